@@ -247,6 +247,11 @@ private slots:
         QTest::newRow("57600") << Pacing{57600, 10, 0} << qint64{Pacing::lineTime(1036, 57600)};
         // The second half goes out at the 89 ms frame that completes the first echo.
         QTest::newRow("57600 in 1 ms frames") << Pacing{57600, 10, 1000} << qint64{180'000};
+        // Behind an adapter with a 16 ms latency timer each half's last 16 or 28
+        // bytes wait 16 ms after the half's last full packet (at 86.1 ms and
+        // 103 + 86.1 ms): 26 ms lost per packet. At 1 ms nothing is lost.
+        QTest::newRow("adapter at 16 ms") << Pacing{57600, 10, 1000, 16000} << qint64{206'000};
+        QTest::newRow("adapter at 1 ms") << Pacing{57600, 10, 1000, 1000} << qint64{180'000};
     }
     void packetExchangeAsTheProgramDoesIt() {
         QFETCH(Pacing, pacing);

@@ -72,6 +72,106 @@ private slots:
         QCOMPARE(schedule.bytesHandedOver(), bytes);
     }
 
+    // The adapter's USB packets: up to 62 bytes each, passed on when full or when
+    // the latency timer expires. At 57600 the 62nd byte is complete at 10764 us,
+    // the 67th at 11632 us, the 124th at 21528 us.
+    void adapterPackets_data() {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<qint64>("frame");
+        QTest::addColumn<qint64>("latency");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<qint64>("ready");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("62-byte burst leaves when full, 16 ms")
+            << 57600 << qint64{0} << qint64{16000} << 62 << qint64{0} << QStringList{"10764:62"};
+        QTest::newRow("62-byte burst leaves when full, 1 ms")
+            << 0 << qint64{0} << qint64{1000} << 62 << qint64{500} << QStringList{"500:62"};
+        QTest::newRow("full packet at the next 1 ms frame")
+            << 57600 << qint64{1000} << qint64{16000} << 62 << qint64{0} << QStringList{"11000:62"};
+        QTest::newRow("5-byte tail waits 16 ms after the full packet")
+            << 57600 << qint64{0} << qint64{16000} << 67 << qint64{0} << QStringList{"10764:62", "26764:5"};
+        QTest::newRow("unpaced 5-byte tail waits 16 ms after the full packet")
+            << 0 << qint64{0} << qint64{16000} << 67 << qint64{500} << QStringList{"500:62", "16500:5"};
+        QTest::newRow("unpaced 5-byte tail waits 1 ms after the full packet")
+            << 0 << qint64{0} << qint64{1000} << 67 << qint64{500} << QStringList{"500:62", "1500:5"};
+        // At 1 ms the timer beats faster than the line fills a packet.
+        QTest::newRow("57600 with 1 ms: what arrived by each beat")
+            << 57600 << qint64{0} << qint64{1000} << 12 << qint64{0}
+            << QStringList{"1000:5", "2000:6", "3000:1"};
+        QTest::newRow("each full packet restarts the timer")
+            << 57600 << qint64{0} << qint64{16000} << 130 << qint64{0}
+            << QStringList{"10764:62", "21528:62", "37528:6"};
+        QTest::newRow("5-byte answer, 16 ms, 1 ms frames")
+            << 57600 << qint64{1000} << qint64{16000} << 5 << qint64{0} << QStringList{"16000:5"};
+        QTest::newRow("5-byte answer, 1 ms, 1 ms frames")
+            << 57600 << qint64{1000} << qint64{1000} << 5 << qint64{0} << QStringList{"1000:5"};
+        // Idle, the adapter sends an empty packet at every expiry: 16, 32, 48 ms...
+        QTest::newRow("a byte into an idle adapter waits for the next beat, 16 ms")
+            << 0 << qint64{0} << qint64{16000} << 1 << qint64{20500} << QStringList{"32000:1"};
+        QTest::newRow("a byte into an idle adapter waits for the next beat, 1 ms")
+            << 0 << qint64{0} << qint64{1000} << 1 << qint64{20500} << QStringList{"21000:1"};
+        QTest::newRow("a byte arriving as the timer expires makes that packet")
+            << 0 << qint64{0} << qint64{16000} << 1 << qint64{32000} << QStringList{"32000:1"};
+        QTest::newRow("unpaced: two full packets at once, the rest one latency later")
+            << 0 << qint64{0} << qint64{16000} << 130 << qint64{5000} << QStringList{"5000:124", "21000:6"};
+        QTest::newRow("no latency: byte by byte as before")
+            << 57600 << qint64{0} << qint64{0} << 2 << qint64{0} << QStringList{"174:1", "348:1"};
+    }
+    void adapterPackets() {
+        QFETCH(int, baud);
+        QFETCH(qint64, frame);
+        QFETCH(qint64, latency);
+        QFETCH(int, bytes);
+        QFETCH(qint64, ready);
+        QFETCH(QStringList, expected);
+        OutputSchedule schedule({baud, 10, frame, latency});
+        QByteArray sent;
+        for (int i = 0; i < bytes; ++i)
+            sent.append(static_cast<char>(i));
+        schedule.send(sent, ready);
+        QByteArray all;
+        QStringList got;
+        while (const auto next = schedule.nextEventTime()) {
+            const QByteArray handed = schedule.takeDue(*next).bytes;
+            if (!handed.isEmpty())
+                got << QStringLiteral("%1:%2").arg(*next).arg(handed.size());
+            all += handed;
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(all, sent);
+        QCOMPARE(schedule.drainedAt(),
+                 std::optional<Micros>(expected.constLast().split(':')[0].toLongLong()));
+    }
+
+    // A packet's echo, then a reply that the radio queues while the adapter still
+    // holds the echo's tail: the reply joins the held packet.
+    void replyJoinsTheHeldTail() {
+        OutputSchedule schedule({57600, 10, 0, 16000});
+        schedule.send(QByteArray(64, 'e'), 0); // 62 leave at 10764, 2 held
+        schedule.send("PG\r\n", 12000);        // on the line 12000..12695
+        QCOMPARE(schedule.takeDue(11000).bytes.size(), 62);
+        QCOMPARE(schedule.nextEventTime(), std::optional<Micros>(12000));
+        QVERIFY(schedule.takeDue(12000).bytes.isEmpty());
+        QCOMPARE(schedule.nextEventTime(), std::optional<Micros>(26764));
+        QVERIFY(schedule.takeDue(26763).bytes.isEmpty());
+        QCOMPARE(schedule.takeDue(26764).bytes, QByteArray("eePG\r\n"));
+        QVERIFY(schedule.empty());
+    }
+
+    void hangUpWaitsForTheHeldPacket() {
+        OutputSchedule schedule({0, 10, 0, 16000});
+        schedule.send("ok", 0, true);
+        schedule.send("never", 0);
+        const auto early = schedule.takeDue(15999);
+        QVERIFY(early.bytes.isEmpty());
+        QVERIFY(!early.hangUp);
+        QVERIFY(!schedule.empty());
+        const auto handover = schedule.takeDue(16000);
+        QCOMPARE(handover.bytes, QByteArray("ok"));
+        QVERIFY(handover.hangUp);
+        QVERIFY(schedule.empty());
+    }
+
     void lastByteOfAPacketAt57600() {
         OutputSchedule schedule({57600, 10, 0});
         schedule.send(QByteArray(1032, 'e'), 0);

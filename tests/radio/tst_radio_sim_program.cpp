@@ -166,6 +166,40 @@ private slots:
                  qPrintable(QString::number(discarded)));
     }
 
+    // The adapter passes a full packet on at once and holds the tail for its
+    // latency timer, which the full packet restarted.
+    void adapterLatencyHoldsTheTail() {
+        SimProcess sim;
+        const QString device = sim.start({"--latency-ms", "300"});
+        if (device.isEmpty())
+            QSKIP("the simulator could not create a pseudo-terminal");
+        const int fd = openDevice(device);
+        QVERIFY(fd >= 0);
+        // Unknown text of 70 bytes: echoed, not answered.
+        const QByteArray text = "QZ~" + QByteArray(66, 'A') + '\r';
+        QCOMPARE(::write(fd, text.constData(), text.size()), text.size());
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray packet = readAtLeast(fd, 62, 2000);
+        const qint64 packetAt = timer.elapsed();
+        QCOMPARE(packet, text.first(62));
+        const QByteArray tail = readAtLeast(fd, 8, 2000);
+        const qint64 tailAt = timer.elapsed();
+        ::close(fd);
+        QCOMPARE(tail, text.sliced(62));
+        // Never earlier than the latency; how much later depends on this machine.
+        QVERIFY2(tailAt - packetAt >= 250, qPrintable(QStringLiteral("%1 ms").arg(tailAt - packetAt)));
+        QCOMPARE(sim.stop().value("bytes_sent"), "70");
+    }
+
+    void helpListsTheAdapterLatency() {
+        QProcess process;
+        process.start(QStringLiteral(RQV5_RADIO_SIM), {"--help"});
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(process.readAllStandardOutput().contains("--latency-ms <ms>"));
+    }
+
     void badOptions_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("unknown option") << QStringList{"--bogus"};
@@ -174,6 +208,8 @@ private slots:
         QTest::newRow("zero count") << QStringList{"--ng", "be:0"};
         QTest::newRow("rate not a number") << QStringList{"--baud", "fast"};
         QTest::newRow("negative time") << QStringList{"--late", "pg:-5"};
+        QTest::newRow("latency not a time") << QStringList{"--latency-ms", "soon"};
+        QTest::newRow("negative latency") << QStringList{"--latency-ms", "-1"};
         QTest::newRow("odd hex") << QStringList{"--garbage", "abc"};
         QTest::newRow("value missing") << QStringList{"--dump"};
         QTest::newRow("stray argument") << QStringList{"/dev/ttyS0"};

@@ -99,6 +99,11 @@ Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser
         O("bits-per-byte", "Bits per byte on the line.", "n", "10"),
         O("frame-us", "Hand bytes over in frames of this many microseconds, as a USB adapter does.", "us",
           "0"),
+        O("latency-ms",
+          "Model a USB serial adapter (FTDI): bytes to the program leave in packets of up to 62 bytes, "
+          "each when full or when the adapter's latency timer expires; 16 is the usual default, 1 the "
+          "driver's low-latency mode (0: no such adapter).",
+          "ms", "0"),
         O("only-baud", "Ignore bytes the program writes at any other rate.", "rate", "0"),
         O("silent", "No echo, no answer."),
         O("echo-only", "Echo, but answer nothing."),
@@ -129,6 +134,7 @@ Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser
     r.pacing.baud = toInt(parser.value("baud"), "baud");
     r.pacing.bitsPerByte = toInt(parser.value("bits-per-byte"), "bits-per-byte", 1);
     r.pacing.frame = toInt(parser.value("frame-us"), "frame-us");
+    r.pacing.latency = toMicrosFromMs(parser.value("latency-ms"), "latency-ms");
     r.onlyBaud = toInt(parser.value("only-baud"), "only-baud");
     r.silent = parser.isSet("silent");
     r.echoOnly = parser.isSet("echo-only");

@@ -32,6 +32,8 @@ std::optional<Micros> OutputSchedule::nextEventTime() const {
         next = onLine_.front().due;
     if (!pending_.empty())
         next = next ? std::min(*next, pending_.begin()->first) : pending_.begin()->first;
+    if (!held_.empty())
+        next = next ? std::min(*next, timerExpiry()) : timerExpiry();
     return next;
 }
 
@@ -43,31 +45,78 @@ Micros OutputSchedule::dueTime(Micros complete) const {
 
 void OutputSchedule::placeOnLine(Micros now) {
     const std::int64_t baud = pacing_.baud;
+    const auto arrive = [this](Slot slot, Micros complete) {
+        if (pacing_.latency > 0) {
+            collect(slot, complete);
+        } else {
+            slot.due = dueTime(complete);
+            onLine_.push_back(slot);
+        }
+    };
     while (!pending_.empty() && pending_.begin()->first <= now) {
         const auto node = pending_.extract(pending_.begin());
         const Micros ready = node.key();
         const Chunk& chunk = node.mapped();
-        Micros lastDue = 0;
-        if (baud <= 0) {
-            lastDue = dueTime(ready);
-            for (const char b : chunk.bytes)
-                onLine_.push_back({lastDue, b, true});
-        } else {
+        Micros complete = ready;
+        if (baud > 0) {
             lineFreeScaled_ = std::max(lineFreeScaled_, ready * baud);
-            lastDue = dueTime(ceilDiv(lineFreeScaled_, baud));
-            for (const char b : chunk.bytes) {
+            complete = ceilDiv(lineFreeScaled_, baud);
+        }
+        for (const char b : chunk.bytes) {
+            if (baud > 0) {
                 lineFreeScaled_ += std::int64_t{pacing_.bitsPerByte} * 1'000'000;
-                lastDue = dueTime(ceilDiv(lineFreeScaled_, baud));
-                onLine_.push_back({lastDue, b, true});
+                complete = ceilDiv(lineFreeScaled_, baud);
             }
+            arrive({0, b, true}, complete);
         }
         if (chunk.hangUpAfter)
-            onLine_.push_back({lastDue, 0, false});
+            arrive({0, 0, false}, complete);
     }
+}
+
+// The adapter works as FTDI documents its chips: a packet goes to the host when
+// it is full, or when the latency timer expires. The timer measures the time
+// since the adapter last sent a packet and restarts with every packet sent; it
+// neither waits for the first byte held nor restarts on each byte. An idle
+// adapter answers each expiry with an empty (status-only) packet, so the timer
+// runs on a steady beat, and a byte that arrives into an empty buffer waits for
+// the next beat: between 0 and the whole latency.
+void OutputSchedule::collect(Slot slot, Micros complete) {
+    // A byte that arrives exactly as the timer expires still makes that packet.
+    expireLatencyTimer(complete - 1);
+    if (!slot.isByte && heldBytes_ == 0) {
+        slot.due = dueTime(complete);
+        onLine_.push_back(slot);
+        return;
+    }
+    held_.push_back(slot);
+    if (slot.isByte && ++heldBytes_ >= std::max(1, pacing_.usbPacket))
+        sendPacket(complete);
+}
+
+void OutputSchedule::sendPacket(Micros sent) {
+    const Micros due = dueTime(sent);
+    for (Slot slot : held_) {
+        slot.due = due;
+        onLine_.push_back(slot);
+    }
+    held_.clear();
+    heldBytes_ = 0;
+    timerStart_ = sent;
+}
+
+void OutputSchedule::expireLatencyTimer(Micros now) {
+    if (pacing_.latency <= 0 || timerExpiry() > now)
+        return;
+    if (!held_.empty())
+        sendPacket(timerExpiry());
+    // Empty packets at every expiry since.
+    timerStart_ += (now - timerStart_) / pacing_.latency * pacing_.latency;
 }
 
 OutputSchedule::Handover OutputSchedule::takeDue(Micros now) {
     placeOnLine(now);
+    expireLatencyTimer(now);
     Handover out;
     while (!onLine_.empty() && onLine_.front().due <= now) {
         const Slot slot = onLine_.front();
@@ -76,6 +125,8 @@ OutputSchedule::Handover OutputSchedule::takeDue(Micros now) {
             out.hangUp = true;
             pending_.clear();
             onLine_.clear();
+            held_.clear();
+            heldBytes_ = 0;
             break;
         }
         out.bytes.append(slot.byte);

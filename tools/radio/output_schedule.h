@@ -26,6 +26,13 @@ struct Pacing {
     // 1000 us; a byte then becomes readable at the first frame boundary after it
     // has fully arrived. 0 hands every byte over as soon as it is complete.
     Micros frame = 0;
+    // The adapter's latency timer (an FTDI chip's, 16 ms by default on Linux, 1 ms
+    // with the driver's low-latency mode). When set, the adapter collects the
+    // bytes from the line into USB packets of up to `usbPacket` bytes and passes
+    // a packet on when it is full or when the timer expires; frames then apply to
+    // whole packets. 0: no such adapter, every byte is passed on by itself.
+    Micros latency = 0;
+    int usbPacket = 62;
 
     int bytesPerSecond() const { return baud > 0 ? baud / bitsPerByte : 0; }
     // Time the line needs for `bytes` bytes at `rate` baud, rounded up.
@@ -37,7 +44,8 @@ struct Pacing {
 // The radio queues bytes with the time they are ready (an echo at once, a reply
 // after its processing time). Bytes go onto the line in order of that time, ties
 // in the order they were queued, one after another at the line rate, and are
-// then handed over byte by byte or in adapter frames. A byte is placed on the
+// then handed over byte by byte or in adapter frames, or, with an adapter
+// latency set, in the adapter's USB packets. A byte is placed on the
 // line only once its ready time has come, because until then the radio could
 // still queue something that is ready earlier (an echo overtakes a late reply).
 //
@@ -55,7 +63,8 @@ public:
     void send(QByteArrayView bytes, Micros ready, bool hangUpAfter = false);
 
     // The earliest time at which takeDue() can change something: a byte handed
-    // over or a queued byte going onto the line. nullopt when nothing is queued.
+    // over, a queued byte going onto the line or the adapter's latency timer
+    // expiring on bytes it holds. nullopt when nothing is queued.
     std::optional<Micros> nextEventTime() const;
 
     struct Handover {
@@ -65,7 +74,7 @@ public:
     // Takes every byte due by `now`. `now` never goes back between calls.
     Handover takeDue(Micros now);
 
-    bool empty() const { return pending_.empty() && onLine_.empty(); }
+    bool empty() const { return pending_.empty() && onLine_.empty() && held_.empty(); }
     // When the last queued byte was handed over; nullopt while bytes are queued
     // or before anything was sent.
     std::optional<Micros> drainedAt() const;
@@ -85,6 +94,14 @@ private:
 
     void placeOnLine(Micros now);
     Micros dueTime(Micros complete) const;
+    // The adapter: takes a byte (or the hang-up marker) that has fully arrived
+    // from the line at `complete`.
+    void collect(Slot slot, Micros complete);
+    // Passes the held packet on, sent by the adapter at `sent`.
+    void sendPacket(Micros sent);
+    void expireLatencyTimer(Micros now);
+    // When the adapter's latency timer next expires.
+    Micros timerExpiry() const { return timerStart_ + pacing_.latency; }
 
     Pacing pacing_;
     std::multimap<Micros, Chunk> pending_; // by ready time; equal keys keep queue order
@@ -92,6 +109,11 @@ private:
     // End of the last byte on the line, in units of 1/baud microseconds, so that
     // byte times like 173.6 us at 57600 baud add up without rounding.
     std::int64_t lineFreeScaled_ = 0;
+    // The adapter's packet being filled (bytes, then possibly the hang-up
+    // marker), and when its latency timer last started.
+    std::deque<Slot> held_;
+    int heldBytes_ = 0;
+    Micros timerStart_ = 0;
     std::optional<Micros> lastHandover_;
     std::int64_t handedOver_ = 0;
 };
