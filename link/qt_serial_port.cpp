@@ -118,12 +118,21 @@ void QtSerialPort::open() {
     }
     qCDebug(lcLink).noquote()
         << QStringLiteral("COM%1 open on %2 at %3 baud").arg(number_).arg(com->device).arg(settings_.baud);
+    // The log line is only built when debug output is on; the request is made always.
+    const auto lowLatency = lowLatency_.enable(port_.handle());
+    qCDebug(lcLink).noquote()
+        << QStringLiteral("COM%1: %2").arg(number_).arg(LowLatency::describe(lowLatency));
 }
 
 void QtSerialPort::close() {
     expected_ = 0;
     if (!port_.isOpen())
         return;
+    if (lowLatency_.changed()) {
+        const auto restored = lowLatency_.restore(port_.handle());
+        qCDebug(lcLink).noquote()
+            << QStringLiteral("COM%1: %2").arg(number_).arg(LowLatency::describe(restored));
+    }
     port_.close();
     port_.clearError();
     qCDebug(lcLink).noquote() << QStringLiteral("COM%1 closed").arg(number_);

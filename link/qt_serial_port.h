@@ -1,5 +1,6 @@
 #pragma once
 
+#include "low_latency.h"
 #include "serial_port.h"
 
 #include <QSerialPort>
@@ -40,6 +41,7 @@ private:
     int number_ = 1;
     int expected_ = 0;
     int readMinimum_ = -1; // the VMIN last set; -1 when QSerialPort may have reset it
+    LowLatency lowLatency_;
 };
 
 } // namespace rqv5
