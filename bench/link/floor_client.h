@@ -153,10 +153,17 @@ private:
         return true;
     }
 
+    // Everything waiting; the driver may hand it over in pieces.
     QByteArray readAll() {
-        QByteArray bytes(waiting(), Qt::Uninitialized);
-        const ssize_t n = ::read(fd_, bytes.data(), static_cast<size_t>(bytes.size()));
-        bytes.resize(std::max<ssize_t>(n, 0));
+        QByteArray bytes;
+        for (int n = waiting(); n > 0; n = waiting()) {
+            const qsizetype at = bytes.size();
+            bytes.resize(at + n);
+            const ssize_t got = ::read(fd_, bytes.data() + at, static_cast<size_t>(n));
+            bytes.resize(at + std::max<ssize_t>(got, 0));
+            if (got <= 0)
+                break;
+        }
         return bytes;
     }
 
