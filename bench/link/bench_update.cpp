@@ -62,6 +62,22 @@ WindowRun windowUpdate(const QStringList& options) {
     return run;
 }
 
+struct FloorRun {
+    bool started = false;
+    bench::FloorRun run;
+    Summary summary;
+};
+
+FloorRun floorUpdate(const QStringList& options) {
+    FloorRun floor;
+    test::PtySimulator radio(options);
+    if (!(floor.started = radio.started()))
+        return floor;
+    floor.run = bench::FloorClient(radio.device()).run();
+    floor.summary = radio.stop();
+    return floor;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -75,29 +91,12 @@ int main(int argc, char* argv[]) {
     parser.process(app);
     const QString frameUs = parser.positionalArguments().value(0, QStringLiteral("1000"));
 
-    // The floor.
-    test::PtySimulator floorRadio(simOptions(frameUs));
-    if (!floorRadio.started()) {
+    // The floor, once before and once after the window: on a shared machine the
+    // load changes, and the floor is the better of the two.
+    FloorRun floors[2] = {floorUpdate(simOptions(frameUs)), {}};
+    if (!floors[0].started) {
         std::fprintf(stderr, "bench_update: the simulator did not start\n");
         return 1;
-    }
-    const bench::FloorRun floor = bench::FloorClient(floorRadio.device()).run();
-    const Summary floorSummary = floorRadio.stop();
-    const double floorLimit = seconds(floorSummary, "line_ms");
-    std::printf("floor: minimal event-driven client at 57600 baud, %s us frames: %s\n", qPrintable(frameUs),
-                qPrintable(floor.outcome));
-    std::printf("  radio sent %s bytes; %d packets\n", floorSummary.value("bytes_sent").constData(),
-                floor.packets);
-    std::printf("  wall            %8.3f s\n", floor.wall);
-    std::printf("  line-rate limit %8.3f s   (bytes the radio sent / 5760 bytes per second)\n", floorLimit);
-    std::printf("  floor / limit   %8.4f\n", floor.wall / floorLimit);
-    std::printf("  turnaround      %8.4f   (radio idle %.1f ms)\n",
-                (floorLimit + seconds(floorSummary, "idle_ms")) / floorLimit,
-                seconds(floorSummary, "idle_ms") * 1000);
-    if (parser.isSet(QStringLiteral("floor-out"))) {
-        QFile out(parser.value(QStringLiteral("floor-out")));
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(QByteArray::number(floor.wall, 'f', 6) + '\n');
     }
 
     // The window.
@@ -117,7 +116,6 @@ int main(int argc, char* argv[]) {
     std::printf("  wall            %8.3f s\n", window.wall);
     std::printf("  line-rate limit %8.3f s\n", limit);
     std::printf("  wall / limit    %8.4f   (goal: at most 1.01)\n", window.wall / limit);
-    std::printf("  window / floor  %8.4f   (goal: at most 1.005)\n", window.wall / floor.wall);
     std::printf("  turnaround      %8.4f   (goal: at most 1.005; radio idle %.1f ms)\n",
                 (limit + idle) / limit, idle * 1000);
     std::printf(
@@ -126,6 +124,30 @@ int main(int argc, char* argv[]) {
         window.summary.value("idle_p90_ms").constData(), window.summary.value("idle_max_ms").constData());
     std::printf("  program CPU     %8.3f s = %.2f %% of the wall time (goal: at most 2 %%)\n", window.cpu,
                 100.0 * window.cpu / window.wall);
+
+    floors[1] = floorUpdate(simOptions(frameUs));
+    const FloorRun& floor = floors[1].started && floors[1].run.outcome == QStringLiteral("Completed.") &&
+                                    floors[1].run.wall < floors[0].run.wall
+                                ? floors[1]
+                                : floors[0];
+    const double floorLimit = seconds(floor.summary, "line_ms");
+    const double floorIdle = seconds(floor.summary, "idle_ms");
+    std::printf("floor: minimal event-driven client (no window, no Link), same traffic: %s\n",
+                qPrintable(floor.run.outcome));
+    std::printf("  radio sent %s bytes; %d packets\n", floor.summary.value("bytes_sent").constData(),
+                floor.run.packets);
+    std::printf("  wall            %8.3f s   (the better of %.3f s before the window and %.3f s after)\n",
+                floor.run.wall, floors[0].run.wall, floors[1].run.wall);
+    std::printf("  line-rate limit %8.3f s   (bytes the radio sent / 5760 bytes per second)\n", floorLimit);
+    std::printf("  floor / limit   %8.4f\n", floor.run.wall / floorLimit);
+    std::printf("  turnaround      %8.4f   (radio idle %.1f ms)\n", (floorLimit + floorIdle) / floorLimit,
+                floorIdle * 1000);
+    std::printf("  window / floor  %8.4f   (goal: at most 1.005)\n", window.wall / floor.run.wall);
+    if (parser.isSet(QStringLiteral("floor-out"))) {
+        QFile out(parser.value(QStringLiteral("floor-out")));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(QByteArray::number(floor.run.wall, 'f', 6) + '\n');
+    }
 
     // Behind a USB adapter's latency timer.
     std::printf("window behind the USB adapter model (62-byte packets, latency timer), %s us frames:\n",
@@ -144,5 +166,5 @@ int main(int argc, char* argv[]) {
     }
     std::printf("  low latency (1 ms) saves %.3f s, %.1f %% of the update at 16 ms\n",
                 adapterWall[0] - adapterWall[1], 100.0 * (adapterWall[0] - adapterWall[1]) / adapterWall[0]);
-    return completed && floor.outcome == QStringLiteral("Completed.") ? 0 : 1;
+    return completed && floor.run.outcome == QStringLiteral("Completed.") ? 0 : 1;
 }

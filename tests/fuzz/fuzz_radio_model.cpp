@@ -39,6 +39,9 @@ RadioOptions options(FuzzedDataProvider& in) {
     o.pacing.baud = rates[pacing & 7];
     o.pacing.frame = frames[(pacing >> 3) & 3];
     o.pacing.bitsPerByte = 10 + ((pacing >> 5) & 3);
+    // Behind a USB adapter: its latency timer at 1 or 16 ms.
+    if (flags & 0x80)
+        o.pacing.latency = (pacing & 0x80) ? 16000 : 1000;
     if (flags & 0x04) {
         const auto kind = static_cast<Kind>(in.ConsumeIntegralInRange<int>(0, KindCount - 1));
         KindFaults& f = o.faultsFor(kind);
