@@ -1,3 +1,4 @@
+#include "cli/command_line.h"
 #include "frm_main.h"
 
 #include <QApplication>
@@ -6,6 +7,10 @@
 #include <ctime>
 
 int main(int argc, char* argv[]) {
+    // With arguments the program is a command-line tool and needs no display.
+    if (argc > 1)
+        return rqv5::cli::runCommandLine(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rqv5flash"));
     rqv5::frmMain window;
