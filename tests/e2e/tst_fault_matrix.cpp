@@ -19,6 +19,7 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -571,8 +572,10 @@ private slots:
     }
 
     // Closing the window in the middle of each step, inside the application's
-    // event loop as the program runs it: the press returns, no message is shown,
-    // the port is given back, the window closes and the application quits.
+    // event loop as the program runs it: the window asks first, the step waits
+    // on under the question, and once the close is confirmed the press returns,
+    // no message is shown, the port is given back, the window closes and the
+    // application quits.
     void closeMidStep_data() {
         QTest::addColumn<Press>("press");
         QTest::addColumn<QStringList>("options");
@@ -618,7 +621,7 @@ private slots:
         QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
         QSignalSpy deadlines(p.window->Timer1, &QTimer::timeout);
 
-        bool closeSent = false, pressReturned = false;
+        bool closeSent = false, pressReturned = false, askedWhileWaiting = false;
         QTimer watch;
         watch.setInterval(1);
         connect(&watch, &QTimer::timeout, p.window.get(), [&] {
@@ -626,7 +629,18 @@ private slots:
                 closeSent = true;
                 // Time for the packet's second half to go out, so the radio has
                 // the whole message and the window waits for its answer.
-                QTimer::singleShot(200, p.window.get(), [&] { p.window->close(); });
+                QTimer::singleShot(200, p.window.get(), [&] {
+                    p.window->close();
+                    // The program's own question; the step waits on underneath it
+                    // until the user confirms.
+                    QTimer::singleShot(100, p.window.get(), [&] {
+                        auto* box = p.window->findChild<QMessageBox*>(QStringLiteral("closeQuestion"));
+                        askedWhileWaiting = box && box->isVisible() && !pressReturned &&
+                                            p.window->operationRunning() && waitingIn(*p.window, step);
+                        if (box)
+                            box->findChild<QPushButton*>(QStringLiteral("closeAnyway"))->click();
+                    });
+                });
             }
         });
         watch.start();
@@ -645,6 +659,7 @@ private slots:
         failSafe.stop();
 
         QVERIFY(closeSent);
+        QVERIFY(askedWhileWaiting);
         QVERIFY(pressReturned);
         QCOMPARE(exitCode, 0);
         QCOMPARE(lastWindowClosed.count(), 1);
