@@ -2,6 +2,8 @@
 #include "image/embedded_image.h"
 #include "image/image_file.h"
 #include "image/srecord.h"
+#include "srecord_writer.h"
+#include "unprivileged.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <memory>
 
 using namespace rqv5;
+using rqv5::test::s2Record;
 
 using Kind = FileLoadOutcome::Kind;
 // Flash address -> byte expected there.
@@ -28,21 +31,6 @@ QByteArray segmentBase(quint16 segment) {
 
 QByteArray linearBase(quint16 upper) {
     return hexRecord(0x04, 0, QByteArray::fromHex(QByteArray::number(upper, 16).rightJustified(4, '0')));
-}
-
-// One S2 record (24-bit address) with a correct checksum, without a line end.
-QByteArray s2Record(quint32 address, const QByteArray& data) {
-    QByteArray body;
-    body.append(char(data.size() + 4));
-    body.append(char(address >> 16));
-    body.append(char(address >> 8));
-    body.append(char(address));
-    body.append(data);
-    quint8 sum = 0;
-    for (char c : body)
-        sum = quint8(sum + quint8(c));
-    body.append(char(quint8(~sum)));
-    return "S2" + body.toHex().toUpper();
 }
 
 int flaggedRows(const MemoryImage& image) {
@@ -653,6 +641,13 @@ void TestImageFile::failureLeavesImageUnchanged() {
     case Source::Unreadable: {
         const QString path = writeFile(name, content);
         QFile::setPermissions(path, QFileDevice::Permissions{});
+        // Root reads any file, so the load runs as an unprivileged user, who
+        // may pass through the test's directory but not read the file.
+        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                               QFileDevice::ExeOther);
+        rqv5::test::Unprivileged user;
+        QVERIFY(user.ok());
         if (QFile probe(path); probe.open(QIODevice::ReadOnly))
             QSKIP("this user reads files without read permission");
         outcome = LoadImageFile(path, image, loadError);
