@@ -1,5 +1,6 @@
 #include "message_presenter.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -13,8 +14,15 @@ MessagePresenter messageBoxPresenter(QWidget* parent) {
                              : icon == MessageIcon::Error ? QMessageBox::Critical
                                                           : QMessageBox::NoIcon;
         QMessageBox box(boxIcon, title, text, QMessageBox::Ok, owner.data());
-        if (!informative.isEmpty())
+        if (!informative.isEmpty()) {
             box.setInformativeText(informative);
+            // Wide enough that a command in the fix stays on one line, and
+            // selectable, so that it can be copied into a terminal.
+            if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+                label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 60);
+                label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            }
+        }
         box.exec();
     };
 }

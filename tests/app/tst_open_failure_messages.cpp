@@ -9,6 +9,8 @@
 #include "radio_setup.h"
 #include "window_fixture.h"
 
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -201,6 +203,42 @@ private slots:
         r.fixture->window->cmdStart->click();
         QCOMPARE(r.fixture->texts(), QStringList{"Completed."});
         QCOMPARE(r.fixture->messages[0].informative, QString());
+    }
+
+    // The program's message box: the text, title and icon as given, and the
+    // informative text under them only when there is one, selectable for copying.
+    void programsMessageBox_data() {
+        QTest::addColumn<QString>("informative");
+        QTest::newRow("with an explanation")
+            << "COM1 (/dev/ttyUSB0): busy\nAnother program holds /dev/ttyUSB0.";
+        QTest::newRow("without") << "";
+    }
+
+    void programsMessageBox() {
+        QFETCH(QString, informative);
+        QWidget parent;
+        parent.show();
+        QString title, text, shownInformative;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool selectable = false;
+        QTimer::singleShot(0, &parent, [&] {
+            auto* box = parent.findChild<QMessageBox*>();
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            shownInformative = box->informativeText();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                selectable = label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+            box->accept();
+        });
+        messageBoxPresenter (&parent)(QStringLiteral("Error"), QStringLiteral("NG"), MessageIcon::Warning,
+                                      informative);
+        QCOMPARE(title, QStringLiteral("NG"));
+        QCOMPARE(text, QStringLiteral("Error"));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(shownInformative, informative);
+        QCOMPARE(selectable, !informative.isEmpty());
     }
 
     // The program's real port: COM1 wired to a pseudo-terminal receives the
