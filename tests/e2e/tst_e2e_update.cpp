@@ -79,6 +79,8 @@ private slots:
         QVERIFY(!p.window->MSComm1().isOpen());
         p.window->cmdStart->click();
         QCOMPARE(p.texts(), QStringList{"Error"});
+        QCOMPARE(p.messages[0].informative.section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("COM1 (/dev/rqv5-no-such-port): no such device"));
     }
 
     void fullUpdate_data() {
