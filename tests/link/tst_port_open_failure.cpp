@@ -153,6 +153,7 @@ private slots:
         }
 
         bool raised = false;
+        const uid_t me = ::geteuid();
         {
             Unprivileged user;
             QVERIFY(user.ok());
@@ -162,6 +163,7 @@ private slots:
                 raised = true;
             }
         }
+        QCOMPARE(::geteuid(), me); // the test is itself again
         if (setup == Setup::Denied || setup == Setup::Busy)
             ::chmod(qPrintable(pty.slave()), before.st_mode & 07777);
         holder.close();
