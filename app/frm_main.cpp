@@ -10,6 +10,7 @@
 #include "widgets.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFontMetrics>
@@ -73,9 +74,18 @@ QString indexed(const char* name, int index) {
 // keeps a second one off the port, and finishes a close that arrived meanwhile.
 class frmMain::Operation {
 public:
-    explicit Operation(frmMain& window) : window_(window) { ++window_.operationDepth_; }
+    explicit Operation(frmMain& window) : window_(window) {
+        // A failed step explains the failure of its own port open, never an earlier one.
+        if (window_.operationDepth_++ == 0)
+            window_.MSComm1_->clearOpenFailure();
+    }
     ~Operation() {
-        if (--window_.operationDepth_ == 0 && window_.closing_)
+        if (--window_.operationDepth_ != 0)
+            return;
+        // Asked to close while it ran, but not answered yet: there is nothing
+        // left to abandon, and the next close closes.
+        window_.withdrawCloseQuestion();
+        if (window_.closing_)
             QMetaObject::invokeMethod(&window_, &QWidget::close, Qt::QueuedConnection);
     }
     Operation(const Operation&) = delete;
@@ -87,7 +97,7 @@ private:
 
 frmMain::frmMain(Environment environment)
     : MSComm1_(std::move(environment.port)), clock_(environment.clock),
-      presenter_(std::move(environment.presenter)) {
+      presenter_(std::move(environment.presenter)), closeQuestion_(std::move(environment.closeQuestion)) {
     buildLayout();
     if (!MSComm1_)
         MSComm1_ = std::make_unique<QtSerialPort>();
@@ -97,6 +107,8 @@ frmMain::frmMain(Environment environment)
     }
     if (!presenter_)
         presenter_ = messageBoxPresenter(this);
+    if (!closeQuestion_)
+        closeQuestion_ = messageBoxCloseQuestion(this);
     link_ = std::make_unique<Link>(*MSComm1_, *this, image);
     connectHandlers();
     Form_Load();
@@ -205,10 +217,16 @@ void frmMain::buildLayout() {
     mnuPort = mnuSetting->addMenu(QStringLiteral("COM port"));
     mnuPort->setObjectName(QStringLiteral("mnuPort"));
     mnuPort->setToolTipsVisible(true);
+    // One group, so that every style draws the items as a choice of one. The
+    // group may also have none checked, as GetCOM allows for.
+    mnuComGroup = new QActionGroup(this);
+    mnuComGroup->setObjectName(QStringLiteral("mnuComGroup"));
+    mnuComGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int n = 1; n <= 16; ++n) {
         mnuCom[n] = mnuPort->addAction(QStringLiteral("COM%1").arg(n));
         mnuCom[n]->setObjectName(indexed("mnuCom", n));
         mnuCom[n]->setCheckable(true);
+        mnuComGroup->addAction(mnuCom[n]);
     }
     // As stored, COM1 and COM3 carry marks; start-up leaves only COM1.
     mnuCom[1]->setChecked(true);
@@ -352,17 +370,29 @@ void frmMain::setText1(const QString& text) {
 
 // --- Messages ------------------------------------------------------------------
 
-void frmMain::showMessage(const QString& text, const QString& title, MessageIcon icon) {
+void frmMain::showMessage(const QString& text, const QString& title, MessageIcon icon,
+                          const QString& informative) {
     if (closing_)
         return; // the window is going away; nobody is there to read it
-    presenter_(text, title, icon);
+    // The update has ended; its outcome answers a question about closing it.
+    withdrawCloseQuestion();
+    presenter_(text, title, icon, informative);
+}
+
+void frmMain::showStepFailure(const QString& text) {
+    // A step that could not open its port fails at once, and the message alone
+    // would not say why: the reason and the fix go under it.
+    QString informative;
+    if (const auto failure = MSComm1_->lastOpenFailure())
+        informative = failure->summary() + QLatin1Char('\n') + failure->advice();
+    showMessage(text, QStringLiteral("NG"), MessageIcon::Warning, informative);
 }
 
 void frmMain::showOutcome(bool passed, const QString& passText, const QString& failText) {
     if (passed)
         showMessage(passText, QStringLiteral("OK"), MessageIcon::None);
     else
-        showMessage(failText, QStringLiteral("NG"), MessageIcon::Warning);
+        showStepFailure(failText);
 }
 
 void frmMain::setHourglass(bool on) {
@@ -391,14 +421,34 @@ void frmMain::writeButton(const std::function<std::int16_t()>& write, const QStr
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (operationRunning()) {
-        // Abandon the running exchange at its next wait; its trap closes the port,
-        // and the window closes once the handler has unwound.
-        closing_ = true;
-        event->ignore();
+    if (!operationRunning()) {
+        event->accept();
         return;
     }
-    event->accept();
+    // Closing now would leave the radio half written, so the user is asked
+    // first, while the update goes on. Only a confirmed close abandons the
+    // running exchange at its next wait; its trap closes the port, and the
+    // window closes once the handler has unwound.
+    event->ignore();
+    if (closing_ || closeQuestionOpen_)
+        return;
+    closeQuestionOpen_ = true;
+    closeQuestion_->ask([this](bool close) {
+        closeQuestionOpen_ = false;
+        if (!close)
+            return;
+        if (operationRunning())
+            closing_ = true;
+        else
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+}
+
+void frmMain::withdrawCloseQuestion() {
+    if (!closeQuestionOpen_)
+        return;
+    closeQuestionOpen_ = false;
+    closeQuestion_->withdraw();
 }
 
 // --- The update ------------------------------------------------------------------
@@ -410,7 +460,7 @@ void frmMain::cmdStart_Click() {
     bar->show();
     const UpdateOutcome identified = identifyRadio(*link_);
     if (!identified.passed())
-        showMessage(identified.text, QStringLiteral("NG"), MessageIcon::Warning);
+        showStepFailure(identified.text);
     else
         cmdMacro_Click(2);
     bar->hide();

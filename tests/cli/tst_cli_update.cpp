@@ -4,6 +4,7 @@
 // opens no port, and output that is not a terminal stays plain.
 #include "cli_program.h"
 #include "image/embedded_image.h"
+#include "pty_available.h"
 #include "pty_simulator.h"
 #include "radio_model.h"
 
@@ -63,10 +64,7 @@ class CliUpdateTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        if (::access("/dev/ptmx", R_OK | W_OK) != 0)
-            QSKIP("no pseudo-terminals on this machine");
-    }
+    void init() { RQV5_REQUIRE_PTY(); }
 
     void severalRadiosComplete() {
         std::vector<std::unique_ptr<PtySimulator>> radios;

@@ -2,6 +2,8 @@
 #include "image/embedded_image.h"
 #include "image/image_file.h"
 #include "image/srecord.h"
+#include "srecord_writer.h"
+#include "unprivileged.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,10 +14,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace rqv5;
+using rqv5::test::s2Record;
 
 using Kind = FileLoadOutcome::Kind;
 // Flash address -> byte expected there.
@@ -33,25 +34,11 @@ QByteArray linearBase(quint16 upper) {
     return hexRecord(0x04, 0, QByteArray::fromHex(QByteArray::number(upper, 16).rightJustified(4, '0')));
 }
 
-// One S-record of `type` with a correct count and checksum, without a line end.
-QByteArray sRecord(int type, quint32 address, const QByteArray& data = {}) {
-    const int addressBytes = type == 0 || type == 1 || type == 5 || type == 9 ? 2
-                             : type == 2 || type == 6 || type == 8            ? 3
-                                                                              : 4;
-    QByteArray body;
-    body.append(char(data.size() + addressBytes + 1));
-    for (int i = addressBytes - 1; i >= 0; --i)
-        body.append(char(address >> (8 * i)));
-    body.append(data);
-    quint8 sum = 0;
-    for (char c : body)
-        sum = quint8(sum + quint8(c));
-    body.append(char(quint8(~sum)));
-    return 'S' + QByteArray::number(type) + body.toHex().toUpper();
-}
-
-QByteArray s2Record(quint32 address, const QByteArray& data) {
-    return sRecord(2, address, data);
+// Any S-record type with a correct count and checksum, with the address width
+// its type has (S0, S1, S5 and S9: 2 bytes; S2, S6, S8: 3; S3, S7: 4).
+QByteArray sRecordOf(int type, quint32 address, const QByteArray& data = {}) {
+    static constexpr int addressBytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+    return rqv5::test::sRecord(char('0' + type), addressBytes[type], address, data);
 }
 
 // The end record most tools write after S2 data.
@@ -120,24 +107,6 @@ private:
     bool endless_;
     qint64 pos_ = 0;
 };
-
-// Loads `path` into a copy of `before` in a child process that runs as the user
-// nobody. Exit status 0: refused as a file error with the image unchanged.
-int loadAsNobody(const QString& path, const MemoryImage& before) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        MemoryImage image = before;
-        std::int16_t loadError = -1;
-        const auto outcome = LoadImageFile(path, image, loadError);
-        ::_exit(outcome.kind == Kind::FileError && image == before ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 QString fixture(const char* name) {
     return QStringLiteral(RQV5_SOURCE_DIR "/tests/image_file/fixtures/") + QLatin1String(name);
@@ -235,10 +204,10 @@ void TestImageFile::sRecordFiles_data() {
     const QByteArray data = s2Record(0xC0000, QByteArray::fromHex("0102")) + '\n';
     QTest::newRow("header, data, end") << "S0030000FC\n" + data + "S804000000FB\n"
                                        << Kind::Loaded << 0 << 3 << 1;
-    QTest::newRow("S3 data, S7 end") << sRecord(3, 0xC0000, QByteArray::fromHex("0102")) + "\n" +
-                                            sRecord(7, 0) + "\n"
+    QTest::newRow("S3 data, S7 end") << sRecordOf(3, 0xC0000, QByteArray::fromHex("0102")) + "\n" +
+                                            sRecordOf(7, 0) + "\n"
                                      << Kind::Loaded << 0 << 2 << 1;
-    QTest::newRow("S9 end, S5 count") << data + sRecord(5, 1) + "\n" + sRecord(9, 0) + "\n"
+    QTest::newRow("S9 end, S5 count") << data + sRecordOf(5, 1) + "\n" + sRecordOf(9, 0) + "\n"
                                       << Kind::Loaded << 0 << 3 << 1;
     QTest::newRow("0xFF bytes beside data flag nothing")
         << data + s2Record(0xC0010, QByteArray::fromHex("FFFF")) + '\n' + sEnd << Kind::Loaded << 0 << 3 << 1;
@@ -248,11 +217,11 @@ void TestImageFile::sRecordFiles_data() {
     QTest::newRow("lines after the end record are parsed") << "S804000000FB\n" + data + "garbage\n"
                                                            << Kind::LineRejected << 9 << 3 << 0;
     QTest::newRow("type-1 data record")
-        << sRecord(1, 0x1234, "\xAA") + "\n" + sEnd << Kind::FileError << 0 << 1 << 0;
-    QTest::newRow("type-1 after good lines") << "S0030000FC\n" + data + sRecord(1, 0, "\xAA") + "\n"
+        << sRecordOf(1, 0x1234, "\xAA") + "\n" + sEnd << Kind::FileError << 0 << 1 << 0;
+    QTest::newRow("type-1 after good lines") << "S0030000FC\n" + data + sRecordOf(1, 0, "\xAA") + "\n"
                                              << Kind::FileError << 0 << 3 << 0;
     QTest::newRow("S3 below the image")
-        << sRecord(3, 0xBFFFF, "\x01") + "\n" + sEnd << Kind::FileError << 0 << 1 << 0;
+        << sRecordOf(3, 0xBFFFF, "\x01") + "\n" + sEnd << Kind::FileError << 0 << 1 << 0;
     QTest::newRow("runs past 0xFFFFF") << s2Record(0xFFFFF, QByteArray::fromHex("0102")) + '\n'
                                        << Kind::FileError << 0 << 1 << 0;
 }
@@ -769,8 +738,8 @@ void TestImageFile::failureLeavesImageUnchanged_data() {
     QTest::newRow("S-record: lower-case s") << Source::File << "f.mot" << srec + "s804000000FB\n"
                                             << Kind::LineRejected << 9 << 4;
     QTest::newRow("S-record: type-1 data record")
-        << Source::File << "f.mot" << srec + sRecord(1, 0x1000, "\xAA") + "\n" + sEnd << Kind::FileError << 0
-        << 4;
+        << Source::File << "f.mot" << srec + sRecordOf(1, 0x1000, "\xAA") + "\n" + sEnd << Kind::FileError
+        << 0 << 4;
     QTest::newRow("S-record: runs past 0xFFFFF")
         << Source::File << "f.mot" << srec + s2Record(0xFFFFF, QByteArray::fromHex("0102")) + "\n"
         << Kind::FileError << 0 << 4;
@@ -835,12 +804,15 @@ void TestImageFile::failureLeavesImageUnchanged() {
     case Source::Unreadable: {
         const QString path = writeFile(name, content);
         QFile::setPermissions(path, QFileDevice::Permissions{});
-        if (::geteuid() == 0) {
-            // Root reads any file: the load runs in a child that is `nobody`.
-            QFile::setPermissions(dir_.path(), QFileDevice::Permissions(0x7755));
-            QCOMPARE(loadAsNobody(path, before), 0);
-            return;
-        }
+        // Root reads any file, so the load runs as an unprivileged user, who
+        // may pass through the test's directory but not read the file.
+        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                               QFileDevice::ExeOther);
+        rqv5::test::Unprivileged user;
+        QVERIFY(user.ok());
+        if (QFile probe(path); probe.open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
         outcome = LoadImageFile(path, image, loadError);
         break;
     }

@@ -4,46 +4,22 @@
 // and COM17, which opens nothing whatever RQV5_COM17 says.
 #include "link/qt_serial_port.h"
 #include "pty_available.h"
+#include "pty_pair.h"
 #include "unprivileged.h"
 
 #include <QSerialPort>
 #include <QTest>
-#include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace rqv5;
+using rqv5::test::PtyPair;
 using rqv5::test::Unprivileged;
 using Reason = PortOpenFailure::Reason;
 
 Q_DECLARE_METATYPE(rqv5::PortOpenFailure::Reason)
 
 namespace {
-
-// A pseudo-terminal whose slave side stands in for a serial adapter.
-class PtyPair {
-public:
-    PtyPair() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            return;
-        if (const char* name = ::ptsname(master_))
-            slave_ = QString::fromLocal8Bit(name);
-    }
-    ~PtyPair() {
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    PtyPair(const PtyPair&) = delete;
-    PtyPair& operator=(const PtyPair&) = delete;
-
-    QString slave() const { return slave_; }
-
-private:
-    int master_ = -1;
-    QString slave_;
-};
 
 enum class Setup { Missing, MissingByCom, NotChosen, Denied, Busy, NotATerminal };
 
@@ -177,6 +153,7 @@ private slots:
         }
 
         bool raised = false;
+        const uid_t me = ::geteuid();
         {
             Unprivileged user;
             QVERIFY(user.ok());
@@ -186,6 +163,7 @@ private slots:
                 raised = true;
             }
         }
+        QCOMPARE(::geteuid(), me); // the test is itself again
         if (setup == Setup::Denied || setup == Setup::Busy)
             ::chmod(qPrintable(pty.slave()), before.st_mode & 07777);
         holder.close();

@@ -6,6 +6,7 @@
 // ids change, so the test gets root back when the object goes out of scope.
 // Run as any other user, it changes nothing: that user is unprivileged already.
 
+#include <algorithm>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/types.h>
@@ -25,10 +26,10 @@ public:
             uid = pw->pw_uid;
             gid = pw->pw_gid;
         }
-        groups_.resize(static_cast<std::size_t>(::getgroups(0, nullptr)));
-        if (!groups_.empty())
-            groups_.resize(
-                static_cast<std::size_t>(::getgroups(static_cast<int>(groups_.size()), groups_.data())));
+        if (const int count = ::getgroups(0, nullptr); count > 0) {
+            groups_.resize(static_cast<std::size_t>(count));
+            groups_.resize(static_cast<std::size_t>(std::max(0, ::getgroups(count, groups_.data()))));
+        }
         gid_ = ::getegid();
         // Groups first, while still allowed to change them.
         failed_ = ::setgroups(1, &gid) != 0 || ::setegid(gid) != 0 || ::seteuid(uid) != 0;
@@ -37,8 +38,11 @@ public:
     ~Unprivileged() {
         if (!dropped_)
             return;
-        [[maybe_unused]] const int back =
-            ::seteuid(0) + ::setegid(gid_) + ::setgroups(groups_.size(), groups_.data());
+        // Root first: only root may set the group ids back.
+        if (::seteuid(0) != 0)
+            return;
+        [[maybe_unused]] const int gid = ::setegid(gid_);
+        [[maybe_unused]] const int groups = ::setgroups(groups_.size(), groups_.data());
     }
     Unprivileged(const Unprivileged&) = delete;
     Unprivileged& operator=(const Unprivileged&) = delete;
