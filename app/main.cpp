@@ -1,3 +1,4 @@
+#include "desktop_identity.h"
 #include "frm_main.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    rqv5::applyDesktopIdentity();
     QApplication::setApplicationName(QStringLiteral("rqv5flash"));
     rqv5::frmMain window;
     window.show();
