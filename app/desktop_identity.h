@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QString>
 
 namespace rqv5 {
@@ -10,12 +9,9 @@ namespace rqv5 {
 // launchers and Wayland docks can match the running window to them.
 QString applicationId();
 
-// The icon the icon theme has for the program once it is installed, otherwise
-// the same drawing compiled into the program (so a window started from the
-// build tree has it too).
-QIcon applicationIcon();
-
-// Names the desktop file and sets the window icon for every window. Call once,
+// Names the desktop file and sets the icon of every window: the icon theme's
+// once the program is installed, otherwise the same drawing compiled into the
+// program (so a window started from the build tree has it too). Call once,
 // right after the QApplication is created.
 void applyDesktopIdentity();
 
