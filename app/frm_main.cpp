@@ -2,6 +2,7 @@
 
 #include "image/hex_field.h"
 #include "image/image_file.h"
+#include "image/image_summary.h"
 #include "link/com_ports.h"
 #include "link/qt_serial_port.h"
 #include "link/qt_wait_clock.h"
@@ -531,9 +532,8 @@ void frmMain::cmdCheckSum_Click() {
                     MessageIcon::Warning);
         return;
     }
-    std::int32_t sum = 0;
-    for (auto a = static_cast<std::int64_t>(start); a <= static_cast<std::int64_t>(stop); ++a)
-        sum += image.at(a);
+    const std::int64_t sum =
+        imageCheckSum(image, static_cast<std::int64_t>(start), static_cast<std::int64_t>(stop));
     showMessage(QString::number(sum, 16).toUpper(), QStringLiteral("CHECK SUM"), MessageIcon::None);
 }
 

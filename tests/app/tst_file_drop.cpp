@@ -123,6 +123,14 @@ private slots:
         // An end record, then a data record at offset 0 without an address record.
         write("nobase.hex", ":00000001FF\n:0400000001020304F2\n");
         write("linear.HEX", ":020000040000FA\n:0400000001020304F2\n");
+        // Files that must never replace the firmware: empty, nothing but an end
+        // record, one digit flipped, and cut short before the end record.
+        write("empty.mot", "");
+        write("endonly.hex", ":00000001FF\n");
+        QByteArray flipped = s2(fixtureAddress, fixtureData);
+        flipped[12] = flipped[12] == '0' ? '1' : '0';
+        write("flipped.mot", "S00600004844521B\n" + flipped + "\nS804000000FB\n");
+        write("cut.mot", "S00600004844521B\n" + s2(fixtureAddress, fixtureData) + "\n");
     }
 
     void drop_data() {
@@ -146,6 +154,18 @@ private slots:
         QTest::newRow("S-record data outside the image") << "s1data.mot"
                                                          << "File Open Error"
                                                          << "ERROR" << error;
+        QTest::newRow("empty file") << "empty.mot"
+                                    << "Error Code = 14 ; line number = 1"
+                                    << "Error" << warning;
+        QTest::newRow("HEX end record only") << "endonly.hex"
+                                             << "Error Code = 15 ; line number = 1"
+                                             << "Error" << warning;
+        QTest::newRow("one digit flipped") << "flipped.mot"
+                                           << "Error Code = 12 ; line number = 2"
+                                           << "Error" << warning;
+        QTest::newRow("cut before the end record") << "cut.mot"
+                                                   << "Error Code = 14 ; line number = 3"
+                                                   << "Error" << warning;
         QTest::newRow("missing file") << "missing.mot"
                                       << "File Open Error"
                                       << "ERROR" << error;
