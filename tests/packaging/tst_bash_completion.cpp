@@ -59,8 +59,12 @@ private slots:
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("offered");
 
-        const QStringList commands{"info", "ports", "update", "--help", "--version"};
+        const QStringList commands{"info", "ports", "update", "help", "--help", "--version"};
         QTest::newRow("command") << QStringList{"rqv5flash", ""} << commands;
+        QTest::newRow("help on a command")
+            << QStringList{"rqv5flash", "help", ""} << QStringList{"info", "ports", "update"};
+        QTest::newRow("help on one command only")
+            << QStringList{"rqv5flash", "help", "info", ""} << QStringList{};
         QTest::newRow("command started") << QStringList{"rqv5flash", "u"} << QStringList{"update"};
         QTest::newRow("program option") << QStringList{"rqv5flash", "--v"} << QStringList{"--version"};
         QTest::newRow("info options")
