@@ -6,6 +6,7 @@
 #include "link/com_ports.h"
 #include "link/qt_serial_port.h"
 #include "link/qt_wait_clock.h"
+#include "link/update_sequence.h"
 #include "widgets.h"
 
 #include <QAction>
@@ -407,10 +408,9 @@ void frmMain::cmdStart_Click() {
     cmdStart->setEnabled(false);
     bar->setValue(BarMinimum);
     bar->show();
-    const ReplyCode identified = link_->IdentifyDevice();
-    if (identified != ReplyOK)
-        showMessage(identified == ReplyRE ? QStringLiteral("Region error") : QStringLiteral("Error"),
-                    QStringLiteral("NG"), MessageIcon::Warning);
+    const UpdateOutcome identified = identifyRadio(*link_);
+    if (!identified.passed())
+        showMessage(identified.text, QStringLiteral("NG"), MessageIcon::Warning);
     else
         cmdMacro_Click(2);
     bar->hide();
@@ -427,18 +427,10 @@ void frmMain::cmdMacro_Click(int index) {
 
 void frmMain::runFlashSequence() {
     cmdMacro[2]->setEnabled(false);
-    if (link_->ConnectDevice(ModeFlash) != ReplyCT) {
-        showOutcome(false, {}, QStringLiteral("Connect failed."));
-    } else if (link_->FlashErase() != ReplyBE) {
-        showOutcome(false, {}, QStringLiteral("Erase failed."));
-    } else if (link_->FlashWriteImage() != 0) {
-        showOutcome(false, {}, QStringLiteral("Write failed."));
-    } else if (link_->FlashEnd() != ReplyED) {
-        showOutcome(false, {}, QStringLiteral("Disconnect failed."));
-    } else {
-        showOutcome(true, QStringLiteral("Completed."), {});
-        Text1->setText(QStringLiteral("Completed."));
-    }
+    const UpdateOutcome outcome = programRadio(*link_);
+    showOutcome(outcome.passed(), outcome.text, outcome.text);
+    if (outcome.passed())
+        Text1->setText(outcome.text);
     cmdMacro[2]->setEnabled(true);
 }
 

@@ -20,7 +20,9 @@ struct Command {
 
 const QList<Command>& commands() {
     static const QList<Command> list{
+        {"update", "[OPTION...] PORT...", "update the radios on PORT... at the same time", updateCommand},
         {"info", "[--image FILE] [--json]", "summarise the image an update would write", infoCommand},
+        {"ports", "[--json]", "list the serial ports as the window's COM menu numbers them", portsCommand},
     };
     return list;
 }

@@ -22,5 +22,7 @@ std::optional<ImageSource> loadImageSource(const QString& path);
 
 // Each command takes its arguments with its own name first and returns the exit status.
 int infoCommand(const QStringList& arguments);
+int portsCommand(const QStringList& arguments);
+int updateCommand(const QStringList& arguments);
 
 } // namespace rqv5::cli

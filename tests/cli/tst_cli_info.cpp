@@ -1,35 +1,17 @@
 // The command line's front and `rqv5flash info`, run as a user runs them: the
 // program itself, without a display, its output, diagnostics and exit status.
+#include "cli_program.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+using rqv5::test::runProgram;
+using Run = rqv5::test::ProgramRun;
+
 namespace {
-
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// The program as a terminal runs it, with no display to open a window on.
-Run runProgram(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QLatin1String(name));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(RQV5_PROGRAM), arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 QByteArray firmwareText() {
     QFile file(QStringLiteral(RQV5_SOURCE_DIR "/image/firmware/rqv5.mot"));
