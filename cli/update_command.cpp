@@ -35,7 +35,9 @@ std::optional<RadioPort> radioPort(const QString& argument, QString& error) {
             error = failure.summary() + QStringLiteral("; ") + failure.advice();
             return std::nullopt;
         }
-        return RadioPort{argument.toUpper(), number, {}};
+        // Resolved once, here: every radio's thread then opens a device path, and
+        // the device reported is the one updated.
+        return RadioPort{argument.toUpper(), number, resolved->device};
     }
     if (!argument.startsWith(QLatin1Char('/'))) {
         error = QStringLiteral("%1: not a device path (/dev/ttyUSB0) or a COM port (COM1..COM%2)")
@@ -49,14 +51,6 @@ std::optional<RadioPort> radioPort(const QString& argument, QString& error) {
         return std::nullopt;
     }
     return RadioPort{argument, 0, argument};
-}
-
-// The device a port stands for now, for the results and to catch a radio named twice.
-QString deviceOf(const RadioPort& port) {
-    if (port.com == 0)
-        return port.device;
-    const auto resolved = resolveComPort(port.com);
-    return resolved ? resolved->device : QString();
 }
 
 QString canonical(const QString& device) {
@@ -151,7 +145,7 @@ int updateCommand(const QStringList& arguments) {
         const auto port = radioPort(name, error);
         if (!port)
             return usageError(error, command.command);
-        const QString device = deviceOf(*port);
+        const QString device = port->device;
         if (devices.contains(canonical(device))) {
             if (command.parser.isSet(all) && port->com == 0 &&
                 !command.parser.positionalArguments().contains(name))

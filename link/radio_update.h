@@ -13,12 +13,11 @@ class QThread;
 
 namespace rqv5 {
 
-// Where one radio hangs: a COM number (resolved as the window resolves it,
-// RQV5_COM<n> first) or a device path.
+// Where one radio hangs.
 struct RadioPort {
     QString name;   // as the user gave it: "COM3" or "/dev/ttyUSB0"
-    int com = 0;    // 1..16, or 0 for a device path
-    QString device; // the device path; empty for a COM number
+    int com = 0;    // 1..16 when given as a COM number, else 0
+    QString device; // the device to open; when empty, COM<com> is resolved at each open as the window does
 };
 
 // How every radio of a run is updated: the window's baud option (0 9600,

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -245,6 +246,44 @@ private slots:
         QVERIFY(run.out.contains(r + ": Connect failed. ("));
         QVERIFY(run.out.contains("1 of 2 radios completed.\n"));
         QVERIFY(run.out.contains("PORT"));
+    }
+
+    // On a terminal each radio has one line, redrawn in place with its step, a
+    // bar and its percentage; the summary follows.
+    void liveProgressOnATerminal() {
+        PtySimulator radio({"--baud", "57600", "--frame-us", "1000", "--exit-after", "pg:3"});
+        QVERIFY(radio.started());
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QByteArray terminal = ::ptsname(master);
+        QProcess program;
+        program.setChildProcessModifier([terminal] {
+            const int fd = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
+            if (fd >= 0)
+                ::dup2(fd, STDOUT_FILENO);
+        });
+        startProgram(program, {"update", radio.device()});
+        QVERIFY(program.waitForStarted());
+        // Read the terminal until the program has ended and nothing more comes.
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        QByteArray screen;
+        char buffer[4096];
+        for (bool ended = false; !ended;) {
+            ended = program.waitForFinished(50) || program.state() == QProcess::NotRunning;
+            ssize_t n;
+            while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+                screen.append(buffer, n);
+        }
+        ::close(master);
+        QCOMPARE(program.exitCode(), 1); // the radio left after its third chunk
+        const QByteArray name = radio.device().toUtf8();
+        QVERIFY2(screen.contains("\r\x1b[2K" + name), screen.constData());
+        QVERIFY(screen.contains("\x1b[1A")); // back up one line for the next redraw
+        QVERIFY(screen.contains("write"));
+        QVERIFY(screen.contains("] "));
+        QVERIFY(screen.contains("Write failed."));
+        QVERIFY(screen.contains("0 of 1 radios completed."));
+        QVERIFY(!screen.contains(name + ": write")); // no plain lines on a terminal
     }
 
     // A COM number resolves through RQV5_COM<n> as in the window.
