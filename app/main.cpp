@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "desktop_identity.h"
 #include "frm_main.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
         return rqv5::cli::runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
+    rqv5::applyDesktopIdentity();
     QApplication::setApplicationName(QStringLiteral("rqv5flash"));
     rqv5::frmMain window;
     window.show();
