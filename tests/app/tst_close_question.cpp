@@ -5,6 +5,7 @@
 // update that ends while the question is shown takes the question away and
 // shows its outcome; a close after that simply closes. The question itself is a
 // window-modal box whose default and Escape answer keep updating.
+#include "firmware.h"
 #include "radio_setup.h"
 #include "window_fixture.h"
 
@@ -19,24 +20,6 @@ using sim::Kind;
 namespace {
 
 constexpr int DataChunks = 250;
-
-// The radio's flash holds the image below the boot block, and its first
-// contents in the boot block.
-QString flashProblem(const sim::RadioModel& radio, const MemoryImage& image) {
-    const QByteArray flash = radio.flash();
-    const QByteArray before = sim::RadioModel::initialFlash();
-    if (flash.size() != 0x40000)
-        return QStringLiteral("flash of %1 bytes").arg(flash.size());
-    for (std::uint32_t a = 0xC0000; a <= 0xFFFFF; ++a) {
-        const int expected = a < 0xFF000 ? image.at(a) : std::uint8_t(before[a - 0xC0000]);
-        if (std::uint8_t(flash[a - 0xC0000]) != expected)
-            return QStringLiteral("flash at %1 holds %2, expected %3")
-                .arg(a, 0, 16)
-                .arg(std::uint8_t(flash[a - 0xC0000]))
-                .arg(expected);
-    }
-    return {};
-}
 
 QList<Kind> kindsReceived(const sim::RadioModel& radio) {
     QList<Kind> kinds;
@@ -74,7 +57,7 @@ private slots:
         QCOMPARE(f.messages[0].title, QStringLiteral("OK"));
         QCOMPARE(f.radio().count(Kind::PG), DataChunks);
         QCOMPARE(f.radio().count(Kind::ED), 1);
-        QCOMPARE(flashProblem(f.radio(), f.window->image), QString());
+        QCOMPARE(updatedFlashMismatch(f.radio().flash(), f.window->image), QString());
         QVERIFY(f.window->isVisible());
         QVERIFY(!f.port->isOpen());
 

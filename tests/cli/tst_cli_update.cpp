@@ -3,10 +3,9 @@
 // touch no other, Ctrl-C abandons every radio at its next wait, a refused image
 // opens no port, and output that is not a terminal stays plain.
 #include "cli_program.h"
-#include "image/embedded_image.h"
+#include "firmware.h"
 #include "pty_available.h"
 #include "pty_simulator.h"
-#include "radio_model.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,34 +21,6 @@ using namespace rqv5;
 using namespace rqv5::test;
 
 namespace {
-
-const MemoryImage& firmware() {
-    static const MemoryImage image = [] {
-        MemoryImage loaded;
-        auto table = std::make_unique<ImageLineTable>();
-        std::int16_t loadError = 0;
-        LoadEmbeddedImage(loaded, *table, loadError);
-        return loaded;
-    }();
-    return image;
-}
-
-// The radio's flash after a full update without the access code: the image below
-// the boot block, erased where the image has no data, the boot block as it was.
-QString flashMismatch(const QByteArray& flash) {
-    if (flash.size() != 0x40000)
-        return QStringLiteral("flash dump of %1 bytes").arg(flash.size());
-    const QByteArray before = sim::RadioModel::initialFlash();
-    for (std::uint32_t a = 0xC0000; a <= 0xFFFFF; ++a) {
-        const int expected = a < 0xFF000 ? firmware().at(a) : std::uint8_t(before[a - 0xC0000]);
-        if (std::uint8_t(flash[a - 0xC0000]) != expected)
-            return QStringLiteral("flash at %1: %2, expected %3")
-                .arg(a, 0, 16)
-                .arg(std::uint8_t(flash[a - 0xC0000]))
-                .arg(expected);
-    }
-    return {};
-}
 
 QJsonObject radioResult(const QJsonObject& results, const QString& port) {
     for (const QJsonValue& r : results.value("radios").toArray())
@@ -90,7 +61,7 @@ private slots:
             const auto summary = radios[i]->stop();
             QCOMPARE(summary.value("bad_check_bytes"), QByteArray("0"));
             QCOMPARE(summary.value("unerased_writes"), QByteArray("0"));
-            const QString mismatch = flashMismatch(radios[i]->flash());
+            const QString mismatch = updatedFlashMismatch(radios[i]->flash(), embeddedImage());
             QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         }
         // JSON goes to standard output alone; progress went to standard error.
@@ -132,7 +103,7 @@ private slots:
             QCOMPARE(r.value("interrupted").toBool(), false);
             const auto summary = radios[i]->stop();
             if (cases[i].outcome == QLatin1String("Completed.")) {
-                const QString mismatch = flashMismatch(radios[i]->flash());
+                const QString mismatch = updatedFlashMismatch(radios[i]->flash(), embeddedImage());
                 QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
             } else {
                 QCOMPARE(summary.value("ed"), QByteArray("0")); // nothing after the failing step
