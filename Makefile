@@ -2,8 +2,11 @@
 # the project needs (scripts/setup), then builds.
 BUILD ?= build
 CMAKE_FLAGS ?=
+# make install PREFIX=/usr DESTDIR=/tmp/root
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run test bench install package clean
 
 all: build
 
@@ -24,6 +27,12 @@ test: build
 
 bench: build
 	@scripts/bench $(BUILD)
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	@cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD)

@@ -2,12 +2,15 @@
 
 #include "image/hex_field.h"
 #include "image/image_file.h"
+#include "image/image_summary.h"
 #include "link/com_ports.h"
 #include "link/qt_serial_port.h"
 #include "link/qt_wait_clock.h"
+#include "link/update_sequence.h"
 #include "widgets.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFontMetrics>
@@ -71,9 +74,18 @@ QString indexed(const char* name, int index) {
 // keeps a second one off the port, and finishes a close that arrived meanwhile.
 class frmMain::Operation {
 public:
-    explicit Operation(frmMain& window) : window_(window) { ++window_.operationDepth_; }
+    explicit Operation(frmMain& window) : window_(window) {
+        // A failed step explains the failure of its own port open, never an earlier one.
+        if (window_.operationDepth_++ == 0)
+            window_.MSComm1_->clearOpenFailure();
+    }
     ~Operation() {
-        if (--window_.operationDepth_ == 0 && window_.closing_)
+        if (--window_.operationDepth_ != 0)
+            return;
+        // Asked to close while it ran, but not answered yet: there is nothing
+        // left to abandon, and the next close closes.
+        window_.withdrawCloseQuestion();
+        if (window_.closing_)
             QMetaObject::invokeMethod(&window_, &QWidget::close, Qt::QueuedConnection);
     }
     Operation(const Operation&) = delete;
@@ -85,7 +97,7 @@ private:
 
 frmMain::frmMain(Environment environment)
     : MSComm1_(std::move(environment.port)), clock_(environment.clock),
-      presenter_(std::move(environment.presenter)) {
+      presenter_(std::move(environment.presenter)), closeQuestion_(std::move(environment.closeQuestion)) {
     buildLayout();
     if (!MSComm1_)
         MSComm1_ = std::make_unique<QtSerialPort>();
@@ -95,6 +107,8 @@ frmMain::frmMain(Environment environment)
     }
     if (!presenter_)
         presenter_ = messageBoxPresenter(this);
+    if (!closeQuestion_)
+        closeQuestion_ = messageBoxCloseQuestion(this);
     link_ = std::make_unique<Link>(*MSComm1_, *this, image);
     connectHandlers();
     Form_Load();
@@ -203,10 +217,16 @@ void frmMain::buildLayout() {
     mnuPort = mnuSetting->addMenu(QStringLiteral("COM port"));
     mnuPort->setObjectName(QStringLiteral("mnuPort"));
     mnuPort->setToolTipsVisible(true);
+    // One group, so that every style draws the items as a choice of one. The
+    // group may also have none checked, as GetCOM allows for.
+    mnuComGroup = new QActionGroup(this);
+    mnuComGroup->setObjectName(QStringLiteral("mnuComGroup"));
+    mnuComGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int n = 1; n <= 16; ++n) {
         mnuCom[n] = mnuPort->addAction(QStringLiteral("COM%1").arg(n));
         mnuCom[n]->setObjectName(indexed("mnuCom", n));
         mnuCom[n]->setCheckable(true);
+        mnuComGroup->addAction(mnuCom[n]);
     }
     // As stored, COM1 and COM3 carry marks; start-up leaves only COM1.
     mnuCom[1]->setChecked(true);
@@ -350,17 +370,29 @@ void frmMain::setText1(const QString& text) {
 
 // --- Messages ------------------------------------------------------------------
 
-void frmMain::showMessage(const QString& text, const QString& title, MessageIcon icon) {
+void frmMain::showMessage(const QString& text, const QString& title, MessageIcon icon,
+                          const QString& informative) {
     if (closing_)
         return; // the window is going away; nobody is there to read it
-    presenter_(text, title, icon);
+    // The update has ended; its outcome answers a question about closing it.
+    withdrawCloseQuestion();
+    presenter_(text, title, icon, informative);
+}
+
+void frmMain::showStepFailure(const QString& text) {
+    // A step that could not open its port fails at once, and the message alone
+    // would not say why: the reason and the fix go under it.
+    QString informative;
+    if (const auto failure = MSComm1_->lastOpenFailure())
+        informative = failure->summary() + QLatin1Char('\n') + failure->advice();
+    showMessage(text, QStringLiteral("NG"), MessageIcon::Warning, informative);
 }
 
 void frmMain::showOutcome(bool passed, const QString& passText, const QString& failText) {
     if (passed)
         showMessage(passText, QStringLiteral("OK"), MessageIcon::None);
     else
-        showMessage(failText, QStringLiteral("NG"), MessageIcon::Warning);
+        showStepFailure(failText);
 }
 
 void frmMain::setHourglass(bool on) {
@@ -389,14 +421,34 @@ void frmMain::writeButton(const std::function<std::int16_t()>& write, const QStr
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (operationRunning()) {
-        // Abandon the running exchange at its next wait; its trap closes the port,
-        // and the window closes once the handler has unwound.
-        closing_ = true;
-        event->ignore();
+    if (!operationRunning()) {
+        event->accept();
         return;
     }
-    event->accept();
+    // Closing now would leave the radio half written, so the user is asked
+    // first, while the update goes on. Only a confirmed close abandons the
+    // running exchange at its next wait; its trap closes the port, and the
+    // window closes once the handler has unwound.
+    event->ignore();
+    if (closing_ || closeQuestionOpen_)
+        return;
+    closeQuestionOpen_ = true;
+    closeQuestion_->ask([this](bool close) {
+        closeQuestionOpen_ = false;
+        if (!close)
+            return;
+        if (operationRunning())
+            closing_ = true;
+        else
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+}
+
+void frmMain::withdrawCloseQuestion() {
+    if (!closeQuestionOpen_)
+        return;
+    closeQuestionOpen_ = false;
+    closeQuestion_->withdraw();
 }
 
 // --- The update ------------------------------------------------------------------
@@ -406,10 +458,9 @@ void frmMain::cmdStart_Click() {
     cmdStart->setEnabled(false);
     bar->setValue(BarMinimum);
     bar->show();
-    const ReplyCode identified = link_->IdentifyDevice();
-    if (identified != ReplyOK)
-        showMessage(identified == ReplyRE ? QStringLiteral("Region error") : QStringLiteral("Error"),
-                    QStringLiteral("NG"), MessageIcon::Warning);
+    const UpdateOutcome identified = identifyRadio(*link_);
+    if (!identified.passed())
+        showStepFailure(identified.text);
     else
         cmdMacro_Click(2);
     bar->hide();
@@ -426,18 +477,10 @@ void frmMain::cmdMacro_Click(int index) {
 
 void frmMain::runFlashSequence() {
     cmdMacro[2]->setEnabled(false);
-    if (link_->ConnectDevice(ModeFlash) != ReplyCT) {
-        showOutcome(false, {}, QStringLiteral("Connect failed."));
-    } else if (link_->FlashErase() != ReplyBE) {
-        showOutcome(false, {}, QStringLiteral("Erase failed."));
-    } else if (link_->FlashWriteImage() != 0) {
-        showOutcome(false, {}, QStringLiteral("Write failed."));
-    } else if (link_->FlashEnd() != ReplyED) {
-        showOutcome(false, {}, QStringLiteral("Disconnect failed."));
-    } else {
-        showOutcome(true, QStringLiteral("Completed."), {});
-        Text1->setText(QStringLiteral("Completed."));
-    }
+    const UpdateOutcome outcome = programRadio(*link_);
+    showOutcome(outcome.passed(), outcome.text, outcome.text);
+    if (outcome.passed())
+        Text1->setText(outcome.text);
     cmdMacro[2]->setEnabled(true);
 }
 
@@ -531,9 +574,8 @@ void frmMain::cmdCheckSum_Click() {
                     MessageIcon::Warning);
         return;
     }
-    std::int32_t sum = 0;
-    for (auto a = static_cast<std::int64_t>(start); a <= static_cast<std::int64_t>(stop); ++a)
-        sum += image.at(a);
+    const std::int64_t sum =
+        imageCheckSum(image, static_cast<std::int64_t>(start), static_cast<std::int64_t>(stop));
     showMessage(QString::number(sum, 16).toUpper(), QStringLiteral("CHECK SUM"), MessageIcon::None);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QActionGroup;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -35,6 +36,8 @@ struct WindowEnvironment {
     std::unique_ptr<SerialPort> port;
     WaitClock* clock = nullptr; // not owned
     MessagePresenter presenter;
+    // Asked when the window is closed in the middle of an update.
+    std::unique_ptr<CloseQuestion> closeQuestion;
 };
 
 // The program's only window. What the user sees: the version label, the Start
@@ -149,7 +152,8 @@ public:
     FileDropLineEdit* Text3 = nullptr;
     QMenu* mnuSetting = nullptr;
     QMenu* mnuPort = nullptr;
-    std::array<QAction*, 17> mnuCom{}; // 1..16; element 0 unused
+    std::array<QAction*, 17> mnuCom{};   // 1..16; element 0 unused
+    QActionGroup* mnuComGroup = nullptr; // the 16 items, at most one checked
     QTimer* Timer1 = nullptr;
 
 protected:
@@ -161,7 +165,11 @@ private:
     void buildLayout();
     void connectHandlers();
     void Form_Load();
-    void showMessage(const QString& text, const QString& title, MessageIcon icon);
+    void showMessage(const QString& text, const QString& title, MessageIcon icon,
+                     const QString& informative = {});
+    // "NG" with a warning, and why the step's port could not be opened if it could not.
+    void showStepFailure(const QString& text);
+    void withdrawCloseQuestion();
     void showOutcome(bool passed, const QString& passText, const QString& failText);
     void setHourglass(bool on);
     // A step button: disabled while its step runs; the step passes on exactly `passValue`.
@@ -180,9 +188,11 @@ private:
     std::unique_ptr<WaitClock> ownClock_;
     WaitClock* clock_ = nullptr;
     MessagePresenter presenter_;
+    std::unique_ptr<CloseQuestion> closeQuestion_;
     std::unique_ptr<Link> link_;
     int operationDepth_ = 0;
     bool closing_ = false;
+    bool closeQuestionOpen_ = false;
     bool hourglass_ = false;
 };
 

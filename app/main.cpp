@@ -1,3 +1,5 @@
+#include "cli/command_line.h"
+#include "desktop_identity.h"
 #include "frm_main.h"
 
 #include <QApplication>
@@ -6,7 +8,12 @@
 #include <ctime>
 
 int main(int argc, char* argv[]) {
+    // With arguments the program is a command-line tool and needs no display.
+    if (argc > 1)
+        return rqv5::cli::runCommandLine(argc, argv);
+
     QApplication app(argc, argv);
+    rqv5::applyDesktopIdentity();
     QApplication::setApplicationName(QStringLiteral("rqv5flash"));
     rqv5::frmMain window;
     window.show();

@@ -2,12 +2,15 @@
 
 #include "errors.h"
 #include "hex_field.h"
+#include "image_summary.h"
 #include "srecord.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <cctype>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,19 +20,39 @@ namespace rqv5 {
 namespace {
 
 constexpr std::string_view HexEndRecord = ":00000001FF";
+constexpr std::uint64_t FirstAddress = MemoryImage::FirstRow * 16ULL;
+constexpr std::uint64_t LastAddress = MemoryImage::LastRow * 16ULL + 15;
+
+bool isHexEndRecord(std::string_view line) {
+    if (line.size() != HexEndRecord.size())
+        return false;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(line[i])) != HexEndRecord[i])
+            return false;
+    return true;
+}
+
+// The sum of the byte pairs from index `from` (0-based) to the end of the line,
+// read strictly; nullopt when a pair is not two hexadecimal digits or one is cut short.
+std::optional<unsigned> sumOfBytePairs(std::string_view line, std::size_t from) {
+    if ((line.size() - from) % 2 != 0)
+        return std::nullopt;
+    unsigned sum = 0;
+    for (std::size_t i = from; i + 1 < line.size(); i += 2) {
+        const int hi = hexDigitValue(line[i]);
+        const int lo = hexDigitValue(line[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        sum += static_cast<unsigned>(hi * 16 + lo);
+    }
+    return sum;
+}
 
 // Every byte pair from the byte count through the checksum, read strictly: a record
 // whose pairs are not all hexadecimal fails as surely as one whose sum is wrong.
 bool hexChecksumOk(std::string_view line) {
-    unsigned sum = 0;
-    for (std::size_t i = 1; i + 1 < line.size(); i += 2) {
-        const int hi = hexDigitValue(line[i]);
-        const int lo = hexDigitValue(line[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        sum += static_cast<unsigned>(hi * 16 + lo);
-    }
-    return (sum & 0xFF) == 0;
+    const auto sum = sumOfBytePairs(line, 1);
+    return sum && (*sum & 0xFF) == 0;
 }
 
 void checkAddressRecord(HexBase& base, std::string_view line, std::uint64_t count, char type,
@@ -48,9 +71,14 @@ void checkAddressRecord(HexBase& base, std::string_view line, std::uint64_t coun
 
 void checkDataRecord(MemoryImage& image, const HexBase& base, std::string_view line, std::uint64_t count,
                      std::int16_t& LoadError) {
-    const std::uint64_t row = (base.address >> 4) + readHexField(line, 4, 3);
+    const std::uint64_t offset = readHexField(line, 4, 4);
     const std::uint64_t column = readHexField(line, 7, 1);
-    if (row < MemoryImage::FirstRow || row > MemoryImage::LastRow) {
+    if (offset + count > 0x10000) {
+        LoadError = hex_code::PastSegmentEnd;
+        return;
+    }
+    const std::uint64_t first = base.address + offset;
+    if (first < FirstAddress || first + count - 1 > LastAddress) {
         LoadError = hex_code::OutsideImage;
         return;
     }
@@ -58,21 +86,80 @@ void checkDataRecord(MemoryImage& image, const HexBase& base, std::string_view l
         LoadError = hex_code::ColumnOutOfRange;
         return;
     }
-    if (column + count > 16) {
-        LoadError = hex_code::CrossesRow;
-        return;
-    }
     if (!hexChecksumOk(line)) {
         LoadError = hex_code::BadChecksum;
         return;
     }
-    const auto r = static_cast<std::int64_t>(row);
     for (std::uint64_t k = 0; k < count; ++k) {
+        const auto address = static_cast<std::int64_t>(first + k);
         const auto b = static_cast<std::int16_t>(readHexField(line, 10 + 2 * k, 2));
         if (b < 0xFF)
-            image.RowHasData(r) = MemoryImage::True;
-        image.ImageData(r, static_cast<std::int64_t>(column + k)) = b;
+            image.RowHasData(address >> 4) = MemoryImage::True;
+        image.ImageData(address >> 4, address & 0xF) = b;
     }
+}
+
+// The checks an S-record line of a file passes before the lenient line parser
+// sees it. Lines that do not begin with "S" are left to the parser (code 9).
+// Returns 0, or the code of the first check that fails; `outside` is set when the
+// record's data would land outside the image.
+struct SRecordCheck {
+    std::int16_t code = 0;
+    bool endRecord = false;
+    bool outside = false;
+    std::uint64_t firstAddress = 0;
+    std::uint64_t dataBytes = 0;
+};
+
+SRecordCheck checkSRecordLine(std::string_view line) {
+    SRecordCheck check;
+    if (line.empty() || line[0] != 'S')
+        return check;
+    // Address bytes of each record type; S4 is reserved and has no layout.
+    constexpr int addressBytes[10] = {2, 2, 3, 4, -1, 2, 3, 4, 3, 2};
+    const char typeChar = line.size() >= 2 ? line[1] : '\0';
+    const int type = typeChar >= '0' && typeChar <= '9' ? typeChar - '0' : -1;
+    const int countHigh = line.size() >= 4 ? hexDigitValue(line[2]) : -1;
+    const int countLow = line.size() >= 4 ? hexDigitValue(line[3]) : -1;
+    if (type < 0 || addressBytes[type] < 0 || countHigh < 0 || countLow < 0) {
+        check.code = file_code::SRecordChecksum;
+        return check;
+    }
+    const auto count = static_cast<std::uint64_t>(countHigh * 16 + countLow);
+    if (line.size() != 4 + 2 * count || count < static_cast<std::uint64_t>(addressBytes[type]) + 1) {
+        check.code = file_code::SRecordLength;
+        return check;
+    }
+    const auto sum = sumOfBytePairs(line, 2);
+    if (!sum || (*sum & 0xFF) != 0xFF) {
+        check.code = file_code::SRecordChecksum;
+        return check;
+    }
+    check.endRecord = type >= 7;
+    if (type >= 1 && type <= 3) {
+        check.firstAddress = readHexField(line, 5, 2 * static_cast<std::size_t>(addressBytes[type]));
+        check.dataBytes = count - static_cast<std::uint64_t>(addressBytes[type]) - 1;
+        check.outside = check.dataBytes > 0 && (check.firstAddress < FirstAddress ||
+                                                check.firstAddress + check.dataBytes - 1 > LastAddress);
+    }
+    return check;
+}
+
+// A line of a file as the parsers see it: without a byte-order mark before the
+// first line, and without blanks or tabs after the last character.
+std::string_view trimmedLine(std::string_view line, bool firstLine) {
+    if (firstLine && line.substr(0, 3) == "\xEF\xBB\xBF")
+        line.remove_prefix(3);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    return line;
+}
+
+bool hasData(const MemoryImage& image) {
+    for (int row = MemoryImage::FirstRow; row <= MemoryImage::LastRow; ++row)
+        if (image.RowHasData(row) == MemoryImage::True)
+            return true;
+    return false;
 }
 
 // Reads a device as lines without their line ends (LF, CR LF or a lone CR), keeping
@@ -163,7 +250,7 @@ void CheckHexLine(MemoryImage& image, HexBase& base, std::string_view line, std:
         return;
     }
     if (line.size() <= 12) {
-        if (line != HexEndRecord)
+        if (!isHexEndRecord(line))
             LoadError = hex_code::TooShort;
         return;
     }
@@ -187,6 +274,8 @@ void CheckHexLine(MemoryImage& image, HexBase& base, std::string_view line, std:
     case '1': // end of file
     case '3': // start segment address
     case '5': // start linear address
+        if (!hexChecksumOk(line))
+            LoadError = hex_code::BadChecksum;
         return;
     case '2':
     case '4':
@@ -227,6 +316,58 @@ QString FileLoadOutcome::title() const {
     return QStringLiteral("ERROR");
 }
 
+QString loadCodeText(std::int16_t code) {
+    switch (code) {
+    case 0:
+        return QStringLiteral("accepted");
+    case load_code::NotAnSRecord:
+        return QStringLiteral("the line does not begin with \"S\" (S-record) or \":\" (Intel HEX)");
+    case hex_code::TooShort:
+        return QStringLiteral("the line is too short for an Intel HEX record");
+    case hex_code::CountTooLarge:
+        return QStringLiteral("the byte count is above 16");
+    case hex_code::LengthMismatch:
+        return QStringLiteral("the line's length does not match its byte count");
+    case hex_code::TypeNotZeroFirst:
+    case hex_code::UnknownType:
+        return QStringLiteral("unknown record type");
+    case hex_code::OutsideImage:
+        return QStringLiteral("data outside 0xC0000..0xFFFFF");
+    case hex_code::ColumnOutOfRange:
+        return QStringLiteral("column above 15");
+    case 7:
+        return QStringLiteral("the record crosses a 16-byte row");
+    case hex_code::BadChecksum:
+        return QStringLiteral("the checksum does not match, or a byte is not two hexadecimal digits");
+    case hex_code::BadAddressRecord:
+        return QStringLiteral("an address record without exactly two bytes");
+    case file_code::SRecordChecksum:
+        return QStringLiteral("the checksum does not match, or a character is not hexadecimal");
+    case file_code::SRecordLength:
+        return QStringLiteral("the byte count does not match the line's length");
+    case file_code::NoEndRecord:
+        return QStringLiteral("the file does not end with an end record (cut short?)");
+    case file_code::NoData:
+        return QStringLiteral("the file holds no data byte other than 0xFF");
+    case hex_code::PastSegmentEnd:
+        return QStringLiteral("the record runs past offset 0xFFFF of its segment");
+    default:
+        return QStringLiteral("refused");
+    }
+}
+
+QString FileLoadOutcome::explanation() const {
+    switch (kind) {
+    case Kind::Loaded:
+        return {};
+    case Kind::LineRejected:
+        return QStringLiteral("line %1: %2 (code %3)").arg(lineNumber).arg(loadCodeText(code)).arg(code);
+    case Kind::FileError:
+        break;
+    }
+    return reason;
+}
+
 FileLoadOutcome::Icon FileLoadOutcome::icon() const {
     switch (kind) {
     case Kind::Loaded:
@@ -243,60 +384,93 @@ FileLoadOutcome LoadImageStream(QIODevice& device, ImageFileFormat format, Memor
                                 std::int16_t& LoadError) {
     LoadError = 0;
     std::int32_t lineNumber = 0;
+    const auto rejected = [&](std::int16_t code, std::int32_t line) {
+        LoadError = code;
+        FileLoadOutcome outcome;
+        outcome.kind = FileLoadOutcome::Kind::LineRejected;
+        outcome.code = code;
+        outcome.lineNumber = line;
+        outcome.format = format;
+        return outcome;
+    };
+    const auto failed = [&](QString reason) {
+        FileLoadOutcome outcome = fileError(std::move(reason), lineNumber);
+        outcome.format = format;
+        return outcome;
+    };
     try {
         MemoryImage loading;
         HexBase base;
         LineReader reader(device);
-        std::string line;
-        line.reserve(MaxLineLength);
+        std::string text;
+        text.reserve(MaxLineLength);
+        bool sawEnd = false;
         for (;;) {
-            const auto read = reader.next(line);
+            const auto read = reader.next(text);
             if (read == LineReader::Result::End)
                 break;
             if (read == LineReader::Result::Error)
-                return fileError(
-                    QStringLiteral("read error after line %1: %2").arg(lineNumber).arg(reader.error()),
-                    lineNumber);
+                return failed(
+                    QStringLiteral("read error after line %1: %2").arg(lineNumber).arg(reader.error()));
             ++lineNumber;
-            if (format == ImageFileFormat::IntelHex)
+            const std::string_view line = trimmedLine(text, lineNumber == 1);
+            if (format == ImageFileFormat::IntelHex) {
                 CheckHexLine(loading, base, line, LoadError);
-            else
+                sawEnd = isHexEndRecord(line); // the end record must be the file's last line
+            } else {
+                const SRecordCheck check = checkSRecordLine(line);
+                if (check.code != 0)
+                    return rejected(check.code, lineNumber);
+                if (check.outside)
+                    return failed(QStringLiteral("line %1: data at %2..%3 lies outside 0xC0000..0xFFFFF")
+                                      .arg(lineNumber)
+                                      .arg(flashAddressText(static_cast<std::uint32_t>(check.firstAddress)),
+                                           flashAddressText(static_cast<std::uint32_t>(
+                                               check.firstAddress + check.dataBytes - 1))));
+                sawEnd = sawEnd || check.endRecord;
                 LoadSRecordLine(loading, line, LoadError);
-            if (LoadError != 0) {
-                FileLoadOutcome outcome;
-                outcome.kind = FileLoadOutcome::Kind::LineRejected;
-                outcome.code = LoadError;
-                outcome.lineNumber = lineNumber;
-                return outcome;
             }
+            if (LoadError != 0)
+                return rejected(LoadError, lineNumber);
         }
+        if (!sawEnd)
+            return rejected(file_code::NoEndRecord, lineNumber + 1);
+        if (!hasData(loading))
+            return rejected(file_code::NoData, lineNumber);
         image = loading;
     } catch (const std::exception& e) {
-        // An S-record byte outside the image (SubscriptError) or running out of memory.
-        return fileError(QStringLiteral("line %1: %2").arg(lineNumber).arg(QString::fromUtf8(e.what())),
-                         lineNumber);
+        // An S-record byte outside the image that the line check let through
+        // (SubscriptError), or running out of memory.
+        return failed(QStringLiteral("line %1: %2").arg(lineNumber).arg(QString::fromUtf8(e.what())));
     }
     FileLoadOutcome outcome;
     outcome.kind = FileLoadOutcome::Kind::Loaded;
     outcome.lineNumber = lineNumber;
+    outcome.format = format;
     return outcome;
 }
 
 FileLoadOutcome LoadImageFile(const QString& path, MemoryImage& image, std::int16_t& LoadError) {
     LoadError = 0;
+    const ImageFileFormat format = imageFileFormatForPath(path);
+    const auto failed = [format](QString reason) {
+        FileLoadOutcome outcome = fileError(std::move(reason));
+        outcome.format = format;
+        return outcome;
+    };
     const QFileInfo info(path);
     // Devices, pipes and directories are refused before opening: a pipe would block
     // the open, and a device such as /dev/zero never ends.
     if (!info.exists())
-        return fileError(QStringLiteral("%1: no such file").arg(path));
+        return failed(QStringLiteral("%1: no such file").arg(path));
     if (!info.isFile())
-        return fileError(QStringLiteral("%1: not a regular file").arg(path));
+        return failed(QStringLiteral("%1: not a regular file").arg(path));
     if (info.size() > MaxImageFileSize)
-        return fileError(QStringLiteral("%1: larger than %2 bytes").arg(path).arg(MaxImageFileSize));
+        return failed(QStringLiteral("%1: larger than %2 bytes").arg(path).arg(MaxImageFileSize));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    return LoadImageStream(file, imageFileFormatForPath(path), image, LoadError);
+        return failed(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    return LoadImageStream(file, format, image, LoadError);
 }
 
 } // namespace rqv5

@@ -76,6 +76,8 @@ QList<ComPort> systemSerialPorts() {
 }
 
 std::optional<ComPort> resolveComPort(int number) {
+    if (number < 1 || number > ComPortCount)
+        return std::nullopt;
     const QByteArray variable = "RQV5_COM" + QByteArray::number(number);
     if (!qEnvironmentVariableIsEmpty(variable.constData()))
         return resolveComPort(number, {});
@@ -83,12 +85,12 @@ std::optional<ComPort> resolveComPort(int number) {
 }
 
 std::optional<ComPort> resolveComPort(int number, const QList<ComPort>& ports) {
+    if (number < 1 || number > ComPortCount)
+        return std::nullopt;
     const QByteArray variable = "RQV5_COM" + QByteArray::number(number);
     const QString fromEnvironment = qEnvironmentVariable(variable.constData());
     if (!fromEnvironment.isEmpty())
         return ComPort{fromEnvironment, QStringLiteral("set by %1").arg(QLatin1String(variable))};
-    if (number < 1)
-        return std::nullopt;
     if (number > ports.size())
         return std::nullopt;
     return ports[number - 1];

@@ -6,6 +6,9 @@
 
 namespace rqv5 {
 
+// The COM menu offers COM1..COM16; every other number stands for no port.
+constexpr int ComPortCount = 16;
+
 // A serial device as the COM menu offers it.
 struct ComPort {
     QString device;      // "/dev/ttyUSB0"
@@ -21,7 +24,9 @@ QList<ComPort> orderComPorts(QList<ComPort> ports);
 
 // The device behind COM<number>: the environment variable RQV5_COM<number> wins
 // (RQV5_COM1=/dev/pts/4), otherwise the number-th system serial port. Nothing
-// when there is neither.
+// when there is neither, and nothing for a number outside 1..ComPortCount,
+// whatever its variable or the system's list says: 17 means that no COM port is
+// chosen.
 std::optional<ComPort> resolveComPort(int number);
 // The same, against a port list already read with systemSerialPorts().
 std::optional<ComPort> resolveComPort(int number, const QList<ComPort>& systemPorts);

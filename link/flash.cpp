@@ -76,6 +76,7 @@ void Link::BuildEndPacket() {
 }
 
 bool Link::packetAttempt(std::initializer_list<ReplyCode> accepted, ReplyCode& code) {
+    ++packetCounts.sent;
     const std::int16_t total = ExchangeFrame(ModeFlash);
     if (total < PacketReplyTotal)
         return false; // the deadline passed before the echo and the reply were in
@@ -86,6 +87,7 @@ bool Link::packetAttempt(std::initializer_list<ReplyCode> accepted, ReplyCode& c
 std::int16_t Link::packetProcedure(int attempts, std::initializer_list<ReplyCode> accepted) {
     openIfClosed();
     for (int attempt = 1; attempt <= attempts; ++attempt) {
+        packetCounts.repeated += attempt > 1;
         ReplyCode code = ReplyUnknown;
         if (packetAttempt(accepted, code))
             return code;
@@ -127,6 +129,7 @@ std::int16_t Link::FlashWriteImage() {
 
             int failures = 0;
             for (;;) {
+                packetCounts.repeated += failures > 0;
                 BuildProgramPacket(row);
                 ReplyCode code = ReplyUnknown;
                 if (packetAttempt({ReplyOK, ReplyPG}, code))

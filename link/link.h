@@ -51,6 +51,14 @@ public:
     // A legacy frame as mode 1 puts it on the line: "CL~" and the row frame.
     std::array<std::uint8_t, 23> ClFrame{};
 
+    // Flash packets sent so far, and how many of them were repeats of a packet
+    // that the radio did not accept (or did not answer in time).
+    struct PacketCounts {
+        int sent = 0;
+        int repeated = 0;
+    };
+    PacketCounts packetCounts;
+
     // --- Commands and replies ------------------------------------------------
     // "QZ~RQ-V5": 0 (ReplyOK), 13 (ReplyRE, another region) or 8.
     ReplyCode IdentifyDevice();

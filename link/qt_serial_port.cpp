@@ -3,9 +3,11 @@
 #include "com_ports.h"
 #include "link_log.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,21 +42,28 @@ QSerialPort::StopBits toStopBits(int tenths) {
     }
 }
 
-// What went wrong, and what the user can do about it.
-QString openAdvice(QSerialPort::SerialPortError error, const QString& device) {
+// QSerialPort reports a device the user may not open and a device another
+// program holds alike, as a permission error: the lock file of another program,
+// or its exclusive open (TIOCEXCL), also end in one. Asking the system whether
+// this user may read and write the device tells the two apart.
+PortOpenFailure::Reason reasonOf(QSerialPort::SerialPortError error, const QString& device) {
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("no such device: check the cable and that %1 exists, or pick another COM port")
-            .arg(device);
-    case QSerialPort::PermissionError:
-        return QStringLiteral("permission denied or the port is busy: add your user to the dialout group "
-                              "(sudo usermod -aG dialout $USER, then log in again), and make sure no other "
-                              "program holds %1")
-            .arg(device);
+        return PortOpenFailure::Reason::NoSuchDevice;
+    case QSerialPort::PermissionError: {
+        const QByteArray path = QFile::encodeName(device);
+        if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK, AT_EACCESS) == 0)
+            return PortOpenFailure::Reason::Busy;
+        if (errno == ENOENT || errno == ENODEV || errno == ENXIO)
+            return PortOpenFailure::Reason::NoSuchDevice;
+        return errno == EACCES || errno == EPERM || errno == EROFS ? PortOpenFailure::Reason::PermissionDenied
+                                                                   : PortOpenFailure::Reason::Other;
+    }
     case QSerialPort::OpenError:
-        return QStringLiteral("%1 is already open").arg(device);
+        // The device is open already, by this very port.
+        return PortOpenFailure::Reason::Busy;
     default:
-        return QStringLiteral("%1 cannot be opened").arg(device);
+        return PortOpenFailure::Reason::Other;
     }
 }
 
@@ -92,23 +101,34 @@ void QtSerialPort::applySettings() {
         throw PortError("cannot apply the port settings: " + port_.errorString().toStdString());
 }
 
+void QtSerialPort::failOpen(PortOpenFailure failure) {
+    qCWarning(lcLink).noquote() << failure.summary() + QStringLiteral(" - ") + failure.advice();
+    openFailure_ = failure;
+    throw PortError(failure.summary().toStdString());
+}
+
 void QtSerialPort::open() {
-    const auto com = resolveComPort(number_);
-    if (!com) {
-        qCWarning(lcLink).noquote() << QStringLiteral(
-                                           "COM%1: no serial port of this machine has that number; "
-                                           "connect the adapter, pick another COM port, or set RQV5_COM%1")
-                                           .arg(number_);
-        throw PortError("COM" + std::to_string(number_) + " does not exist");
+    openFailure_.reset();
+    const int com = device_.isEmpty() ? number_ : 0;
+    QString device = device_;
+    if (com != 0) {
+        // Outside the menu's numbers (17: no item checked) there is no port to
+        // open, whatever the environment or the system's list would offer.
+        if (com < 1 || com > ComPortCount)
+            failOpen({com, {}, PortOpenFailure::Reason::NotChosen, {}});
+        const auto resolved = resolveComPort(com);
+        if (!resolved)
+            failOpen({com,
+                      {},
+                      PortOpenFailure::Reason::NoSuchDevice,
+                      QStringLiteral("no serial port of this machine has that number")});
+        device = resolved->device;
     }
-    port_.setPortName(com->device);
+    port_.setPortName(device);
     if (!port_.open(QIODevice::ReadWrite)) {
-        const auto error = port_.error();
-        qCWarning(lcLink).noquote()
-            << QStringLiteral("COM%1 (%2): %3").arg(number_).arg(com->device, openAdvice(error, com->device));
-        const std::string reason = port_.errorString().toStdString();
+        const PortOpenFailure failure{com, device, reasonOf(port_.error(), device), port_.errorString()};
         port_.clearError();
-        throw PortError("COM" + std::to_string(number_) + " cannot be opened: " + reason);
+        failOpen(failure);
     }
     try {
         applySettings();
@@ -116,12 +136,14 @@ void QtSerialPort::open() {
         port_.close();
         throw;
     }
-    qCDebug(lcLink).noquote()
-        << QStringLiteral("COM%1 open on %2 at %3 baud").arg(number_).arg(com->device).arg(settings_.baud);
+    qCDebug(lcLink).noquote() << QStringLiteral("%1 open on %2 at %3 baud")
+                                     .arg(com != 0 ? QStringLiteral("COM%1").arg(com)
+                                                   : QStringLiteral("port"))
+                                     .arg(device)
+                                     .arg(settings_.baud);
     // The log line is only built when debug output is on; the request is made always.
     const auto lowLatency = lowLatency_.enable(port_.handle());
-    qCDebug(lcLink).noquote()
-        << QStringLiteral("COM%1: %2").arg(number_).arg(LowLatency::describe(lowLatency));
+    qCDebug(lcLink).noquote() << QStringLiteral("%1: %2").arg(portLabel(), LowLatency::describe(lowLatency));
 }
 
 void QtSerialPort::close() {
@@ -130,12 +152,17 @@ void QtSerialPort::close() {
         return;
     if (lowLatency_.changed()) {
         const auto restored = lowLatency_.restore(port_.handle());
-        qCDebug(lcLink).noquote()
-            << QStringLiteral("COM%1: %2").arg(number_).arg(LowLatency::describe(restored));
+        qCDebug(lcLink).noquote() << QStringLiteral("%1: %2").arg(portLabel(),
+                                                                  LowLatency::describe(restored));
     }
     port_.close();
     port_.clearError();
-    qCDebug(lcLink).noquote() << QStringLiteral("COM%1 closed").arg(number_);
+    qCDebug(lcLink).noquote() << (device_.isEmpty() ? QStringLiteral("COM%1 closed").arg(number_)
+                                                    : QStringLiteral("%1 closed").arg(device_));
+}
+
+QString QtSerialPort::portLabel() const {
+    return device_.isEmpty() ? QStringLiteral("COM%1").arg(number_) : device_;
 }
 
 void QtSerialPort::checkUsable(const char* operation) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/errors.h"
+#include "port_open_failure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,6 +54,11 @@ public:
     // Raises PortError when the port does not exist or cannot be opened.
     virtual void open() = 0;
     virtual void close() = 0;
+    // Why the latest open() failed, for the user; nothing after an open that
+    // worked, or from a port that cannot tell.
+    virtual std::optional<PortOpenFailure> lastOpenFailure() const { return {}; }
+    // Forgets the latest failure, so that one step never shows another's.
+    virtual void clearOpenFailure() {}
 
     // Writes bytes unchanged. Raises PortError when the port is closed or the write fails.
     virtual void write(const QByteArray& bytes) = 0;

@@ -2,6 +2,8 @@
 // hourglass during the load and the exact messages of a failed one; text drops
 // are ignored, only the first file of a drop loads, and nothing loads while a
 // procedure reads the image.
+#include "radio_setup.h"
+#include "srecord_writer.h"
 #include "window_fixture.h"
 
 #include <QDragEnterEvent>
@@ -19,19 +21,6 @@ using sim::Kind;
 
 namespace {
 
-// An S2 record of `data` at `address`, with its count and checksum.
-QByteArray s2(std::uint32_t address, const QByteArray& data) {
-    QByteArray body;
-    body.append(char(data.size() + 4));
-    body.append(char(address >> 16)).append(char(address >> 8)).append(char(address));
-    body.append(data);
-    int sum = 0;
-    for (char c : body)
-        sum += std::uint8_t(c);
-    body.append(char(~sum));
-    return "S2" + body.toHex().toUpper();
-}
-
 // Two small firmwares: one crosses a row boundary, one lands in the boot block.
 const QByteArray fixtureData = QByteArray::fromHex("0102030405060708");
 constexpr std::uint32_t fixtureAddress = 0xD001C;
@@ -39,7 +28,7 @@ const QByteArray otherData = QByteArray::fromHex("A5A5");
 constexpr std::uint32_t otherAddress = 0xFF000;
 
 QByteArray sRecordFile(std::uint32_t address, const QByteArray& data) {
-    return "S00600004844521B\r\n" + s2(address, data) + "\r\nS804000000FB\r\n";
+    return "S00600004844521B\r\n" + s2Record(address, data) + "\r\nS804000000FB\r\n";
 }
 
 // The image a file of `data` at `address` must leave, built by hand.
@@ -117,12 +106,21 @@ private slots:
         write("other.mot", sRecordFile(otherAddress, otherData));
         write("noextension", sRecordFile(fixtureAddress, fixtureData));
         // A blank third line.
-        write("blank.s19", "S00600004844521B\n" + s2(fixtureAddress, fixtureData) + "\n\nS804000000FB\n");
+        write("blank.s19",
+              "S00600004844521B\n" + s2Record(fixtureAddress, fixtureData) + "\n\nS804000000FB\n");
         // A type-1 record that carries data: its address lies outside the image.
         write("s1data.mot", "S00600004844521B\nS1051000AABB85\n");
         // An end record, then a data record at offset 0 without an address record.
         write("nobase.hex", ":00000001FF\n:0400000001020304F2\n");
         write("linear.HEX", ":020000040000FA\n:0400000001020304F2\n");
+        // Files that must never replace the firmware: empty, nothing but an end
+        // record, one digit flipped, and cut short before the end record.
+        write("empty.mot", "");
+        write("endonly.hex", ":00000001FF\n");
+        QByteArray flipped = s2Record(fixtureAddress, fixtureData);
+        flipped[12] = flipped[12] == '0' ? '1' : '0';
+        write("flipped.mot", "S00600004844521B\n" + flipped + "\nS804000000FB\n");
+        write("cut.mot", "S00600004844521B\n" + s2Record(fixtureAddress, fixtureData) + "\n");
     }
 
     void drop_data() {
@@ -146,6 +144,18 @@ private slots:
         QTest::newRow("S-record data outside the image") << "s1data.mot"
                                                          << "File Open Error"
                                                          << "ERROR" << error;
+        QTest::newRow("empty file") << "empty.mot"
+                                    << "Error Code = 14 ; line number = 1"
+                                    << "Error" << warning;
+        QTest::newRow("HEX end record only") << "endonly.hex"
+                                             << "Error Code = 15 ; line number = 1"
+                                             << "Error" << warning;
+        QTest::newRow("one digit flipped") << "flipped.mot"
+                                           << "Error Code = 12 ; line number = 2"
+                                           << "Error" << warning;
+        QTest::newRow("cut before the end record") << "cut.mot"
+                                                   << "Error Code = 14 ; line number = 3"
+                                                   << "Error" << warning;
         QTest::newRow("missing file") << "missing.mot"
                                       << "File Open Error"
                                       << "ERROR" << error;
@@ -246,9 +256,7 @@ private slots:
 
     void noLoadWhileAProcedureRuns() {
         QFETCH(bool, byEvents);
-        sim::RadioOptions options;
-        options.pacing.baud = 57600;
-        WindowFixture f(options);
+        WindowFixture f(pacedRadio());
         frmMain& w = *f.window;
         const MemoryImage firmware = w.image;
         const QString path = dir_.filePath("other.mot");

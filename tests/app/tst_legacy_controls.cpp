@@ -3,6 +3,8 @@
 // icon of every message, one message per press, the button disabled or the
 // hourglass shown while it runs, the steps a failed sequence must not send,
 // and what the GO button shows in its result box.
+#include "legacy_frames.h"
+#include "radio_setup.h"
 #include "window_fixture.h"
 
 #include <QGroupBox>
@@ -19,16 +21,14 @@ Q_DECLARE_METATYPE(rqv5::sim::RadioOptions)
 
 namespace {
 
-const QByteArray eraseHead = QByteArray::fromHex("01010d0a");
-const QByteArray endHead = QByteArray::fromHex("00000d0a");
-
-sim::RadioOptions radioWith(const std::function<void(sim::RadioOptions&)>& change) {
-    sim::RadioOptions options;
-    options.legacyConnectCode = "OK";
-    change(options);
-    return options;
+// The radio of the row-by-row modes answers their connect with "OK".
+sim::RadioOptions legacyRadio(const std::function<void(sim::RadioOptions&)>& change) {
+    return radioWith([&change](sim::RadioOptions& options) {
+        options.legacyConnectCode = "OK";
+        change(options);
+    });
 }
-const sim::RadioOptions connecting = radioWith([](auto&) {});
+const sim::RadioOptions connecting = legacyRadio([](auto&) {});
 
 // An image whose only data lies in the boot block, which these modes never
 // write: the only image a legacy write can pass.
@@ -71,22 +71,23 @@ private slots:
                                      << "Connect failed." << none;
         QTest::newRow("Command4 OK") << "Command4" << -1 << connecting << int(Embedded) << "Connected."
                                      << none;
-        QTest::newRow("Command4 no radio") << "Command4" << -1 << radioWith([](auto& o) { o.silent = true; })
-                                           << int(Embedded) << "Connect failed." << none;
+        QTest::newRow("Command4 no radio")
+            << "Command4" << -1 << legacyRadio([](auto& o) { o.silent = true; }) << int(Embedded)
+            << "Connect failed." << none;
         // Erase: ED and BE end the tries but fail the step.
         QTest::newRow("cmbErase OK") << "cmbErase" << 0 << connecting << int(Embedded) << "Erased."
                                      << QByteArrayList{eraseHead};
         QTest::newRow("cmbErase BE") << "cmbErase" << 0
-                                     << radioWith([](auto& o) { o.legacyEraseCode = "BE"; }) << int(Embedded)
-                                     << "Erase failed." << QByteArrayList{eraseHead};
+                                     << legacyRadio([](auto& o) { o.legacyEraseCode = "BE"; })
+                                     << int(Embedded) << "Erase failed." << QByteArrayList{eraseHead};
         QTest::newRow("Command7 OK") << "Command7" << 1 << connecting << int(Embedded) << "Erased."
                                      << QByteArrayList{eraseHead};
         QTest::newRow("Command7 ED") << "Command7" << 1
-                                     << radioWith([](auto& o) { o.legacyEraseCode = "ED"; }) << int(Embedded)
-                                     << "Erase failed." << QByteArrayList{eraseHead};
+                                     << legacyRadio([](auto& o) { o.legacyEraseCode = "ED"; })
+                                     << int(Embedded) << "Erase failed." << QByteArrayList{eraseHead};
         QTest::newRow("Command7 NG") << "Command7" << 1
-                                     << radioWith([](auto& o) { o.legacyEraseCode = "NG"; }) << int(Embedded)
-                                     << "Erase failed." << QByteArrayList(10, eraseHead);
+                                     << legacyRadio([](auto& o) { o.legacyEraseCode = "NG"; })
+                                     << int(Embedded) << "Erase failed." << QByteArrayList(10, eraseHead);
         // Write: the embedded image stops at its first row before sending a byte.
         QTest::newRow("cmbWrite embedded image")
             << "cmbWrite" << 0 << connecting << int(Embedded) << "Write failed." << none;
@@ -99,12 +100,12 @@ private slots:
         // End: cmbEnd's text has no full stop, Command5's has.
         QTest::newRow("cmbEnd OK") << "cmbEnd" << 0 << connecting << int(Embedded) << "Disconnected"
                                    << QByteArrayList{endHead};
-        QTest::newRow("cmbEnd BE") << "cmbEnd" << 0 << radioWith([](auto& o) { o.legacyEndCode = "BE"; })
+        QTest::newRow("cmbEnd BE") << "cmbEnd" << 0 << legacyRadio([](auto& o) { o.legacyEndCode = "BE"; })
                                    << int(Embedded) << "Disconnect failed." << QByteArrayList{endHead};
         QTest::newRow("Command5 OK") << "Command5" << 1 << connecting << int(Embedded) << "Disconnected."
                                      << QByteArrayList{endHead};
         QTest::newRow("Command5 no answer")
-            << "Command5" << 1 << radioWith([](auto& o) { o.faultsFor(Kind::Legacy).reply = QByteArray(); })
+            << "Command5" << 1 << legacyRadio([](auto& o) { o.faultsFor(Kind::Legacy).reply = QByteArray(); })
             << int(Embedded) << "Disconnect failed." << QByteArrayList(10, endHead);
     }
 
@@ -162,15 +163,15 @@ private slots:
         const QByteArrayList none;
         const QString done = QStringLiteral("FLASH Memory writing completed.");
         QTest::newRow("E connect times out")
-            << 0 << radioWith([](auto& o) { o.silent = true; }) << int(Embedded) << "Connect failed." << none
-            << int(Mode::Command);
+            << 0 << legacyRadio([](auto& o) { o.silent = true; }) << int(Embedded) << "Connect failed."
+            << none << int(Mode::Command);
         QTest::newRow("FL connect answered CT")
             << 1 << sim::RadioOptions{} << int(Embedded) << "Connect failed." << none << int(Mode::LegacyFL);
         QTest::newRow("FL erase answered BE")
-            << 1 << radioWith([](auto& o) { o.legacyEraseCode = "BE"; }) << int(Embedded) << "Erase failed."
+            << 1 << legacyRadio([](auto& o) { o.legacyEraseCode = "BE"; }) << int(Embedded) << "Erase failed."
             << QByteArrayList{eraseHead} << int(Mode::LegacyFL);
         QTest::newRow("E erase refused")
-            << 0 << radioWith([](auto& o) { o.legacyEraseCode = "NG"; }) << int(Embedded) << "Erase failed."
+            << 0 << legacyRadio([](auto& o) { o.legacyEraseCode = "NG"; }) << int(Embedded) << "Erase failed."
             << QByteArrayList(10, eraseHead) << int(Mode::LegacyE);
         QTest::newRow("E embedded image") << 0 << connecting << int(Embedded) << "Write failed."
                                           << QByteArrayList{eraseHead} << int(Mode::LegacyE);
@@ -181,7 +182,7 @@ private slots:
         QTest::newRow("FL complete") << 1 << connecting << int(BootBlockOnly) << done
                                      << QByteArrayList{eraseHead, endHead} << int(Mode::Command);
         QTest::newRow("FL end answered ED")
-            << 1 << radioWith([](auto& o) { o.legacyEndCode = "ED"; }) << int(BootBlockOnly)
+            << 1 << legacyRadio([](auto& o) { o.legacyEndCode = "ED"; }) << int(BootBlockOnly)
             << "Disconnect failed." << QByteArrayList{eraseHead, endHead} << int(Mode::LegacyFL);
     }
 
@@ -220,7 +221,7 @@ private slots:
     }
 
     void connectTimeoutShowsOnlyItsMessage() {
-        WindowFixture f(radioWith([](auto& o) { o.silent = true; }));
+        WindowFixture f(legacyRadio([](auto& o) { o.silent = true; }));
         f.window->cmdMacro[0]->click();
         QCOMPARE(f.texts(), QStringList{"Connect failed."});
         QCOMPARE(f.messages[0].atMs, std::int64_t{5000});
@@ -249,7 +250,7 @@ private slots:
         QTest::addColumn<int>("elapsedMs");
 
         const auto replying = [](const QByteArray& reply) {
-            return radioWith([reply](auto& o) { o.faultsFor(Kind::Pin).reply = reply; });
+            return legacyRadio([reply](auto& o) { o.faultsFor(Kind::Pin).reply = reply; });
         };
         const sim::RadioOptions radio;
         QTest::newRow("drive high") << radio << 2 << 1 << "07" << 1 << "OK" << 0;
@@ -263,15 +264,15 @@ private slots:
         QTest::newRow("empty pin number") << radio << 2 << 1 << "" << 3 << "???" << 5000;
         QTest::newRow("one-character pin number") << radio << 2 << 1 << "7" << 3 << "???" << 5000;
         QTest::newRow("three-character pin number") << radio << 2 << 1 << "007" << 3 << "???" << 0;
-        QTest::newRow("no radio") << radioWith([](auto& o) { o.silent = true; }) << 2 << 1 << "07" << 3
+        QTest::newRow("no radio") << legacyRadio([](auto& o) { o.silent = true; }) << 2 << 1 << "07" << 3
                                   << "???" << 5000;
         QTest::newRow("COM port missing") << radio << 2 << 3 << "07" << 3 << "???" << 0;
         // A radio that hears only one rate shows which one the command went at.
         QTest::newRow("57600 chosen, sent at the initial 38400")
-            << radioWith([](auto& o) { o.onlyBaud = 38400; }) << 2 << 1 << "07" << 3 << "H入力" << 0;
+            << legacyRadio([](auto& o) { o.onlyBaud = 38400; }) << 2 << 1 << "07" << 3 << "H入力" << 0;
         QTest::newRow("57600 chosen, a radio at 57600 hears nothing")
-            << radioWith([](auto& o) { o.onlyBaud = 57600; }) << 2 << 1 << "07" << 3 << "???" << 5000;
-        QTest::newRow("9600") << radioWith([](auto& o) { o.onlyBaud = 9600; }) << 0 << 1 << "07" << 3
+            << legacyRadio([](auto& o) { o.onlyBaud = 57600; }) << 2 << 1 << "07" << 3 << "???" << 5000;
+        QTest::newRow("9600") << legacyRadio([](auto& o) { o.onlyBaud = 9600; }) << 0 << 1 << "07" << 3
                               << "H入力" << 0;
     }
 
@@ -301,7 +302,7 @@ private slots:
     }
 
     void goIsDisabledWhileItRuns() {
-        WindowFixture f(radioWith([](auto& o) { o.faultsFor(Kind::Pin).late = sim::millis(100); }));
+        WindowFixture f(legacyRadio([](auto& o) { o.faultsFor(Kind::Pin).late = sim::millis(100); }));
         f.window->txtPinNumber->setText(QStringLiteral("07"));
         bool enabled = true;
         QString shownMeanwhile;

@@ -4,6 +4,7 @@
 // Such clicks do nothing, a file drop is refused, and the COM menu stays usable
 // but applies only at the next open. The radio's own list of what it received
 // shows that nothing was interleaved.
+#include "radio_setup.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -25,14 +26,6 @@ Q_DECLARE_METATYPE(rqv5::sim::Kind)
 namespace {
 
 constexpr int DataChunks = 250;
-
-// Paced like a real line, so that every wait takes virtual time during which
-// the clock can deliver a click: a full update lasts about 48 seconds.
-sim::RadioOptions pacedRadio() {
-    sim::RadioOptions options;
-    options.pacing.baud = 57600;
-    return options;
-}
 
 // Every hidden control that could start a procedure, shown: the service panel
 // through its reveal, the rest as a changed layout would show them.

@@ -1,6 +1,7 @@
 // The service panel: the reveal by double-clicks on the progress box and the
 // place the panel gets, the four step buttons against the in-process radio, the
 // check sum of an address range, and the Start caption under the access code.
+#include "radio_setup.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -21,15 +22,6 @@ using sim::Kind;
 Q_DECLARE_METATYPE(rqv5::sim::RadioOptions)
 
 namespace {
-
-sim::RadioOptions paced(const std::function<void(sim::RadioOptions&)>& change = {}) {
-    sim::RadioOptions options;
-    // A paced line keeps each step waiting long enough to be looked at mid-way.
-    options.pacing.baud = 57600;
-    if (change)
-        change(options);
-    return options;
-}
 
 // A double-click as the mouse delivers it, through the box's own event handling.
 void doubleClick(QWidget* w) {
@@ -188,20 +180,22 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(button) << options << QString::fromLatin1(text)
                                 << passes << int(kind) << sent;
         };
-        row("connect answered CT", "Command11", paced(), "Connected.", true, Kind::Connect, 1);
-        row("connect answered OK", "Command11", paced([](auto& o) { o.connectCode = "OK"; }),
+        row("connect answered CT", "Command11", pacedRadio(), "Connected.", true, Kind::Connect, 1);
+        row("connect answered OK", "Command11", pacedRadio([](auto& o) { o.connectCode = "OK"; }),
             "Connect failed.", false, Kind::Connect, 1);
-        row("connect unanswered", "Command11", paced([](auto& o) { o.silent = true; }), "Connect failed.",
-            false, Kind::Connect, 1);
-        row("erase answered BE", "Command8", paced(), "Erased.", true, Kind::BE, 1);
-        row("erase answered OK", "Command8", paced([](auto& o) { o.faultsFor(Kind::BE).okInstead = true; }),
-            "Erase failed.", false, Kind::BE, 1);
-        row("write accepted", "Command9", paced(), "Write OK.", true, Kind::PG, 250);
-        row("write refused", "Command9", paced([](auto& o) { o.faultsFor(Kind::PG).ngFirst = 10; }),
+        row("connect unanswered", "Command11", pacedRadio([](auto& o) { o.silent = true; }),
+            "Connect failed.", false, Kind::Connect, 1);
+        row("erase answered BE", "Command8", pacedRadio(), "Erased.", true, Kind::BE, 1);
+        row("erase answered OK", "Command8",
+            pacedRadio([](auto& o) { o.faultsFor(Kind::BE).okInstead = true; }), "Erase failed.", false,
+            Kind::BE, 1);
+        row("write accepted", "Command9", pacedRadio(), "Write OK.", true, Kind::PG, 250);
+        row("write refused", "Command9", pacedRadio([](auto& o) { o.faultsFor(Kind::PG).ngFirst = 10; }),
             "Write failed.", false, Kind::PG, 10);
-        row("end answered ED", "Command10", paced(), "Disconnected.", true, Kind::ED, 1);
-        row("end answered OK", "Command10", paced([](auto& o) { o.faultsFor(Kind::ED).okInstead = true; }),
-            "Disconnect failed.", false, Kind::ED, 1);
+        row("end answered ED", "Command10", pacedRadio(), "Disconnected.", true, Kind::ED, 1);
+        row("end answered OK", "Command10",
+            pacedRadio([](auto& o) { o.faultsFor(Kind::ED).okInstead = true; }), "Disconnect failed.", false,
+            Kind::ED, 1);
     }
 
     void stepButtons() {
@@ -257,7 +251,7 @@ private slots:
     void clicksDuringTheWriteSendNothing() {
         // Write stays enabled while it runs; a second press of it, or of another
         // step or Start, must not start a second exchange on the same port.
-        WindowFixture f(paced());
+        WindowFixture f(pacedRadio());
         frmMain& w = *f.window;
         for (int i = 0; i < frmMain::RevealCount; ++i)
             w.Text1_DblClick();

@@ -1,6 +1,7 @@
 // The Start button against the in-process radio: one message per press, the
 // exact text, title and icon of every outcome, the progress bar and the steps
 // that must not run after a failure.
+#include "radio_setup.h"
 #include "window_fixture.h"
 
 #include <QProgressBar>
@@ -12,16 +13,6 @@ using namespace rqv5::test;
 using sim::Kind;
 
 Q_DECLARE_METATYPE(rqv5::sim::RadioOptions)
-
-namespace {
-
-sim::RadioOptions withFaults(const std::function<void(sim::RadioOptions&)>& change) {
-    sim::RadioOptions options;
-    change(options);
-    return options;
-}
-
-} // namespace
 
 class UpdateSequenceTest : public QObject {
     Q_OBJECT
@@ -39,26 +30,26 @@ private slots:
         const int warning = int(MessageIcon::Warning);
         QTest::newRow("success") << sim::RadioOptions{} << "Completed."
                                  << "OK" << int(MessageIcon::None) << QList<int>{1, 250, 1} << 1;
-        QTest::newRow("region error") << withFaults([](auto& o) { o.identifyCode = "RE"; }) << "Region error"
+        QTest::newRow("region error") << radioWith([](auto& o) { o.identifyCode = "RE"; }) << "Region error"
                                       << "NG" << warning << QList<int>{0, 0, 0} << 0;
-        QTest::newRow("no radio") << withFaults([](auto& o) { o.silent = true; }) << "Error"
+        QTest::newRow("no radio") << radioWith([](auto& o) { o.silent = true; }) << "Error"
                                   << "NG" << warning << QList<int>{0, 0, 0} << 0;
-        QTest::newRow("identify NG") << withFaults([](auto& o) { o.identifyCode = "NG"; }) << "Error"
+        QTest::newRow("identify NG") << radioWith([](auto& o) { o.identifyCode = "NG"; }) << "Error"
                                      << "NG" << warning << QList<int>{0, 0, 0} << 0;
         QTest::newRow("connect answered OK")
-            << withFaults([](auto& o) { o.connectCode = "OK"; }) << "Connect failed."
+            << radioWith([](auto& o) { o.connectCode = "OK"; }) << "Connect failed."
             << "NG" << warning << QList<int>{0, 0, 0} << 1;
         QTest::newRow("erase answered OK")
-            << withFaults([](auto& o) { o.faultsFor(Kind::BE).okInstead = true; }) << "Erase failed."
+            << radioWith([](auto& o) { o.faultsFor(Kind::BE).okInstead = true; }) << "Erase failed."
             << "NG" << warning << QList<int>{1, 0, 0} << 1;
         QTest::newRow("write refused")
-            << withFaults([](auto& o) { o.faultsFor(Kind::PG).ngFirst = 10; }) << "Write failed."
+            << radioWith([](auto& o) { o.faultsFor(Kind::PG).ngFirst = 10; }) << "Write failed."
             << "NG" << warning << QList<int>{1, 10, 0} << 1;
         QTest::newRow("end answered OK")
-            << withFaults([](auto& o) { o.faultsFor(Kind::ED).okInstead = true; }) << "Disconnect failed."
+            << radioWith([](auto& o) { o.faultsFor(Kind::ED).okInstead = true; }) << "Disconnect failed."
             << "NG" << warning << QList<int>{1, 250, 1} << 1;
         QTest::newRow("chunk accepted at its tenth try")
-            << withFaults([](auto& o) { o.faultsFor(Kind::PG).ngFirst = 9; }) << "Completed."
+            << radioWith([](auto& o) { o.faultsFor(Kind::PG).ngFirst = 9; }) << "Completed."
             << "OK" << int(MessageIcon::None) << QList<int>{1, 259, 1} << 1;
     }
 
@@ -135,7 +126,7 @@ private slots:
     }
 
     void everyPressStartsTheBarAtItsMinimum() {
-        WindowFixture f(withFaults([](auto& o) {
+        WindowFixture f(radioWith([](auto& o) {
             o.faultsFor(Kind::ED).okInstead = true;
             o.pacing.baud = 57600;
         }));
@@ -150,7 +141,7 @@ private slots:
     }
 
     void startIsDisabledWhileRunning() {
-        WindowFixture f(withFaults([](auto& o) { o.pacing.baud = 57600; }));
+        WindowFixture f(radioWith([](auto& o) { o.pacing.baud = 57600; }));
         bool startEnabled = true, macroEnabled = true;
         f.sim.clock().at(2000, [&] {
             startEnabled = f.window->cmdStart->isEnabled();
@@ -165,7 +156,7 @@ private slots:
         // The radio sits on COM1, paced at 57600 baud so that identify takes a
         // few milliseconds. Choosing COM2 while identify waits leaves identify on
         // its open port; connect then opens COM2, which does not exist.
-        WindowFixture f(withFaults([](auto& o) { o.pacing.baud = 57600; }));
+        WindowFixture f(radioWith([](auto& o) { o.pacing.baud = 57600; }));
         f.sim.clock().at(1, [&] { f.window->mnuCom[2]->trigger(); });
         f.window->cmdStart_Click();
         QCOMPARE(f.radio().count(Kind::Identify), 1);

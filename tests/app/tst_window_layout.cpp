@@ -4,6 +4,7 @@
 #include "app/widgets.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -214,6 +215,36 @@ private slots:
         for (int n = 1; n <= 16; ++n)
             window_->mnuCom[n]->setChecked(false);
         QCOMPARE(window_->GetCOM(), std::int16_t{17});
+    }
+
+    // The sixteen items are one exclusive group, so every style draws them as a
+    // choice of one; the group also allows none checked, which GetCOM gives as 17.
+    void comItemsAreOneChoice() {
+        QActionGroup* group = window_->mnuComGroup;
+        QVERIFY(group);
+        QCOMPARE(group->exclusionPolicy(), QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        QCOMPARE(group->actions().size(), 16);
+        for (int n = 1; n <= 16; ++n) {
+            QCOMPARE(group->actions().at(n - 1), window_->mnuCom[n]);
+            QCOMPARE(window_->mnuCom[n]->actionGroup(), group);
+        }
+        QCOMPARE(group->checkedAction(), window_->mnuCom[1]);
+
+        // Checking an item by itself unchecks the others, as a choice of one does.
+        window_->mnuCom[9]->setChecked(true);
+        QCOMPARE(group->checkedAction(), window_->mnuCom[9]);
+        QVERIFY(!window_->mnuCom[1]->isChecked());
+        QCOMPARE(window_->GetCOM(), std::int16_t{9});
+
+        // A click on the checked item keeps it, through the menu's handler.
+        window_->mnuCom[9]->trigger();
+        QCOMPARE(group->checkedAction(), window_->mnuCom[9]);
+
+        window_->mnuCom[9]->setChecked(false);
+        QCOMPARE(group->checkedAction(), nullptr);
+        QCOMPARE(window_->GetCOM(), std::int16_t{17});
+        window_->mnuCom_Click(4);
+        QCOMPARE(group->checkedAction(), window_->mnuCom[4]);
     }
 
     void everyStartShowsCom1() {

@@ -2,6 +2,8 @@
 // yield - against the simulated radio program over a real pseudo-terminal.
 #include "app/frm_main.h"
 #include "app/widgets.h"
+#include "program_under_test.h"
+#include "pty_available.h"
 #include "pty_simulator.h"
 #include "radio_model.h"
 
@@ -21,41 +23,11 @@ namespace {
 // tested on the virtual clock.
 constexpr int DeadlineMs = 1500;
 
-struct Message {
-    QString text, title;
-    MessageIcon icon;
-};
-
 // The window on the program's own port and clock, with COM1 wired to `device`.
-class Program {
+class Program : public ProgramUnderTest {
 public:
-    explicit Program(const QString& device) {
-        qputenv("RQV5_COM1", device.toLocal8Bit());
-        WindowEnvironment env;
-        env.presenter = [this](const QString& text, const QString& title, MessageIcon icon) {
-            messages.append({text, title, icon});
-            portOpenAtMessage = window->MSComm1().isOpen();
-        };
-        window = std::make_unique<frmMain>(std::move(env));
-        window->Timer1->setInterval(DeadlineMs);
-    }
-    ~Program() { qunsetenv("RQV5_COM1"); }
-
-    QStringList texts() const {
-        QStringList t;
-        for (const auto& m : messages)
-            t << m.text;
-        return t;
-    }
-
-    std::unique_ptr<frmMain> window;
-    QList<Message> messages;
-    bool portOpenAtMessage = false;
+    explicit Program(const QString& device) : ProgramUnderTest(device, DeadlineMs) {}
 };
-
-bool ptyAvailable() {
-    return QFile::exists(QStringLiteral("/dev/ptmx"));
-}
 
 } // namespace
 
@@ -63,10 +35,7 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        if (!ptyAvailable())
-            QSKIP("no pseudo-terminals on this machine");
-    }
+    void init() { RQV5_REQUIRE_PTY(); }
 
     void identifyAndConnect() {
         PtySimulator radio;
@@ -110,6 +79,8 @@ private slots:
         QVERIFY(!p.window->MSComm1().isOpen());
         p.window->cmdStart->click();
         QCOMPARE(p.texts(), QStringList{"Error"});
+        QCOMPARE(p.messages[0].informative.section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("COM1 (/dev/rqv5-no-such-port): no such device"));
     }
 
     void fullUpdate_data() {

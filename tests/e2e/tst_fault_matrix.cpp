@@ -14,11 +14,16 @@
 // instead (manyDeadlinesAndLateReplies).
 #include "app/frm_main.h"
 #include "app/widgets.h"
+#include "program_under_test.h"
+#include "pty_available.h"
 #include "pty_simulator.h"
 #include "radio_model.h"
+#include "radio_setup.h"
+#include "unprivileged.h"
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -87,34 +92,15 @@ QString passText(Press press) {
     return {};
 }
 
-struct Message {
-    QString text, title;
-    MessageIcon icon;
-};
-
 // The window on the program's own port and clock, COM1 wired to `device`, the
 // service panel revealed as the operator would.
-class Program {
+class Program : public ProgramUnderTest {
 public:
-    explicit Program(const QString& device, int deadlineMs = DeadlineMs) {
-        wire(device);
-        WindowEnvironment env;
-        env.presenter = [this](const QString& text, const QString& title, MessageIcon icon) {
-            messages.append({text, title, icon});
-        };
-        window = std::make_unique<frmMain>(std::move(env));
-        window->Timer1->setInterval(deadlineMs);
-        for (int i = 0; i < frmMain::RevealCount; ++i)
-            window->Text1_DblClick();
+    explicit Program(const QString& device, int deadlineMs = DeadlineMs)
+        : ProgramUnderTest(device, deadlineMs) {
+        revealServicePanel();
     }
-    ~Program() { qunsetenv("RQV5_COM1"); }
-
-    // COM1 is resolved at every open, so this also moves a running program.
-    static void wire(const QString& device) { qputenv("RQV5_COM1", device.toLocal8Bit()); }
     void press(Press p) { buttonFor(*window, p)->click(); }
-
-    std::unique_ptr<frmMain> window;
-    QList<Message> messages;
 };
 
 // A second program that holds the port: this test's own executable, started with
@@ -256,14 +242,35 @@ QList<int> countsOf(const sim::RadioModel& radio) {
             radio.count(Kind::PG), radio.count(Kind::ED)};
 }
 
-sim::RadioOptions radioWith(const std::function<void(sim::RadioOptions&)>& change) {
-    sim::RadioOptions options;
-    change(options);
-    return options;
+// The first line under a failed step's message when its port could not be opened.
+QString openFailureLine(PortFault port, const QString& device) {
+    switch (port) {
+    case PortFault::None:
+        return {};
+    case PortFault::Missing:
+        return QStringLiteral("COM1 (%1): no such device").arg(device);
+    case PortFault::Denied:
+        return QStringLiteral("COM1 (%1): permission denied").arg(device);
+    case PortFault::Busy:
+        return QStringLiteral("COM1 (%1): busy").arg(device);
+    }
+    return {};
 }
 
-bool ptyAvailable() {
-    return QFile::exists(QStringLiteral("/dev/ptmx"));
+// What the fix under it must say.
+QStringList adviceFor(PortFault port) {
+    switch (port) {
+    case PortFault::None:
+        return {};
+    case PortFault::Missing:
+        return {QStringLiteral("cable"), QStringLiteral("COM1")};
+    case PortFault::Denied:
+        return {QStringLiteral("dialout"), QStringLiteral("sudo usermod -aG dialout $USER"),
+                QStringLiteral("log out and in again")};
+    case PortFault::Busy:
+        return {QStringLiteral("Another program holds")};
+    }
+    return {};
 }
 
 // Which step the window is waiting in, told from what it last put on the line;
@@ -295,10 +302,7 @@ class FaultMatrixTest : public QObject {
     }
 
 private slots:
-    void init() {
-        if (!ptyAvailable())
-            QSKIP("no pseudo-terminals on this machine");
-    }
+    void init() { RQV5_REQUIRE_PTY(); }
 
     void matrix_data() {
         QTest::addColumn<Press>("press");
@@ -428,9 +432,6 @@ private slots:
         QFETCH(bool, erased);
         QFETCH(int, chunks);
 
-        if (port == PortFault::Denied && ::geteuid() == 0)
-            QSKIP("root opens a device whatever its permissions");
-
         PtySimulator radio(options);
         QVERIFY2(radio.started(), radio.errors().constData());
         const QString device =
@@ -449,7 +450,15 @@ private slots:
         }
 
         Program p(device);
-        p.press(press);
+        if (port == PortFault::Denied) {
+            // Root opens any device whatever its permissions; the press runs
+            // as an unprivileged user, as the program does for its users.
+            Unprivileged user;
+            QVERIFY(user.ok());
+            p.press(press);
+        } else {
+            p.press(press);
+        }
 
         if (port == PortFault::Denied)
             ::chmod(qPrintable(device), before.st_mode & 07777);
@@ -462,6 +471,11 @@ private slots:
         const bool passed = text == passText(press);
         QCOMPARE(p.messages[0].title, passed ? QStringLiteral("OK") : QStringLiteral("NG"));
         QCOMPARE(p.messages[0].icon, passed ? MessageIcon::None : MessageIcon::Warning);
+        // Under it, why the port did not open and what to do; nothing for a
+        // fault of the radio or the line.
+        QCOMPARE(p.messages[0].informative.section(QLatin1Char('\n'), 0, 0), openFailureLine(port, device));
+        for (const QString& part : adviceFor(port))
+            QVERIFY2(p.messages[0].informative.contains(part), qPrintable(p.messages[0].informative));
 
         // The port is given back: the next program can open it at once.
         QCOMPARE(idleProblem(*p.window), QString());
@@ -571,8 +585,10 @@ private slots:
     }
 
     // Closing the window in the middle of each step, inside the application's
-    // event loop as the program runs it: the press returns, no message is shown,
-    // the port is given back, the window closes and the application quits.
+    // event loop as the program runs it: the window asks first, the step waits
+    // on under the question, and once the close is confirmed the press returns,
+    // no message is shown, the port is given back, the window closes and the
+    // application quits.
     void closeMidStep_data() {
         QTest::addColumn<Press>("press");
         QTest::addColumn<QStringList>("options");
@@ -618,7 +634,7 @@ private slots:
         QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
         QSignalSpy deadlines(p.window->Timer1, &QTimer::timeout);
 
-        bool closeSent = false, pressReturned = false;
+        bool closeSent = false, pressReturned = false, askedWhileWaiting = false;
         QTimer watch;
         watch.setInterval(1);
         connect(&watch, &QTimer::timeout, p.window.get(), [&] {
@@ -626,7 +642,18 @@ private slots:
                 closeSent = true;
                 // Time for the packet's second half to go out, so the radio has
                 // the whole message and the window waits for its answer.
-                QTimer::singleShot(200, p.window.get(), [&] { p.window->close(); });
+                QTimer::singleShot(200, p.window.get(), [&] {
+                    p.window->close();
+                    // The program's own question; the step waits on underneath it
+                    // until the user confirms.
+                    QTimer::singleShot(100, p.window.get(), [&] {
+                        auto* box = p.window->findChild<QMessageBox*>(QStringLiteral("closeQuestion"));
+                        askedWhileWaiting = box && box->isVisible() && !pressReturned &&
+                                            p.window->operationRunning() && waitingIn(*p.window, step);
+                        if (box)
+                            box->findChild<QPushButton*>(QStringLiteral("closeAnyway"))->click();
+                    });
+                });
             }
         });
         watch.start();
@@ -645,6 +672,7 @@ private slots:
         failSafe.stop();
 
         QVERIFY(closeSent);
+        QVERIFY(askedWhileWaiting);
         QVERIFY(pressReturned);
         QCOMPARE(exitCode, 0);
         QCOMPARE(lastWindowClosed.count(), 1);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <vector>
 
 using namespace rqv5;
@@ -29,7 +30,7 @@ constexpr int ComparedLines = 16;
 constexpr std::array<std::int16_t, 12> knownCodes{
     hex_code::Accepted,       hex_code::NotAHexRecord,    hex_code::TooShort,    hex_code::CountTooLarge,
     hex_code::LengthMismatch, hex_code::TypeNotZeroFirst, hex_code::UnknownType, hex_code::BadAddressRecord,
-    hex_code::OutsideImage,   hex_code::ColumnOutOfRange, hex_code::CrossesRow,  hex_code::BadChecksum};
+    hex_code::OutsideImage,   hex_code::ColumnOutOfRange, hex_code::BadChecksum, hex_code::PastSegmentEnd};
 
 // The bytes of a record made of hex digits only: count, offset (2), type, data,
 // checksum.
@@ -46,11 +47,15 @@ std::vector<std::uint8_t> strictPairs(std::string_view line) {
 
 void checkAccepted(const MemoryImage& image, const MemoryImage* imageBefore, const HexBase& before,
                    const HexBase& after, std::string_view line) {
-    // Records without data or address are accepted unread, whatever they hold.
-    if (line == ":00000001FF" || line[8] == '1' || line[8] == '3' || line[8] == '5') {
+    const bool endRecord =
+        line.size() == 11 && std::equal(line.begin(), line.end(), ":00000001FF",
+                                        [](char a, char b) { return std::toupper(a) == b; });
+    const bool noData = endRecord || line[8] == '1' || line[8] == '3' || line[8] == '5';
+    if (noData) {
         check(after.address == before.address, "a record without an address moved the base");
         check(!imageBefore || image == *imageBefore, "a record without data changed the image");
-        return;
+        if (endRecord)
+            return;
     }
     const std::vector<std::uint8_t> pairs = strictPairs(line);
     check(pairs.size() >= 6 && pairs.size() == std::size_t{pairs[0]} + 5, "accepted record has a bad length");
@@ -58,22 +63,26 @@ void checkAccepted(const MemoryImage& image, const MemoryImage* imageBefore, con
     for (const std::uint8_t b : pairs)
         sum += b;
     check(sum % 256 == 0, "accepted record has a bad checksum");
+    if (noData)
+        return;
     switch (pairs[3]) {
     case 0x00: {
-        const std::uint64_t first = before.address + (std::uint64_t{pairs[1]} << 8 | pairs[2]);
+        const std::uint64_t offset = std::uint64_t{pairs[1]} << 8 | pairs[2];
+        const std::uint64_t first = before.address + offset;
         const std::size_t n = pairs[0];
         check(first >= std::uint64_t{MemoryImage::FirstRow} * 16 &&
                   first + n <= (std::uint64_t{MemoryImage::LastRow} + 1) * 16,
               "accepted data lies outside the image");
-        check((first & 0xF) + n <= 16, "accepted data runs past the end of its row");
+        check(offset + n <= 0x10000, "accepted data runs past the end of its segment");
         for (std::size_t k = 0; k < n; ++k)
             check(image.at(static_cast<std::int64_t>(first + k)) == pairs[4 + k],
                   "byte not stored at its address");
         check(after.address == before.address, "a data record moved the base");
         const auto row = static_cast<std::int64_t>(first >> 4);
-        fuzz::checkRowsSound(image, row, row);
+        const auto lastRow = static_cast<std::int64_t>((first + n - 1) >> 4);
+        fuzz::checkRowsSound(image, row, lastRow);
         if (imageBefore)
-            fuzz::checkChangedOnlyIn(image, *imageBefore, row, row);
+            fuzz::checkChangedOnlyIn(image, *imageBefore, row, lastRow);
         return;
     }
     case 0x02:

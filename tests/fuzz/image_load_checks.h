@@ -2,8 +2,11 @@
 
 // What a whole-file load must come to, checked against a plain reference: the
 // text cut into lines at LF, CR LF or a lone CR (at most MaxLineLength characters
-// kept of each), every line given to the line parser in turn, the first rejected
-// line or out-of-image S-record byte ending the load. The loader must agree with
+// kept of each), a byte-order mark before the first line and blanks and tabs at
+// the ends of lines dropped, S-record lines held to their count, hex digits and
+// checksum, every line given to the line parser in turn, the first rejected line
+// or out-of-image S-record byte ending the load; then the file must have ended
+// with its end record and stored a byte other than 0xFF. The loader must agree with
 // it on the outcome, the line number, the code and LoadError, must put exactly
 // the reference's image in place when every line was accepted, and must leave
 // the image the program held untouched otherwise, with the message box each
@@ -42,33 +45,74 @@ struct ReferenceLoad {
     std::int32_t lineNumber = 0;
 };
 
+// 0 when an S-record line (one that begins with "S") is sound, else 13 for a
+// count that does not fit the line or its address, 12 for anything else.
+inline std::int16_t referenceSRecordCheck(std::string_view line) {
+    static constexpr int addressBytes[10] = {2, 2, 3, 4, -1, 2, 3, 4, 3, 2};
+    const int type = line.size() >= 2 && line[1] >= '0' && line[1] <= '9' ? line[1] - '0' : 4;
+    if (addressBytes[type] < 0 || line.size() < 4 || hexDigit(line[2]) < 0 || hexDigit(line[3]) < 0)
+        return 12;
+    const std::size_t count = std::size_t(hexDigit(line[2]) * 16 + hexDigit(line[3]));
+    if (line.size() != 4 + 2 * count || count < std::size_t(addressBytes[type]) + 1)
+        return 13;
+    unsigned sum = 0;
+    for (std::size_t i = 2; i < line.size(); i += 2) {
+        if (hexDigit(line[i]) < 0 || hexDigit(line[i + 1]) < 0)
+            return 12;
+        sum += unsigned(hexDigit(line[i]) * 16 + hexDigit(line[i + 1]));
+    }
+    return sum % 256 == 255 ? 0 : 12;
+}
+
 inline ReferenceLoad referenceLoad(std::string_view text, ImageFileFormat format, MemoryImage& image) {
     image.ClearImage();
     HexBase base;
     ReferenceLoad result;
+    bool ended = false;
+    const auto refuse = [&result](std::int16_t code, std::int32_t line) {
+        result.kind = FileLoadOutcome::Kind::LineRejected;
+        result.code = result.loadError = code;
+        result.lineNumber = line;
+        return result;
+    };
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = at;
         while (end < text.size() && text[end] != '\n' && text[end] != '\r')
             ++end;
-        const std::string_view line = text.substr(at, std::min(end - at, MaxLineLength));
+        std::string_view line = text.substr(at, std::min(end - at, MaxLineLength));
         at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
         ++result.lineNumber;
+        if (result.lineNumber == 1 && line.starts_with("\xEF\xBB\xBF"))
+            line.remove_prefix(3);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
         try {
-            if (format == ImageFileFormat::IntelHex)
+            if (format == ImageFileFormat::IntelHex) {
                 CheckHexLine(image, base, line, result.loadError);
-            else
+                ended = line.size() == 11 && (line == ":00000001FF" || line == ":00000001ff" ||
+                                              line == ":00000001Ff" || line == ":00000001fF");
+            } else {
+                const bool isRecord = !line.empty() && line[0] == 'S';
+                if (isRecord && referenceSRecordCheck(line) != 0)
+                    return refuse(referenceSRecordCheck(line), result.lineNumber);
                 LoadSRecordLine(image, line, result.loadError);
+                ended = ended || (isRecord && line[1] >= '7' && line[1] <= '9');
+            }
         } catch (const SubscriptError&) {
             result.kind = FileLoadOutcome::Kind::FileError;
             return result;
         }
-        if (result.loadError != 0) {
-            result.kind = FileLoadOutcome::Kind::LineRejected;
-            result.code = result.loadError;
-            return result;
-        }
+        if (result.loadError != 0)
+            return refuse(result.loadError, result.lineNumber);
     }
+    if (!ended)
+        return refuse(file_code::NoEndRecord, result.lineNumber + 1);
+    bool data = false;
+    for (int row = MemoryImage::FirstRow; row <= MemoryImage::LastRow; ++row)
+        data = data || image.RowHasData(row) == MemoryImage::True;
+    if (!data)
+        return refuse(file_code::NoData, result.lineNumber);
     return result;
 }
 

@@ -2,34 +2,16 @@
 #include "image/hex_field.h"
 #include "image/memory_image.h"
 #include "image/srecord.h"
+#include "srecord_writer.h"
 
 #include <QTest>
 #include <limits>
 
 using namespace rqv5;
+using rqv5::test::s2Record;
+using rqv5::test::sRecord;
 
 namespace {
-
-// One S1/S2/S3 record with a correct checksum and `addressBytes` address bytes.
-QByteArray sRecord(char type, int addressBytes, quint32 address, const QByteArray& data) {
-    QByteArray body;
-    body.append(char(addressBytes + data.size() + 1));
-    for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8)
-        body.append(char(address >> shift));
-    body.append(data);
-    quint8 sum = 0;
-    for (char c : body)
-        sum = quint8(sum + quint8(c));
-    body.append(char(quint8(~sum)));
-    return QByteArray("S") + type + body.toHex().toUpper();
-}
-
-QByteArray s2(quint32 address, const QByteArray& data) {
-    return sRecord('2', 3, address, data);
-}
-QByteArray s3(quint32 address, const QByteArray& data) {
-    return sRecord('3', 4, address, data);
-}
 
 // A cleared image holding `bytes` from `address` on, flagged as the loader flags.
 MemoryImage imageWith(int address, const QByteArray& bytes) {
@@ -125,7 +107,7 @@ void TestImageCore::addressing() {
 
     MemoryImage loaded;
     std::int16_t loadError = -1;
-    LoadSRecordLine(loaded, s2(quint32(address), QByteArray::fromHex("5A")).constData(), loadError);
+    LoadSRecordLine(loaded, s2Record(quint32(address), QByteArray::fromHex("5A")).constData(), loadError);
     QCOMPARE(loadError, std::int16_t(0));
     QCOMPARE(loaded.ImageData(row, column), std::int16_t(0x5A));
     QCOMPARE(loaded.RowHasData(row), MemoryImage::True);
@@ -197,7 +179,7 @@ void TestImageCore::flagStaysSetAfterFFOverwrite() {
     MemoryImage image;
     std::int16_t loadError = 0;
     LoadSRecordLine(image, "S2080C000F01020304D2", loadError);
-    LoadSRecordLine(image, s2(0x0C000F, QByteArray::fromHex("FFFFFFFF")).constData(), loadError);
+    LoadSRecordLine(image, s2Record(0x0C000F, QByteArray::fromHex("FFFFFFFF")).constData(), loadError);
 
     for (int column = 0; column < 16; ++column) {
         QCOMPARE(image.ImageData(0xC000, column), std::int16_t(0xFF));
@@ -335,14 +317,14 @@ void TestImageCore::storesRecord_data() {
     QTest::newRow("0xFF bytes flag nothing")
         << QByteArray("S2060C0000FFFFEF") << 0xC0000 << QByteArray::fromHex("FFFF");
     QTest::newRow("0xFF and data in one row")
-        << s2(0x0C0000, QByteArray::fromHex("FF00FF")) << 0xC0000 << QByteArray::fromHex("FF00FF");
+        << s2Record(0x0C0000, QByteArray::fromHex("FF00FF")) << 0xC0000 << QByteArray::fromHex("FF00FF");
     QTest::newRow("full record on a row boundary")
-        << s2(0x0D1230,
-              QByteArray::fromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"))
+        << s2Record(0x0D1230,
+                    QByteArray::fromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"))
         << 0xD1230 << QByteArray::fromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F");
     QTest::newRow("full record across three rows")
-        << s2(0x0D1238,
-              QByteArray::fromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"))
+        << s2Record(0x0D1238,
+                    QByteArray::fromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"))
         << 0xD1238 << QByteArray::fromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F");
     QTest::newRow("ends at the top") << QByteArray("S2080FFFFC01020304E3") << 0xFFFFC << example;
     QTest::newRow("type 3") << QByteArray("S309000C000F01020304D1") << 0xC000F << example;
@@ -374,8 +356,8 @@ void TestImageCore::type3StoresLikeType2() {
     MemoryImage viaType2;
     MemoryImage viaType3;
     std::int16_t loadError = 0;
-    LoadSRecordLine(viaType2, s2(address, data).constData(), loadError);
-    LoadSRecordLine(viaType3, s3(address, data).constData(), loadError);
+    LoadSRecordLine(viaType2, s2Record(address, data).constData(), loadError);
+    LoadSRecordLine(viaType3, sRecord('3', 4, address, data).constData(), loadError);
     COMPARE_IMAGES(viaType3, viaType2);
     COMPARE_IMAGES(viaType3, imageWith(int(address), data));
 }
@@ -387,18 +369,22 @@ void TestImageCore::raisesOutsideTheImage_data() {
     QTest::newRow("two bytes at 0x0FFFFF")
         << QByteArray("S2060FFFFF0102E9") << 0xFFFFF << QByteArray::fromHex("01");
     QTest::newRow("runs off the top")
-        << s2(0x0FFFFE, QByteArray::fromHex("01020304")) << 0xFFFFE << QByteArray::fromHex("0102");
+        << s2Record(0x0FFFFE, QByteArray::fromHex("01020304")) << 0xFFFFE << QByteArray::fromHex("0102");
     QTest::newRow("0xFF byte off the top")
-        << s2(0x0FFFFF, QByteArray::fromHex("FFFF")) << 0xFFFFF << QByteArray::fromHex("FF");
-    QTest::newRow("below the image") << s2(0x0BFFFF, QByteArray::fromHex("01")) << 0 << QByteArray();
-    QTest::newRow("below the image, 0xFF") << s2(0x0BFFFF, QByteArray::fromHex("FF")) << 0 << QByteArray();
-    QTest::newRow("above the image") << s2(0x100000, QByteArray::fromHex("01")) << 0 << QByteArray();
+        << s2Record(0x0FFFFF, QByteArray::fromHex("FFFF")) << 0xFFFFF << QByteArray::fromHex("FF");
+    QTest::newRow("below the image") << s2Record(0x0BFFFF, QByteArray::fromHex("01")) << 0 << QByteArray();
+    QTest::newRow("below the image, 0xFF")
+        << s2Record(0x0BFFFF, QByteArray::fromHex("FF")) << 0 << QByteArray();
+    QTest::newRow("above the image") << s2Record(0x100000, QByteArray::fromHex("01")) << 0 << QByteArray();
     QTest::newRow("type 1 at 0xC000") << QByteArray("S1040C00AA45") << 0 << QByteArray();
     QTest::newRow("type 1 at 0xFFFF")
         << sRecord('1', 2, 0xFFFF, QByteArray::fromHex("AA")) << 0 << QByteArray();
-    QTest::newRow("type 3 at 0x00100000") << s3(0x00100000, QByteArray::fromHex("01")) << 0 << QByteArray();
-    QTest::newRow("type 3 at 0xFFFFFFF0") << s3(0xFFFFFFF0, QByteArray::fromHex("01")) << 0 << QByteArray();
-    QTest::newRow("type 3 at 0x000BFFFF") << s3(0x000BFFFF, QByteArray::fromHex("01")) << 0 << QByteArray();
+    QTest::newRow("type 3 at 0x00100000")
+        << sRecord('3', 4, 0x00100000, QByteArray::fromHex("01")) << 0 << QByteArray();
+    QTest::newRow("type 3 at 0xFFFFFFF0")
+        << sRecord('3', 4, 0xFFFFFFF0, QByteArray::fromHex("01")) << 0 << QByteArray();
+    QTest::newRow("type 3 at 0x000BFFFF")
+        << sRecord('3', 4, 0x000BFFFF, QByteArray::fromHex("01")) << 0 << QByteArray();
 }
 
 // A byte outside the image raises the subscript error; the bytes before it stay.

@@ -2,10 +2,13 @@
 #include "image/embedded_image.h"
 #include "image/image_file.h"
 #include "image/srecord.h"
+#include "srecord_writer.h"
+#include "unprivileged.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <memory>
 
 using namespace rqv5;
+using rqv5::test::s2Record;
 
 using Kind = FileLoadOutcome::Kind;
 // Flash address -> byte expected there.
@@ -30,20 +34,16 @@ QByteArray linearBase(quint16 upper) {
     return hexRecord(0x04, 0, QByteArray::fromHex(QByteArray::number(upper, 16).rightJustified(4, '0')));
 }
 
-// One S2 record (24-bit address) with a correct checksum, without a line end.
-QByteArray s2Record(quint32 address, const QByteArray& data) {
-    QByteArray body;
-    body.append(char(data.size() + 4));
-    body.append(char(address >> 16));
-    body.append(char(address >> 8));
-    body.append(char(address));
-    body.append(data);
-    quint8 sum = 0;
-    for (char c : body)
-        sum = quint8(sum + quint8(c));
-    body.append(char(quint8(~sum)));
-    return "S2" + body.toHex().toUpper();
+// Any S-record type with a correct count and checksum, with the address width
+// its type has (S0, S1, S5 and S9: 2 bytes; S2, S6, S8: 3; S3, S7: 4).
+QByteArray sRecordOf(int type, quint32 address, const QByteArray& data = {}) {
+    static constexpr int addressBytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+    return rqv5::test::sRecord(char('0' + type), addressBytes[type], address, data);
 }
+
+// The end record most tools write after S2 data.
+const QByteArray sEnd = "S804000000FB\n";
+const QByteArray hexEnd = ":00000001FF\n";
 
 int flaggedRows(const MemoryImage& image) {
     int n = 0;
@@ -140,6 +140,10 @@ private slots:
     void hexLineCodes();
     void hexBasesPlaceData_data();
     void hexBasesPlaceData();
+    void fileChecks_data();
+    void fileChecks();
+    void objcopyFirmwareFiles_data();
+    void objcopyFirmwareFiles();
     void objcopyHexFixtureMatchesItsSRecords();
     void embeddedFirmwareAsHexMatchesSRecords();
     void lineEnds_data();
@@ -179,7 +183,10 @@ void TestImageFile::parserFollowsThePathEnding() {
     std::int16_t loadError = -1;
     const auto outcome = LoadImageFile(path, image, loadError);
     if (hex) {
-        QCOMPARE(outcome.kind, Kind::Loaded);
+        // The HEX parser accepts the end record; the file is then refused as empty.
+        QCOMPARE(outcome.kind, Kind::LineRejected);
+        QCOMPARE(outcome.code, file_code::NoData);
+        QCOMPARE(outcome.lineNumber, 1);
     } else {
         QCOMPARE(outcome.kind, Kind::LineRejected);
         QCOMPARE(outcome.code, load_code::NotAnSRecord);
@@ -195,21 +202,26 @@ void TestImageFile::sRecordFiles_data() {
     QTest::addColumn<int>("flagged");
 
     const QByteArray data = s2Record(0xC0000, QByteArray::fromHex("0102")) + '\n';
-    QTest::newRow("empty file") << QByteArray() << Kind::Loaded << 0 << 0 << 0;
     QTest::newRow("header, data, end") << "S0030000FC\n" + data + "S804000000FB\n"
                                        << Kind::Loaded << 0 << 3 << 1;
-    QTest::newRow("only 0xFF bytes flag nothing") << s2Record(0xC0010, QByteArray::fromHex("FFFF")) + '\n'
-                                                  << Kind::Loaded << 0 << 1 << 0;
-    QTest::newRow("wrong checksum is stored all the same")
-        << QByteArray("S2060C00000102FF\n") << Kind::Loaded << 0 << 1 << 1;
+    QTest::newRow("S3 data, S7 end") << sRecordOf(3, 0xC0000, QByteArray::fromHex("0102")) + "\n" +
+                                            sRecordOf(7, 0) + "\n"
+                                     << Kind::Loaded << 0 << 2 << 1;
+    QTest::newRow("S9 end, S5 count") << data + sRecordOf(5, 1) + "\n" + sRecordOf(9, 0) + "\n"
+                                      << Kind::Loaded << 0 << 3 << 1;
+    QTest::newRow("0xFF bytes beside data flag nothing")
+        << data + s2Record(0xC0010, QByteArray::fromHex("FFFF")) + '\n' + sEnd << Kind::Loaded << 0 << 3 << 1;
     QTest::newRow("blank line") << data + "\n" + data << Kind::LineRejected << 9 << 2 << 0;
     QTest::newRow("lower-case s") << data + data + "s804000000FB\n" << Kind::LineRejected << 9 << 3 << 0;
     QTest::newRow("leading blank") << " " + data << Kind::LineRejected << 9 << 1 << 0;
     QTest::newRow("lines after the end record are parsed") << "S804000000FB\n" + data + "garbage\n"
                                                            << Kind::LineRejected << 9 << 3 << 0;
-    QTest::newRow("type-1 data record") << QByteArray("S1050000AA50\n") << Kind::FileError << 0 << 1 << 0;
-    QTest::newRow("type-1 after good lines") << "S0030000FC\n" + data + "S1050000AA50\n"
+    QTest::newRow("type-1 data record")
+        << sRecordOf(1, 0x1234, "\xAA") + "\n" + sEnd << Kind::FileError << 0 << 1 << 0;
+    QTest::newRow("type-1 after good lines") << "S0030000FC\n" + data + sRecordOf(1, 0, "\xAA") + "\n"
                                              << Kind::FileError << 0 << 3 << 0;
+    QTest::newRow("S3 below the image")
+        << sRecordOf(3, 0xBFFFF, "\x01") + "\n" + sEnd << Kind::FileError << 0 << 1 << 0;
     QTest::newRow("runs past 0xFFFFF") << s2Record(0xFFFFF, QByteArray::fromHex("0102")) + '\n'
                                        << Kind::FileError << 0 << 1 << 0;
 }
@@ -238,7 +250,8 @@ void TestImageFile::sRecordFiles() {
 void TestImageFile::sRecordFileStoresAcrossRows() {
     MemoryImage image = previousImage();
     std::int16_t loadError = -1;
-    const auto path = writeFile("rows.s19", "S2080C000F01020304D0\r\n");
+    const auto path =
+        writeFile("rows.s19", s2Record(0xC000F, QByteArray::fromHex("01020304")) + "\r\n" + sEnd);
     QCOMPARE(LoadImageFile(path, image, loadError).kind, Kind::Loaded);
     QCOMPARE(image.ImageData(0xC000, 15), 0x01);
     QCOMPARE(image.ImageData(0xC001, 0), 0x02);
@@ -267,7 +280,7 @@ void TestImageFile::hexLineCodes_data() {
     QTest::newRow("9: S-record") << QByteArray("S0030000FC") << c0 << 9 << c0 << false;
     QTest::newRow("9: leading blank") << " " + good << c0 << 9 << c0 << false;
     QTest::newRow("1: colon only") << QByteArray(":") << c0 << 1 << c0 << false;
-    QTest::newRow("1: end record in lower case") << QByteArray(":00000001ff") << c0 << 1 << c0 << false;
+    QTest::newRow("0: end record in lower case") << QByteArray(":00000001ff") << c0 << 0 << c0 << false;
     QTest::newRow("1: end record and a blank") << QByteArray(":00000001FF ") << c0 << 1 << c0 << false;
     QTest::newRow("1: empty data record") << hexRecord(0x00, 0, {}) << c0 << 1 << c0 << false;
     QTest::newRow("2: count 0x11") << hexRecord(0x00, 0, QByteArray(17, 0)) << c0 << 2 << c0 << false;
@@ -290,7 +303,10 @@ void TestImageFile::hexLineCodes_data() {
                                 << false;
     QByteArray badStart = hexRecord(0x05, 0, QByteArray::fromHex("000C0000"));
     badStart.back() = '0';
-    QTest::newRow("0: type 05, checksum not looked at") << badStart << c0 << 0 << c0 << false;
+    QTest::newRow("8: type 05 checksum") << badStart << c0 << 8 << c0 << false;
+    QByteArray badEnd = hexRecord(0x01, 0, QByteArray::fromHex("00"));
+    badEnd.back() = '0';
+    QTest::newRow("8: type 01 with data, checksum") << badEnd << c0 << 8 << c0 << false;
     QTest::newRow("0: type 02 segment C000") << segmentBase(0xC000) << 0u << 0 << c0 << false;
     QTest::newRow("0: type 02 segment FFFF") << segmentBase(0xFFFF) << 0u << 0 << 0xFFFF0u << false;
     QTest::newRow("0: type 04 upper 000F") << linearBase(0x000F) << c0 << 0 << 0xF0000u << false;
@@ -316,10 +332,18 @@ void TestImageFile::hexLineCodes_data() {
         << hexRecord(0x00, 0x0010, QByteArray::fromHex("01")) << 0xFFFF0u << 5 << 0xFFFF0u << false;
     QTest::newRow("5: far above") << hexRecord(0x00, 0x0000, QByteArray::fromHex("01")) << 0xFFFF0000u << 5
                                   << 0xFFFF0000u << false;
-    QTest::newRow("7: column 1, 16 bytes")
-        << hexRecord(0x00, 0x0001, QByteArray(16, 0x11)) << c0 << 7 << c0 << false;
-    QTest::newRow("7: column 15, 2 bytes")
-        << hexRecord(0x00, 0x000F, QByteArray::fromHex("0102")) << c0 << 7 << c0 << false;
+    QTest::newRow("0: column 1, 16 bytes run into the next row")
+        << hexRecord(0x00, 0x0001, QByteArray(16, 0x11)) << c0 << 0 << c0 << true;
+    QTest::newRow("0: column 15, 2 bytes run into the next row")
+        << hexRecord(0x00, 0x000F, QByteArray::fromHex("0102")) << c0 << 0 << c0 << true;
+    QTest::newRow("16: runs past offset 0xFFFF")
+        << hexRecord(0x00, 0xFFF8, QByteArray(16, 0x11)) << c0 << 16 << c0 << false;
+    QTest::newRow("16: last byte one past 0xFFFF")
+        << hexRecord(0x00, 0xFFFF, QByteArray::fromHex("0102")) << c0 << 16 << c0 << false;
+    QTest::newRow("0: last byte at offset 0xFFFF")
+        << hexRecord(0x00, 0xFFFE, QByteArray::fromHex("0102")) << c0 << 0 << c0 << true;
+    QTest::newRow("5: runs past 0xFFFFF")
+        << hexRecord(0x00, 0x0008, QByteArray(16, 0x11)) << 0xFFFF0u << 5 << 0xFFFF0u << false;
     QByteArray badSum = good;
     badSum.back() = badSum.back() == '0' ? '1' : '0';
     QTest::newRow("8: data checksum") << badSum << c0 << 8 << c0 << false;
@@ -380,14 +404,19 @@ void TestImageFile::hexBasesPlaceData_data() {
                           hexRecord(0x00, 0x0020, QByteArray::fromHex("5A"))}
         << ByteMap{{0xC0020, 0x5A}} << QList<int>{0xC002};
     QTest::newRow("only 0xFF flags nothing")
-        << QByteArrayList{segmentBase(0xC000), hexRecord(0x00, 0x0010, QByteArray(16, char(0xFF)))}
-        << ByteMap{{0xC0010, 0xFF}} << QList<int>{};
+        << QByteArrayList{segmentBase(0xC000), hexRecord(0x00, 0x0010, QByteArray(16, char(0xFF))),
+                          hexRecord(0x00, 0x0020, QByteArray::fromHex("01"))}
+        << ByteMap{{0xC0010, 0xFF}, {0xC0020, 0x01}} << QList<int>{0xC002};
+    QTest::newRow("a record across a row and a segment change")
+        << QByteArrayList{segmentBase(0xC000),
+                          hexRecord(0x00, 0xFFF8, QByteArray::fromHex("0102030405060708")),
+                          segmentBase(0xD000), hexRecord(0x00, 0x0000, QByteArray::fromHex("090A"))}
+        << ByteMap{{0xCFFF8, 0x01}, {0xCFFFF, 0x08}, {0xD0000, 0x09}, {0xD0001, 0x0A}}
+        << QList<int>{0xCFFF, 0xD000};
     QTest::newRow("0xFF over a flagged row keeps the flag")
         << QByteArrayList{segmentBase(0xC000), hexRecord(0x00, 0x0010, QByteArray::fromHex("01")),
                           hexRecord(0x00, 0x0010, QByteArray::fromHex("FF"))}
         << ByteMap{{0xC0010, 0xFF}} << QList<int>{0xC001};
-    QTest::newRow("no data records") << QByteArrayList{linearBase(0x000C), ":00000001FF"} << ByteMap{}
-                                     << QList<int>{};
 }
 
 void TestImageFile::hexBasesPlaceData() {
@@ -396,14 +425,134 @@ void TestImageFile::hexBasesPlaceData() {
     QFETCH(QList<int>, rows);
     MemoryImage image = previousImage();
     std::int16_t loadError = -1;
-    const auto outcome = LoadImageFile(writeFile("place.hex", lines.join('\n') + '\n'), image, loadError);
+    const auto outcome =
+        LoadImageFile(writeFile("place.hex", lines.join('\n') + '\n' + hexEnd), image, loadError);
     QCOMPARE(outcome.kind, Kind::Loaded);
-    QCOMPARE(outcome.lineNumber, lines.size());
+    QCOMPARE(outcome.lineNumber, lines.size() + 1);
     for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
         QCOMPARE(int(image.at(it.key())), it.value());
     QCOMPARE(flaggedRows(image), rows.size());
     for (int row : rows)
         QCOMPARE(image.RowHasData(row), MemoryImage::True);
+}
+
+// What a file as a whole must be: checked records, an end record, and data. Each
+// refusal names a line and leaves the image as it was; a byte-order mark and
+// blanks at the ends of lines are no reason to refuse a file.
+void TestImageFile::fileChecks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("line");
+
+    const QByteArray s1 = s2Record(0xC0000, QByteArray::fromHex("0102")) + "\n";
+    const QByteArray s2 = s2Record(0xC0100, QByteArray::fromHex("A1A2A3")) + "\n";
+    const QByteArray h1 =
+        segmentBase(0xC000) + "\n" + hexRecord(0x00, 0x0000, QByteArray::fromHex("0102")) + "\n";
+    const QByteArray h2 = hexRecord(0x00, 0x0100, QByteArray::fromHex("A1A2A3")) + "\n";
+    QByteArray flipped = s2;
+    flipped[10] = flipped[10] == '0' ? '1' : '0'; // a data digit
+    QByteArray flippedHex = h2;
+    flippedHex[12] = flippedHex[12] == '0' ? '1' : '0';
+
+    QTest::newRow("S: good") << "a.mot" << s1 + s2 + sEnd << Kind::Loaded << 0 << 3;
+    QTest::newRow("S: empty file") << "a.mot" << QByteArray() << Kind::LineRejected << 14 << 1;
+    QTest::newRow("S: cut after a line") << "a.mot" << s1 + s2 << Kind::LineRejected << 14 << 3;
+    QTest::newRow("S: cut in a line") << "a.mot" << s1 + s2.left(12) << Kind::LineRejected << 13 << 2;
+    QTest::newRow("S: one digit flipped") << "a.mot" << s1 + flipped + sEnd << Kind::LineRejected << 12 << 2;
+    QTest::newRow("S: checksum digit flipped")
+        << "a.mot" << QByteArray("S2060C00000102EB\n") + sEnd << Kind::LineRejected << 12 << 1;
+    QTest::newRow("S: a stray letter")
+        << "a.mot" << s1 + QByteArray(s2).replace(10, 1, "G") + sEnd << Kind::LineRejected << 12 << 2;
+    QTest::newRow("S: count one too large")
+        << "a.mot" << QByteArray("S2070C00000102ED\n") + sEnd << Kind::LineRejected << 13 << 1;
+    QTest::newRow("S: count below the address")
+        << "a.mot" << QByteArray("S2020C\n") + sEnd << Kind::LineRejected << 13 << 1;
+    QTest::newRow("S: reserved type S4")
+        << "a.mot" << s1 + "S4030000FC\n" + sEnd << Kind::LineRejected << 12 << 2;
+    QTest::newRow("S: header with a bad checksum")
+        << "a.mot"
+        << "S0030000FD\n" + s1 + sEnd << Kind::LineRejected << 12 << 1;
+    QTest::newRow("S: only 0xFF bytes")
+        << "a.mot" << s2Record(0xC0000, QByteArray(8, char(0xFF))) + "\n" + sEnd << Kind::LineRejected << 15
+        << 2;
+    QTest::newRow("S: only a header and an end") << "a.mot"
+                                                 << "S0030000FC\n" + sEnd << Kind::LineRejected << 15 << 2;
+    QTest::newRow("S: byte-order mark") << "a.mot"
+                                        << "\xEF\xBB\xBF" + s1 + sEnd << Kind::Loaded << 0 << 2;
+    QTest::newRow("S: byte-order mark on line 2")
+        << "a.mot" << s1 + "\xEF\xBB\xBF" + s2 + sEnd << Kind::LineRejected << 9 << 2;
+    QTest::newRow("S: trailing blanks and tabs")
+        << "a.mot" << s1.chopped(1) + " \t \r\n" + sEnd.chopped(1) + "  " << Kind::Loaded << 0 << 2;
+    QTest::newRow("H: good") << "a.hex" << h1 + h2 + hexEnd << Kind::Loaded << 0 << 4;
+    QTest::newRow("H: empty file") << "a.hex" << QByteArray() << Kind::LineRejected << 14 << 1;
+    QTest::newRow("H: only the end record") << "a.hex" << hexEnd << Kind::LineRejected << 15 << 1;
+    QTest::newRow("H: cut after a line") << "a.hex" << h1 + h2 << Kind::LineRejected << 14 << 4;
+    QTest::newRow("H: data after the end record")
+        << "a.hex" << h1 + hexEnd + h2 << Kind::LineRejected << 14 << 5;
+    QTest::newRow("H: one digit flipped")
+        << "a.hex" << h1 + flippedHex + hexEnd << Kind::LineRejected << 8 << 3;
+    QTest::newRow("H: end record in lower case") << "a.hex" << h1 + ":00000001ff\n" << Kind::Loaded << 0 << 3;
+    QTest::newRow("H: byte-order mark and blanks")
+        << "a.hex"
+        << "\xEF\xBB\xBF" + h1.chopped(1) + "\t\n" + hexEnd << Kind::Loaded << 0 << 3;
+}
+
+void TestImageFile::fileChecks() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(Kind, kind);
+    QFETCH(int, code);
+    QFETCH(int, line);
+    const MemoryImage before = previousImage();
+    MemoryImage image = before;
+    std::int16_t loadError = -1;
+    const auto outcome = LoadImageFile(writeFile(name, content), image, loadError);
+    QCOMPARE(outcome.kind, kind);
+    QCOMPARE(outcome.code, code);
+    QCOMPARE(outcome.lineNumber, line);
+    QCOMPARE(loadError, code);
+    if (kind == Kind::Loaded) {
+        QCOMPARE(image.at(0xC0000), 0x01);
+        QCOMPARE(image.at(0xC0001), 0x02);
+        QCOMPARE(image.at(0xC8003), 0xFF); // the previous image is gone
+    } else {
+        QVERIFY(image == before);
+        QVERIFY(outcome.explanation().startsWith(QStringLiteral("line %1: ").arg(line)));
+    }
+}
+
+// The built-in firmware written out by objcopy in the forms technicians get files
+// in loads to exactly the built-in image.
+void TestImageFile::objcopyFirmwareFiles_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("Intel HEX") << "fw.hex" << QStringList{"-O", "ihex"};
+    QTest::newRow("S-records of 32 bytes") << "fw.mot" << QStringList{"-O", "srec", "--srec-len=32"};
+    QTest::newRow("S3 records") << "fw.s19" << QStringList{"-O", "srec", "--srec-forceS3"};
+}
+
+void TestImageFile::objcopyFirmwareFiles() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, options);
+    MemoryImage expected;
+    auto table = std::make_unique<ImageLineTable>();
+    std::int16_t loadError = -1;
+    LoadEmbeddedImage(expected, *table, loadError);
+
+    const QString source =
+        writeFile("fw-in.mot", QByteArray(embeddedImageText().data(), qsizetype(embeddedImageText().size())));
+    const QString path = dir_.filePath(name);
+    QProcess objcopy;
+    objcopy.start(QStringLiteral("objcopy"), QStringList{"-I", "srec"} + options + QStringList{source, path});
+    QVERIFY2(objcopy.waitForFinished(30000), "objcopy (binutils) did not run");
+    QCOMPARE(objcopy.exitCode(), 0);
+
+    MemoryImage image = previousImage();
+    const auto outcome = LoadImageFile(path, image, loadError);
+    QVERIFY2(outcome.loaded(), qPrintable(outcome.explanation()));
+    QVERIFY(image == expected);
 }
 
 // fixtures/small.hex was made from fixtures/small.mot by objcopy (-I srec -O ihex):
@@ -525,9 +674,10 @@ void TestImageFile::longAndBinaryLines_data() {
     const QByteArray record = s2Record(0xC0000, QByteArray::fromHex("0102"));
     const QByteArray junk(1'000'000, 'x');
     QTest::newRow("S-record with a megabyte after it") << "a.mot" << record + junk + "\n" + record + "\n"
-                                                       << Kind::Loaded << 0 << 2 << 1;
-    QTest::newRow("one megabyte line, no line end") << "a.mot"
-                                                    << "S0030000FC" + junk << Kind::Loaded << 0 << 1 << 0;
+                                                       << Kind::LineRejected << 13 << 1 << 0;
+    QTest::newRow("one megabyte line, no line end")
+        << "a.mot"
+        << "S0030000FC" + junk << Kind::LineRejected << 13 << 1 << 0;
     QTest::newRow("HEX line of a megabyte") << "a.hex"
                                             << ":10" + junk + "\n"
                                             << Kind::LineRejected << 3 << 1 << 0;
@@ -537,7 +687,7 @@ void TestImageFile::longAndBinaryLines_data() {
     QTest::newRow("binary as S-records") << "a.bin" << binary << Kind::LineRejected << 9 << 1 << 0;
     QTest::newRow("binary as HEX") << "a.hex" << binary << Kind::LineRejected << 9 << 1 << 0;
     QTest::newRow("NUL inside an S-record line")
-        << "a.mot" << QByteArray("S0030000FC\0\0\n", 13) + record << Kind::Loaded << 0 << 2 << 1;
+        << "a.mot" << QByteArray("S0030000FC\0\0\n", 13) + record << Kind::LineRejected << 13 << 1 << 0;
 }
 
 void TestImageFile::longAndBinaryLines() {
@@ -587,8 +737,9 @@ void TestImageFile::failureLeavesImageUnchanged_data() {
                                           << Kind::LineRejected << 9 << 4;
     QTest::newRow("S-record: lower-case s") << Source::File << "f.mot" << srec + "s804000000FB\n"
                                             << Kind::LineRejected << 9 << 4;
-    QTest::newRow("S-record: type-1 data record") << Source::File << "f.mot" << srec + "S1050000AA50\n"
-                                                  << Kind::FileError << 0 << 4;
+    QTest::newRow("S-record: type-1 data record")
+        << Source::File << "f.mot" << srec + sRecordOf(1, 0x1000, "\xAA") + "\n" + sEnd << Kind::FileError
+        << 0 << 4;
     QTest::newRow("S-record: runs past 0xFFFFF")
         << Source::File << "f.mot" << srec + s2Record(0xFFFFF, QByteArray::fromHex("0102")) + "\n"
         << Kind::FileError << 0 << 4;
@@ -609,9 +760,9 @@ void TestImageFile::failureLeavesImageUnchanged_data() {
     QTest::newRow("HEX: code 5") << Source::File << "f.hex"
                                  << hex + linearBase(0x0010) + "\n" + hexRecord(0, 0, QByteArray(2, 1)) + "\n"
                                  << Kind::LineRejected << 5 << 6;
-    QTest::newRow("HEX: code 7") << Source::File << "f.hex"
-                                 << hex + hexRecord(0, 0x0008, QByteArray(9, 1)) + "\n"
-                                 << Kind::LineRejected << 7 << 5;
+    QTest::newRow("HEX: code 16") << Source::File << "f.hex"
+                                  << hex + hexRecord(0, 0xFFF8, QByteArray(9, 1)) + "\n" + hexEnd
+                                  << Kind::LineRejected << 16 << 5;
     QByteArray badSum = hexRecord(0, 0x0020, QByteArray(4, 1));
     badSum.back() = badSum.back() == '0' ? '1' : '0';
     QTest::newRow("HEX: code 8") << Source::File << "f.hex" << hex + badSum + "\n"
@@ -653,6 +804,13 @@ void TestImageFile::failureLeavesImageUnchanged() {
     case Source::Unreadable: {
         const QString path = writeFile(name, content);
         QFile::setPermissions(path, QFileDevice::Permissions{});
+        // Root reads any file, so the load runs as an unprivileged user, who
+        // may pass through the test's directory but not read the file.
+        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                               QFileDevice::ExeOther);
+        rqv5::test::Unprivileged user;
+        QVERIFY(user.ok());
         if (QFile probe(path); probe.open(QIODevice::ReadOnly))
             QSKIP("this user reads files without read permission");
         outcome = LoadImageFile(path, image, loadError);

@@ -5,6 +5,7 @@
 
 #include "image/memory_image.h"
 #include "link/link.h"
+#include "radio_setup.h"
 #include "test_host.h"
 
 #include <QList>
@@ -61,11 +62,5 @@ struct LinkRig {
     MemoryImage image;
     Link link;
 };
-
-inline sim::RadioOptions radioWith(const std::function<void(sim::RadioOptions&)>& change) {
-    sim::RadioOptions options;
-    change(options);
-    return options;
-}
 
 } // namespace rqv5::test

@@ -30,7 +30,7 @@ class ComPortsTest : public QObject {
 
 private slots:
     void cleanup() {
-        for (int n : {1, 2, 3, 17})
+        for (int n : {1, 2, 3, 5, 17, 18})
             qunsetenv(("RQV5_COM" + QByteArray::number(n)).constData());
         QLocale::setDefault(QLocale::system());
     }
@@ -47,7 +47,10 @@ private slots:
         QTest::newRow("17: none checked") << 17 << QByteArray() << "";
         QTest::newRow("0") << 0 << QByteArray() << "";
         QTest::newRow("variable wins") << 2 << QByteArray("/dev/pts/4") << "/dev/pts/4";
-        QTest::newRow("variable beyond the list") << 17 << QByteArray("/dev/pts/7") << "/dev/pts/7";
+        QTest::newRow("variable beyond the list") << 5 << QByteArray("/dev/pts/7") << "/dev/pts/7";
+        // 17 is what the menu gives with no item checked: no port at all.
+        QTest::newRow("17: its variable is ignored") << 17 << QByteArray("/dev/pts/7") << "";
+        QTest::newRow("18: its variable is ignored") << 18 << QByteArray("/dev/pts/7") << "";
         QTest::newRow("empty variable") << 3 << QByteArray("") << "/dev/ttyS0";
     }
 
@@ -74,6 +77,20 @@ private slots:
         QVERIFY(com);
         QCOMPARE(com->device, QStringLiteral("/dev/pts/4"));
         QVERIFY(com->description.contains("RQV5_COM3"));
+    }
+
+    // A machine with seventeen serial ports still has no COM17, and neither the
+    // system's list nor a variable gives one.
+    void nothingBeyondSixteen() {
+        QStringList devices;
+        for (int i = 0; i < 17; ++i)
+            devices << QStringLiteral("/dev/ttyUSB%1").arg(i);
+        const QList<ComPort> ports = portsNamed(devices);
+        QCOMPARE(resolveComPort(16, ports)->device, QStringLiteral("/dev/ttyUSB15"));
+        QVERIFY(!resolveComPort(17, ports));
+        qputenv("RQV5_COM17", "/dev/pts/4");
+        QVERIFY(!resolveComPort(17, ports));
+        QVERIFY(!resolveComPort(17));
     }
 
     void order_data() {

@@ -1,6 +1,7 @@
 // The flash packets "BE", "PG" and "ED": their bytes, the attempts and answers
 // each procedure accepts, the chunk walk with its progress outputs, the boot
 // block behind the access code, and a whole erase-write-end into the radio.
+#include "firmware.h"
 #include "image/embedded_image.h"
 #include "link_rig.h"
 
@@ -24,18 +25,6 @@ QByteArray ff(int n) {
 
 QByteArray txPacket(const Link& link) {
     return QByteArray(reinterpret_cast<const char*>(link.TxPacket.data()), Link::PacketSize);
-}
-
-// The firmware the program carries.
-const MemoryImage& embeddedImage() {
-    static const MemoryImage image = [] {
-        MemoryImage loaded;
-        auto table = std::make_unique<ImageLineTable>();
-        std::int16_t loadError = 0;
-        LoadEmbeddedImage(loaded, *table, loadError);
-        return loaded;
-    }();
-    return image;
 }
 
 // Flags `row` and stores `bytes` in it.

@@ -3,6 +3,7 @@
 // erase and end, the answer threshold, the row walk of the write with its
 // address overflow, the echo check of a row, and the baud rates these modes use.
 #include "image/embedded_image.h"
+#include "legacy_frames.h"
 #include "link_rig.h"
 
 #include <QTest>
@@ -15,8 +16,6 @@ Q_DECLARE_METATYPE(rqv5::sim::RadioOptions)
 
 namespace {
 
-const QByteArray eraseHead = QByteArray::fromHex("01010d0a");
-const QByteArray endHead = QByteArray::fromHex("00000d0a");
 const QByteArray zeros16(16, '\0');
 // Stands for bytes 4..19 left behind by an earlier frame.
 const QByteArray leftOver = QByteArray::fromHex("a1a2a3a4a5a6a7a8a9aaabacadaeafb0");

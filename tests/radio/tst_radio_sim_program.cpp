@@ -1,5 +1,7 @@
 // The simulator program on a real pseudo-terminal, driven with plain POSIX I/O.
 
+#include "pty_available.h"
+
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -84,19 +86,16 @@ class TestRadioSimProgram : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        if (::access("/dev/ptmx", R_OK | W_OK) != 0)
-            QSKIP("no pseudo-terminals on this machine (/dev/ptmx)");
-    }
+    void init() { RQV5_REQUIRE_PTY(); }
 
     void identifyOverAPseudoTerminal() {
         QTemporaryDir dir;
         const QString dump = dir.filePath("flash.bin");
         SimProcess sim;
         const QString device = sim.start({"--dump", dump});
-        if (device.isEmpty())
-            QSKIP(qPrintable("the simulator could not create a pseudo-terminal: " +
-                             QString::fromLocal8Bit(sim.process.readAllStandardError())));
+        // /dev/ptmx is there, so a simulator that does not start is a fault.
+        QVERIFY2(!device.isEmpty(), qPrintable("the simulator did not start: " +
+                                               QString::fromLocal8Bit(sim.process.readAllStandardError())));
 
         // The program under test closes and reopens its port between steps.
         for (int round = 0; round < 2; ++round) {
@@ -126,8 +125,7 @@ private slots:
     void hangUpClosesTheLine() {
         SimProcess sim;
         const QString device = sim.start({"--hang-up-after", "identify:1"});
-        if (device.isEmpty())
-            QSKIP("the simulator could not create a pseudo-terminal");
+        QVERIFY2(!device.isEmpty(), "the simulator did not start");
         const int fd = openDevice(device);
         QVERIFY(fd >= 0);
         ::write(fd, identify.constData(), identify.size());
@@ -146,8 +144,7 @@ private slots:
     void replyToAClosedPortIsDiscarded() {
         SimProcess sim;
         const QString device = sim.start({"--late", "identify:300"});
-        if (device.isEmpty())
-            QSKIP("the simulator could not create a pseudo-terminal");
+        QVERIFY2(!device.isEmpty(), "the simulator did not start");
         int fd = openDevice(device);
         ::write(fd, identify.constData(), identify.size());
         ::close(fd);

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace rqv5::test {
 
@@ -18,23 +19,62 @@ struct RecordedMessage {
     QString text;
     QString title;
     MessageIcon icon = MessageIcon::None;
+    QString informative;     // under the message: why the port could not be opened
     bool hourglass = false;  // the window's pointer while the box was open
     bool barVisible = false; // the progress bar while the box was open
     std::int64_t atMs = 0;   // virtual time
 };
 
+// The question before closing mid-update, answered by the test: it records
+// that it was asked and withdrawn, and answer() gives the user's answer.
+class ScriptedCloseQuestion : public CloseQuestion {
+public:
+    void ask(std::function<void(bool close)> answered) override {
+        ++asked;
+        pending_ = std::move(answered);
+    }
+    void withdraw() override {
+        ++withdrawn;
+        pending_ = nullptr;
+    }
+    bool shown() const { return static_cast<bool>(pending_); }
+    void answer(bool close) {
+        auto answered = std::exchange(pending_, nullptr);
+        if (answered)
+            answered(close);
+    }
+
+    int asked = 0;
+    int withdrawn = 0;
+
+private:
+    std::function<void(bool)> pending_;
+};
+
 class WindowFixture {
 public:
-    explicit WindowFixture(sim::RadioOptions options = {}, sim::PortSetup ports = {})
+    // The port the window gets is wired to the in-process radio; `wrapPort` may
+    // put a port of the test's own around it.
+    using PortWrapper = std::function<std::unique_ptr<SerialPort>(std::unique_ptr<sim::SimulatedPort>)>;
+
+    explicit WindowFixture(sim::RadioOptions options = {}, sim::PortSetup ports = {},
+                           const PortWrapper& wrapPort = {})
         : sim(std::move(options), std::move(ports)) {
         WindowEnvironment env;
         auto simulated = sim.makePort();
         port = simulated.get();
-        env.port = std::move(simulated);
+        if (wrapPort)
+            env.port = wrapPort(std::move(simulated));
+        else
+            env.port = std::move(simulated);
         env.clock = &sim.clock();
-        env.presenter = [this](const QString& text, const QString& title, MessageIcon icon) {
-            messages.append(
-                {text, title, icon, window->hourglass(), !window->bar->isHidden(), sim.clock().nowMs()});
+        auto asked = std::make_unique<ScriptedCloseQuestion>();
+        question = asked.get();
+        env.closeQuestion = std::move(asked);
+        env.presenter = [this](const QString& text, const QString& title, MessageIcon icon,
+                               const QString& informative) {
+            messages.append({text, title, icon, informative, window->hourglass(), !window->bar->isHidden(),
+                             sim.clock().nowMs()});
             if (onMessage)
                 onMessage(messages.last());
         };
@@ -54,6 +94,7 @@ public:
     QList<RecordedMessage> messages;
     // Runs while a message is "open", e.g. to look at the window at that moment.
     std::function<void(const RecordedMessage&)> onMessage;
+    ScriptedCloseQuestion* question = nullptr; // owned by the window
     std::unique_ptr<frmMain> window;
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+namespace rqv5::cli {
+
+// Results go to standard output, diagnostics to standard error, both as UTF-8.
+void printOut(const QString& text);
+void printErr(const QString& text);
+void printJson(const QJsonObject& object);
+
+// "rqv5flash: <message>" on standard error and the hint where help is; returns
+// the usage exit status.
+int usageError(const QString& message, const QString& command = {});
+
+// A command's parser: GNU-style options, and its own --help whose text starts
+// with the command's synopsis.
+struct CommandParser {
+    CommandParser(QString command, QString synopsis, QString description);
+
+    QCommandLineParser parser;
+    QString command;
+    QString synopsis;
+
+    // Parses `arguments` (the command's name first). Returns -1 to go on, or the
+    // exit status to end with: 0 after --help, 2 after a usage error.
+    int parse(const QStringList& arguments);
+    QString helpText() const;
+
+private:
+    QCommandLineOption help_;
+};
+
+} // namespace rqv5::cli

@@ -1,0 +1,87 @@
+#include "command_line.h"
+
+#include "cli_output.h"
+#include "commands.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <functional>
+
+namespace rqv5::cli {
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* summary;
+    std::function<int(const QStringList&)> run;
+};
+
+const QList<Command>& commands() {
+    static const QList<Command> list{
+        {"update", "[OPTION...] PORT...", "update the radios on PORT... at the same time", updateCommand},
+        {"info", "[--image FILE] [--json]", "summarise the image an update would write", infoCommand},
+        {"ports", "[--json]", "list the serial ports as the window's COM menu numbers them", portsCommand},
+    };
+    return list;
+}
+
+QString version() {
+    return QStringLiteral("rqv5flash " RQV5_VERSION "\n");
+}
+
+QString programHelp() {
+    QString text =
+        QStringLiteral("Usage: rqv5flash                  open the window\n"
+                       "       rqv5flash COMMAND [OPTION...] [ARGUMENT...]\n"
+                       "\n"
+                       "Writes the RQ-V5 radio's firmware over a serial line. Without arguments the\n"
+                       "window opens; with a command the program runs in the terminal, without a display.\n"
+                       "\n"
+                       "Commands:\n");
+    for (const Command& c : commands())
+        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(c.name), -8).arg(QLatin1String(c.summary));
+    text += QStringLiteral("\n"
+                           "Options:\n"
+                           "  -h, --help     show this help ('rqv5flash COMMAND --help' for a command's)\n"
+                           "  -V, --version  show the version\n"
+                           "\n"
+                           "Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a\n"
+                           "refused image file, 130 interrupted.\n");
+    return text;
+}
+
+} // namespace
+
+int runCommandLine(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("rqv5flash"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RQV5_VERSION));
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
+        arguments.first() == QLatin1String("-h")) {
+        printOut(programHelp());
+        return ExitSuccess;
+    }
+    if (arguments.first() == QLatin1String("--version") || arguments.first() == QLatin1String("-V")) {
+        printOut(version());
+        return ExitSuccess;
+    }
+    if (arguments.first() == QLatin1String("help") && arguments.size() > 1)
+        arguments = {arguments.at(1), QStringLiteral("--help")};
+    else if (arguments.first() == QLatin1String("help")) {
+        printOut(programHelp());
+        return ExitSuccess;
+    }
+    for (const Command& c : commands())
+        if (arguments.first() == QLatin1String(c.name))
+            return c.run(arguments);
+    if (arguments.first().startsWith(QLatin1Char('-')))
+        return usageError(QStringLiteral("unknown option '%1'").arg(arguments.first()));
+    return usageError(QStringLiteral("unknown command '%1'").arg(arguments.first()));
+}
+
+} // namespace rqv5::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "image/memory_image.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace rqv5::cli {
+
+// The image a command works on: the built-in firmware, or a file that passed
+// every check of the file loader.
+struct ImageSource {
+    MemoryImage image;
+    QString source;      // "built-in", or the file's path
+    QString description; // "built-in firmware (8023 S-record lines)"
+};
+
+// Loads `path`, or the built-in firmware when it is empty. A refused file is
+// reported on standard error with its line; nullopt then.
+std::optional<ImageSource> loadImageSource(const QString& path);
+
+// Each command takes its arguments with its own name first and returns the exit status.
+int infoCommand(const QStringList& arguments);
+int portsCommand(const QStringList& arguments);
+int updateCommand(const QStringList& arguments);
+
+} // namespace rqv5::cli

@@ -1,0 +1,126 @@
+#include "cli_output.h"
+#include "commands.h"
+#include "image/embedded_image.h"
+#include "image/image_file.h"
+#include "image/image_summary.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <memory>
+
+namespace rqv5::cli {
+
+std::optional<ImageSource> loadImageSource(const QString& path) {
+    ImageSource loaded;
+    std::int16_t loadError = 0;
+    if (path.isEmpty()) {
+        auto table = std::make_unique<ImageLineTable>();
+        LoadEmbeddedImage(loaded.image, *table, loadError);
+        loaded.source = QStringLiteral("built-in");
+        loaded.description =
+            QStringLiteral("built-in firmware (%1 S-record lines)").arg(table->ImageLineCount);
+        return loaded;
+    }
+    const FileLoadOutcome outcome = LoadImageFile(path, loaded.image, loadError);
+    if (!outcome.loaded()) {
+        printErr(QStringLiteral("rqv5flash: %1: refused: %2\n").arg(path, outcome.explanation()));
+        return std::nullopt;
+    }
+    loaded.source = path;
+    loaded.description =
+        QStringLiteral("%1 (%2, %3 lines)")
+            .arg(path, outcome.format == ImageFileFormat::IntelHex ? QStringLiteral("Intel HEX")
+                                                                   : QStringLiteral("S-record"))
+            .arg(outcome.lineNumber);
+    return loaded;
+}
+
+namespace {
+
+QString checkSumText(std::int64_t sum) {
+    return QString::number(sum, 16).toUpper();
+}
+
+QString crcText(std::uint32_t crc) {
+    return QString::number(crc, 16).rightJustified(8, QLatin1Char('0'));
+}
+
+QJsonObject summaryJson(const ImageSource& loaded, const ImageSummary& s) {
+    QJsonArray skipped;
+    for (const std::uint32_t chunk : s.skippedChunks)
+        skipped.append(flashAddressText(chunk));
+    QJsonArray ranges;
+    for (const ImageSummary::Range& r : s.ranges)
+        ranges.append(QJsonObject{{QStringLiteral("first"), flashAddressText(r.first)},
+                                  {QStringLiteral("last"), flashAddressText(r.last)}});
+    return {
+        {QStringLiteral("source"), loaded.source},
+        {QStringLiteral("rows_with_data"), s.rowsWithData},
+        {QStringLiteral("rows_total"), MemoryImage::RowCount},
+        {QStringLiteral("chunks_with_data"), s.chunksWithData},
+        {QStringLiteral("chunks_total"), ImageSummary::ChunkCount},
+        {QStringLiteral("chunks_skipped"), skipped},
+        {QStringLiteral("boot_block_chunks_with_data"), s.bootBlockChunksWithData},
+        {QStringLiteral("ranges"), ranges},
+        {QStringLiteral("check_sum"), checkSumText(s.checkSum)},
+        {QStringLiteral("crc32"), crcText(s.crc)},
+    };
+}
+
+QString summaryText(const ImageSource& loaded, const ImageSummary& s) {
+    QStringList skipped;
+    for (const std::uint32_t chunk : s.skippedChunks)
+        skipped.append(flashAddressText(chunk));
+    QString text;
+    const auto line = [&text](const char* label, const QString& value) {
+        text += QStringLiteral("%1 %2\n").arg(QLatin1String(label), -17).arg(value);
+    };
+    line("source:", loaded.description);
+    line("rows with data:", QStringLiteral("%1 of %2").arg(s.rowsWithData).arg(MemoryImage::RowCount));
+    line("chunks with data:",
+         QStringLiteral("%1 of %2 (1 KB each)").arg(s.chunksWithData).arg(ImageSummary::ChunkCount));
+    line("skipped chunks:", skipped.isEmpty() ? QStringLiteral("none") : skipped.join(QLatin1Char(' ')));
+    line("boot block:", QStringLiteral("%1 of 4 chunks with data (0xFF000..0xFFFFF, written only with "
+                                       "the access code)")
+                            .arg(s.bootBlockChunksWithData));
+    line("ranges:", QString::number(s.ranges.size()));
+    for (const ImageSummary::Range& r : s.ranges)
+        text += QStringLiteral("  %1..%2\n").arg(flashAddressText(r.first), flashAddressText(r.last));
+    line("check sum:", checkSumText(s.checkSum) + QStringLiteral(" (0xC0000..0xFFFFF)"));
+    line("crc32:", crcText(s.crc) + QStringLiteral(" (0xC0000..0xFFFFF, no data read as 0xFF)"));
+    return text;
+}
+
+} // namespace
+
+int infoCommand(const QStringList& arguments) {
+    CommandParser command(QStringLiteral("info"), QStringLiteral("[--image FILE] [--json]"),
+                          QStringLiteral("Summarise the image an update would write: the built-in firmware, "
+                                         "or FILE (Motorola S-record, or Intel HEX when its name ends in "
+                                         "\"hex\")."));
+    const QCommandLineOption image(QStringLiteral("image"),
+                                   QStringLiteral("Summarise FILE instead of the built-in firmware."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
+    command.parser.addOptions({image, json});
+    if (const int status = command.parse(arguments); status >= 0)
+        return status;
+    if (!command.parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("info takes no arguments: '%1'").arg(command.parser.positionalArguments().first()),
+            command.command);
+
+    if (command.parser.isSet(image) && command.parser.value(image).isEmpty())
+        return usageError(QStringLiteral("--image needs a file name"), command.command);
+    const auto loaded = loadImageSource(command.parser.value(image));
+    if (!loaded)
+        return 2;
+    const ImageSummary summary = summarizeImage(loaded->image);
+    if (command.parser.isSet(json))
+        printJson(summaryJson(*loaded, summary));
+    else
+        printOut(summaryText(*loaded, summary));
+    return 0;
+}
+
+} // namespace rqv5::cli

@@ -1,0 +1,54 @@
+#include "interrupt.h"
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace rqv5::cli {
+
+namespace {
+
+int pipeFds[2] = {-1, -1};
+volatile std::sig_atomic_t signalCount = 0;
+
+extern "C" void onSignal(int) {
+    signalCount = signalCount + 1;
+    if (signalCount > 1)
+        ::_exit(130);
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(pipeFds[1], &byte, 1);
+}
+
+} // namespace
+
+InterruptNotifier::InterruptNotifier(QObject* parent) : QObject(parent) {
+    if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    signalCount = 0;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(pipeFds[0], bytes, sizeof bytes) > 0) {
+        }
+        if (!interrupted_) {
+            interrupted_ = true;
+            emit interrupt();
+        }
+    });
+}
+
+InterruptNotifier::~InterruptNotifier() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace rqv5::cli

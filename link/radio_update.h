@@ -1,0 +1,81 @@
+#pragma once
+
+#include "image/memory_image.h"
+#include "port_open_failure.h"
+#include "update_sequence.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <optional>
+
+class QThread;
+
+namespace rqv5 {
+
+// Where one radio hangs.
+struct RadioPort {
+    QString name;   // as the user gave it: "COM3" or "/dev/ttyUSB0"
+    int com = 0;    // 1..16 when given as a COM number, else 0
+    QString device; // the device to open; when empty, COM<com> is resolved at each open as the window does
+};
+
+// How every radio of a run is updated: the window's baud option (0 9600,
+// 1 38400, 2 57600) and the text of its pin-number box, which gives boot-block
+// mode when it is the access code.
+struct UpdateOptions {
+    int baudOption = 2;
+    QString pinNumber;
+};
+
+struct RadioResult {
+    UpdateOutcome outcome;
+    // Stopped by the user (Ctrl-C) before the update could end.
+    bool interrupted = false;
+    double seconds = 0;
+    Link::PacketCounts packets;
+    // Why the port could not be opened, when that is what ended the update.
+    std::optional<PortOpenFailure> openFailure;
+};
+
+// One radio's update on a thread of its own, with its own port, Timer1, event
+// loop and Link, so that radios never wait for each other and a fault on one
+// port touches no other. The image is only read and must outlive the update.
+// Progress and the result reach the object's own thread as queued signals.
+class RadioUpdate : public QObject {
+    Q_OBJECT
+public:
+    RadioUpdate(RadioPort port, const MemoryImage& image, UpdateOptions options, QObject* parent = nullptr);
+    ~RadioUpdate() override;
+
+    const RadioPort& port() const { return port_; }
+    void start();
+    // Abandons the update at its next wait, as closing the window does; the
+    // port is closed on the way out. Safe from any thread, also from a signal
+    // handler's notifier.
+    void stop();
+    bool isRunning() const;
+    // Waits for the thread to end.
+    void wait();
+
+signals:
+    void stepStarted(rqv5::UpdateStep step);
+    // The write has reached the chunk at `row` (0xC000..); `lastRow` is the
+    // first row of the last chunk it will reach.
+    void writeProgress(int row, int lastRow);
+    void finished(const rqv5::RadioResult& result);
+
+private:
+    class Host;
+    void run();
+
+    RadioPort port_;
+    const MemoryImage& image_;
+    UpdateOptions options_;
+    QThread* thread_ = nullptr;
+    std::atomic<bool> stopping_{false};
+};
+
+} // namespace rqv5
+
+Q_DECLARE_METATYPE(rqv5::RadioResult)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "link.h"
+
+#include <QString>
+#include <functional>
+
+namespace rqv5 {
+
+// The one-button update: identify the radio, switch it into flash loading,
+// erase, write every chunk with data, end loading. The window's Start button and
+// the command line run the same steps with the same outcome texts.
+enum class UpdateStep { Identify, Connect, Erase, Write, End, Done };
+
+// The step's name for progress lines and results: "identify", ..., "done".
+QString updateStepName(UpdateStep step);
+
+struct UpdateOutcome {
+    // The step that failed, or Done when every step passed.
+    UpdateStep step = UpdateStep::Done;
+    // "Completed." or the failed step's text: "Error", "Region error", "Connect
+    // failed.", "Erase failed.", "Write failed.", "Disconnect failed.".
+    QString text;
+
+    bool passed() const { return step == UpdateStep::Done; }
+};
+
+// Called as each step begins.
+using StepObserver = std::function<void(UpdateStep)>;
+
+// Identify only: passes on "OK"; "RE" is a radio of another region.
+UpdateOutcome identifyRadio(Link& link);
+// Connect, erase, write and end, stopping at the first step that fails.
+UpdateOutcome programRadio(Link& link, const StepObserver& onStep = {});
+// The whole update: identify, then programRadio.
+UpdateOutcome updateRadio(Link& link, const StepObserver& onStep = {});
+
+} // namespace rqv5
