@@ -156,6 +156,8 @@ int main(int argc, char* argv[]) {
     }
 
     QTemporaryDir dir;
+    std::printf(
+        "  (goals: wall at most 1.02 times that of 1 radio; CPU at most 2 %% of the wall time per radio)\n");
     std::printf("  radios   wall s    / 1 radio   CPU s    CPU %% of wall per radio   exit   radios done\n");
     double wallOne = 0, wallLast = 0, cpuShareLast = 0;
     int lastCount = 0;
