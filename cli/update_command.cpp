@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <memory>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace rqv5::cli {
@@ -51,6 +52,16 @@ std::optional<RadioPort> radioPort(const QString& argument, QString& error) {
         return std::nullopt;
     }
     return RadioPort{argument, 0, argument};
+}
+
+// Live lines need a terminal tall enough to move back up to the first of them;
+// on a shorter one the plain lines are used instead.
+bool liveTerminal(std::FILE* stream, int radios) {
+    const int fd = ::fileno(stream);
+    winsize size{};
+    if (::isatty(fd) != 1)
+        return false;
+    return ::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_row > radios;
 }
 
 QString canonical(const QString& device) {
@@ -170,7 +181,7 @@ int updateCommand(const QStringList& arguments) {
 
     const bool jsonOut = command.parser.isSet(json);
     std::FILE* progress = jsonOut ? stderr : stdout;
-    UpdateFront front(radios, progress, ::isatty(::fileno(progress)) == 1);
+    UpdateFront front(radios, progress, liveTerminal(progress, int(radios.size())));
     InterruptNotifier interrupt;
     std::vector<std::unique_ptr<RadioUpdate>> updates;
     int running = 0;

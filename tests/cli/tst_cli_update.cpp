@@ -15,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace rqv5;
@@ -219,11 +220,25 @@ private slots:
 
     // On a terminal each radio has one line, redrawn in place with its step, a
     // bar and its percentage; the summary follows.
+    void liveProgressOnATerminal_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("size unknown") << 0 << true;
+        QTest::newRow("24 rows") << 24 << true;
+        QTest::newRow("too short for the radio and the table's lines") << 1 << false;
+    }
+
     void liveProgressOnATerminal() {
+        QFETCH(int, rows);
+        QFETCH(bool, live);
         PtySimulator radio({"--baud", "57600", "--frame-us", "1000", "--exit-after", "pg:3"});
         QVERIFY(radio.started());
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
         QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = 100;
+        QCOMPARE(::ioctl(master, TIOCSWINSZ, &size), 0);
         const QByteArray terminal = ::ptsname(master);
         QProcess program;
         program.setChildProcessModifier([terminal] {
@@ -246,13 +261,18 @@ private slots:
         ::close(master);
         QCOMPARE(program.exitCode(), 1); // the radio left after its third chunk
         const QByteArray name = radio.device().toUtf8();
-        QVERIFY2(screen.contains("\r\x1b[2K" + name), screen.constData());
-        QVERIFY(screen.contains("\x1b[1A")); // back up one line for the next redraw
-        QVERIFY(screen.contains("write"));
-        QVERIFY(screen.contains("] "));
         QVERIFY(screen.contains("Write failed."));
         QVERIFY(screen.contains("0 of 1 radios completed."));
-        QVERIFY(!screen.contains(name + ": write")); // no plain lines on a terminal
+        if (live) {
+            QVERIFY2(screen.contains("\r\x1b[2K" + name), screen.constData());
+            QVERIFY(screen.contains("\x1b[1A")); // back up one line for the next redraw
+            QVERIFY(screen.contains("] "));
+            QVERIFY(!screen.contains(name + ": write")); // no plain lines on a terminal
+        } else {
+            // A terminal too short to redraw in place gets the plain lines.
+            QVERIFY(!screen.contains("\x1b"));
+            QVERIFY(screen.contains(name + ": write"));
+        }
     }
 
     // A COM number resolves through RQV5_COM<n> as in the window.
