@@ -109,7 +109,9 @@ frmMain::frmMain(Environment environment)
         presenter_ = messageBoxPresenter(this);
     if (!closeQuestion_)
         closeQuestion_ = messageBoxCloseQuestion(this);
-    link_ = std::make_unique<Link>(*MSComm1_, *this, image);
+    LinkOptions& options = *this;
+    ProgressSink& progress = *this;
+    link_ = std::make_unique<Link>(*MSComm1_, *clock_, image, options, &progress);
     connectHandlers();
     Form_Load();
 }
@@ -234,10 +236,7 @@ void frmMain::buildLayout() {
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    // A coarse timer may fire up to 5 % early; the deadline is a promise of 5 seconds.
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(WaitClock::Timer1IntervalMs);
+    QtWaitClock::setUpTimer1(*Timer1);
 }
 
 void frmMain::connectHandlers() {
@@ -317,36 +316,22 @@ void frmMain::Timer1_Timer() {
     Timer1->stop();
 }
 
-// --- LinkHost --------------------------------------------------------------------
+// --- What the procedures read and show ---------------------------------------------
 
-void frmMain::armTimer1() {
-    clock_->armTimer1();
-}
-void frmMain::disarmTimer1() {
-    clock_->disarmTimer1();
-}
-bool frmMain::timer1Running() const {
-    return clock_->timer1Running();
-}
-
-void frmMain::yieldToEvents() {
-    if (closing_)
-        throw Abandoned();
-    clock_->yieldToEvents();
-    if (closing_)
-        throw Abandoned();
-}
-
-int frmMain::selectedBaudOption() {
-    for (int i = 0; i < 3; ++i)
+int frmMain::lineRate() {
+    for (std::size_t i = 0; i < optBPS.size(); ++i)
         if (optBPS[i]->isChecked())
-            return i;
-    return -1;
+            return LineRates[i];
+    return 0;
 }
 
-int frmMain::selectedPortOption() {
+std::optional<std::int16_t> frmMain::comNumber() {
+    return GetCOM();
+}
+
+int frmMain::portPinAction() {
     for (int i = 0; i < 4; ++i)
-        if (port[i]->isChecked())
+        if (port[std::size_t(i)]->isChecked())
             return i;
     return -1;
 }
@@ -355,7 +340,8 @@ QString frmMain::pinNumberText() {
     return txtPinNumber->text();
 }
 
-void frmMain::setBarValue(int row) {
+void frmMain::chunkReached(int row, int) {
+    Text1->setText(rowAddressText(row));
     // QProgressBar repaints synchronously on a new value. The write sets it just
     // before it sends the next packet, while the radio waits for that packet, so
     // the repaint is left to the wait's next yield instead.
@@ -364,8 +350,8 @@ void frmMain::setBarValue(int row) {
     bar->setUpdatesEnabled(true);
 }
 
-void frmMain::setText1(const QString& text) {
-    Text1->setText(text);
+void frmMain::rowReached(int row) {
+    Text1->setText(rowAddressText(row));
 }
 
 // --- Messages ------------------------------------------------------------------
@@ -437,9 +423,10 @@ void frmMain::closeEvent(QCloseEvent* event) {
         closeQuestionOpen_ = false;
         if (!close)
             return;
-        if (operationRunning())
+        if (operationRunning()) {
             closing_ = true;
-        else
+            clock_->requestStop(StopReason::WindowClosing);
+        } else
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
 }

@@ -3,8 +3,9 @@
 #include "image/embedded_image.h"
 #include "image/memory_image.h"
 #include "link/link.h"
-#include "link/link_host.h"
+#include "link/link_options.h"
 #include "link/serial_port.h"
+#include "link/wait_clock.h"
 #include "message_presenter.h"
 
 #include <QMainWindow>
@@ -48,7 +49,7 @@ struct WindowEnvironment {
 //
 // Handlers are named control_Event and run the protocol procedures of Link; each
 // turns a procedure's result into exactly one message.
-class frmMain : public QMainWindow, public LinkHost {
+class frmMain : public QMainWindow, private LinkOptions, private ProgressSink {
     Q_OBJECT
 public:
     using Environment = WindowEnvironment;
@@ -63,7 +64,7 @@ public:
 
     // --- Start-up and the port menu --------------------------------------
     void mnuCom_Click(int index);
-    std::int16_t GetCOM() override;
+    std::int16_t GetCOM();
     void Timer1_Timer();
 
     // --- The update --------------------------------------------------------
@@ -107,16 +108,9 @@ public:
     // True while the hourglass pointer is shown.
     bool hourglass() const { return hourglass_; }
 
-    // --- LinkHost ----------------------------------------------------------
-    void armTimer1() override;
-    void disarmTimer1() override;
-    bool timer1Running() const override;
-    void yieldToEvents() override;
-    int selectedBaudOption() override;
-    int selectedPortOption() override;
-    QString pinNumberText() override;
-    void setBarValue(int row) override;
-    void setText1(const QString& text) override;
+    // The clock every wait of the window's procedures runs on: Timer1 and the
+    // yield, or a test's virtual clock.
+    WaitClock& clock() { return *clock_; }
 
     // --- Controls (their objectName is the same as the member's name; array
     // elements are named like "mnuCom(3)") -------------------------------------
@@ -183,6 +177,14 @@ private:
     void runFlashSequence();
     void runLegacySequence(ProtocolMode mode);
     void revealServicePanel();
+
+    // --- What the procedures read and show: the controls, read when asked -----
+    int lineRate() override;
+    std::optional<std::int16_t> comNumber() override;
+    int portPinAction() override;
+    QString pinNumberText() override;
+    void chunkReached(int row, int lastRow) override;
+    void rowReached(int row) override;
 
     std::unique_ptr<SerialPort> MSComm1_;
     std::unique_ptr<WaitClock> ownClock_;

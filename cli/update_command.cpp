@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 #include <memory>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -125,9 +126,10 @@ int updateCommand(const QStringList& arguments) {
     if (const int status = command.parse(arguments); status >= 0)
         return status;
 
-    const QStringList rates{QStringLiteral("9600"), QStringLiteral("38400"), QStringLiteral("57600")};
-    const int baudOption = int(rates.indexOf(command.parser.value(baud)));
-    if (baudOption < 0)
+    const auto rate = std::find_if(LineRates.begin(), LineRates.end(),
+                                   [&](int r) { return QString::number(r) == command.parser.value(baud); });
+    const int baudRate = rate == LineRates.end() ? 0 : *rate;
+    if (baudRate == 0)
         return usageError(
             QStringLiteral("--baud %1: the rates are 9600, 38400 and 57600").arg(command.parser.value(baud)),
             command.command);
@@ -186,8 +188,8 @@ int updateCommand(const QStringList& arguments) {
     std::vector<std::unique_ptr<RadioUpdate>> updates;
     int running = 0;
     for (int i = 0; i < radios.size(); ++i) {
-        updates.push_back(std::make_unique<RadioUpdate>(radios[i].port, loaded->image,
-                                                        UpdateOptions{baudOption, pinNumber}));
+        updates.push_back(
+            std::make_unique<RadioUpdate>(radios[i].port, loaded->image, UpdateOptions{baudRate, pinNumber}));
         front.watch(i, *updates.back());
         QObject::connect(updates.back().get(), &RadioUpdate::finished, &front, [&running] {
             if (--running == 0)

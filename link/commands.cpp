@@ -41,8 +41,8 @@ ReplyCode Link::PortPinCommand() {
     // "QZ~P", the pin number as typed, the action digit, CR. The wait count and
     // the reply index are fixed for a two-character pin number: 8 bytes of echo
     // and a 6-byte framed reply. Never at 57600.
-    QByteArray command = "QZ~P" + host_.pinNumberText().toLatin1();
-    const int action = host_.selectedPortOption();
+    QByteArray command = "QZ~P" + options_.pinNumberText().toLatin1();
+    const int action = options_.portPinAction();
     if (action >= 0 && action <= 3)
         command += static_cast<char>('0' + action) + QByteArray("\r");
     return commandExchange(false, command, 14, 8, &Link::DecodeFramedReply,

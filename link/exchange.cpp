@@ -25,30 +25,22 @@ QString rowAddressText(int row) {
     return QString::number(row, 16).toUpper() + QLatin1Char('0');
 }
 
-Link::Link(SerialPort& port, LinkHost& host, const MemoryImage& image)
-    : port_(port), host_(host), image_(image) {}
+Link::Link(SerialPort& port, WaitClock& clock, const MemoryImage& image, LinkOptions& options,
+           ProgressSink* progress)
+    : port_(port), clock_(clock), image_(image), options_(options), progress_(progress) {}
 
 void Link::applyLineSettings(bool honours57600) {
-    switch (host_.selectedBaudOption()) {
-    case 0:
-        port_.setSettings("9600,n,8,1");
-        break;
-    case 1:
-        port_.setSettings("38400,n,8,1");
-        break;
-    case 2:
-        if (honours57600)
-            port_.setSettings("57600,n,8,1");
-        break;
-    default:
-        break;
-    }
+    const int rate = options_.lineRate();
+    if (rate == 0 || (rate == 57600 && !honours57600))
+        return; // the port keeps what it has
+    port_.setSettings(QStringLiteral("%1,n,8,1").arg(rate).toStdString());
 }
 
 void Link::openIfClosed() {
     if (port_.isOpen())
         return; // an open port is used as it is, on the number it was opened with
-    port_.setPortNumber(host_.GetCOM());
+    if (const auto com = options_.comNumber())
+        port_.setPortNumber(*com);
     port_.open();
 }
 
@@ -60,15 +52,18 @@ void Link::closeIfOpen() {
 std::int16_t Link::trapped(std::int16_t failureValue, const std::function<std::int16_t()>& body) {
     std::int16_t result = failureValue;
     try {
+        // Once a stop has been asked for, no procedure starts another exchange.
+        if (const auto reason = clock_.stopRequested())
+            throw Abandoned(*reason);
         result = body();
     } catch (const Abandoned& e) {
         qCInfo(lcLink) << e.what();
-        host_.disarmTimer1();
+        clock_.disarmTimer1();
     } catch (const std::exception& e) {
         qCWarning(lcLink) << "exchange failed:" << e.what();
         // A wait that an error cut short must not leave the deadline running into
         // the next exchange, which would then get less than its 5 seconds.
-        host_.disarmTimer1();
+        clock_.disarmTimer1();
     }
     closeIfOpen();
     return result;
@@ -76,11 +71,11 @@ std::int16_t Link::trapped(std::int16_t failureValue, const std::function<std::i
 
 int Link::waitForBytes(int threshold) {
     port_.expectBytes(threshold);
-    host_.armTimer1();
-    while (host_.timer1Running()) {
-        host_.yieldToEvents();
+    clock_.armTimer1();
+    while (clock_.timer1Running()) {
+        clock_.yieldToEvents();
         if (port_.bytesWaiting() >= threshold)
-            host_.disarmTimer1();
+            clock_.disarmTimer1();
     }
     // Counted after the wait, so a reply that completed during the last yield,
     // even past the deadline, still counts.
@@ -156,7 +151,7 @@ std::int16_t Link::exchangePacket() {
     long long total = 0;
 
     const auto collect = [&](int threshold) {
-        host_.yieldToEvents();
+        clock_.yieldToEvents();
         if (port_.bytesWaiting() >= threshold) {
             total += port_.bytesWaiting();
             received += port_.readAll();
@@ -166,18 +161,18 @@ std::int16_t Link::exchangePacket() {
     const auto* packet = reinterpret_cast<const char*>(TxPacket.data());
     port_.write(QByteArray(packet, FirstHalf));
     port_.expectBytes(FirstHalf);
-    host_.armTimer1();
-    while (total < FirstHalf && host_.timer1Running())
+    clock_.armTimer1();
+    while (total < FirstHalf && clock_.timer1Running())
         collect(FirstHalf);
 
     // Written even when the first echo never completed; the deadline is not
     // re-armed, so if it has passed the second wait ends at once.
     port_.write(QByteArray(packet + FirstHalf, SecondHalf));
     port_.expectBytes(SecondWaitThreshold);
-    while (total < PacketReplyTotal && host_.timer1Running())
+    while (total < PacketReplyTotal && clock_.timer1Running())
         collect(SecondWaitThreshold);
     if (total >= PacketReplyTotal)
-        host_.disarmTimer1();
+        clock_.disarmTimer1();
 
     RxBuf = received;
     return clampCount(total);

@@ -4,6 +4,8 @@
 // check byte, the low 8 bits of the sum of bytes 2..1030.
 #include "link.h"
 
+#include <algorithm>
+
 namespace rqv5 {
 
 namespace {
@@ -24,7 +26,7 @@ std::uint8_t toByte(int value) {
 } // namespace
 
 bool Link::bootBlockMode() {
-    return host_.pinNumberText() == AccessCode;
+    return options_.pinNumberText() == AccessCode;
 }
 
 void Link::setCheckByte() {
@@ -75,23 +77,33 @@ void Link::BuildEndPacket() {
     setCheckByte();
 }
 
-bool Link::packetAttempt(std::initializer_list<ReplyCode> accepted, ReplyCode& code) {
-    ++packetCounts.sent;
-    const std::int16_t total = ExchangeFrame(ModeFlash);
-    if (total < PacketReplyTotal)
-        return false; // the deadline passed before the echo and the reply were in
-    code = DecodeStatusReply(StatusReplyIndex);
-    return std::find(accepted.begin(), accepted.end(), code) != accepted.end();
+QString Link::refusal(int index) const {
+    const QByteArray status = RxBuf.mid(index, 2);
+    const bool letters = status.size() == 2 && std::all_of(status.begin(), status.end(), [](char c) {
+                             return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                         });
+    return letters ? QStringLiteral("answered %1").arg(QString::fromLatin1(status))
+                   : QStringLiteral("answered %1").arg(QString::fromLatin1(RxBuf.mid(index, 4).toHex(' ')));
 }
 
-std::int16_t Link::packetProcedure(int attempts, std::initializer_list<ReplyCode> accepted) {
+AttemptResult Link::packetAttempt(std::initializer_list<ReplyCode> accepted, ReplyCode& code) {
+    const std::int16_t total = ExchangeFrame(ModeFlash);
+    if (total < PacketReplyTotal) // the deadline passed before the echo and the reply were in
+        return AttemptResult::failed(
+            QStringLiteral("no answer in time: %1 of %2 bytes").arg(total).arg(PacketReplyTotal));
+    code = DecodeStatusReply(StatusReplyIndex);
+    if (std::find(accepted.begin(), accepted.end(), code) != accepted.end())
+        return AttemptResult::ok();
+    return AttemptResult::failed(refusal(StatusReplyIndex));
+}
+
+std::int16_t Link::packetProcedure(const QString& what, int attempts,
+                                   std::initializer_list<ReplyCode> accepted) {
     openIfClosed();
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        packetCounts.repeated += attempt > 1;
-        ReplyCode code = ReplyUnknown;
-        if (packetAttempt(accepted, code))
-            return code;
-    }
+    ReplyCode code = ReplyUnknown;
+    if (runAttempts(
+            what, attempts, [&] { return packetAttempt(accepted, code); }, &packetCounts))
+        return code;
     return 1;
 }
 
@@ -99,7 +111,7 @@ std::int16_t Link::FlashErase() {
     return trapped(-1, [&]() -> std::int16_t {
         applyLineSettings(true);
         BuildErasePacket(bootBlockMode());
-        return packetProcedure(3, {ReplyOK, ReplyBE});
+        return packetProcedure(QStringLiteral("BE packet"), EraseAttempts, {ReplyOK, ReplyBE});
     });
 }
 
@@ -107,7 +119,7 @@ std::int16_t Link::FlashEnd() {
     return trapped(-1, [&]() -> std::int16_t {
         applyLineSettings(true);
         BuildEndPacket();
-        return packetProcedure(10, {ReplyOK, ReplyED});
+        return packetProcedure(QStringLiteral("ED packet"), EndAttempts, {ReplyOK, ReplyED});
     });
 }
 
@@ -118,25 +130,24 @@ std::int16_t Link::FlashWriteImage() {
         // The access code is read once: a change while the write runs does not
         // change the range being written.
         const int lastChunk = bootBlockMode() ? LastChunkRowBoot : LastChunkRow;
+        const int lastChunkStart = lastChunk - RowsPerChunk + 1;
         for (int row = MemoryImage::FirstRow; row <= lastChunk; row += RowsPerChunk) {
-            host_.setText1(rowAddressText(row));
-            host_.setBarValue(row);
+            if (progress_)
+                progress_->chunkReached(row, lastChunkStart);
             bool hasData = false;
             for (int k = 0; k < RowsPerChunk && !hasData; ++k)
                 hasData = image_.RowHasData(row + k) == MemoryImage::True;
             if (!hasData)
                 continue; // nothing to program: no exchange at all
 
-            int failures = 0;
-            for (;;) {
-                packetCounts.repeated += failures > 0;
+            ReplyCode code = ReplyUnknown;
+            const auto attempt = [&] {
                 BuildProgramPacket(row);
-                ReplyCode code = ReplyUnknown;
-                if (packetAttempt({ReplyOK, ReplyPG}, code))
-                    break;
-                if (++failures == 10)
-                    return 1; // this chunk is given up, and no later chunk is sent
-            }
+                return packetAttempt({ReplyOK, ReplyPG}, code);
+            };
+            if (!runAttempts(QStringLiteral("PG chunk ") + rowAddressText(row), ProgramAttempts, attempt,
+                             &packetCounts))
+                return 1; // this chunk is given up, and no later chunk is sent
         }
         return 0;
     });

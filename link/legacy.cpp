@@ -100,52 +100,60 @@ std::int16_t Link::LegacyEraseOrEnd(const QString& commandWord, ProtocolMode mod
             BuildEndFrame(mode);
         else
             return 1;
-        for (int attempt = 1; attempt <= 10; ++attempt) {
+        ReplyCode code = ReplyUnknown;
+        const auto attempt = [&] {
             const std::int16_t count = ExchangeFrame(mode);
-            if (count < 0)
-                return 1;
             if (count < m.answerThreshold)
-                continue;
-            const ReplyCode code = DecodeStatusReply(static_cast<std::int16_t>(m.answerIndex));
+                return AttemptResult::failed(
+                    QStringLiteral("no answer in time: %1 of %2 bytes").arg(count).arg(m.answerThreshold));
+            code = DecodeStatusReply(static_cast<std::int16_t>(m.answerIndex));
             if (code == ReplyOK || code == ReplyED || code == ReplyBE)
-                return code;
-        }
+                return AttemptResult::ok();
+            return AttemptResult::failed(refusal(m.answerIndex));
+        };
+        if (runAttempts(commandWord + QStringLiteral(" frame"), LegacyControlAttempts, attempt))
+            return code;
         return 1;
     });
+}
+
+AttemptResult Link::legacyRowAttempt(ProtocolMode mode, int row) {
+    const LegacyMode m = legacyMode(mode);
+    const auto index = static_cast<std::int16_t>(m.answerIndex);
+    BuildRowFrame(mode, row);
+    const std::int16_t count = ExchangeFrame(mode);
+    if (count < m.answerThreshold)
+        return AttemptResult::failed(
+            QStringLiteral("no answer in time: %1 of %2 bytes").arg(count).arg(m.answerThreshold));
+    // The radio sends the row back; only a faithful copy is acknowledged.
+    if (VerifyRowEcho(index) < 1) {
+        SetNgFrame();
+        ExchangeFrame(mode);
+        return AttemptResult::failed(QStringLiteral("sent back a different row"));
+    }
+    SetOkFrame();
+    if (ExchangeFrame(mode) < m.answerThreshold)
+        return AttemptResult::failed(QStringLiteral("no answer to OK in time"));
+    if (DecodeStatusReply(index) != ReplyOK)
+        return AttemptResult::failed(refusal(index));
+    return AttemptResult::ok();
 }
 
 std::int16_t Link::LegacyWriteImage(ProtocolMode mode) {
     if (!isLegacy(mode))
         return 1;
-    const LegacyMode m = legacyMode(mode);
-    const auto index = static_cast<std::int16_t>(m.answerIndex);
     return trapped(-1, [&]() -> std::int16_t {
         applyLineSettings(false);
         openIfClosed();
         // The boot block, rows 0xFF00 and up, is never written in these modes.
         for (int row = MemoryImage::FirstRow; row <= 0xFEFF; ++row) {
-            host_.setText1(rowAddressText(row));
+            if (progress_)
+                progress_->rowReached(row);
             if (image_.RowHasData(row) != MemoryImage::True)
                 continue;
-            for (int tries = 0;;) {
-                BuildRowFrame(mode, row);
-                const std::int16_t count = ExchangeFrame(mode);
-                if (count < 0)
-                    return 1;
-                if (count >= m.answerThreshold) {
-                    // The radio sends the row back; only a faithful copy is acknowledged.
-                    if (VerifyRowEcho(index) < 1) {
-                        SetNgFrame();
-                        ExchangeFrame(mode);
-                    } else {
-                        SetOkFrame();
-                        if (ExchangeFrame(mode) >= m.answerThreshold && DecodeStatusReply(index) == ReplyOK)
-                            break;
-                    }
-                }
-                if (++tries == 10)
-                    return 1;
-            }
+            if (!runAttempts(QStringLiteral("row ") + rowAddressText(row), LegacyRowAttempts,
+                             [&] { return legacyRowAttempt(mode, row); }))
+                return 1;
         }
         return 0;
     });

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "attempts.h"
 #include "image/memory_image.h"
-#include "link_host.h"
+#include "link_options.h"
 #include "protocol.h"
 #include "serial_port.h"
+#include "wait_clock.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,10 +22,10 @@ namespace rqv5 {
 // radio's reply, so every reply is read behind the echo of what was written: a
 // command of length L is answered at index L of RxBuf, a 1032-byte packet at 1032.
 //
-// Each procedure applies the line settings chosen by the baud options, opens the
-// port on the COM number of the menu if it is closed, writes, waits for the reply
-// against the 5-second Timer1 deadline while the window keeps processing its
-// events, decodes, and closes the port on every way out. A run-time error inside
+// Each procedure applies the chosen line rate, opens the port on the chosen COM
+// number if it is closed, writes, waits for the reply against the 5-second
+// Timer1 deadline while the front keeps processing its events, decodes, and
+// closes the port on every way out. A run-time error inside
 // a procedure (a port that will not open, failed I/O, a reply read out of range)
 // is trapped at the procedure's boundary and becomes its failure value; nothing
 // escapes to the caller.
@@ -40,7 +42,10 @@ public:
     static constexpr int LastChunkRowBoot = 0xFFFF; // with it
     static inline const QString AccessCode = QStringLiteral("TORVANE");
 
-    Link(SerialPort& port, LinkHost& host, const MemoryImage& image);
+    // The options are read at each exchange; progress, when given, hears how far
+    // a write has come. Every collaborator must outlive the Link.
+    Link(SerialPort& port, WaitClock& clock, const MemoryImage& image, LinkOptions& options,
+         ProgressSink* progress = nullptr);
 
     // The bytes read in the latest exchange, echo first.
     QByteArray RxBuf;
@@ -51,12 +56,7 @@ public:
     // A legacy frame as mode 1 puts it on the line: "CL~" and the row frame.
     std::array<std::uint8_t, 23> ClFrame{};
 
-    // Flash packets sent so far, and how many of them were repeats of a packet
-    // that the radio did not accept (or did not answer in time).
-    struct PacketCounts {
-        int sent = 0;
-        int repeated = 0;
-    };
+    using PacketCounts = rqv5::PacketCounts;
     PacketCounts packetCounts;
 
     // --- Commands and replies ------------------------------------------------
@@ -124,12 +124,20 @@ private:
     std::int16_t exchangeLegacyFrame(ProtocolMode mode);
     void setCheckByte();
     // One packet attempt: sent, answered in full, with an accepted code.
-    bool packetAttempt(std::initializer_list<ReplyCode> accepted, ReplyCode& code);
-    std::int16_t packetProcedure(int attempts, std::initializer_list<ReplyCode> accepted);
+    AttemptResult packetAttempt(std::initializer_list<ReplyCode> accepted, ReplyCode& code);
+    std::int16_t packetProcedure(const QString& what, int attempts,
+                                 std::initializer_list<ReplyCode> accepted);
+    // One legacy row: the frame, then OK when the radio sent it back faithfully
+    // (answered OK in turn), else NG.
+    AttemptResult legacyRowAttempt(ProtocolMode mode, int row);
+    // Why the status reply at `index` was not accepted: "answered NG".
+    QString refusal(int index) const;
 
     SerialPort& port_;
-    LinkHost& host_;
+    WaitClock& clock_;
     const MemoryImage& image_;
+    LinkOptions& options_;
+    ProgressSink* progress_;
 };
 
 // The progress text of a memory-image row: its byte address in upper-case

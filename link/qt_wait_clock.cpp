@@ -1,10 +1,22 @@
 #include "qt_wait_clock.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 namespace rqv5 {
+
+QtWaitClock::QtWaitClock(QTimer& timer1) : timer1_(timer1) {
+    setUpTimer1(timer1_);
+}
+
+void QtWaitClock::setUpTimer1(QTimer& timer) {
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(Timer1IntervalMs);
+}
 
 void QtWaitClock::armTimer1() {
     if (!timer1_.isActive())
@@ -19,8 +31,14 @@ bool QtWaitClock::timer1Running() const {
     return timer1_.isActive();
 }
 
-void QtWaitClock::yieldToEvents() {
+void QtWaitClock::waitForEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void QtWaitClock::wake() {
+    // The yield may be asleep until the radio's next byte or the deadline.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(timer1_.thread()))
+        dispatcher->wakeUp();
 }
 
 } // namespace rqv5

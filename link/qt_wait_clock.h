@@ -8,15 +8,26 @@ namespace rqv5 {
 
 // The program's wait: Timer1 is a single-shot 5000 ms QTimer, and a yield
 // processes pending events, sleeping until at least one arrives - serial data,
-// the timer, or the user - so a wait for a silent radio costs no CPU.
+// the timer, or the user - so a wait for a silent radio costs no CPU. A stop
+// requested from another thread wakes the sleeping yield at once.
 class QtWaitClock : public WaitClock {
 public:
-    explicit QtWaitClock(QTimer& timer1) : timer1_(timer1) {}
+    // Sets `timer1` up as Timer1 (single shot, precise, 5000 ms). The timer's
+    // thread is the one whose events a yield processes.
+    explicit QtWaitClock(QTimer& timer1);
+
+    // What makes a QTimer the deadline timer: one 5000 ms period, not repeated,
+    // and precise, since a coarse timer may fire up to 5 % early and the
+    // deadline is a promise of 5 seconds.
+    static void setUpTimer1(QTimer& timer);
 
     void armTimer1() override;
     void disarmTimer1() override;
     bool timer1Running() const override;
-    void yieldToEvents() override;
+
+protected:
+    void waitForEvents() override;
+    void wake() override;
 
 private:
     QTimer& timer1_;

@@ -4,9 +4,9 @@
 #include "port_open_failure.h"
 #include "update_sequence.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <optional>
 
 class QThread;
@@ -20,17 +20,17 @@ struct RadioPort {
     QString device; // the device to open; when empty, COM<com> is resolved at each open as the window does
 };
 
-// How every radio of a run is updated: the window's baud option (0 9600,
-// 1 38400, 2 57600) and the text of its pin-number box, which gives boot-block
+// How every radio of a run is updated: the line rate (9600, 38400 or 57600)
+// and the text the window's pin-number box would hold, which gives boot-block
 // mode when it is the access code.
 struct UpdateOptions {
-    int baudOption = 2;
+    int baud = 57600;
     QString pinNumber;
 };
 
 struct RadioResult {
     UpdateOutcome outcome;
-    // Stopped by the user (Ctrl-C) before the update could end.
+    // Stopped (Ctrl-C, a station stopping) before the update could end.
     bool interrupted = false;
     double seconds = 0;
     Link::PacketCounts packets;
@@ -53,7 +53,7 @@ public:
     // Abandons the update at its next wait, as closing the window does; the
     // port is closed on the way out. Safe from any thread, also from a signal
     // handler's notifier.
-    void stop();
+    void stop(StopReason reason = StopReason::Interrupted);
     bool isRunning() const;
     // Waits for the thread to end.
     void wait();
@@ -66,14 +66,18 @@ signals:
     void finished(const rqv5::RadioResult& result);
 
 private:
-    class Host;
+    class Progress;
     void run();
+    RadioResult runOnThisThread();
 
     RadioPort port_;
     const MemoryImage& image_;
     UpdateOptions options_;
     QThread* thread_ = nullptr;
-    std::atomic<bool> stopping_{false};
+    // The clock of the running update, to pass a stop on; guarded by mutex_.
+    QMutex mutex_;
+    WaitClock* clock_ = nullptr;
+    std::optional<StopReason> stop_;
 };
 
 } // namespace rqv5

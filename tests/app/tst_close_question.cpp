@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(f.question->asked, 1);
         QCOMPARE(f.texts(), QStringList{});
         QVERIFY(!f.port->isOpen());
-        QVERIFY(!f.window->timer1Running());
+        QVERIFY(!f.window->clock().timer1Running());
         QVERIFY(!f.window->operationRunning());
         QVERIFY(f.port->writes().size() > 0);
         for (const sim::PortEvent& write : f.port->writes())

@@ -148,7 +148,7 @@ private slots:
         if (writeButton)
             QCOMPARE(f.window->Text1->text(), QString::fromLatin1(image == Embedded ? "C0000" : "FEFF0"));
         QVERIFY(!f.port->isOpen());
-        QVERIFY(!f.window->timer1Running());
+        QVERIFY(!f.window->clock().timer1Running());
     }
 
     void sequences_data() {
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(frameHeads(*f.port), frames);
         QCOMPARE(int(f.radio().mode()), radioMode);
         QVERIFY(!f.port->isOpen());
-        QVERIFY(!f.window->timer1Running());
+        QVERIFY(!f.window->clock().timer1Running());
     }
 
     void connectTimeoutShowsOnlyItsMessage() {
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(f.sim.clock().nowMs(), std::int64_t(elapsedMs));
         QVERIFY(f.window->Command2->isEnabled());
         QVERIFY(!f.port->isOpen());
-        QVERIFY(!f.window->timer1Running());
+        QVERIFY(!f.window->clock().timer1Running());
     }
 
     void goIsDisabledWhileItRuns() {

@@ -244,7 +244,7 @@ private slots:
         QVERIFY(!w.hourglass());
         QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!f.port->isOpen());
-        QVERIFY(!w.timer1Running());
+        QVERIFY(!w.clock().timer1Running());
         QVERIFY(!w.operationRunning());
     }
 

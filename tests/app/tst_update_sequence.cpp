@@ -74,7 +74,7 @@ private slots:
         QVERIFY(f.window->cmdStart->isEnabled());
         QVERIFY(f.window->cmdMacro[2]->isEnabled());
         QVERIFY(!f.port->isOpen());
-        QVERIFY(!f.window->timer1Running());
+        QVERIFY(!f.window->clock().timer1Running());
 
         QCOMPARE(f.radio().count(Kind::Identify), 1);
         QCOMPARE(f.radio().count(Kind::Connect), connects);

@@ -156,7 +156,7 @@ private slots:
         QVERIFY(timer->isSingleShot());
         QCOMPARE(timer->interval(), 5000);
         QVERIFY(!timer->isActive());
-        QVERIFY(!window_->timer1Running());
+        QVERIFY(!window_->clock().timer1Running());
     }
 
     void fonts_data() {
@@ -257,12 +257,12 @@ private slots:
         // The real Timer1 on the program's own clock: armed once, it stops itself.
         QTimer* timer = window_->Timer1;
         timer->setInterval(50); // the behaviour, not the length, is under test here
-        window_->armTimer1();
-        QVERIFY(window_->timer1Running());
-        QTRY_VERIFY_WITH_TIMEOUT(!window_->timer1Running(), 2000);
-        window_->armTimer1();
-        window_->disarmTimer1();
-        QVERIFY(!window_->timer1Running());
+        window_->clock().armTimer1();
+        QVERIFY(window_->clock().timer1Running());
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->clock().timer1Running(), 2000);
+        window_->clock().armTimer1();
+        window_->clock().disarmTimer1();
+        QVERIFY(!window_->clock().timer1Running());
     }
 
 private:

@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(p.window->link().IdentifyDevice(), ReplyUnknown);
         QVERIFY(clock.elapsed() >= DeadlineMs - 50);
         QVERIFY(!p.window->MSComm1().isOpen());
-        QVERIFY(!p.window->timer1Running());
+        QVERIFY(!p.window->clock().timer1Running());
     }
 
     void missingPortFailsAtOnce() {

@@ -215,7 +215,7 @@ QString flashDifference(const QByteArray& actual, const QByteArray& expected) {
 QString idleProblem(frmMain& w) {
     if (w.operationRunning())
         return QStringLiteral("an operation is still running");
-    if (w.timer1Running())
+    if (w.clock().timer1Running())
         return QStringLiteral("Timer1 still runs");
     if (w.MSComm1().isOpen())
         return QStringLiteral("the port is still open");
@@ -681,7 +681,7 @@ private slots:
         // The close ended the wait, not its deadline.
         QCOMPARE(deadlines.count(), 0);
         QVERIFY(!p.window->MSComm1().isOpen());
-        QVERIFY(!p.window->timer1Running());
+        QVERIFY(!p.window->clock().timer1Running());
         QVERIFY(!processHolds(radio.device()));
         QVERIFY(opensAgain(radio.device()));
         // The abandoned step tried once, and nothing came after it.

@@ -21,25 +21,22 @@ public:
     QByteArray readAll() override { return {}; }
 };
 
-class NullHost : public LinkHost {
+class NullClock : public WaitClock {
 public:
     void armTimer1() override {}
     void disarmTimer1() override {}
     bool timer1Running() const override { return false; }
-    void yieldToEvents() override {}
-    std::int16_t GetCOM() override { return 1; }
-    int selectedBaudOption() override { return 2; }
-    int selectedPortOption() override { return 3; }
-    QString pinNumberText() override { return {}; }
-    void setBarValue(int) override {}
-    void setText1(const QString&) override {}
+
+protected:
+    void waitForEvents() override {}
 };
 
 struct NullLink {
     NullPort port;
-    NullHost host;
+    NullClock clock;
+    FixedOptions options{57600, {}};
     MemoryImage image;
-    Link link{port, host, image};
+    Link link{port, clock, image, options};
 };
 
 } // namespace rqv5::fuzz

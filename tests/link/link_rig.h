@@ -49,7 +49,7 @@ private:
 struct LinkRig {
     explicit LinkRig(sim::RadioOptions options = {}, sim::PortSetup ports = {})
         : sim(std::move(options), std::move(ports)), port(sim.makePort()), host(sim.clock(), *port),
-          link(*port, host, image) {}
+          link(*port, sim.clock(), image, host, &host) {}
 
     sim::RadioModel& radio() { return sim.radio(); }
     sim::VirtualClock& clock() { return sim.clock(); }

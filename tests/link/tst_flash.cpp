@@ -5,8 +5,10 @@
 #include "image/embedded_image.h"
 #include "link_rig.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
+#include <functional>
 
 using namespace rqv5;
 using namespace rqv5::test;
@@ -62,6 +64,26 @@ QList<int> programmedAddresses(const sim::RadioModel& radio) {
             addresses << (std::uint8_t(m.bytes[4]) << 16 | std::uint8_t(m.bytes[5]) << 8 |
                           std::uint8_t(m.bytes[6]));
     return addresses;
+}
+
+// The rqv5.link debug lines containing `word` that `action` logs.
+QStringList traceOf(const QString& word, const std::function<void()>& action) {
+    static QStringList* lines = nullptr;
+    static QString filter;
+    QStringList captured;
+    lines = &captured;
+    filter = word;
+    QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.debug=true"));
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (QLatin1String(context.category) == QLatin1String("rqv5.link") && text.contains(filter))
+                lines->append(text);
+        });
+    action();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules({});
+    lines = nullptr;
+    return captured;
 }
 
 std::int16_t run(LinkRig& r, const QString& procedure) {
@@ -283,6 +305,64 @@ private slots:
         QCOMPARE(r.host.barValues.size(), texts.size());
         QCOMPARE(r.radio().badCheckBytes(), 0);
         QVERIFY(r.idle());
+    }
+
+    // Every repeat is in the trace: what was repeated, the attempt, why, and
+    // how many attempts are left.
+    void attemptsAreTraced_data() {
+        QTest::addColumn<sim::RadioOptions>("options");
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+
+        QTest::newRow("NG twice to one chunk")
+            << radioWith([](auto& o) { o.faultsFor(Kind::PG).ngFirst = 2; }) << "write" << 2
+            << "PG chunk C0000: attempt 1 of 10 answered NG; 9 left, repeating"
+            << "PG chunk C0000: attempt 2 of 10 answered NG; 8 left, repeating";
+        // The first echo is counted short of its second half's threshold; each
+        // later attempt finds the previous half's echo waiting as well.
+        QTest::newRow("no answer to the erase")
+            << radioWith([](auto& o) { o.echoOnly = true; }) << "erase" << 3
+            << "BE packet: attempt 1 of 3 no answer in time: 512 of 1036 bytes; 2 left, repeating"
+            << "BE packet: attempt 3 of 3 no answer in time: 1032 of 1036 bytes; none left, giving up";
+        QTest::newRow("a stray answer to the end")
+            << radioWith([](auto& o) { o.faultsFor(Kind::ED).reply = QByteArray("XY\r\n"); }) << "end" << 10
+            << "ED packet: attempt 1 of 10 answered XY; 9 left, repeating"
+            << "ED packet: attempt 10 of 10 answered XY; none left, giving up";
+        QTest::newRow("accepted at once") << radioWith({}) << "write" << 0 << QString() << QString();
+    }
+
+    void attemptsAreTraced() {
+        QFETCH(sim::RadioOptions, options);
+        QFETCH(QString, procedure);
+        QFETCH(int, count);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+
+        LinkRig r(options);
+        twoChunks(r.image);
+        const QStringList trace = traceOf(QStringLiteral("attempt"), [&] { run(r, procedure); });
+        QCOMPARE(trace.size(), count);
+        if (count > 0) {
+            QCOMPARE(trace.first(), first);
+            QCOMPARE(trace.last(), last);
+        }
+    }
+
+    // A stop asked for during the write (a station stopping, Ctrl-C, the window
+    // closing) abandons it at its next wait: nothing more is sent, the port closes.
+    void stopAbandonsTheWrite() {
+        LinkRig r(pacedRadio());
+        twoChunks(r.image);
+        // At 57600 baud a packet and its answer take about 180 ms.
+        r.clock().at(100, [&] { r.clock().requestStop(StopReason::StationStopping); });
+        QCOMPARE(r.link.FlashWriteImage(), std::int16_t(-1));
+        QVERIFY(r.idle());
+        const int writes = int(r.port->writes().size());
+        QCOMPARE(programmedAddresses(r.radio()), QList<int>{0xC0000});
+        QCOMPARE(r.link.FlashEnd(), std::int16_t(-1));
+        QCOMPARE(int(r.port->writes().size()), writes);
     }
 
     void progressIsShownBeforeEachChunk() {

@@ -39,7 +39,7 @@ bool VirtualClock::handleDue() {
     return noticed;
 }
 
-void VirtualClock::yieldToEvents() {
+void VirtualClock::waitForEvents() {
     ++yields_;
     // A radio byte going onto the line is not yet something the program sees;
     // keep moving until something is.

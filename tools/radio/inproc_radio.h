@@ -41,8 +41,8 @@ public:
     bool timer1Running() const override { return timer1Expiry_.has_value(); }
     // Moves time on to the next radio delivery, Timer1 expiry or scheduled
     // action and handles everything due then. With nothing pending it returns
-    // at once and time stands still.
-    void yieldToEvents() override;
+    // at once and time stands still. (Called through yieldToEvents().)
+    void waitForEvents() override;
 
     // Lets time pass up to `time`, handling everything due on the way, as if the
     // program were busy elsewhere.
