@@ -4,16 +4,17 @@
 
 namespace rqv5 {
 
-bool runAttempts(const QString& what, int count, const std::function<AttemptResult()>& attempt,
-                 PacketCounts* counts) {
+AttemptResult runAttempts(const QString& what, int count, const std::function<AttemptResult()>& attempt,
+                          PacketCounts* counts) {
+    AttemptResult result = AttemptResult::failed(QStringLiteral("not tried"));
     for (int n = 1; n <= count; ++n) {
         if (counts) {
             ++counts->sent;
             counts->repeated += n > 1;
         }
-        const AttemptResult result = attempt();
+        result = attempt();
         if (result.accepted)
-            return true;
+            return result;
         const int left = count - n;
         if (left > 0)
             qCDebug(lcLink).noquote() << QStringLiteral("%1: attempt %2 of %3 %4; %5 left, repeating")
@@ -29,7 +30,7 @@ bool runAttempts(const QString& what, int count, const std::function<AttemptResu
                                              .arg(count)
                                              .arg(result.why);
     }
-    return false;
+    return result;
 }
 
 } // namespace rqv5

@@ -30,12 +30,13 @@ struct AttemptResult {
 };
 
 // Runs up to `count` attempts of the exchange `what` ("PG chunk C4000"),
-// stopping at the first one accepted; returns whether one was. Every attempt
+// stopping at the first one accepted; returns the last attempt's result, so
+// what the radio did the last time is known when they all failed. Every attempt
 // that fails is logged on rqv5.link at debug level with its number, why it
 // failed and how many attempts are left, so a repeat shows in the trace.
 // With `counts`, every attempt counts as a packet sent and every one after
 // the first as a repeat.
-bool runAttempts(const QString& what, int count, const std::function<AttemptResult()>& attempt,
-                 PacketCounts* counts = nullptr);
+AttemptResult runAttempts(const QString& what, int count, const std::function<AttemptResult()>& attempt,
+                          PacketCounts* counts = nullptr);
 
 } // namespace rqv5

@@ -21,6 +21,14 @@ std::int16_t clampCount(long long n) {
 
 } // namespace
 
+QString silenceText(int received, int echoLength, int expected) {
+    if (received <= 0)
+        return QStringLiteral("nothing came back, not even the echo");
+    if (received <= echoLength)
+        return QStringLiteral("the cable echoed, the radio did not answer");
+    return QStringLiteral("the radio stopped answering after %1 of %2 bytes").arg(received).arg(expected);
+}
+
 QString rowAddressText(int row) {
     return QString::number(row, 16).toUpper() + QLatin1Char('0');
 }
@@ -52,15 +60,18 @@ void Link::closeIfOpen() {
 std::int16_t Link::trapped(std::int16_t failureValue, const std::function<std::int16_t()>& body) {
     std::int16_t result = failureValue;
     try {
+        lastFailure.clear();
         // Once a stop has been asked for, no procedure starts another exchange.
         if (const auto reason = clock_.stopRequested())
             throw Abandoned(*reason);
         result = body();
     } catch (const Abandoned& e) {
         qCInfo(lcLink) << e.what();
+        lastFailure = QStringLiteral("stopped: ") + stopReasonText(e.reason());
         clock_.disarmTimer1();
     } catch (const std::exception& e) {
         qCWarning(lcLink) << "exchange failed:" << e.what();
+        lastFailure = QStringLiteral("the port failed: ") + QString::fromStdString(e.what());
         // A wait that an error cut short must not leave the deadline running into
         // the next exchange, which would then get less than its 5 seconds.
         clock_.disarmTimer1();
@@ -90,11 +101,30 @@ ReplyCode Link::commandExchange(bool honours57600, const QByteArray& command, in
         port_.write(command);
         const int count = waitForBytes(waitCount);
         RxBuf = port_.readAll();
-        if (count < waitCount)
-            return ReplyUnknown; // time-out or short answer: the bytes are not examined
+        const QString name = QString::fromLatin1(command.trimmed());
+        if (count < waitCount) { // time-out or short answer: the bytes are not examined
+            lastFailure = name + QStringLiteral(": ") + silenceText(count, int(command.size()), waitCount);
+            return ReplyUnknown;
+        }
         const ReplyCode code = (this->*decoder)(static_cast<std::int16_t>(replyIndex));
-        return std::find(accepted.begin(), accepted.end(), code) != accepted.end() ? code : ReplyUnknown;
+        if (std::find(accepted.begin(), accepted.end(), code) != accepted.end())
+            return code;
+        lastFailure = name + QStringLiteral(": answered ") + replyText(replyIndex, waitCount - replyIndex);
+        return ReplyUnknown;
     });
+}
+
+QString Link::replyText(int index, int length) const {
+    const QByteArray reply = RxBuf.mid(index, length);
+    const QByteArray letters = reply.trimmed();
+    const bool readable = !letters.isEmpty() && std::all_of(letters.begin(), letters.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+    if (readable)
+        return QString::fromLatin1(letters);
+    if (reply.isEmpty())
+        return QStringLiteral("nothing");
+    return QString::fromLatin1(reply.toHex(' '));
 }
 
 ReplyCode Link::DecodeStatusReply(std::int16_t index) const {

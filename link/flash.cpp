@@ -78,19 +78,16 @@ void Link::BuildEndPacket() {
 }
 
 QString Link::refusal(int index) const {
-    const QByteArray status = RxBuf.mid(index, 2);
-    const bool letters = status.size() == 2 && std::all_of(status.begin(), status.end(), [](char c) {
-                             return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-                         });
-    return letters ? QStringLiteral("answered %1").arg(QString::fromLatin1(status))
-                   : QStringLiteral("answered %1").arg(QString::fromLatin1(RxBuf.mid(index, 4).toHex(' ')));
+    return QStringLiteral("answered ") + replyText(index, 4);
 }
 
 AttemptResult Link::packetAttempt(std::initializer_list<ReplyCode> accepted, ReplyCode& code) {
     const std::int16_t total = ExchangeFrame(ModeFlash);
     if (total < PacketReplyTotal) // the deadline passed before the echo and the reply were in
-        return AttemptResult::failed(
-            QStringLiteral("no answer in time: %1 of %2 bytes").arg(total).arg(PacketReplyTotal));
+        return AttemptResult::failed(QStringLiteral("%1 (%2 of %3 bytes)")
+                                         .arg(silenceText(total, PacketSize, PacketReplyTotal))
+                                         .arg(total)
+                                         .arg(PacketReplyTotal));
     code = DecodeStatusReply(StatusReplyIndex);
     if (std::find(accepted.begin(), accepted.end(), code) != accepted.end())
         return AttemptResult::ok();
@@ -101,9 +98,13 @@ std::int16_t Link::packetProcedure(const QString& what, int attempts,
                                    std::initializer_list<ReplyCode> accepted) {
     openIfClosed();
     ReplyCode code = ReplyUnknown;
-    if (runAttempts(
-            what, attempts, [&] { return packetAttempt(accepted, code); }, &packetCounts))
-        return code;
+    const auto attempt = [&] { return packetAttempt(accepted, code); };
+    const AttemptResult last = runAttempts(what, attempts, attempt, &packetCounts);
+    return last.accepted ? code : givenUp(what, attempts, last);
+}
+
+std::int16_t Link::givenUp(const QString& what, int attempts, const AttemptResult& last) {
+    lastFailure = QStringLiteral("%1: %2, %3 attempts").arg(what, last.why).arg(attempts);
     return 1;
 }
 
@@ -145,9 +146,10 @@ std::int16_t Link::FlashWriteImage() {
                 BuildProgramPacket(row);
                 return packetAttempt({ReplyOK, ReplyPG}, code);
             };
-            if (!runAttempts(QStringLiteral("PG chunk ") + rowAddressText(row), ProgramAttempts, attempt,
-                             &packetCounts))
-                return 1; // this chunk is given up, and no later chunk is sent
+            const QString what = QStringLiteral("PG chunk ") + rowAddressText(row);
+            const AttemptResult last = runAttempts(what, ProgramAttempts, attempt, &packetCounts);
+            if (!last.accepted)
+                return givenUp(what, ProgramAttempts, last); // and no later chunk is sent
         }
         return 0;
     });

@@ -104,16 +104,15 @@ std::int16_t Link::LegacyEraseOrEnd(const QString& commandWord, ProtocolMode mod
         const auto attempt = [&] {
             const std::int16_t count = ExchangeFrame(mode);
             if (count < m.answerThreshold)
-                return AttemptResult::failed(
-                    QStringLiteral("no answer in time: %1 of %2 bytes").arg(count).arg(m.answerThreshold));
+                return AttemptResult::failed(silenceText(count, m.answerIndex, m.answerThreshold));
             code = DecodeStatusReply(static_cast<std::int16_t>(m.answerIndex));
             if (code == ReplyOK || code == ReplyED || code == ReplyBE)
                 return AttemptResult::ok();
             return AttemptResult::failed(refusal(m.answerIndex));
         };
-        if (runAttempts(commandWord + QStringLiteral(" frame"), LegacyControlAttempts, attempt))
-            return code;
-        return 1;
+        const QString what = commandWord + QStringLiteral(" frame");
+        const AttemptResult last = runAttempts(what, LegacyControlAttempts, attempt);
+        return last.accepted ? code : givenUp(what, LegacyControlAttempts, last);
     });
 }
 
@@ -123,8 +122,7 @@ AttemptResult Link::legacyRowAttempt(ProtocolMode mode, int row) {
     BuildRowFrame(mode, row);
     const std::int16_t count = ExchangeFrame(mode);
     if (count < m.answerThreshold)
-        return AttemptResult::failed(
-            QStringLiteral("no answer in time: %1 of %2 bytes").arg(count).arg(m.answerThreshold));
+        return AttemptResult::failed(silenceText(count, m.answerIndex, m.answerThreshold));
     // The radio sends the row back; only a faithful copy is acknowledged.
     if (VerifyRowEcho(index) < 1) {
         SetNgFrame();
@@ -151,9 +149,11 @@ std::int16_t Link::LegacyWriteImage(ProtocolMode mode) {
                 progress_->rowReached(row);
             if (image_.RowHasData(row) != MemoryImage::True)
                 continue;
-            if (!runAttempts(QStringLiteral("row ") + rowAddressText(row), LegacyRowAttempts,
-                             [&] { return legacyRowAttempt(mode, row); }))
-                return 1;
+            const QString what = QStringLiteral("row ") + rowAddressText(row);
+            const AttemptResult last =
+                runAttempts(what, LegacyRowAttempts, [&] { return legacyRowAttempt(mode, row); });
+            if (!last.accepted)
+                return givenUp(what, LegacyRowAttempts, last);
         }
         return 0;
     });

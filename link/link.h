@@ -59,6 +59,11 @@ public:
     using PacketCounts = rqv5::PacketCounts;
     PacketCounts packetCounts;
 
+    // What the latest failed procedure saw, for a person to read: whether
+    // anything came back, the radio's refusal, or the port's failure
+    // ("PG chunk C4000: answered NG, 10 attempts"). Empty after a success.
+    QString lastFailure;
+
     // --- Commands and replies ------------------------------------------------
     // "QZ~RQ-V5": 0 (ReplyOK), 13 (ReplyRE, another region) or 8.
     ReplyCode IdentifyDevice();
@@ -130,8 +135,13 @@ private:
     // One legacy row: the frame, then OK when the radio sent it back faithfully
     // (answered OK in turn), else NG.
     AttemptResult legacyRowAttempt(ProtocolMode mode, int row);
+    // The reply at `index` of RxBuf as a person reads it: its letters ("NG"),
+    // or its bytes in hexadecimal when they are not all letters and digits.
+    QString replyText(int index, int length) const;
     // Why the status reply at `index` was not accepted: "answered NG".
     QString refusal(int index) const;
+    // Gives up on `what` after `attempts` attempts that ended as `last`.
+    std::int16_t givenUp(const QString& what, int attempts, const AttemptResult& last);
 
     SerialPort& port_;
     WaitClock& clock_;
@@ -143,5 +153,11 @@ private:
 // The progress text of a memory-image row: its byte address in upper-case
 // hexadecimal, the row followed by "0" ("C0000").
 QString rowAddressText(int row);
+
+// How an answer fell short: `received` of the `expected` bytes came back, of
+// which the first `echoLength` are the line's echo of what was written.
+// "nothing came back, not even the echo", "the cable echoed, the radio did not
+// answer", or "the radio stopped answering after 11 of 15 bytes".
+QString silenceText(int received, int echoLength, int expected);
 
 } // namespace rqv5

@@ -85,7 +85,7 @@ RadioResult RadioUpdate::runOnThisThread() {
     }
     RadioResult result;
     if (clock.stopRequested())
-        result.outcome = {UpdateStep::Identify, QStringLiteral("Error")};
+        result.outcome = {UpdateStep::Identify, QStringLiteral("Error"), QStringLiteral("stopped before it began")};
     else
         result.outcome = updateRadio(link, [this](UpdateStep step) { emit stepStarted(step); });
     {

@@ -1,11 +1,28 @@
 #include "update_sequence.h"
 
+#include <iterator>
+
 namespace rqv5 {
 
 namespace {
 
-UpdateOutcome failed(UpdateStep step, const char* text) {
-    return {step, QString::fromLatin1(text)};
+// The two letters of a status reply code.
+QString replyName(std::int16_t code) {
+    static const char* const names[] = {"OK", "NG", "ED", "CT", "BE", "PG", "RA", "EE"};
+    if (code >= 0 && code < std::int16_t(std::size(names)))
+        return QLatin1String(names[code]);
+    return QString::number(code);
+}
+
+// A step that failed, with what the link saw. A reply the procedure took as
+// an answer but the step does not (the radio said OK where only CT switches it
+// into flash loading) is named here, since the link saw nothing wrong.
+UpdateOutcome failed(UpdateStep step, const char* text, const Link& link, std::int16_t result = ReplyUnknown,
+                     const char* wanted = nullptr) {
+    QString diagnosis = link.lastFailure;
+    if (diagnosis.isEmpty() && wanted)
+        diagnosis = QStringLiteral("answered %1, not %2").arg(replyName(result), QLatin1String(wanted));
+    return {step, QString::fromLatin1(text), diagnosis};
 }
 
 void notify(const StepObserver& onStep, UpdateStep step) {
@@ -36,24 +53,27 @@ QString updateStepName(UpdateStep step) {
 UpdateOutcome identifyRadio(Link& link) {
     const ReplyCode identified = link.IdentifyDevice();
     if (identified == ReplyOK)
-        return {UpdateStep::Done, {}};
-    return failed(UpdateStep::Identify, identified == ReplyRE ? "Region error" : "Error");
+        return {UpdateStep::Done, {}, {}};
+    if (identified == ReplyRE)
+        return {UpdateStep::Identify, QStringLiteral("Region error"),
+                QStringLiteral("the radio is for another region: it answered RE")};
+    return failed(UpdateStep::Identify, "Error", link);
 }
 
 UpdateOutcome programRadio(Link& link, const StepObserver& onStep) {
     notify(onStep, UpdateStep::Connect);
-    if (link.ConnectDevice(ModeFlash) != ReplyCT)
-        return failed(UpdateStep::Connect, "Connect failed.");
+    if (const ReplyCode code = link.ConnectDevice(ModeFlash); code != ReplyCT)
+        return failed(UpdateStep::Connect, "Connect failed.", link, code, "CT");
     notify(onStep, UpdateStep::Erase);
-    if (link.FlashErase() != ReplyBE)
-        return failed(UpdateStep::Erase, "Erase failed.");
+    if (const std::int16_t code = link.FlashErase(); code != ReplyBE)
+        return failed(UpdateStep::Erase, "Erase failed.", link, code, "BE");
     notify(onStep, UpdateStep::Write);
     if (link.FlashWriteImage() != 0)
-        return failed(UpdateStep::Write, "Write failed.");
+        return failed(UpdateStep::Write, "Write failed.", link);
     notify(onStep, UpdateStep::End);
-    if (link.FlashEnd() != ReplyED)
-        return failed(UpdateStep::End, "Disconnect failed.");
-    return {UpdateStep::Done, QStringLiteral("Completed.")};
+    if (const std::int16_t code = link.FlashEnd(); code != ReplyED)
+        return failed(UpdateStep::End, "Disconnect failed.", link, code, "ED");
+    return {UpdateStep::Done, QStringLiteral("Completed."), {}};
 }
 
 UpdateOutcome updateRadio(Link& link, const StepObserver& onStep) {

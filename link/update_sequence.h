@@ -21,6 +21,9 @@ struct UpdateOutcome {
     // "Completed." or the failed step's text: "Error", "Region error", "Connect
     // failed.", "Erase failed.", "Write failed.", "Disconnect failed.".
     QString text;
+    // What the failed step saw, which the window's text does not say: whether
+    // the cable echoed, what the radio answered, or how the port failed.
+    QString diagnosis;
 
     bool passed() const { return step == UpdateStep::Done; }
 };

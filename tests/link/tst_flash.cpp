@@ -324,8 +324,12 @@ private slots:
         // later attempt finds the previous half's echo waiting as well.
         QTest::newRow("no answer to the erase")
             << radioWith([](auto& o) { o.echoOnly = true; }) << "erase" << 3
-            << "BE packet: attempt 1 of 3 no answer in time: 512 of 1036 bytes; 2 left, repeating"
-            << "BE packet: attempt 3 of 3 no answer in time: 1032 of 1036 bytes; none left, giving up";
+            << "BE packet: attempt 1 of 3 the cable echoed, the radio did not answer (512 of 1036 bytes); 2 "
+               "left, "
+               "repeating"
+            << "BE packet: attempt 3 of 3 the cable echoed, the radio did not answer (1032 of 1036 bytes); "
+               "none "
+               "left, giving up";
         QTest::newRow("a stray answer to the end")
             << radioWith([](auto& o) { o.faultsFor(Kind::ED).reply = QByteArray("XY\r\n"); }) << "end" << 10
             << "ED packet: attempt 1 of 10 answered XY; 9 left, repeating"
