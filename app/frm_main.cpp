@@ -1,5 +1,6 @@
 #include "frm_main.h"
 
+#include "file_load_message.h"
 #include "image/hex_field.h"
 #include "image/image_file.h"
 #include "image/image_summary.h"
@@ -661,13 +662,10 @@ void frmMain::Text3_OLEDragDrop(const QStringList& files) {
     Text3->setText(files.first());
     setHourglass(true);
     const FileLoadOutcome outcome = LoadImageFile(Text3->text(), image, LoadError);
-    if (!outcome.loaded()) {
+    if (const auto message = fileLoadMessage(outcome)) {
         if (!outcome.reason.isEmpty())
             qWarning().noquote() << "image file" << Text3->text() << "not loaded:" << outcome.reason;
-        const MessageIcon icon = outcome.icon() == FileLoadOutcome::Icon::Error     ? MessageIcon::Error
-                                 : outcome.icon() == FileLoadOutcome::Icon::Warning ? MessageIcon::Warning
-                                                                                    : MessageIcon::None;
-        showMessage(outcome.message(), outcome.title(), icon);
+        showMessage(message->text, message->title, message->icon);
     }
     setHourglass(false);
 }

@@ -34,4 +34,18 @@ std::uint64_t readHexField(std::string_view line, std::size_t first, std::size_t
     return readHex(line.substr(first - 1, count));
 }
 
+std::optional<unsigned> sumOfBytePairs(std::string_view line, std::size_t from) {
+    if (from > line.size() || (line.size() - from) % 2 != 0)
+        return std::nullopt;
+    unsigned sum = 0;
+    for (std::size_t i = from; i + 1 < line.size(); i += 2) {
+        const int hi = hexDigitValue(line[i]);
+        const int lo = hexDigitValue(line[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        sum += static_cast<unsigned>(hi * 16 + lo);
+    }
+    return sum;
+}
+
 } // namespace rqv5

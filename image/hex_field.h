@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace rqv5 {
@@ -21,5 +22,10 @@ std::uint64_t readHexField(std::string_view line, std::size_t first, std::size_t
 
 // The hexadecimal value of one character, or -1 for a character that is not a digit.
 int hexDigitValue(char c);
+
+// The strict reading the record checksums need: the sum of the byte pairs from
+// the 0-based index `from` to the end of `line`; nullopt when a pair is not two
+// hexadecimal digits or the last one is cut short.
+std::optional<unsigned> sumOfBytePairs(std::string_view line, std::size_t from);
 
 } // namespace rqv5

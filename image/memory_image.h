@@ -17,6 +17,9 @@ public:
     static constexpr int LastRow = 0xFFFF;
     static constexpr int RowCount = LastRow - FirstRow + 1;
     static constexpr int Columns = 16;
+    // The flash addresses of the first and the last cell.
+    static constexpr std::uint32_t FirstAddress = FirstRow * Columns;
+    static constexpr std::uint32_t LastAddress = LastRow * Columns + Columns - 1;
     static constexpr std::int16_t True = -1;
     static constexpr std::int16_t False = 0;
 

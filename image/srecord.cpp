@@ -5,9 +5,9 @@
 namespace rqv5 {
 
 void LoadSRecordLine(MemoryImage& image, std::string_view line, std::int16_t& LoadError) {
-    LoadError = load_code::Accepted;
+    LoadError = toLoadError(LoadCode::Accepted);
     if (line.empty() || line[0] != 'S') {
-        LoadError = load_code::NotAnSRecord;
+        LoadError = toLoadError(LoadCode::NotARecord);
         return;
     }
 

@@ -1,17 +1,12 @@
 #pragma once
 
+#include "load_code.h"
 #include "memory_image.h"
 
 #include <cstdint>
 #include <string_view>
 
 namespace rqv5 {
-
-// Status codes that the line parsers leave in LoadError.
-namespace load_code {
-constexpr std::int16_t Accepted = 0;
-constexpr std::int16_t NotAnSRecord = 9; // the line does not begin with "S"
-} // namespace load_code
 
 // Parses one Motorola S-record line into `image`.
 //
@@ -22,7 +17,8 @@ constexpr std::int16_t NotAnSRecord = 9; // the line does not begin with "S"
 // parser is deliberately lenient: it checks neither the checksum nor the count
 // against the line, and reads hexadecimal fields as readHexField does.
 //
-// Sets LoadError to 0, or to 9 when the line does not begin with "S". A data byte
+// Sets LoadError to 0 (Accepted), or to 9 (NotARecord) when the line does not
+// begin with "S". A data byte
 // outside 0xC0000..0xFFFFF raises SubscriptError; the bytes before it stay stored.
 void LoadSRecordLine(MemoryImage& image, std::string_view line, std::int16_t& LoadError);
 

@@ -2,6 +2,7 @@
 // hourglass during the load and the exact messages of a failed one; text drops
 // are ignored, only the first file of a drop loads, and nothing loads while a
 // procedure reads the image.
+#include "app/file_load_message.h"
 #include "radio_setup.h"
 #include "srecord_writer.h"
 #include "window_fixture.h"
@@ -113,6 +114,8 @@ private slots:
         // An end record, then a data record at offset 0 without an address record.
         write("nobase.hex", ":00000001FF\n:0400000001020304F2\n");
         write("linear.HEX", ":020000040000FA\n:0400000001020304F2\n");
+        // S-records under a name that chooses Intel HEX.
+        write("srecords.hex", sRecordFile(fixtureAddress, fixtureData));
         // Files that must never replace the firmware: empty, nothing but an end
         // record, one digit flipped, and cut short before the end record.
         write("empty.mot", "");
@@ -141,6 +144,9 @@ private slots:
         QTest::newRow("HEX data below the image") << "linear.HEX"
                                                   << "Error Code = 5 ; line number = 2"
                                                   << "Error" << warning;
+        QTest::newRow("S-records named .hex") << "srecords.hex"
+                                              << "Error Code = 9 ; line number = 1"
+                                              << "Error" << warning;
         QTest::newRow("S-record data outside the image") << "s1data.mot"
                                                          << "File Open Error"
                                                          << "ERROR" << error;
@@ -202,6 +208,50 @@ private slots:
             QVERIFY(f.messages[0].hourglass);
         QVERIFY(!w.hourglass());
         QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // The box for each outcome, whatever the file was: no box for a load that
+    // succeeded, the code and line of a rejected line, "File Open Error" otherwise.
+    void boxTexts_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("icon");
+        const int loaded = int(FileLoadOutcome::Kind::Loaded);
+        const int rejected = int(FileLoadOutcome::Kind::LineRejected);
+        const int fileError = int(FileLoadOutcome::Kind::FileError);
+        QTest::newRow("loaded") << loaded << 0 << 8023 << false << QString() << QString() << 0;
+        QTest::newRow("line 1") << rejected << 9 << 1 << true << "Error Code = 9 ; line number = 1"
+                                << "Error" << int(MessageIcon::Warning);
+        QTest::newRow("code 10, line 12345")
+            << rejected << 10 << 12345 << true << "Error Code = 10 ; line number = 12345"
+            << "Error" << int(MessageIcon::Warning);
+        QTest::newRow("file error") << fileError << 0 << 3 << true << "File Open Error"
+                                    << "ERROR" << int(MessageIcon::Error);
+    }
+
+    void boxTexts() {
+        QFETCH(int, kind);
+        QFETCH(int, code);
+        QFETCH(int, line);
+        QFETCH(bool, shown);
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QFETCH(int, icon);
+        FileLoadOutcome outcome;
+        outcome.kind = FileLoadOutcome::Kind(kind);
+        outcome.code = LoadCode(code);
+        outcome.lineNumber = line;
+        const std::optional<FileLoadMessage> message = fileLoadMessage(outcome);
+        QCOMPARE(message.has_value(), shown);
+        if (!message)
+            return;
+        QCOMPARE(message->text, text);
+        QCOMPARE(message->title, title);
+        QCOMPARE(int(message->icon), icon);
     }
 
     void onlyTheFirstFileLoads() {

@@ -1,10 +1,12 @@
 // The command line's front and `rqv5flash info`, run as a user runs them: the
 // program itself, without a display, its output, diagnostics and exit status.
 #include "cli_program.h"
+#include "pty_available.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +142,43 @@ private slots:
                  options.isEmpty() ? QStringLiteral("built-in") : arguments.last());
     }
 
+    // The built-in firmware written by srec_cat (Debian's srecord) as Intel HEX with
+    // records longer than a row has the built-in firmware's figures.
+    void srecCatFigures_data() {
+        QTest::addColumn<int>("recordBytes");
+        QTest::newRow("32-byte records") << 32;
+        QTest::newRow("64-byte records") << 64;
+        QTest::newRow("255-byte records") << 255;
+    }
+
+    void srecCatFigures() {
+        QFETCH(int, recordBytes);
+        if (QStandardPaths::findExecutable(QStringLiteral("srec_cat")).isEmpty()) {
+            if (rqv5::test::runningInCi())
+                QFAIL("srec_cat (Debian's srecord) is missing in CI, where every test must run");
+            QSKIP("srec_cat is not installed; scripts/setup installs Debian's srecord");
+        }
+        const QString source = write(QStringLiteral("in.mot"), firmwareText());
+        const QString file = dir_.filePath(QStringLiteral("srec-cat-%1.hex").arg(recordBytes));
+        QProcess srecCat;
+        srecCat.start(QStringLiteral("srec_cat"), {source, "-Motorola", "-o", file, "-Intel",
+                                                   "-Output_Block_Size", QString::number(recordBytes)});
+        QVERIFY2(srecCat.waitForFinished(30000), "srec_cat did not run");
+        QVERIFY2(srecCat.exitCode() == 0, srecCat.readAllStandardError().constData());
+
+        const Run builtIn = runProgram({"info", "--json"});
+        const Run fromFile = runProgram({"info", "--json", "--image", file});
+        QCOMPARE(builtIn.status, 0);
+        QVERIFY2(fromFile.status == 0, fromFile.err.constData());
+        const QJsonObject expected = QJsonDocument::fromJson(builtIn.out).object();
+        const QJsonObject info = QJsonDocument::fromJson(fromFile.out).object();
+        QCOMPARE(info.value("crc32").toString(), expected.value("crc32").toString());
+        QCOMPARE(info.value("crc32").toString(), QStringLiteral("a78b0327"));
+        QCOMPARE(info.value("check_sum").toString(), expected.value("check_sum").toString());
+        QCOMPARE(info.value("rows_with_data").toInt(), expected.value("rows_with_data").toInt());
+        QCOMPARE(info.value("source").toString(), file);
+    }
+
     void textSummary() {
         const Run run = runProgram({"info"});
         QCOMPARE(run.status, 0);
@@ -161,7 +200,19 @@ private slots:
         const int at = flipped.indexOf("\nS2", 5000) + 20; // a data digit of some line
         flipped[at] = flipped[at] == '0' ? '1' : '0';
         const int line = firmware.left(at).count('\n') + 1;
-        QTest::newRow("empty file") << "empty.mot" << QByteArray() << QByteArray("line 1: ");
+        QTest::newRow("empty file") << "empty.mot" << QByteArray()
+                                    << QByteArray("line 1: the file is empty (code 14)\n");
+        QTest::newRow("only blank lines and a byte-order mark")
+            << "blank.hex" << QByteArray("\xEF\xBB\xBF\r\n  \r\n")
+            << QByteArray("line 1: the file is empty (code 9)\n");
+        QTest::newRow("S-records named .hex")
+            << "fw.hex" << firmware
+            << QByteArray("line 1: the line does not begin with ':' (code 9); the file holds S-records: "
+                          "name it without .hex\n");
+        QTest::newRow("Intel HEX named .mot")
+            << "fw.mot" << QByteArray(":02000004000CEE\n:0100000001FE\n:00000001FF\n")
+            << QByteArray("line 1: the line does not begin with 'S' (code 9); the file holds Intel HEX: "
+                          "name it with .hex\n");
         QTest::newRow("HEX of only the end record")
             << "end.hex" << QByteArray(":00000001FF\n") << QByteArray("line 1: the file holds no data");
         QTest::newRow("one corrupted digit")

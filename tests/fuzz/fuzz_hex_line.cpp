@@ -3,12 +3,13 @@
 //
 // Every line gets one of the documented codes and nothing is ever raised. A
 // rejected line changes neither the image nor the base. An accepted address
-// record sets the base to its value; an accepted data record is made of hex
-// digits only (the checksum insists on it), so an independent reading of it says
-// where each of its bytes must land; it changes no other row and leaves its own
-// sound.
+// record sets the base to its value, linear for 04 and segment for 02; an
+// accepted data record runs past offset 0xFFFF only under a linear base, and is
+// made of hex digits only (the checksum insists on it), so an independent reading
+// of it says where each of its bytes must land; it changes no other row and
+// leaves its own sound.
 
-#include "image/image_file.h"
+#include "image/intel_hex_file.h"
 #include "image_checks.h"
 
 #include <algorithm>
@@ -27,10 +28,10 @@ namespace {
 // exceptions, the base and where accepted bytes land.
 constexpr int ComparedLines = 16;
 
-constexpr std::array<std::int16_t, 12> knownCodes{
-    hex_code::Accepted,       hex_code::NotAHexRecord,    hex_code::TooShort,    hex_code::CountTooLarge,
-    hex_code::LengthMismatch, hex_code::TypeNotZeroFirst, hex_code::UnknownType, hex_code::BadAddressRecord,
-    hex_code::OutsideImage,   hex_code::ColumnOutOfRange, hex_code::BadChecksum, hex_code::PastSegmentEnd};
+constexpr std::array<LoadCode, 11> knownCodes{
+    LoadCode::Accepted,         LoadCode::NotARecord,  LoadCode::TooShort,         LoadCode::LengthMismatch,
+    LoadCode::TypeNotZeroFirst, LoadCode::UnknownType, LoadCode::BadAddressRecord, LoadCode::OutsideImage,
+    LoadCode::ColumnOutOfRange, LoadCode::BadChecksum, LoadCode::PastSegmentEnd};
 
 // The bytes of a record made of hex digits only: count, offset (2), type, data,
 // checksum.
@@ -52,7 +53,8 @@ void checkAccepted(const MemoryImage& image, const MemoryImage* imageBefore, con
                                         [](char a, char b) { return std::toupper(a) == b; });
     const bool noData = endRecord || line[8] == '1' || line[8] == '3' || line[8] == '5';
     if (noData) {
-        check(after.address == before.address, "a record without an address moved the base");
+        check(after.address == before.address && after.linear == before.linear,
+              "a record without an address moved the base");
         check(!imageBefore || image == *imageBefore, "a record without data changed the image");
         if (endRecord)
             return;
@@ -73,11 +75,12 @@ void checkAccepted(const MemoryImage& image, const MemoryImage* imageBefore, con
         check(first >= std::uint64_t{MemoryImage::FirstRow} * 16 &&
                   first + n <= (std::uint64_t{MemoryImage::LastRow} + 1) * 16,
               "accepted data lies outside the image");
-        check(offset + n <= 0x10000, "accepted data runs past the end of its segment");
+        check(before.linear || offset + n <= 0x10000, "accepted data runs past the end of its segment");
         for (std::size_t k = 0; k < n; ++k)
             check(image.at(static_cast<std::int64_t>(first + k)) == pairs[4 + k],
                   "byte not stored at its address");
-        check(after.address == before.address, "a data record moved the base");
+        check(after.address == before.address && after.linear == before.linear,
+              "a data record moved the base");
         const auto row = static_cast<std::int64_t>(first >> 4);
         const auto lastRow = static_cast<std::int64_t>((first + n - 1) >> 4);
         fuzz::checkRowsSound(image, row, lastRow);
@@ -90,6 +93,7 @@ void checkAccepted(const MemoryImage& image, const MemoryImage* imageBefore, con
         check(pairs[0] == 2, "address record with a count other than 2 accepted");
         const std::uint32_t value = std::uint32_t{pairs[4]} << 8 | pairs[5];
         check(after.address == (pairs[3] == 0x02 ? value << 4 : value << 16), "base of an address record");
+        check(after.linear == (pairs[3] == 0x04), "kind of base of an address record");
         check(!imageBefore || image == *imageBefore, "an address record changed the image");
         return;
     }
@@ -122,11 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (...) {
             fail("CheckHexLine raised an exception");
         }
-        check(std::find(knownCodes.begin(), knownCodes.end(), loadError) != knownCodes.end(), "unknown code");
-        if (loadError == hex_code::Accepted) {
+        check(std::find(knownCodes.begin(), knownCodes.end(), LoadCode(loadError)) != knownCodes.end(),
+              "unknown code");
+        if (LoadCode(loadError) == LoadCode::Accepted) {
             checkAccepted(image, compare ? &before : nullptr, baseBefore, base, line);
         } else {
-            check(base.address == baseBefore.address, "a rejected line moved the base");
+            check(base.address == baseBefore.address && base.linear == baseBefore.linear,
+                  "a rejected line moved the base");
             if (compare)
                 check(image == before, "a rejected line changed the image");
         }

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const bool isRecord = !line.empty() && line[0] == 'S';
-    check(loadError == (isRecord ? load_code::Accepted : load_code::NotAnSRecord), "LoadError");
+    check(LoadCode(loadError) == (isRecord ? LoadCode::Accepted : LoadCode::NotARecord), "LoadError");
     const int type = isRecord && line.size() >= 2 && line[1] >= '1' && line[1] <= '3' ? line[1] - '0' : 0;
     if (type == 0) {
         check(!outside && image == clean, "a line that is no data record stored something");

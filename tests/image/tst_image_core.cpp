@@ -272,7 +272,7 @@ void TestImageCore::acceptedWithoutStoring() {
     MemoryImage image;
     std::int16_t loadError = 9;
     LoadSRecordLine(image, line.constData(), loadError);
-    QCOMPARE(loadError, load_code::Accepted);
+    QCOMPARE(LoadCode(loadError), LoadCode::Accepted);
     COMPARE_IMAGES(image, MemoryImage());
 }
 
@@ -290,7 +290,7 @@ void TestImageCore::notAnSRecord() {
     MemoryImage image;
     std::int16_t loadError = 0;
     LoadSRecordLine(image, line.constData(), loadError);
-    QCOMPARE(loadError, load_code::NotAnSRecord);
+    QCOMPARE(LoadCode(loadError), LoadCode::NotARecord);
     COMPARE_IMAGES(image, MemoryImage());
 }
 
@@ -337,7 +337,7 @@ void TestImageCore::storesRecord() {
     MemoryImage image;
     std::int16_t loadError = 9;
     LoadSRecordLine(image, line.constData(), loadError);
-    QCOMPARE(loadError, load_code::Accepted);
+    QCOMPARE(LoadCode(loadError), LoadCode::Accepted);
     COMPARE_IMAGES(image, imageWith(address, bytes));
 }
 
@@ -395,7 +395,7 @@ void TestImageCore::raisesOutsideTheImage() {
     MemoryImage image;
     std::int16_t loadError = 9;
     QVERIFY_THROWS_EXCEPTION(SubscriptError, LoadSRecordLine(image, line.constData(), loadError));
-    QCOMPARE(loadError, load_code::Accepted);
+    QCOMPARE(LoadCode(loadError), LoadCode::Accepted);
     COMPARE_IMAGES(image, imageWith(storedFrom, stored));
 }
 

@@ -1,7 +1,9 @@
 #include "hex_record.h"
 #include "image/embedded_image.h"
 #include "image/image_file.h"
+#include "image/intel_hex_file.h"
 #include "image/srecord.h"
+#include "pty_available.h"
 #include "srecord_writer.h"
 #include "unprivileged.h"
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -39,6 +42,14 @@ QByteArray linearBase(quint16 upper) {
 QByteArray sRecordOf(int type, quint32 address, const QByteArray& data = {}) {
     static constexpr int addressBytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
     return rqv5::test::sRecord(char('0' + type), addressBytes[type], address, data);
+}
+
+// `n` data bytes 0x00, 0x01, ... (n up to 255, so none is 0xFF).
+QByteArray run(int n) {
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i)
+        bytes.append(char(i));
+    return bytes;
 }
 
 // The end record most tools write after S2 data.
@@ -152,8 +163,10 @@ private slots:
     void longAndBinaryLines();
     void failureLeavesImageUnchanged_data();
     void failureLeavesImageUnchanged();
-    void messages_data();
-    void messages();
+    void explanations_data();
+    void explanations();
+    void srecCatHexFiles_data();
+    void srecCatHexFiles();
 };
 
 // The same one-line file, ":00000001FF", loads with the HEX check and is refused by
@@ -185,11 +198,11 @@ void TestImageFile::parserFollowsThePathEnding() {
     if (hex) {
         // The HEX parser accepts the end record; the file is then refused as empty.
         QCOMPARE(outcome.kind, Kind::LineRejected);
-        QCOMPARE(outcome.code, file_code::NoData);
+        QCOMPARE(outcome.code, LoadCode::NoData);
         QCOMPARE(outcome.lineNumber, 1);
     } else {
         QCOMPARE(outcome.kind, Kind::LineRejected);
-        QCOMPARE(outcome.code, load_code::NotAnSRecord);
+        QCOMPARE(outcome.code, LoadCode::NotARecord);
         QCOMPARE(outcome.lineNumber, 1);
     }
 }
@@ -237,7 +250,7 @@ void TestImageFile::sRecordFiles() {
     std::int16_t loadError = -1;
     const auto outcome = LoadImageFile(writeFile("s.mot", content), image, loadError);
     QCOMPARE(outcome.kind, kind);
-    QCOMPARE(outcome.code, code);
+    QCOMPARE(int(outcome.code), code);
     QCOMPARE(outcome.lineNumber, line);
     QCOMPARE(loadError, code);
     if (kind == Kind::Loaded)
@@ -283,8 +296,23 @@ void TestImageFile::hexLineCodes_data() {
     QTest::newRow("0: end record in lower case") << QByteArray(":00000001ff") << c0 << 0 << c0 << false;
     QTest::newRow("1: end record and a blank") << QByteArray(":00000001FF ") << c0 << 1 << c0 << false;
     QTest::newRow("1: empty data record") << hexRecord(0x00, 0, {}) << c0 << 1 << c0 << false;
-    QTest::newRow("2: count 0x11") << hexRecord(0x00, 0, QByteArray(17, 0)) << c0 << 2 << c0 << false;
-    QTest::newRow("2: count 0xFF") << ":FF" + good.mid(3) << c0 << 2 << c0 << false;
+    // A data record holds as many bytes as its two count digits say, 1 to 255.
+    QTest::newRow("0: 1 byte") << hexRecord(0x00, 0x0000, QByteArray::fromHex("01")) << c0 << 0 << c0 << true;
+    QTest::newRow("0: 17 bytes") << hexRecord(0x00, 0x0000, run(17)) << c0 << 0 << c0 << true;
+    QTest::newRow("0: 32 bytes") << hexRecord(0x00, 0x0000, run(32)) << c0 << 0 << c0 << true;
+    QTest::newRow("0: 255 bytes") << hexRecord(0x00, 0x0000, run(255)) << c0 << 0 << c0 << true;
+    QTest::newRow("0: 255 bytes, the last at offset 0xFFFF")
+        << hexRecord(0x00, 0xFF01, run(255)) << c0 << 0 << c0 << true;
+    QTest::newRow("16: 255 bytes, the last one past offset 0xFFFF")
+        << hexRecord(0x00, 0xFF02, run(255)) << c0 << 16 << c0 << false;
+    QTest::newRow("5: 255 bytes, the last one past 0xFFFFF")
+        << hexRecord(0x00, 0x0002, run(255)) << 0xFFF00u << 5 << 0xFFF00u << false;
+    QByteArray badLongSum = hexRecord(0x00, 0x0000, run(255));
+    badLongSum[9 + 2 * 200] = badLongSum[9 + 2 * 200] == '0' ? '1' : '0';
+    QTest::newRow("8: 255 bytes, one data digit flipped") << badLongSum << c0 << 8 << c0 << false;
+    QTest::newRow("3: count 0xFF, two bytes") << ":FF" + good.mid(3) << c0 << 3 << c0 << false;
+    QTest::newRow("3: count 0x11, 16 bytes")
+        << ":11" + hexRecord(0x00, 0, run(16)).mid(3) << c0 << 3 << c0 << false;
     QTest::newRow("3: one short") << good.chopped(1) << c0 << 3 << c0 << false;
     QTest::newRow("3: one long") << good + "0" << c0 << 3 << c0 << false;
     QTest::newRow("3: carriage return kept") << good + "\r" << c0 << 3 << c0 << false;
@@ -413,6 +441,27 @@ void TestImageFile::hexBasesPlaceData_data() {
                           segmentBase(0xD000), hexRecord(0x00, 0x0000, QByteArray::fromHex("090A"))}
         << ByteMap{{0xCFFF8, 0x01}, {0xCFFFF, 0x08}, {0xD0000, 0x09}, {0xD0001, 0x0A}}
         << QList<int>{0xCFFF, 0xD000};
+    QTest::newRow("17 bytes, the last in the next row")
+        << QByteArrayList{segmentBase(0xC000), hexRecord(0x00, 0x0000, run(17))}
+        << ByteMap{{0xC0000, 0x00}, {0xC000F, 0x0F}, {0xC0010, 0x10}, {0xC0011, 0xFF}}
+        << QList<int>{0xC000, 0xC001};
+    QTest::newRow("32 bytes from column 8 over three rows")
+        << QByteArrayList{segmentBase(0xC000), hexRecord(0x00, 0x0008, run(32))}
+        << ByteMap{{0xC0007, 0xFF}, {0xC0008, 0x00}, {0xC0018, 0x10}, {0xC0027, 0x1F}, {0xC0028, 0xFF}}
+        << QList<int>{0xC000, 0xC001, 0xC002};
+    QTest::newRow("255 bytes up to the last address")
+        << QByteArrayList{linearBase(0x000F), hexRecord(0x00, 0xFF01, run(255))}
+        << ByteMap{{0xFFF00, 0xFF}, {0xFFF01, 0x00}, {0xFFF10, 0x0F}, {0xFFFFE, 0xFD}, {0xFFFFF, 0xFE}}
+        << QList<int>{0xFFF0, 0xFFF1, 0xFFF2, 0xFFF3, 0xFFF4, 0xFFF5, 0xFFF6, 0xFFF7,
+                      0xFFF8, 0xFFF9, 0xFFFA, 0xFFFB, 0xFFFC, 0xFFFD, 0xFFFE, 0xFFFF};
+    QList<int> rowsCFFFToD00F{0xCFFF};
+    for (int row = 0xD000; row <= 0xD00F; ++row)
+        rowsCFFFToD00F.append(row);
+    QTest::newRow("255 bytes under a linear base run on past offset 0xFFFF")
+        << QByteArrayList{linearBase(0x000C), hexRecord(0x00, 0xFFFD, run(255))}
+        << ByteMap{{0xCFFFC, 0xFF}, {0xCFFFD, 0x00}, {0xCFFFF, 0x02}, {0xD0000, 0x03},
+                   {0xD00FB, 0xFE}, {0xD00FC, 0xFF}, {0xC00FB, 0xFF}}
+        << rowsCFFFToD00F;
     QTest::newRow("0xFF over a flagged row keeps the flag")
         << QByteArrayList{segmentBase(0xC000), hexRecord(0x00, 0x0010, QByteArray::fromHex("01")),
                           hexRecord(0x00, 0x0010, QByteArray::fromHex("FF"))}
@@ -510,7 +559,7 @@ void TestImageFile::fileChecks() {
     std::int16_t loadError = -1;
     const auto outcome = LoadImageFile(writeFile(name, content), image, loadError);
     QCOMPARE(outcome.kind, kind);
-    QCOMPARE(outcome.code, code);
+    QCOMPARE(int(outcome.code), code);
     QCOMPARE(outcome.lineNumber, line);
     QCOMPARE(loadError, code);
     if (kind == Kind::Loaded) {
@@ -650,7 +699,7 @@ void TestImageFile::lineEnds() {
     std::int16_t loadError = -1;
     const auto outcome = LoadImageStream(device, ImageFileFormat::IntelHex, image, loadError);
     QCOMPARE(outcome.kind, kind);
-    QCOMPARE(outcome.code, code);
+    QCOMPARE(int(outcome.code), code);
     QCOMPARE(outcome.lineNumber, line);
     if (kind == Kind::Loaded) {
         QVERIFY(device.reads >= content.size());
@@ -701,7 +750,7 @@ void TestImageFile::longAndBinaryLines() {
     std::int16_t loadError = -1;
     const auto outcome = LoadImageFile(writeFile(name, content), image, loadError);
     QCOMPARE(outcome.kind, kind);
-    QCOMPARE(outcome.code, code);
+    QCOMPARE(int(outcome.code), code);
     QCOMPARE(outcome.lineNumber, line);
     QCOMPARE(flaggedRows(image), flagged);
 }
@@ -750,8 +799,9 @@ void TestImageFile::failureLeavesImageUnchanged_data() {
     QTest::newRow("HEX: code 9") << Source::File << "f.hex" << hex + "\n" << Kind::LineRejected << 9 << 5;
     QTest::newRow("HEX: code 1") << Source::File << "f.hex" << hex + ":0000\n"
                                  << Kind::LineRejected << 1 << 5;
-    QTest::newRow("HEX: code 2") << Source::File << "f.hex" << hex + hexRecord(0, 0, QByteArray(17, 1)) + "\n"
-                                 << Kind::LineRejected << 2 << 5;
+    QTest::newRow("HEX: a 255-byte record, no end record")
+        << Source::File << "f.hex" << hex + hexRecord(0, 0, run(255)) + "\n"
+        << Kind::LineRejected << 14 << 6;
     QTest::newRow("HEX: code 3") << Source::File << "f.hex" << hex + hexRecord(0, 0, QByteArray(2, 1)) + "0\n"
                                  << Kind::LineRejected << 3 << 5;
     QTest::newRow("HEX: code 4") << Source::File << "f.hex"
@@ -760,9 +810,13 @@ void TestImageFile::failureLeavesImageUnchanged_data() {
     QTest::newRow("HEX: code 5") << Source::File << "f.hex"
                                  << hex + linearBase(0x0010) + "\n" + hexRecord(0, 0, QByteArray(2, 1)) + "\n"
                                  << Kind::LineRejected << 5 << 6;
-    QTest::newRow("HEX: code 16") << Source::File << "f.hex"
-                                  << hex + hexRecord(0, 0xFFF8, QByteArray(9, 1)) + "\n" + hexEnd
-                                  << Kind::LineRejected << 16 << 5;
+    QTest::newRow("HEX: code 16, a segment base after a linear one")
+        << Source::File << "f.hex"
+        << hex + segmentBase(0xC000) + "\n" + hexRecord(0, 0xFFF8, QByteArray(9, 1)) + "\n" + hexEnd
+        << Kind::LineRejected << 16 << 6;
+    QTest::newRow("HEX: code 5, a linear record past 0xFFFFF")
+        << Source::File << "f.hex" << hex + hexRecord(0, 0xFFF8, QByteArray(9, 1)) + "\n" + hexEnd
+        << Kind::LineRejected << 5 << 5;
     QByteArray badSum = hexRecord(0, 0x0020, QByteArray(4, 1));
     badSum.back() = badSum.back() == '0' ? '1' : '0';
     QTest::newRow("HEX: code 8") << Source::File << "f.hex" << hex + badSum + "\n"
@@ -835,7 +889,7 @@ void TestImageFile::failureLeavesImageUnchanged() {
     }
     }
     QCOMPARE(outcome.kind, kind);
-    QCOMPARE(outcome.code, code);
+    QCOMPARE(int(outcome.code), code);
     QCOMPARE(loadError, code);
     if (source != Source::EndlessDevice)
         QCOMPARE(outcome.lineNumber, line);
@@ -843,38 +897,112 @@ void TestImageFile::failureLeavesImageUnchanged() {
     QVERIFY(image == before);
 }
 
-void TestImageFile::messages_data() {
-    QTest::addColumn<Kind>("kind");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<FileLoadOutcome::Icon>("icon");
-    QTest::newRow("loaded") << Kind::Loaded << 0 << 8023 << QString() << QString()
-                            << FileLoadOutcome::Icon::None;
-    QTest::newRow("line 1") << Kind::LineRejected << 9 << 1 << "Error Code = 9 ; line number = 1"
-                            << "Error" << FileLoadOutcome::Icon::Warning;
-    QTest::newRow("code 10, line 12345")
-        << Kind::LineRejected << 10 << 12345 << "Error Code = 10 ; line number = 12345"
-        << "Error" << FileLoadOutcome::Icon::Warning;
-    QTest::newRow("file error") << Kind::FileError << 0 << 3 << "File Open Error"
-                                << "ERROR" << FileLoadOutcome::Icon::Error;
+// What the command line prints for a refused file: the line, the reason and the
+// code, with what the file turned out to hold where that says more.
+void TestImageFile::explanations_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("explanation");
+
+    const QByteArray s1 = s2Record(0xC0000, QByteArray::fromHex("0102")) + "\n";
+    const QByteArray h1 =
+        segmentBase(0xC000) + "\n" + hexRecord(0x00, 0x0000, QByteArray::fromHex("0102")) + "\n";
+    const QString notS = "line 1: the line does not begin with 'S' (code 9)";
+    const QString notColon = "line 1: the line does not begin with ':' (code 9)";
+
+    QTest::newRow("S: no byte at all") << "a.mot" << QByteArray() << "line 1: the file is empty (code 14)";
+    QTest::newRow("H: no byte at all") << "a.hex" << QByteArray() << "line 1: the file is empty (code 14)";
+    QTest::newRow("S: one line end") << "a.mot" << QByteArray("\n") << "line 1: the file is empty (code 9)";
+    QTest::newRow("H: blank lines") << "a.hex" << QByteArray(" \r\n\t\n\n  ")
+                                    << "line 1: the file is empty (code 9)";
+    QTest::newRow("S: only a byte-order mark")
+        << "a.mot" << QByteArray("\xEF\xBB\xBF") << "line 1: the file is empty (code 9)";
+    QTest::newRow("H: a byte-order mark and blank lines")
+        << "a.hex" << QByteArray("\xEF\xBB\xBF\r\n\r\n") << "line 1: the file is empty (code 9)";
+    QTest::newRow("S: a blank line before records") << "a.mot"
+                                                    << "\n" + s1 + sEnd << notS;
+    QTest::newRow("H: a blank line before records") << "a.hex"
+                                                    << "\n" + h1 + hexEnd << notColon;
+    QTest::newRow("S: a second byte-order mark is no blank line")
+        << "a.mot" << QByteArray("\xEF\xBB\xBF\n\xEF\xBB\xBF\n") << notS;
+    QTest::newRow("S-records named .hex")
+        << "fw.hex"
+        << "S0030000FC\n" + s1 + sEnd << notColon + "; the file holds S-records: name it without .hex";
+    QTest::newRow("S-records named .HEX, a byte-order mark first")
+        << "FW.HEX"
+        << "\xEF\xBB\xBF" + s1 + sEnd << notColon + "; the file holds S-records: name it without .hex";
+    QTest::newRow("Intel HEX named .mot")
+        << "fw.mot" << h1 + hexEnd << notS + "; the file holds Intel HEX: name it with .hex";
+    QTest::newRow("Intel HEX without a name ending")
+        << "firmware" << h1 + hexEnd << notS + "; the file holds Intel HEX: name it with .hex";
+    QTest::newRow("H: an S-record after HEX records")
+        << "a.hex" << h1 + s1 + hexEnd << "line 3: the line does not begin with ':' (code 9)";
+    QTest::newRow("S: a HEX record after S-records")
+        << "a.mot" << s1 + h1 + sEnd << "line 2: the line does not begin with 'S' (code 9)";
+    QTest::newRow("S: text") << "a.mot" << QByteArray("firmware\n") << notS;
+    QTest::newRow("S: checksum")
+        << "a.mot" << QByteArray("S2060C00000102EB\n") + sEnd
+        << "line 1: the checksum does not match, or a character is not hexadecimal (code 12)";
+    QTest::newRow("H: length") << "a.hex"
+                               << ":11" + hexRecord(0x00, 0, run(16)).mid(3) + "\n" + hexEnd
+                               << "line 1: the line's length does not match its byte count (code 3)";
+    QTest::newRow("H: only the end record")
+        << "a.hex" << hexEnd << "line 1: the file holds no data byte other than 0xFF (code 15)";
+    QTest::newRow("H: cut short")
+        << "a.hex" << h1 << "line 3: the file does not end with an end record (cut short?) (code 14)";
 }
 
-void TestImageFile::messages() {
-    QFETCH(Kind, kind);
-    QFETCH(int, code);
-    QFETCH(int, line);
-    QFETCH(QString, message);
-    QFETCH(QString, title);
-    QFETCH(FileLoadOutcome::Icon, icon);
-    FileLoadOutcome outcome;
-    outcome.kind = kind;
-    outcome.code = std::int16_t(code);
-    outcome.lineNumber = line;
-    QCOMPARE(outcome.message(), message);
-    QCOMPARE(outcome.title(), title);
-    QCOMPARE(outcome.icon(), icon);
+void TestImageFile::explanations() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, explanation);
+    MemoryImage image;
+    std::int16_t loadError = -1;
+    const auto outcome = LoadImageFile(writeFile(name, content), image, loadError);
+    QCOMPARE(outcome.kind, Kind::LineRejected);
+    QCOMPARE(outcome.explanation(), explanation);
+}
+
+// The built-in firmware written by srec_cat (Debian's srecord) as Intel HEX with
+// long records loads to exactly the built-in image.
+void TestImageFile::srecCatHexFiles_data() {
+    QTest::addColumn<int>("recordBytes");
+    QTest::newRow("32-byte records") << 32;
+    QTest::newRow("64-byte records") << 64;
+    QTest::newRow("255-byte records") << 255;
+}
+
+void TestImageFile::srecCatHexFiles() {
+    QFETCH(int, recordBytes);
+    if (QStandardPaths::findExecutable(QStringLiteral("srec_cat")).isEmpty()) {
+        if (rqv5::test::runningInCi())
+            QFAIL("srec_cat (Debian's srecord) is missing in CI, where every test must run");
+        QSKIP("srec_cat is not installed; scripts/setup installs Debian's srecord");
+    }
+    MemoryImage expected;
+    auto table = std::make_unique<ImageLineTable>();
+    std::int16_t loadError = -1;
+    LoadEmbeddedImage(expected, *table, loadError);
+
+    const QString source =
+        writeFile("fw-in.mot", QByteArray(embeddedImageText().data(), qsizetype(embeddedImageText().size())));
+    const QString path = dir_.filePath(QStringLiteral("fw-%1.hex").arg(recordBytes));
+    QProcess srecCat;
+    srecCat.start(QStringLiteral("srec_cat"), {source, "-Motorola", "-o", path, "-Intel",
+                                               "-Output_Block_Size", QString::number(recordBytes)});
+    QVERIFY2(srecCat.waitForFinished(30000), "srec_cat did not run");
+    QVERIFY2(srecCat.exitCode() == 0, srecCat.readAllStandardError().constData());
+
+    // The file really holds data records of that length.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray prefix = ':' + QByteArray::number(recordBytes, 16).rightJustified(2, '0').toUpper();
+    QVERIFY(file.readAll().contains('\n' + prefix));
+
+    MemoryImage image = previousImage();
+    const auto outcome = LoadImageFile(path, image, loadError);
+    QVERIFY2(outcome.loaded(), qPrintable(outcome.explanation()));
+    QVERIFY(image == expected);
 }
 
 QTEST_GUILESS_MAIN(TestImageFile)
