@@ -43,10 +43,20 @@ CommandParser::CommandParser(QString command_, QString synopsis_, QString descri
     parser.addOption(help_);
 }
 
-int CommandParser::parse(const QStringList& arguments) {
+std::optional<QString> CommandParser::read(const QStringList& arguments) {
     if (!parser.parse(arguments))
-        return usageError(parser.errorText(), command);
-    if (parser.isSet(help_)) {
+        return parser.errorText();
+    return std::nullopt;
+}
+
+bool CommandParser::helpRequested() const {
+    return parser.isSet(help_);
+}
+
+int CommandParser::parse(const QStringList& arguments) {
+    if (const auto error = read(arguments))
+        return usageError(*error, command);
+    if (helpRequested()) {
         printOut(helpText());
         return 0;
     }

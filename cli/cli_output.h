@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace rqv5::cli {
 
@@ -28,6 +29,10 @@ struct CommandParser {
     // Parses `arguments` (the command's name first). Returns -1 to go on, or the
     // exit status to end with: 0 after --help, 2 after a usage error.
     int parse(const QStringList& arguments);
+    // The same without printing anything: the parser's complaint, or nothing
+    // when the arguments parsed; helpRequested() then tells whether --help was given.
+    std::optional<QString> read(const QStringList& arguments);
+    bool helpRequested() const;
     QString helpText() const;
 
 private:
