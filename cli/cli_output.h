@@ -13,6 +13,17 @@ void printOut(const QString& text);
 void printErr(const QString& text);
 void printJson(const QJsonObject& object);
 
+// The width of the terminal on standard output in columns, or 80 when it is no
+// terminal or does not say.
+int outputColumns();
+// `text` with every line longer than `columns` - 1 characters broken between
+// words. A continued line keeps its indent; a line in two columns ("  --json
+// Print ...") continues under its second column; a line already continued that
+// way is first joined to the line it continues.
+QString wrapText(const QString& text, int columns);
+// A help text on standard output, wrapped to the terminal.
+void printHelp(const QString& text);
+
 // "rqv5flash: <message>" on standard error and the hint where help is; returns
 // the usage exit status.
 int usageError(const QString& message, const QString& command = {});

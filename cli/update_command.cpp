@@ -7,15 +7,21 @@
 #include "update_request.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 namespace rqv5::cli {
 
 namespace {
 
-int refuse(const UpdateArguments& arguments) {
-    if (arguments.pointToHelp)
-        return usageError(arguments.text, QStringLiteral("update"));
-    printErr(QStringLiteral("rqv5flash: %1\n").arg(arguments.text));
+// Nothing runs: the reason on standard error, and with --json also as the
+// document a reader of standard output waits for.
+int refuse(const QString& reason, bool json, bool pointToHelp) {
+    if (pointToHelp)
+        usageError(reason, QStringLiteral("update"));
+    else
+        printErr(QStringLiteral("rqv5flash: %1\n").arg(reason));
+    if (json)
+        printJson(errorJson(reason));
     return ExitUsage;
 }
 
@@ -42,9 +48,14 @@ void run(UpdateRunner& runner, UpdateProgress& progress, InterruptNotifier& inte
 
 int runUpdate(const UpdateRequest& request) {
     // The image is checked before any port opens: a refused file touches no radio.
-    const auto loaded = loadImageSource(request.imagePath);
+    QString refusal;
+    const auto loaded = loadImageSource(request.imagePath, refusal);
     if (!loaded)
-        return ExitUsage;
+        return refuse(refusal, request.json, false);
+    // The reason a port cannot be opened is printed once, by the command, with
+    // its advice; the link's own warning would repeat it (QT_LOGGING_RULES can
+    // still turn it on).
+    QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false"));
     std::FILE* stream = request.json ? stderr : stdout;
     const auto progress = UpdateProgress::create(request.ports, stream);
     if (request.wrongAccessCode)
@@ -57,6 +68,7 @@ int runUpdate(const UpdateRequest& request) {
     const QByteArray table = summaryTable(runner, interrupt.interrupted()).toUtf8();
     std::fwrite(table.constData(), 1, std::size_t(table.size()), stream);
     std::fflush(stream);
+    printErr(unfinishedNote(runner));
     if (request.json)
         printJson(resultsJson(request, *loaded, runner, interrupt.interrupted()));
     return exitStatus(runner, interrupt.interrupted());
@@ -68,10 +80,10 @@ int updateCommand(const QStringList& arguments) {
     const UpdateArguments read = readUpdateArguments(arguments);
     switch (read.kind) {
     case UpdateArguments::Kind::Help:
-        printOut(read.text);
+        printHelp(read.text);
         return ExitSuccess;
     case UpdateArguments::Kind::Refused:
-        return refuse(read);
+        return refuse(read.text, read.request.json, read.pointToHelp);
     case UpdateArguments::Kind::Run:
         break;
     }

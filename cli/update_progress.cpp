@@ -31,15 +31,27 @@ int stepPercent(UpdateStep step) {
 }
 
 // One live line per radio (port, step, a progress bar with percent, elapsed
-// time), redrawn in place ten times a second.
+// time), redrawn in place ten times a second. Each line is cut to the
+// terminal's width, read again at every redraw so that a resized window is
+// followed: a line that wrapped would take two rows, and moving back up over
+// the radios' lines would then leave one behind at every redraw.
 class LiveProgress : public UpdateProgress {
 public:
     LiveProgress(const QList<RadioPort>& ports, std::FILE* stream) : UpdateProgress(ports, stream, true) {
         connect(&redrawTimer_, &QTimer::timeout, this, &LiveProgress::redraw);
         redrawTimer_.start(100);
+        redraw();
     }
 
-    void message(const QString& text) override { printErr(text); }
+    // The lines are taken away, the message printed where they began, and the
+    // lines drawn again below it: the message stays, the lines stay whole.
+    void message(const QString& text) override {
+        if (drawn_)
+            print(QStringLiteral("\x1b[%1A\r\x1b[J").arg(radios_.size()));
+        drawn_ = false;
+        printErr(text);
+        redraw();
+    }
     void close() override {
         redrawTimer_.stop();
         redraw();
@@ -63,12 +75,21 @@ private:
             .arg(clockText(elapsedMs(radio)));
     }
 
+    int columns() const {
+        winsize size{};
+        if (::ioctl(::fileno(stream_), TIOCGWINSZ, &size) != 0)
+            return 0;
+        return size.ws_col;
+    }
+
     void redraw() {
+        const int width = columns();
         QString text;
         if (drawn_)
             text += QStringLiteral("\x1b[%1A").arg(radios_.size()); // back to the first radio's line
         for (const Radio& radio : radios_)
-            text += QStringLiteral("\r\x1b[2K") + line(radio) + QLatin1Char('\n');
+            text += QStringLiteral("\r\x1b[2K") + (width > 0 ? line(radio).left(width) : line(radio)) +
+                    QLatin1Char('\n');
         drawn_ = true;
         print(text);
     }
@@ -89,7 +110,15 @@ private:
     void stepChanged(const Radio& radio) override {
         print(QStringLiteral("%1: %2\n").arg(radio.port.name, updateStepName(radio.step)));
     }
-    void progressed(const Radio&, int) override {}
+    // Piped, the write would otherwise be silent for most of a minute.
+    void progressed(const Radio& radio, int writePercentBefore) override {
+        const int tenth = radio.writePercent / 10;
+        if (tenth > writePercentBefore / 10)
+            print(QStringLiteral("%1: write %2 % (%3)\n")
+                      .arg(radio.port.name)
+                      .arg(tenth * 10)
+                      .arg(clockText(elapsedMs(radio))));
+    }
     void finished(const Radio& radio) override {
         print(QStringLiteral("%1: %2 (%3 s)\n")
                   .arg(radio.port.name, outcomeText(radio.result))

@@ -11,6 +11,14 @@ namespace rqv5::cli {
 
 namespace {
 
+// The version of the layout of update's JSON document; a change that could
+// break a reader raises it.
+constexpr int JsonSchema = 1;
+
+QString timeText(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
 QJsonObject radioJson(const UpdateRunner::Radio& radio) {
     const RadioResult& r = radio.result;
     QJsonObject json{
@@ -24,6 +32,8 @@ QJsonObject radioJson(const UpdateRunner::Radio& radio) {
         {QStringLiteral("seconds"), qRound(r.seconds * 1000) / 1000.0},
         {QStringLiteral("packets_sent"), r.packets.sent},
         {QStringLiteral("attempts_repeated"), r.packets.repeated},
+        {QStringLiteral("start"), timeText(radio.started)},
+        {QStringLiteral("end"), timeText(radio.ended)},
     };
     if (r.openFailure)
         json.insert(QStringLiteral("port_error"),
@@ -69,19 +79,47 @@ QString summaryTable(const UpdateRunner& runner, bool interrupted) {
     return table;
 }
 
-QJsonObject resultsJson(const UpdateRequest&, const ImageSource& image, const UpdateRunner& runner,
+QJsonObject resultsJson(const UpdateRequest& request, const ImageSource& image, const UpdateRunner& runner,
                         bool interrupted) {
     QJsonArray radios;
     for (const UpdateRunner::Radio& radio : runner.radios())
         radios.append(radioJson(radio));
     const ImageSummary summary = summarizeImage(image.image);
-    return {{QStringLiteral("image"),
+    return {{QStringLiteral("schema"), JsonSchema},
+            {QStringLiteral("program_version"), QStringLiteral(RQV5_VERSION)},
+            {QStringLiteral("baud"), request.baud},
+            {QStringLiteral("boot_block"), request.bootBlock()},
+            {QStringLiteral("image"),
              QJsonObject{{QStringLiteral("source"), image.source},
                          {QStringLiteral("crc32"),
                           QString::number(summary.crc, 16).rightJustified(8, QLatin1Char('0'))}}},
             {QStringLiteral("radios"), radios},
             {QStringLiteral("passed"), runner.allPassed()},
             {QStringLiteral("interrupted"), interrupted}};
+}
+
+QJsonObject errorJson(const QString& error) {
+    return {{QStringLiteral("schema"), JsonSchema},
+            {QStringLiteral("program_version"), QStringLiteral(RQV5_VERSION)},
+            {QStringLiteral("error"), error}};
+}
+
+QString unfinishedNote(const UpdateRunner& runner) {
+    QStringList names;
+    for (const UpdateRunner::Radio& radio : runner.radios()) {
+        const UpdateStep step = radio.result.outcome.step;
+        if (radio.result.interrupted && (step == UpdateStep::Erase || step == UpdateStep::Write))
+            names << radio.port.name;
+    }
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return QStringLiteral("rqv5flash: %1 was stopped during the erase or the write and has no working "
+                              "firmware; update it again.\n")
+            .arg(names.first());
+    return QStringLiteral("rqv5flash: %1 were stopped during the erase or the write and have no working "
+                          "firmware; update them again.\n")
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 int exitStatus(const UpdateRunner& runner, bool interrupted) {

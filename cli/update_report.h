@@ -20,6 +20,15 @@ QString summaryTable(const UpdateRunner& runner, bool interrupted);
 QJsonObject resultsJson(const UpdateRequest& request, const ImageSource& image, const UpdateRunner& runner,
                         bool interrupted);
 
+// The document `--json` prints when nothing was run: a usage error or a
+// refused image.
+QJsonObject errorJson(const QString& error);
+
+// After a stop: the radios that were stopped while their flash was being
+// erased or written, which are left without working firmware. Empty when there
+// are none.
+QString unfinishedNote(const UpdateRunner& runner);
+
 // 0 when every radio completed, 1 when any did not, 130 after Ctrl-C.
 int exitStatus(const UpdateRunner& runner, bool interrupted);
 

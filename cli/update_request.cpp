@@ -6,6 +6,10 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace rqv5::cli {
 
@@ -123,6 +127,45 @@ std::optional<QString> collectPorts(const QStringList& named, bool all, QList<Ra
     return std::nullopt;
 }
 
+// Whether `device` can be a serial line, that is a terminal device. Where sysfs
+// knows the device, its class says so without opening it; otherwise (a
+// pseudo-terminal) it is opened without waiting for a carrier and without
+// becoming our controlling terminal. A device that cannot be opened passes:
+// the radio's update then says why it cannot be opened.
+bool isSerialDevice(const QString& device) {
+    const QByteArray path = QFile::encodeName(device);
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0)
+        return true;
+    if (!S_ISCHR(status.st_mode))
+        return false;
+    const QString deviceClass = QFileInfo(QStringLiteral("/sys/dev/char/%1:%2/subsystem")
+                                              .arg(major(status.st_rdev))
+                                              .arg(minor(status.st_rdev)))
+                                    .canonicalFilePath();
+    if (!deviceClass.isEmpty())
+        return deviceClass.endsWith(QLatin1String("/tty"));
+    const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
+}
+
+// Every port must be a serial device before any of them is opened: a
+// directory or /dev/null would only end as "Error" after the others started.
+std::optional<QString> checkSerialDevices(const QList<RadioPort>& ports) {
+    for (const RadioPort& port : ports) {
+        if (isSerialDevice(port.device))
+            continue;
+        const QString where =
+            port.com > 0 ? QStringLiteral("%1 (%2)").arg(port.name, port.device) : port.name;
+        return QStringLiteral("%1: not a serial device").arg(where);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool UpdateRequest::bootBlock() const {
@@ -155,6 +198,8 @@ UpdateArguments readUpdateArguments(const QStringList& arguments) {
 
     const bool all = parser.isSet(p.all);
     if (const auto error = collectPorts(parser.positionalArguments(), all, request.ports))
+        return refused(*error, json);
+    if (const auto error = checkSerialDevices(request.ports))
         return refused(*error, json);
     if (request.ports.isEmpty() && all)
         return refused(QStringLiteral("--all: no USB or ACM serial port found; check the cables"), json,
