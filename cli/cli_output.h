@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace rqv5::cli {
 
@@ -11,6 +12,17 @@ namespace rqv5::cli {
 void printOut(const QString& text);
 void printErr(const QString& text);
 void printJson(const QJsonObject& object);
+
+// The width of the terminal on standard output in columns, or 80 when it is no
+// terminal or does not say.
+int outputColumns();
+// `text` with every line longer than `columns` - 1 characters broken between
+// words. A continued line keeps its indent; a line in two columns ("  --json
+// Print ...") continues under its second column; a line already continued that
+// way is first joined to the line it continues.
+QString wrapText(const QString& text, int columns);
+// A help text on standard output, wrapped to the terminal.
+void printHelp(const QString& text);
 
 // "rqv5flash: <message>" on standard error and the hint where help is; returns
 // the usage exit status.
@@ -28,6 +40,10 @@ struct CommandParser {
     // Parses `arguments` (the command's name first). Returns -1 to go on, or the
     // exit status to end with: 0 after --help, 2 after a usage error.
     int parse(const QStringList& arguments);
+    // The same without printing anything: the parser's complaint, or nothing
+    // when the arguments parsed; helpRequested() then tells whether --help was given.
+    std::optional<QString> read(const QStringList& arguments);
+    bool helpRequested() const;
     QString helpText() const;
 
 private:

@@ -36,7 +36,7 @@ QString programHelp() {
         QStringLiteral("Usage: rqv5flash                  open the window\n"
                        "       rqv5flash COMMAND [OPTION...] [ARGUMENT...]\n"
                        "\n"
-                       "Writes the RQ-V5 radio's firmware over a serial line. Without arguments the\n"
+                       "Writes the RQ-V5 radio's firmware over a serial line. Without arguments the "
                        "window opens; with a command the program runs in the terminal, without a display.\n"
                        "\n"
                        "Commands:\n");
@@ -47,7 +47,7 @@ QString programHelp() {
                            "  -h, --help     show this help ('rqv5flash COMMAND --help' for a command's)\n"
                            "  -V, --version  show the version\n"
                            "\n"
-                           "Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a\n"
+                           "Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a "
                            "refused image file, 130 interrupted.\n");
     return text;
 }
@@ -63,7 +63,7 @@ int runCommandLine(int argc, char* argv[]) {
     arguments.removeFirst();
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
         arguments.first() == QLatin1String("-h")) {
-        printOut(programHelp());
+        printHelp(programHelp());
         return ExitSuccess;
     }
     if (arguments.first() == QLatin1String("--version") || arguments.first() == QLatin1String("-V")) {
@@ -73,7 +73,7 @@ int runCommandLine(int argc, char* argv[]) {
     if (arguments.first() == QLatin1String("help") && arguments.size() > 1)
         arguments = {arguments.at(1), QStringLiteral("--help")};
     else if (arguments.first() == QLatin1String("help")) {
-        printOut(programHelp());
+        printHelp(programHelp());
         return ExitSuccess;
     }
     for (const Command& c : commands())

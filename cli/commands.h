@@ -19,6 +19,8 @@ struct ImageSource {
 // Loads `path`, or the built-in firmware when it is empty. A refused file is
 // reported on standard error with its line; nullopt then.
 std::optional<ImageSource> loadImageSource(const QString& path);
+// The same without printing: why the file was refused goes to `refusal`.
+std::optional<ImageSource> loadImageSource(const QString& path, QString& refusal);
 
 // Each command takes its arguments with its own name first and returns the exit status.
 int infoCommand(const QStringList& arguments);

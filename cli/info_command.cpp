@@ -11,6 +11,14 @@
 namespace rqv5::cli {
 
 std::optional<ImageSource> loadImageSource(const QString& path) {
+    QString refusal;
+    auto loaded = loadImageSource(path, refusal);
+    if (!loaded)
+        printErr(QStringLiteral("rqv5flash: %1\n").arg(refusal));
+    return loaded;
+}
+
+std::optional<ImageSource> loadImageSource(const QString& path, QString& refusal) {
     ImageSource loaded;
     std::int16_t loadError = 0;
     if (path.isEmpty()) {
@@ -23,7 +31,7 @@ std::optional<ImageSource> loadImageSource(const QString& path) {
     }
     const FileLoadOutcome outcome = LoadImageFile(path, loaded.image, loadError);
     if (!outcome.loaded()) {
-        printErr(QStringLiteral("rqv5flash: %1: refused: %2\n").arg(path, outcome.explanation()));
+        refusal = QStringLiteral("%1: refused: %2").arg(path, outcome.explanation());
         return std::nullopt;
     }
     loaded.source = path;

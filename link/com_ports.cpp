@@ -8,13 +8,8 @@ namespace rqv5 {
 
 namespace {
 
-QStringView deviceName(const ComPort& port) {
-    const QStringView device(port.device);
+QStringView deviceName(QStringView device) {
     return device.sliced(device.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-bool isAdapter(QStringView name) {
-    return name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"));
 }
 
 // Digit runs compare by their value, everything else character by character.
@@ -53,13 +48,16 @@ bool naturalLess(QStringView a, QStringView b) {
 
 } // namespace
 
+bool isAdapterPort(const QString& device) {
+    const QStringView name = deviceName(device);
+    return name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"));
+}
+
 QList<ComPort> orderComPorts(QList<ComPort> ports) {
     std::stable_sort(ports.begin(), ports.end(), [](const ComPort& a, const ComPort& b) {
-        const QStringView nameA = deviceName(a);
-        const QStringView nameB = deviceName(b);
-        if (isAdapter(nameA) != isAdapter(nameB))
-            return isAdapter(nameA);
-        return naturalLess(nameA, nameB);
+        if (isAdapterPort(a.device) != isAdapterPort(b.device))
+            return isAdapterPort(a.device);
+        return naturalLess(deviceName(a.device), deviceName(b.device));
     });
     return ports;
 }

@@ -15,6 +15,11 @@ struct ComPort {
     QString description; // "FT232R USB UART", or what the system knows of it
 };
 
+// A USB or ACM serial adapter (/dev/ttyUSB*, /dev/ttyACM*), as opposed to a
+// port built into the machine: the adapters come first in COM order, and they
+// are the ports a radio's cable is plugged into.
+bool isAdapterPort(const QString& device);
+
 // The serial ports of this machine in COM order (see orderComPorts).
 QList<ComPort> systemSerialPorts();
 

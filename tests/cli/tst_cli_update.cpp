@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -150,6 +151,12 @@ private slots:
         }
         QVERIFY(out.contains("0 of 3 radios completed; interrupted."));
         QVERIFY(run.err.contains("interrupted"));
+        // Every radio was stopped in the middle of its write: each needs updating again.
+        const qsizetype note = run.err.indexOf("have no working firmware");
+        QVERIFY2(note >= 0, run.err.constData());
+        const QByteArray noteLine = run.err.mid(run.err.lastIndexOf('\n', note) + 1).split('\n').first();
+        for (const QString& device : devices)
+            QVERIFY2(noteLine.contains(device.toUtf8()), noteLine.constData());
         for (auto& radio : radios) {
             const auto summary = radio->stop();
             QCOMPARE(summary.value("ed"), QByteArray("0"));
@@ -273,6 +280,156 @@ private slots:
             QVERIFY(!screen.contains("\x1b"));
             QVERIFY(screen.contains(name + ": write"));
         }
+    }
+
+    // Only a terminal device can be a radio's serial line: anything else is
+    // refused before any port opens.
+    void refusesWhatIsNoSerialDevice_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("comDevice"); // RQV5_COM5, when PORT is COM5
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("directory") << "DIR" << QString() << QByteArray("DIR: not a serial device");
+        QTest::newRow("regular file") << "FILE" << QString() << QByteArray("FILE: not a serial device");
+        QTest::newRow("/dev/null") << "/dev/null" << QString()
+                                   << QByteArray("/dev/null: not a serial device");
+        QTest::newRow("/dev/zero") << "/dev/zero" << QString()
+                                   << QByteArray("/dev/zero: not a serial device");
+        QTest::newRow("COM5 on /dev/null")
+            << "COM5"
+            << "/dev/null" << QByteArray("COM5 (/dev/null): not a serial device");
+    }
+
+    void refusesWhatIsNoSerialDevice() {
+        QFETCH(QString, port);
+        QFETCH(QString, comDevice);
+        QFETCH(QByteArray, err);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("radio"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString path = port == "DIR" ? dir.path() : port == "FILE" ? file.fileName() : port;
+        err.replace("DIR", dir.path().toUtf8()).replace("FILE", file.fileName().toUtf8());
+        if (!comDevice.isEmpty())
+            qputenv("RQV5_COM5", comDevice.toLocal8Bit());
+        PtySimulator radio;
+        QVERIFY(radio.started());
+        const ProgramRun run = runProgram({"update", radio.device(), path});
+        qunsetenv("RQV5_COM5");
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains("rqv5flash: " + err + "\n"), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(radio.stop().value("bytes_received"), QByteArray("0"));
+    }
+
+    // A terminal that cannot be opened (a pseudo-terminal still locked) fails
+    // only its own radio; its reason is printed once and names the device once.
+    void openFailureIsExplainedOnce() {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0 && ::grantpt(master) == 0);
+        const QByteArray locked = ::ptsname(master);
+        PtySimulator radio;
+        QVERIFY(radio.started());
+        const ProgramRun run = runProgram({"update", radio.device(), QString::fromLocal8Bit(locked)});
+        ::close(master);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err.count("cannot be opened"), 1);
+        QVERIFY2(run.err.contains("rqv5flash: " + locked + ": cannot be opened ("), run.err.constData());
+        QVERIFY(!run.err.contains(locked + ": " + locked));
+        QVERIFY(!run.out.contains("cannot be opened"));
+        QVERIFY(run.out.contains(locked + ": Error ("));
+        QVERIFY(run.out.contains(radio.device().toUtf8() + ": Completed. ("));
+    }
+
+    // Piped, the write reports every tenth of its chunks with the time so far.
+    void plainWriteProgressEveryTenth() {
+        PtySimulator radio;
+        QVERIFY(radio.started());
+        const ProgramRun run = runProgram({"update", radio.device()});
+        QCOMPARE(run.status, 0);
+        const QByteArray name = radio.device().toUtf8();
+        const qsizetype write = run.out.indexOf(name + ": write\n");
+        const qsizetype end = run.out.indexOf(name + ": end\n");
+        QVERIFY(write >= 0 && end > write);
+        QStringList tenths;
+        const QRegularExpression line("^" + QRegularExpression::escape(radio.device()) +
+                                          ": write (\\d+) % \\(\\d\\d:\\d\\d\\)$",
+                                      QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(QString::fromUtf8(run.out)); it.hasNext();) {
+            const auto match = it.next();
+            QVERIFY(match.capturedStart() > write && match.capturedStart() < end);
+            tenths << match.captured(1);
+        }
+        QCOMPARE(tenths, QStringList({"10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}));
+    }
+
+    // The JSON document says what was run and when each radio began and ended.
+    void jsonDescribesTheRun_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<bool>("bootBlock");
+        QTest::newRow("defaults") << QStringList{} << 57600 << false;
+        QTest::newRow("38400 baud") << QStringList{"--baud", "38400"} << 38400 << false;
+        QTest::newRow("access code") << QStringList{"--access-code", "TORVANE"} << 57600 << true;
+        QTest::newRow("not the access code") << QStringList{"--access-code", "1234"} << 57600 << false;
+    }
+
+    void jsonDescribesTheRun() {
+        QFETCH(QStringList, options);
+        QFETCH(int, baud);
+        QFETCH(bool, bootBlock);
+        PtySimulator radio;
+        QVERIFY(radio.started());
+        const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+        const ProgramRun run =
+            runProgram(QStringList{"update", "--json"} + options + QStringList{radio.device()});
+        const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(1);
+        QCOMPARE(run.status, 0);
+        const QJsonObject results = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(results.value("schema").toInt(), 1);
+        const QByteArray version = runProgram({"--version"}).out.trimmed().split(' ').last();
+        QCOMPARE(results.value("program_version").toString().toUtf8(), version);
+        QCOMPARE(results.value("baud").toInt(), baud);
+        QCOMPARE(results.value("boot_block").toVariant(), QVariant(bootBlock));
+        const QJsonObject r = radioResult(results, radio.device());
+        const QRegularExpression iso("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$");
+        for (const char* key : {"start", "end"})
+            QVERIFY2(iso.match(r.value(key).toString()).hasMatch(), qPrintable(r.value(key).toString()));
+        const QDateTime start = QDateTime::fromString(r.value("start").toString(), Qt::ISODateWithMs);
+        const QDateTime end = QDateTime::fromString(r.value("end").toString(), Qt::ISODateWithMs);
+        QVERIFY(before <= start && start <= end && end <= after);
+    }
+
+    // With --json, a run that never starts still leaves one document on
+    // standard output, with the reason; the reason also goes to standard error.
+    void jsonWhenNothingRuns_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("bad baud") << QStringList{"--baud", "115200", "COM1"} << "--baud 115200";
+        QTest::newRow("unknown option") << QStringList{"--fast", "COM1"} << "fast";
+        QTest::newRow("no port") << QStringList{} << "no PORT given";
+        QTest::newRow("no serial device") << QStringList{"/dev/null"} << "/dev/null: not a serial device";
+        QTest::newRow("refused image") << QStringList{"--image", "EMPTY", "RADIO"} << "refused";
+    }
+
+    void jsonWhenNothingRuns() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        PtySimulator radio;
+        QVERIFY(radio.started());
+        QTemporaryDir dir;
+        QFile empty(dir.filePath("empty.mot"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        arguments.replaceInStrings("EMPTY", empty.fileName()).replaceInStrings("RADIO", radio.device());
+        const ProgramRun run = runProgram(QStringList{"update", "--json"} + arguments);
+        QCOMPARE(run.status, 2);
+        QJsonParseError parse{};
+        const QJsonObject document = QJsonDocument::fromJson(run.out, &parse).object();
+        QCOMPARE(parse.error, QJsonParseError::NoError);
+        QCOMPARE(document.value("schema").toInt(), 1);
+        QVERIFY2(document.value("error").toString().contains(error), run.out.constData());
+        QVERIFY(run.err.contains(error.toUtf8()));
+        QCOMPARE(radio.stop().value("bytes_received"), QByteArray("0"));
     }
 
     // A COM number resolves through RQV5_COM<n> as in the window.

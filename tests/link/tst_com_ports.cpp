@@ -125,6 +125,27 @@ private slots:
         for (const ComPort& p : result)
             QCOMPARE(p.description, QStringLiteral("port ") + p.device);
     }
+
+    // The adapters a radio's cable plugs into: what `update --all` updates and
+    // what comes first in COM order.
+    void adapterPorts_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("adapter");
+        QTest::newRow("USB") << "/dev/ttyUSB0" << true;
+        QTest::newRow("ACM") << "/dev/ttyACM12" << true;
+        QTest::newRow("bare name") << "ttyUSB3" << true;
+        QTest::newRow("built-in") << "/dev/ttyS0" << false;
+        QTest::newRow("ARM UART") << "/dev/ttyAMA0" << false;
+        QTest::newRow("Bluetooth") << "/dev/rfcomm0" << false;
+        QTest::newRow("pseudo-terminal") << "/dev/pts/4" << false;
+        QTest::newRow("in a folder named like one") << "/tmp/ttyUSB0/ttyS1" << false;
+    }
+
+    void adapterPorts() {
+        QFETCH(QString, device);
+        QFETCH(bool, adapter);
+        QCOMPARE(isAdapterPort(device), adapter);
+    }
 };
 
 QTEST_GUILESS_MAIN(ComPortsTest)

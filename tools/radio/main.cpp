@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -248,6 +249,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "rqv5-radio-sim: %s\n", qPrintable(pty.error()));
         return 1;
     }
+    // A test may stop the radio the moment it has read the device: the stop
+    // signals wait, blocked, until the radio serves and can answer them with
+    // its summary.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (const int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&stopSignals, s);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
     std::printf("%s\n", qPrintable(pty.devicePath()));
     std::fflush(stdout);
 

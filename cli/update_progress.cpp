@@ -1,0 +1,210 @@
+#include "update_progress.h"
+
+#include "cli_output.h"
+
+#include <algorithm>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace rqv5::cli {
+
+namespace {
+
+constexpr int BarWidth = 24;
+
+int stepPercent(UpdateStep step) {
+    switch (step) {
+    case UpdateStep::Identify:
+        return 0;
+    case UpdateStep::Connect:
+        return 1;
+    case UpdateStep::Erase:
+        return 2;
+    case UpdateStep::Write:
+        return 3;
+    case UpdateStep::End:
+        return 99;
+    case UpdateStep::Done:
+        break;
+    }
+    return 100;
+}
+
+// One live line per radio (port, step, a progress bar with percent, elapsed
+// time), redrawn in place ten times a second. Each line is cut to the
+// terminal's width, read again at every redraw so that a resized window is
+// followed: a line that wrapped would take two rows, and moving back up over
+// the radios' lines would then leave one behind at every redraw.
+class LiveProgress : public UpdateProgress {
+public:
+    LiveProgress(const QList<RadioPort>& ports, std::FILE* stream) : UpdateProgress(ports, stream, true) {
+        connect(&redrawTimer_, &QTimer::timeout, this, &LiveProgress::redraw);
+        redrawTimer_.start(100);
+        redraw();
+    }
+
+    // The lines are taken away, the message printed where they began, and the
+    // lines drawn again below it: the message stays, the lines stay whole.
+    void message(const QString& text) override {
+        if (drawn_)
+            print(QStringLiteral("\x1b[%1A\r\x1b[J").arg(radios_.size()));
+        drawn_ = false;
+        printErr(text);
+        redraw();
+    }
+    void close() override {
+        redrawTimer_.stop();
+        redraw();
+        print(QStringLiteral("\n"));
+    }
+
+private:
+    void stepChanged(const Radio&) override {}
+    void progressed(const Radio&, int) override {}
+    void finished(const Radio&) override { redraw(); }
+
+    QString line(const Radio& radio) const {
+        const int filled = BarWidth * radio.percent / 100;
+        const QString bar = QString(filled, QLatin1Char('#')) + QString(BarWidth - filled, QLatin1Char('-'));
+        const QString state = radio.finished ? outcomeText(radio.result) : updateStepName(radio.step);
+        return QStringLiteral("%1  %2  [%3] %4%  %5")
+            .arg(radio.port.name, -nameWidth())
+            .arg(state, -18)
+            .arg(bar)
+            .arg(radio.percent, 3)
+            .arg(clockText(elapsedMs(radio)));
+    }
+
+    int columns() const {
+        winsize size{};
+        if (::ioctl(::fileno(stream_), TIOCGWINSZ, &size) != 0)
+            return 0;
+        return size.ws_col;
+    }
+
+    void redraw() {
+        const int width = columns();
+        QString text;
+        if (drawn_)
+            text += QStringLiteral("\x1b[%1A").arg(radios_.size()); // back to the first radio's line
+        for (const Radio& radio : radios_)
+            text += QStringLiteral("\r\x1b[2K") + (width > 0 ? line(radio).left(width) : line(radio)) +
+                    QLatin1Char('\n');
+        drawn_ = true;
+        print(text);
+    }
+
+    QTimer redrawTimer_;
+    bool drawn_ = false;
+};
+
+// One plain line per step change and per outcome, with no escape codes and no
+// carriage returns, so that logs stay readable.
+class PlainProgress : public UpdateProgress {
+public:
+    PlainProgress(const QList<RadioPort>& ports, std::FILE* stream) : UpdateProgress(ports, stream, false) {}
+
+    void message(const QString& text) override { printErr(text); }
+
+private:
+    void stepChanged(const Radio& radio) override {
+        print(QStringLiteral("%1: %2\n").arg(radio.port.name, updateStepName(radio.step)));
+    }
+    // Piped, the write would otherwise be silent for most of a minute.
+    void progressed(const Radio& radio, int writePercentBefore) override {
+        const int tenth = radio.writePercent / 10;
+        if (tenth > writePercentBefore / 10)
+            print(QStringLiteral("%1: write %2 % (%3)\n")
+                      .arg(radio.port.name)
+                      .arg(tenth * 10)
+                      .arg(clockText(elapsedMs(radio))));
+    }
+    void finished(const Radio& radio) override {
+        print(QStringLiteral("%1: %2 (%3 s)\n")
+                  .arg(radio.port.name, outcomeText(radio.result))
+                  .arg(radio.result.seconds, 0, 'f', 1));
+    }
+};
+
+// Live lines need a terminal tall enough to move back up to the first of them;
+// on a shorter one the plain lines are used instead.
+bool liveTerminal(std::FILE* stream, int radios) {
+    const int fd = ::fileno(stream);
+    winsize size{};
+    if (::isatty(fd) != 1)
+        return false;
+    return ::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_row > radios;
+}
+
+} // namespace
+
+QString outcomeText(const RadioResult& result) {
+    return result.interrupted ? QStringLiteral("Interrupted.") : result.outcome.text;
+}
+
+QString clockText(qint64 ms) {
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::unique_ptr<UpdateProgress> UpdateProgress::create(const QList<RadioPort>& ports, std::FILE* stream) {
+    if (liveTerminal(stream, int(ports.size())))
+        return std::make_unique<LiveProgress>(ports, stream);
+    return std::make_unique<PlainProgress>(ports, stream);
+}
+
+UpdateProgress::UpdateProgress(const QList<RadioPort>& ports, std::FILE* stream, bool live)
+    : stream_(stream), live_(live) {
+    for (const RadioPort& port : ports) {
+        Radio radio;
+        radio.port = port;
+        radio.elapsed.start();
+        radios_.append(radio);
+        nameWidth_ = std::max<int>(nameWidth_, int(port.name.size()));
+    }
+}
+
+void UpdateProgress::watch(const UpdateRunner& runner) {
+    connect(&runner, &UpdateRunner::stepStarted, this, &UpdateProgress::onStep);
+    connect(&runner, &UpdateRunner::writeProgress, this, &UpdateProgress::onProgress);
+    connect(&runner, &UpdateRunner::radioFinished, this, &UpdateProgress::onFinished);
+}
+
+void UpdateProgress::print(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream_);
+    std::fflush(stream_);
+}
+
+qint64 UpdateProgress::elapsedMs(const Radio& radio) const {
+    return radio.finished ? qint64(radio.result.seconds * 1000) : radio.elapsed.elapsed();
+}
+
+void UpdateProgress::onStep(int index, UpdateStep step) {
+    Radio& radio = radios_[index];
+    radio.step = step;
+    radio.percent = std::max(radio.percent, stepPercent(step));
+    stepChanged(radio);
+}
+
+void UpdateProgress::onProgress(int index, int row, int lastRow) {
+    // The write takes nearly all of an update's time: it spans 3..99 %.
+    Radio& radio = radios_[index];
+    const int span = std::max(1, lastRow - MemoryImage::FirstRow);
+    const int done = std::clamp(row - MemoryImage::FirstRow, 0, span);
+    const int before = radio.writePercent;
+    radio.writePercent = 100 * done / span;
+    radio.percent = 3 + 96 * done / span;
+    progressed(radio, before);
+}
+
+void UpdateProgress::onFinished(int index, const RadioResult& result) {
+    Radio& radio = radios_[index];
+    radio.finished = true;
+    radio.result = result;
+    if (result.outcome.passed())
+        radio.percent = 100;
+    finished(radio);
+}
+
+} // namespace rqv5::cli

@@ -1,0 +1,131 @@
+#include "update_report.h"
+
+#include "command_line.h"
+#include "image/image_summary.h"
+#include "update_progress.h"
+
+#include <QJsonArray>
+#include <algorithm>
+
+namespace rqv5::cli {
+
+namespace {
+
+// The version of the layout of update's JSON document; a change that could
+// break a reader raises it.
+constexpr int JsonSchema = 1;
+
+QString timeText(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QJsonObject radioJson(const UpdateRunner::Radio& radio) {
+    const RadioResult& r = radio.result;
+    QJsonObject json{
+        {QStringLiteral("port"), radio.port.name},
+        {QStringLiteral("device"), radio.port.device},
+        {QStringLiteral("outcome"), outcomeText(r)},
+        {QStringLiteral("passed"), r.outcome.passed()},
+        {QStringLiteral("interrupted"), r.interrupted},
+        {QStringLiteral("failed_step"),
+         r.outcome.passed() ? QJsonValue() : QJsonValue(updateStepName(r.outcome.step))},
+        {QStringLiteral("seconds"), qRound(r.seconds * 1000) / 1000.0},
+        {QStringLiteral("packets_sent"), r.packets.sent},
+        {QStringLiteral("attempts_repeated"), r.packets.repeated},
+        {QStringLiteral("start"), timeText(radio.started)},
+        {QStringLiteral("end"), timeText(radio.ended)},
+    };
+    if (r.openFailure)
+        json.insert(QStringLiteral("port_error"),
+                    QJsonObject{{QStringLiteral("reason"), reasonText(r.openFailure->reason)},
+                                {QStringLiteral("summary"), r.openFailure->summary()},
+                                {QStringLiteral("advice"), r.openFailure->advice()}});
+    return json;
+}
+
+} // namespace
+
+QString summaryTable(const UpdateRunner& runner, bool interrupted) {
+    int nameWidth = 4;
+    int deviceWidth = 6;
+    for (const UpdateRunner::Radio& radio : runner.radios()) {
+        nameWidth = std::max<int>(nameWidth, int(radio.port.name.size()));
+        deviceWidth = std::max<int>(deviceWidth, int(radio.port.device.size()));
+    }
+    const auto row = [&](const QString& port, const QString& device, const QString& outcome,
+                         const QString& time, const QString& packets, const QString& repeats) {
+        return QStringLiteral("%1  %2  %3  %4  %5  %6\n")
+            .arg(port, -nameWidth)
+            .arg(device, -deviceWidth)
+            .arg(outcome, -18)
+            .arg(time, 8)
+            .arg(packets, 7)
+            .arg(repeats, 7);
+    };
+    QString table = row(QStringLiteral("PORT"), QStringLiteral("DEVICE"), QStringLiteral("OUTCOME"),
+                        QStringLiteral("TIME"), QStringLiteral("PACKETS"), QStringLiteral("REPEATS"));
+    int completed = 0;
+    for (const UpdateRunner::Radio& radio : runner.radios()) {
+        const RadioResult& r = radio.result;
+        completed += r.outcome.passed();
+        table += row(radio.port.name, radio.port.device, outcomeText(r),
+                     QStringLiteral("%1 s").arg(r.seconds, 0, 'f', 1), QString::number(r.packets.sent),
+                     QString::number(r.packets.repeated));
+    }
+    table += QStringLiteral("%1 of %2 radios completed%3.\n")
+                 .arg(completed)
+                 .arg(runner.count())
+                 .arg(interrupted ? QStringLiteral("; interrupted") : QString());
+    return table;
+}
+
+QJsonObject resultsJson(const UpdateRequest& request, const ImageSource& image, const UpdateRunner& runner,
+                        bool interrupted) {
+    QJsonArray radios;
+    for (const UpdateRunner::Radio& radio : runner.radios())
+        radios.append(radioJson(radio));
+    const ImageSummary summary = summarizeImage(image.image);
+    return {{QStringLiteral("schema"), JsonSchema},
+            {QStringLiteral("program_version"), QStringLiteral(RQV5_VERSION)},
+            {QStringLiteral("baud"), request.options.baud},
+            {QStringLiteral("boot_block"), request.bootBlock()},
+            {QStringLiteral("image"),
+             QJsonObject{{QStringLiteral("source"), image.source},
+                         {QStringLiteral("crc32"),
+                          QString::number(summary.crc, 16).rightJustified(8, QLatin1Char('0'))}}},
+            {QStringLiteral("radios"), radios},
+            {QStringLiteral("passed"), runner.allPassed()},
+            {QStringLiteral("interrupted"), interrupted}};
+}
+
+QJsonObject errorJson(const QString& error) {
+    return {{QStringLiteral("schema"), JsonSchema},
+            {QStringLiteral("program_version"), QStringLiteral(RQV5_VERSION)},
+            {QStringLiteral("error"), error}};
+}
+
+QString unfinishedNote(const UpdateRunner& runner) {
+    QStringList names;
+    for (const UpdateRunner::Radio& radio : runner.radios()) {
+        const UpdateStep step = radio.result.outcome.step;
+        if (radio.result.interrupted && (step == UpdateStep::Erase || step == UpdateStep::Write))
+            names << radio.port.name;
+    }
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return QStringLiteral("rqv5flash: %1 was stopped during the erase or the write and has no working "
+                              "firmware; update it again.\n")
+            .arg(names.first());
+    return QStringLiteral("rqv5flash: %1 were stopped during the erase or the write and have no working "
+                          "firmware; update them again.\n")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+int exitStatus(const UpdateRunner& runner, bool interrupted) {
+    if (interrupted)
+        return ExitInterrupted;
+    return runner.allPassed() ? ExitSuccess : ExitFailure;
+}
+
+} // namespace rqv5::cli

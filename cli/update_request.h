@@ -1,0 +1,44 @@
+#pragma once
+
+#include "link/radio_update.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace rqv5::cli {
+
+// What `rqv5flash update` was asked to do, every argument checked: the radios'
+// ports (COM numbers already resolved to their devices), the image file (empty:
+// the built-in firmware), the options every radio is updated with.
+struct UpdateRequest {
+    QList<RadioPort> ports;
+    QString imagePath;
+    UpdateOptions options;
+    // --access-code was given, but not the access code: the boot block is left alone.
+    bool wrongAccessCode = false;
+    bool json = false;
+
+    // The access code was given: the boot block is erased and written too.
+    bool bootBlock() const;
+};
+
+// The outcome of reading update's arguments. Nothing is printed while reading;
+// the command prints the help or the refusal.
+struct UpdateArguments {
+    enum class Kind {
+        Run,     // `request` is ready to run
+        Help,    // --help: `text` is the help
+        Refused, // `text` says why; nothing may be opened
+    };
+    Kind kind = Kind::Refused;
+    UpdateRequest request; // after a refusal only `json` is known
+    QString text;
+    // A refusal that the command's help may clear up (a mistyped option or
+    // port), rather than one about this machine (no adapter plugged in).
+    bool pointToHelp = true;
+};
+
+UpdateArguments readUpdateArguments(const QStringList& arguments);
+
+} // namespace rqv5::cli
