@@ -366,10 +366,11 @@ void frmMain::showMessage(const QString& text, const QString& title, MessageIcon
     presenter_(text, title, icon, informative);
 }
 
-void frmMain::showStepFailure(const QString& text) {
+void frmMain::showStepFailure(const QString& text, const QString& diagnosis) {
     // A step that could not open its port fails at once, and the message alone
-    // would not say why: the reason and the fix go under it.
-    QString informative;
+    // would not say why: the reason and the fix go under it. Otherwise what the
+    // step saw, when there is something to say.
+    QString informative = diagnosis;
     if (const auto failure = MSComm1_->lastOpenFailure())
         informative = failure->summary() + QLatin1Char('\n') + failure->advice();
     showMessage(text, QStringLiteral("NG"), MessageIcon::Warning, informative);
@@ -448,7 +449,7 @@ void frmMain::cmdStart_Click() {
     bar->show();
     const UpdateOutcome identified = identifyRadio(*link_);
     if (!identified.passed())
-        showStepFailure(identified.text);
+        showStepFailure(identified.text, identified.diagnosis);
     else
         cmdMacro_Click(2);
     bar->hide();

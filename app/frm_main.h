@@ -162,7 +162,7 @@ private:
     void showMessage(const QString& text, const QString& title, MessageIcon icon,
                      const QString& informative = {});
     // "NG" with a warning, and why the step's port could not be opened if it could not.
-    void showStepFailure(const QString& text);
+    void showStepFailure(const QString& text, const QString& diagnosis = {});
     void withdrawCloseQuestion();
     void showOutcome(bool passed, const QString& passText, const QString& failText);
     void setHourglass(bool on);

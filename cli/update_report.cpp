@@ -32,6 +32,7 @@ QJsonObject radioJson(const UpdateRunner::Radio& radio) {
         {QStringLiteral("seconds"), qRound(r.seconds * 1000) / 1000.0},
         {QStringLiteral("packets_sent"), r.packets.sent},
         {QStringLiteral("attempts_repeated"), r.packets.repeated},
+        {QStringLiteral("diagnosis"), r.outcome.passed() ? QJsonValue() : QJsonValue(r.diagnosis())},
         {QStringLiteral("start"), timeText(radio.started)},
         {QStringLiteral("end"), timeText(radio.ended)},
     };
@@ -53,24 +54,29 @@ QString summaryTable(const UpdateRunner& runner, bool interrupted) {
         deviceWidth = std::max<int>(deviceWidth, int(radio.port.device.size()));
     }
     const auto row = [&](const QString& port, const QString& device, const QString& outcome,
-                         const QString& time, const QString& packets, const QString& repeats) {
-        return QStringLiteral("%1  %2  %3  %4  %5  %6\n")
-            .arg(port, -nameWidth)
-            .arg(device, -deviceWidth)
-            .arg(outcome, -18)
-            .arg(time, 8)
-            .arg(packets, 7)
-            .arg(repeats, 7);
+                         const QString& time, const QString& packets, const QString& repeats,
+                         const QString& diagnosis) {
+        return QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
+                   .arg(port, -nameWidth)
+                   .arg(device, -deviceWidth)
+                   .arg(outcome, -18)
+                   .arg(time, 8)
+                   .arg(packets, 7)
+                   .arg(repeats, 7)
+                   .arg(diagnosis)
+                   .trimmed() +
+               QLatin1Char('\n');
     };
     QString table = row(QStringLiteral("PORT"), QStringLiteral("DEVICE"), QStringLiteral("OUTCOME"),
-                        QStringLiteral("TIME"), QStringLiteral("PACKETS"), QStringLiteral("REPEATS"));
+                        QStringLiteral("TIME"), QStringLiteral("PACKETS"), QStringLiteral("REPEATS"),
+                        QStringLiteral("DIAGNOSIS"));
     int completed = 0;
     for (const UpdateRunner::Radio& radio : runner.radios()) {
         const RadioResult& r = radio.result;
         completed += r.outcome.passed();
         table += row(radio.port.name, radio.port.device, outcomeText(r),
                      QStringLiteral("%1 s").arg(r.seconds, 0, 'f', 1), QString::number(r.packets.sent),
-                     QString::number(r.packets.repeated));
+                     QString::number(r.packets.repeated), r.diagnosis());
     }
     table += QStringLiteral("%1 of %2 radios completed%3.\n")
                  .arg(completed)

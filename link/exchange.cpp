@@ -117,9 +117,13 @@ ReplyCode Link::commandExchange(bool honours57600, const QByteArray& command, in
 QString Link::replyText(int index, int length) const {
     const QByteArray reply = RxBuf.mid(index, length);
     const QByteArray letters = reply.trimmed();
-    const bool readable = !letters.isEmpty() && std::all_of(letters.begin(), letters.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    });
+    // Letters only when the reply is framed as the radio frames one: "XY" CR LF,
+    // or CR LF "XY" CR LF; anything else is shown byte by byte.
+    const bool framed = reply == letters + "\r\n" || reply == "\r\n" + letters + "\r\n";
+    const bool readable =
+        framed && !letters.isEmpty() && std::all_of(letters.begin(), letters.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
     if (readable)
         return QString::fromLatin1(letters);
     if (reply.isEmpty())

@@ -36,6 +36,15 @@ struct RadioResult {
     Link::PacketCounts packets;
     // Why the port could not be opened, when that is what ended the update.
     std::optional<PortOpenFailure> openFailure;
+
+    // What the failed update saw, in a line; a port that could not be opened is
+    // only named, since its reason and fix are told on their own. Empty when the
+    // update completed.
+    QString diagnosis() const {
+        if (outcome.passed())
+            return {};
+        return openFailure ? QStringLiteral("the port could not be opened") : outcome.diagnosis;
+    }
 };
 
 // One radio's update on a thread of its own, with its own port, Timer1, event

@@ -167,8 +167,8 @@ private slots:
         QVERIFY(!r.fixture->port->isOpen());
     }
 
-    // Failures that are not an open failure explain nothing, also right after
-    // a step that did: each step's message tells only of its own open.
+    // Each step's message tells only of its own open, also right after a step
+    // whose open failed.
     void onlyThatStepsFailure_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("texts");
@@ -194,7 +194,7 @@ private slots:
 
         QCOMPARE(r.fixture->texts(), texts);
         for (int i = 0; i < explained.size(); ++i)
-            QCOMPARE(!r.fixture->messages[i].informative.isEmpty(), explained[i]);
+            QCOMPARE(r.fixture->messages[i].informative.contains(QStringLiteral("busy")), explained[i]);
     }
 
     // Passing steps never carry an explanation.
@@ -249,7 +249,9 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<QString>("firstLine");
 
-        QTest::newRow("COM1 checked") << 1 << QByteArray("QZ~RQ-V5\r") << "";
+        // Nobody at the other end of the pseudo-terminal: not even an echo.
+        QTest::newRow("COM1 checked")
+            << 1 << QByteArray("QZ~RQ-V5\r") << "QZ~RQ-V5: nothing came back, not even the echo";
         QTest::newRow("none checked") << 0 << QByteArray() << "no COM port chosen";
     }
 

@@ -471,9 +471,16 @@ private slots:
         const bool passed = text == passText(press);
         QCOMPARE(p.messages[0].title, passed ? QStringLiteral("OK") : QStringLiteral("NG"));
         QCOMPARE(p.messages[0].icon, passed ? MessageIcon::None : MessageIcon::Warning);
-        // Under it, why the port did not open and what to do; nothing for a
-        // fault of the radio or the line.
-        QCOMPARE(p.messages[0].informative.section(QLatin1Char('\n'), 0, 0), openFailureLine(port, device));
+        // Under it, why the port did not open and what to do; for a failed
+        // identify, what came back (its wording is the link's tests' concern);
+        // nothing for another step's fault of the radio or the line.
+        const QString informative = p.messages[0].informative.section(QLatin1Char('\n'), 0, 0);
+        if (port != PortFault::None)
+            QCOMPARE(informative, openFailureLine(port, device));
+        else if (text == QLatin1String("Error") || text == QLatin1String("Region error"))
+            QVERIFY2(!informative.isEmpty(), qPrintable(text));
+        else
+            QCOMPARE(informative, QString());
         for (const QString& part : adviceFor(port))
             QVERIFY2(p.messages[0].informative.contains(part), qPrintable(p.messages[0].informative));
 
