@@ -247,11 +247,8 @@ void frmMain::connectHandlers() {
     connect(mnuPort, &QMenu::aboutToShow, this, [this] {
         // Re-read the ports each time: adapters come and go.
         const auto ports = systemSerialPorts();
-        for (int n = 1; n <= 16; ++n) {
-            const auto com = resolveComPort(n, ports);
-            mnuCom[n]->setToolTip(com ? QStringLiteral("%1 — %2").arg(com->device, com->description)
-                                      : QStringLiteral("no serial port"));
-        }
+        for (int n = 1; n <= 16; ++n)
+            mnuCom[n]->setToolTip(comPortToolTip(resolveComPort(n, ports)));
     });
 
     connect(cmdStart, &QPushButton::clicked, this, [this] { onClick(&frmMain::cmdStart_Click); });

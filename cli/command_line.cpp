@@ -13,16 +13,15 @@ namespace {
 
 struct Command {
     const char* name;
-    const char* synopsis;
     const char* summary;
     std::function<int(const QStringList&)> run;
 };
 
 const QList<Command>& commands() {
     static const QList<Command> list{
-        {"update", "[OPTION...] PORT...", "update the radios on PORT... at the same time", updateCommand},
-        {"info", "[--image FILE] [--json]", "summarise the image an update would write", infoCommand},
-        {"ports", "[--json]", "list the serial ports as the window's COM menu numbers them", portsCommand},
+        {"update", "update the radios on PORT... at the same time", updateCommand},
+        {"info", "summarise the image an update would write", infoCommand},
+        {"ports", "list the serial ports as the window's COM menu numbers them", portsCommand},
     };
     return list;
 }

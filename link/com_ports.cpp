@@ -62,6 +62,14 @@ QList<ComPort> orderComPorts(QList<ComPort> ports) {
     return ports;
 }
 
+QString comPortToolTip(const std::optional<ComPort>& port) {
+    if (!port)
+        return QStringLiteral("no serial port");
+    if (port->description.trimmed().isEmpty())
+        return port->device;
+    return QStringLiteral("%1 — %2").arg(port->device, port->description);
+}
+
 QList<ComPort> systemSerialPorts() {
     QList<ComPort> ports;
     for (const auto& info : QSerialPortInfo::availablePorts()) {

@@ -19,6 +19,10 @@ struct ComPort {
 // port built into the machine: the adapters come first in COM order, and they
 // are the ports a radio's cable is plugged into.
 bool isAdapterPort(const QString& device);
+// What the COM menu shows when the pointer rests on an item: the device and its
+// description ("/dev/ttyUSB0 — FT232R USB UART"), the device alone when nothing
+// describes it (a built-in /dev/ttyS0), "no serial port" when there is none.
+QString comPortToolTip(const std::optional<ComPort>& port);
 
 // The serial ports of this machine in COM order (see orderComPorts).
 QList<ComPort> systemSerialPorts();

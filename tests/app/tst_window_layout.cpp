@@ -217,6 +217,19 @@ private slots:
         QCOMPARE(window_->GetCOM(), std::int16_t{17});
     }
 
+    // Resting on a COM item names the device behind it, looked up again each
+    // time the menu opens.
+    void comItemToolTips() {
+        qputenv("RQV5_COM2", "/dev/pts/4");
+        emit window_->mnuPort->aboutToShow();
+        qunsetenv("RQV5_COM2");
+        QCOMPARE(window_->mnuCom[2]->toolTip(), QStringLiteral("/dev/pts/4 — set by RQV5_COM2"));
+        qputenv("RQV5_COM2", "/dev/pts/7");
+        emit window_->mnuPort->aboutToShow();
+        qunsetenv("RQV5_COM2");
+        QCOMPARE(window_->mnuCom[2]->toolTip(), QStringLiteral("/dev/pts/7 — set by RQV5_COM2"));
+    }
+
     // The sixteen items are one exclusive group, so every style draws them as a
     // choice of one; the group also allows none checked, which GetCOM gives as 17.
     void comItemsAreOneChoice() {

@@ -1,7 +1,7 @@
 // The command line's front and `rqv5flash info`, run as a user runs them: the
 // program itself, without a display, its output, diagnostics and exit status.
 #include "cli_program.h"
-#include "pty_available.h"
+#include "skip_outside_ci.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -153,11 +153,8 @@ private slots:
 
     void srecCatFigures() {
         QFETCH(int, recordBytes);
-        if (QStandardPaths::findExecutable(QStringLiteral("srec_cat")).isEmpty()) {
-            if (rqv5::test::runningInCi())
-                QFAIL("srec_cat (Debian's srecord) is missing in CI, where every test must run");
-            QSKIP("srec_cat is not installed; scripts/setup installs Debian's srecord");
-        }
+        if (QStandardPaths::findExecutable(QStringLiteral("srec_cat")).isEmpty())
+            RQV5_SKIP_OUTSIDE_CI("srec_cat is not installed; scripts/setup installs Debian's srecord");
         const QString source = write(QStringLiteral("in.mot"), firmwareText());
         const QString file = dir_.filePath(QStringLiteral("srec-cat-%1.hex").arg(recordBytes));
         QProcess srecCat;

@@ -5,6 +5,7 @@
 #include "cli_program.h"
 #include "firmware.h"
 #include "pty_available.h"
+#include "pty_pair.h"
 #include "pty_simulator.h"
 
 #include <QJsonArray>
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace rqv5;
@@ -240,13 +240,10 @@ private slots:
         QFETCH(bool, live);
         PtySimulator radio({"--baud", "57600", "--frame-us", "1000", "--exit-after", "pg:3"});
         QVERIFY(radio.started());
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = 100;
-        QCOMPARE(::ioctl(master, TIOCSWINSZ, &size), 0);
-        const QByteArray terminal = ::ptsname(master);
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        QVERIFY(pty.setWindowSize(rows, 100));
+        const QByteArray terminal = QFile::encodeName(pty.slave());
         QProcess program;
         program.setChildProcessModifier([terminal] {
             const int fd = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
@@ -256,16 +253,11 @@ private slots:
         startProgram(program, {"update", radio.device()});
         QVERIFY(program.waitForStarted());
         // Read the terminal until the program has ended and nothing more comes.
-        ::fcntl(master, F_SETFL, O_NONBLOCK);
         QByteArray screen;
-        char buffer[4096];
         for (bool ended = false; !ended;) {
             ended = program.waitForFinished(50) || program.state() == QProcess::NotRunning;
-            ssize_t n;
-            while ((n = ::read(master, buffer, sizeof buffer)) > 0)
-                screen.append(buffer, n);
+            screen += pty.received();
         }
-        ::close(master);
         QCOMPARE(program.exitCode(), 1); // the radio left after its third chunk
         const QByteArray name = radio.device().toUtf8();
         QVERIFY(screen.contains("Write failed."));

@@ -3,13 +3,14 @@
 #include "image/image_file.h"
 #include "image/intel_hex_file.h"
 #include "image/srecord.h"
-#include "pty_available.h"
+#include "skip_outside_ci.h"
 #include "srecord_writer.h"
 #include "unprivileged.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -857,16 +858,20 @@ void TestImageFile::failureLeavesImageUnchanged() {
         break;
     case Source::Unreadable: {
         const QString path = writeFile(name, content);
-        QFile::setPermissions(path, QFileDevice::Permissions{});
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions{}));
         // Root reads any file, so the load runs as an unprivileged user, who
         // may pass through the test's directory but not read the file.
-        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                               QFileDevice::ExeOther);
+        QVERIFY(QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                       QFileDevice::ExeOther));
         rqv5::test::Unprivileged user;
         QVERIFY(user.ok());
+        // The file itself must be what refuses the load, not the way to it.
+        QVERIFY2(QFileInfo::exists(path), "the unprivileged user cannot reach the test's directory");
+        // Only a file system that ignores permissions, or a user that may read
+        // anything (root's capabilities), gets past this.
         if (QFile probe(path); probe.open(QIODevice::ReadOnly))
-            QSKIP("this user reads files without read permission");
+            RQV5_SKIP_OUTSIDE_CI("this user reads files without read permission");
         outcome = LoadImageFile(path, image, loadError);
         break;
     }
@@ -974,11 +979,8 @@ void TestImageFile::srecCatHexFiles_data() {
 
 void TestImageFile::srecCatHexFiles() {
     QFETCH(int, recordBytes);
-    if (QStandardPaths::findExecutable(QStringLiteral("srec_cat")).isEmpty()) {
-        if (rqv5::test::runningInCi())
-            QFAIL("srec_cat (Debian's srecord) is missing in CI, where every test must run");
-        QSKIP("srec_cat is not installed; scripts/setup installs Debian's srecord");
-    }
+    if (QStandardPaths::findExecutable(QStringLiteral("srec_cat")).isEmpty())
+        RQV5_SKIP_OUTSIDE_CI("srec_cat is not installed; scripts/setup installs Debian's srecord");
     MemoryImage expected;
     auto table = std::make_unique<ImageLineTable>();
     std::int16_t loadError = -1;

@@ -93,6 +93,34 @@ private slots:
         QVERIFY(!resolveComPort(17));
     }
 
+    // The COM menu's tool tip: a built-in port that nothing describes is its
+    // device alone, with no dash left hanging after it.
+    void toolTip_data() {
+        QTest::addColumn<QString>("device"); // empty: no port behind the number
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("tip");
+
+        QTest::newRow("adapter") << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("FTDI FT232R USB UART")
+                                 << "/dev/ttyUSB0 — FTDI FT232R USB UART";
+        QTest::newRow("set by the variable")
+            << QStringLiteral("/dev/pts/4") << QStringLiteral("set by RQV5_COM1")
+            << "/dev/pts/4 — set by RQV5_COM1";
+        QTest::newRow("without description") << QStringLiteral("/dev/ttyS0") << QString() << "/dev/ttyS0";
+        QTest::newRow("blank description")
+            << QStringLiteral("/dev/ttyS1") << QStringLiteral(" ") << "/dev/ttyS1";
+        QTest::newRow("no port") << QString() << QString() << "no serial port";
+    }
+
+    void toolTip() {
+        QFETCH(QString, device);
+        QFETCH(QString, description);
+        QFETCH(QString, tip);
+
+        const std::optional<ComPort> port =
+            device.isEmpty() ? std::nullopt : std::optional<ComPort>(ComPort{device, description});
+        QCOMPARE(comPortToolTip(port), tip);
+    }
+
     void order_data() {
         QTest::addColumn<QStringList>("devices");
         QTest::addColumn<QStringList>("ordered");

@@ -3,12 +3,13 @@
 
 #include "link/low_latency.h"
 #include "link/qt_serial_port.h"
+#include "pty_available.h"
+#include "pty_pair.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <termios.h>
@@ -53,21 +54,6 @@ struct FakeDriver {
             },
         };
     }
-};
-
-// A pseudo-terminal: master and the path of its slave.
-struct Pty {
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            path = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~Pty() {
-        if (master >= 0)
-            ::close(master);
-    }
-    int master = -1;
-    QString path;
 };
 
 } // namespace
@@ -177,10 +163,10 @@ private slots:
 
     // The real request on a pseudo-terminal, whose driver has no serial settings.
     void pseudoTerminalIsNotSupported() {
-        Pty pty;
-        if (pty.path.isEmpty())
-            QSKIP("no pseudo-terminals on this machine (/dev/ptmx)");
-        const int fd = ::open(QFile::encodeName(pty.path).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        RQV5_REQUIRE_PTY();
+        rqv5::test::PtyPair pty;
+        QVERIFY(pty.ok());
+        const int fd = ::open(QFile::encodeName(pty.slave()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         QVERIFY(fd >= 0);
         termios before{};
         QCOMPARE(tcgetattr(fd, &before), 0);
@@ -200,11 +186,11 @@ private slots:
 
     // The program's port asks on every open and carries on quietly when refused.
     void portOpensAPseudoTerminalAndSaysSo() {
-        Pty pty;
-        if (pty.path.isEmpty())
-            QSKIP("no pseudo-terminals on this machine (/dev/ptmx)");
+        RQV5_REQUIRE_PTY();
+        rqv5::test::PtyPair pty;
+        QVERIFY(pty.ok());
         QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.debug=true"));
-        qputenv("RQV5_COM1", QFile::encodeName(pty.path));
+        qputenv("RQV5_COM1", QFile::encodeName(pty.slave()));
         QtSerialPort port;
         port.setPortNumber(1);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^COM1 open on ")));
@@ -216,15 +202,7 @@ private slots:
         // Still an ordinary port: what the program writes reaches the other end.
         port.write("QZ~RQ-V5\r");
         QByteArray arrived;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                char buffer[64];
-                const ssize_t n = ::read(pty.master, buffer, sizeof buffer);
-                if (n > 0)
-                    arrived.append(buffer, n);
-                return arrived.size() >= 9;
-            }(),
-            5000);
+        QTRY_VERIFY_WITH_TIMEOUT((arrived += pty.received()).size() >= 9, 5000);
         QCOMPARE(arrived, QByteArray("QZ~RQ-V5\r"));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^COM1 closed$")));
         port.close();

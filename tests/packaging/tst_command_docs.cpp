@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral(RQV5_BINARY_DIR "/app/rqv5flash");
+const QString kProgram = QStringLiteral(RQV5_PROGRAM);
 const QString kCompletion = QStringLiteral(RQV5_SOURCE_DIR "/packaging/rqv5flash.bash-completion");
 const QString kManual = QStringLiteral(RQV5_SOURCE_DIR "/packaging/rqv5flash.1.in");
 

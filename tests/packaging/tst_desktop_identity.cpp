@@ -125,17 +125,16 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("expected");
         const QString source = QStringLiteral(RQV5_SOURCE_DIR "/packaging/");
-        const QString built = QStringLiteral(RQV5_BINARY_DIR "/packaging/");
         const QByteArray id = kId.toUtf8();
         QTest::newRow("desktop entry icon") << source + kId + ".desktop"
                                             << "\nIcon=" + id + "\n";
         QTest::newRow("desktop entry command")
             << source + kId + ".desktop" << QByteArray("\nExec=rqv5flash\n");
-        QTest::newRow("metainfo id") << built + kId + ".metainfo.xml"
-                                     << "<id>" + id + "</id>";
+        // Configured with the version, so in the build tree.
+        const QString metainfo = QStringLiteral(RQV5_METAINFO_FILE);
+        QTest::newRow("metainfo id") << metainfo << "<id>" + id + "</id>";
         QTest::newRow("metainfo launchable")
-            << built + kId + ".metainfo.xml"
-            << "<launchable type=\"desktop-id\">" + id + ".desktop</launchable>";
+            << metainfo << "<launchable type=\"desktop-id\">" + id + ".desktop</launchable>";
         QTest::newRow("installed icon is the compiled-in one")
             << source + kId + ".svg"
             << readFile(QStringLiteral(":/rqv5flash/") + kId + QStringLiteral(".svg"));

@@ -168,8 +168,9 @@ private slots:
     void adapterLatencyHoldsTheTail() {
         SimProcess sim;
         const QString device = sim.start({"--latency-ms", "300"});
-        if (device.isEmpty())
-            QSKIP("the simulator could not create a pseudo-terminal");
+        // /dev/ptmx is there (init), so a simulator without its pseudo-terminal is a fault.
+        QVERIFY2(!device.isEmpty(), qPrintable("the simulator did not start: " +
+                                               QString::fromLocal8Bit(sim.process.readAllStandardError())));
         const int fd = openDevice(device);
         QVERIFY(fd >= 0);
         // Unknown text of 70 bytes: echoed, not answered.

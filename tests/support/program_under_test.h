@@ -5,8 +5,12 @@
 // of its message boxes: what end-to-end tests run against the radio simulator
 // program on a pseudo-terminal.
 
-#include "window_fixture.h"
+#include "app/frm_main.h"
+#include "app/widgets.h"
+#include "recorded_message.h"
 
+#include <QList>
+#include <QProgressBar>
 #include <QStringList>
 #include <QTimer>
 #include <memory>

@@ -1,11 +1,11 @@
 #pragma once
 
 // Tests that talk over a pseudo-terminal need /dev/ptmx. A machine without it
-// skips them; in CI (CI=true), which always has them, a missing one fails the
-// test instead, so the suite cannot pass there with those tests silently left out.
+// skips them; in CI, which always has them, a missing one fails the test
+// instead (skip_outside_ci.h).
 
-#include <QTest>
-#include <QtGlobal>
+#include "skip_outside_ci.h"
+
 #include <unistd.h>
 
 namespace rqv5::test {
@@ -14,18 +14,11 @@ inline bool ptyAvailable() {
     return ::access("/dev/ptmx", R_OK | W_OK) == 0;
 }
 
-inline bool runningInCi() {
-    return qEnvironmentVariable("CI") == QLatin1String("true");
-}
-
 } // namespace rqv5::test
 
 // Skips the current test where no pseudo-terminal can be had, fails it in CI.
 #define RQV5_REQUIRE_PTY()                                                                                   \
     do {                                                                                                     \
-        if (!rqv5::test::ptyAvailable()) {                                                                   \
-            if (rqv5::test::runningInCi())                                                                   \
-                QFAIL("no pseudo-terminals (/dev/ptmx) in CI, where every test must run");                   \
-            QSKIP("no pseudo-terminals on this machine (/dev/ptmx)");                                        \
-        }                                                                                                    \
+        if (!rqv5::test::ptyAvailable())                                                                     \
+            RQV5_SKIP_OUTSIDE_CI("no pseudo-terminals on this machine (/dev/ptmx)");                         \
     } while (false)

@@ -6,6 +6,7 @@
 #include "app/frm_main.h"
 #include "app/widgets.h"
 #include "inproc_radio.h"
+#include "recorded_message.h"
 
 #include <QList>
 #include <QProgressBar>
@@ -14,16 +15,6 @@
 #include <utility>
 
 namespace rqv5::test {
-
-struct RecordedMessage {
-    QString text;
-    QString title;
-    MessageIcon icon = MessageIcon::None;
-    QString informative;     // under the message: why the port could not be opened
-    bool hourglass = false;  // the window's pointer while the box was open
-    bool barVisible = false; // the progress bar while the box was open
-    std::int64_t atMs = 0;   // virtual time
-};
 
 // The question before closing mid-update, answered by the test: it records
 // that it was asked and withdrawn, and answer() gives the user's answer.
