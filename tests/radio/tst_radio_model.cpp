@@ -655,7 +655,8 @@ private slots:
     void silentAfterEnd_data() {
         QTest::addColumn<RadioOptions>("options");
         QTest::addColumn<qint64>("silentUs");
-        QTest::newRow("2 s") << with([](RadioOptions& o) { o.silentAfterEnd = millis(2000); }) << qint64(2'000'000);
+        QTest::newRow("2 s") << with([](RadioOptions& o) { o.silentAfterEnd = millis(2000); })
+                             << qint64(2'000'000);
         QTest::newRow("counted from a late answer") << with([](RadioOptions& o) {
             o.silentAfterEnd = millis(2000);
             o.faultsFor(Kind::ED).late = millis(500);

@@ -136,7 +136,8 @@ QList<QCommandLineOption> programOptions() {
     using O = QCommandLineOption;
     return {
         O("cable-only", "Start with no radio on the cable: it echoes every byte, nothing answers."),
-        O("dump", "Write the flash (0xC0000..0xFFFFF, 256 KB) of the radio on the cable to this file on exit.",
+        O("dump",
+          "Write the flash (0xC0000..0xFFFFF, 256 KB) of the radio on the cable to this file on exit.",
           "file"),
         O("dump-dir",
           "Write each radio's flash to DIR/radio-N.bin (N = 1, 2, ... as they were put on) when it is "
@@ -320,14 +321,16 @@ private:
             for (const QCommandLineOption& o : lineOptions() + programOptions()) {
                 const QString name = QStringLiteral("--") + o.names().constFirst();
                 if (options.contains(name) || !options.filter(QRegularExpression('^' + name + '=')).isEmpty())
-                    bad(QStringLiteral("%1 goes on the command line, not on a radio's put-on line").arg(name));
+                    bad(QStringLiteral("%1 goes on the command line, not on a radio's put-on line")
+                            .arg(name));
             }
             QCommandLineParser parser;
             parser.addOptions(radioOptions());
             if (!parser.parse(QStringList{QStringLiteral("put-on")} + options))
                 bad(parser.errorText());
             if (!parser.positionalArguments().isEmpty())
-                bad(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst()));
+                bad(QStringLiteral("unexpected argument \"%1\"")
+                        .arg(parser.positionalArguments().constFirst()));
             radio = readRadio(parser);
         } catch (const UsageError& e) {
             reply(QStringLiteral("refused: %1").arg(QString::fromStdString(e.what())));
