@@ -1,5 +1,6 @@
 #include "image_summary.h"
 
+#include <QCryptographicHash>
 #include <array>
 #include <vector>
 
@@ -70,6 +71,9 @@ ImageSummary summarizeImage(const MemoryImage& image) {
     for (std::int64_t a = first; a <= last; ++a)
         flash[static_cast<std::size_t>(a - first)] = static_cast<std::uint8_t>(image.at(a));
     summary.crc = crc32(flash);
+    summary.sha256 = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(flash.data()), static_cast<qsizetype>(flash.size())),
+        QCryptographicHash::Sha256);
     return summary;
 }
 

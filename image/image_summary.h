@@ -2,6 +2,7 @@
 
 #include "memory_image.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -44,6 +45,9 @@ struct ImageSummary {
     // whose flash was erased and then written with this image (a cell that holds
     // no data reads 0xFF).
     std::uint32_t crc = 0;
+    // SHA-256 of the same 262144 bytes, the 32-byte digest: with the CRC-32,
+    // the identity of one firmware whatever file format it came in.
+    QByteArray sha256;
 };
 
 ImageSummary summarizeImage(const MemoryImage& image);

@@ -572,6 +572,114 @@ private slots:
         QVERIFY(!radio.model.dumpFlash(dir.filePath("missing/flash.bin")));
     }
 
+    // Without a radio the cable still echoes, whatever the radio that was taken
+    // off did; nothing answers and nothing is acted on.
+    void takenOffOnlyEchoes_data() {
+        QTest::addColumn<RadioOptions>("options");
+        QTest::newRow("healthy") << RadioOptions{};
+        QTest::newRow("silent") << with([](RadioOptions& o) { o.silent = true; });
+        QTest::newRow("garbage") << with([](RadioOptions& o) { o.garbage = "zz"; });
+    }
+    void takenOffOnlyEchoes() {
+        QFETCH(RadioOptions, options);
+        Driver radio(options);
+        radio.model.takeOff(radio.now);
+        QVERIFY(!radio.model.radioOn());
+        const QByteArray be = erasePacket(true);
+        QCOMPARE(radio.talk(identify), identify);
+        QCOMPARE(radio.talk(be), be);
+        QCOMPARE(radio.model.count(Kind::Identify), 1);
+        QCOMPARE(radio.model.count(Kind::BE), 1);
+        QVERIFY(radio.model.erasedBlocks().isEmpty());
+        QCOMPARE(radio.model.flash(), RadioModel::initialFlash());
+    }
+
+    void takenOffBeforeItAnswers() {
+        Driver radio(with([](RadioOptions& o) { o.faultsFor(Kind::Identify).processing = millis(300); }));
+        QCOMPARE(radio.talk(identify, millis(100)), identify);
+        radio.model.takeOff(radio.now);
+        QCOMPARE(radio.runUntil(millis(1000)), QByteArray());
+        QVERIFY(!radio.model.nextEventTime());
+    }
+
+    // The hang-up still comes when the answer it followed is withdrawn: the
+    // cable is pulled all the same.
+    void hangUpOutlivesTheRadio() {
+        Driver radio(with([](RadioOptions& o) {
+            o.faultsFor(Kind::Identify).processing = millis(300);
+            o.hangUpAfter = 1;
+        }));
+        radio.talk(identify, millis(100));
+        radio.model.takeOff(radio.now);
+        QCOMPARE(radio.runUntil(millis(1000)), QByteArray());
+        QVERIFY(radio.model.hungUp());
+    }
+
+    // A radio put on has its own flash, as new, and its own faults, counted
+    // from its own first message.
+    void putOnANewRadio() {
+        Driver radio(with([](RadioOptions& o) { o.faultsFor(Kind::BE).ngFirst = 1; }));
+        const QByteArray be = erasePacket(false);
+        const QByteArray pg = programPacket(0xC0000, QByteArray::fromHex("0011223344"));
+        QCOMPARE(radio.talk(be), be + "NG\r\n");
+        QCOMPARE(radio.talk(be), be + "BE\r\n");
+        QCOMPARE(radio.talk(pg), pg + "PG\r\n");
+        QCOMPARE(radio.model.flash().first(5), QByteArray::fromHex("0011223344"));
+
+        radio.model.takeOff(radio.now);
+        RadioOptions second;
+        second.faultsFor(Kind::BE).ngFirst = 1;
+        second.identifyCode = "RE";
+        radio.model.putOn(second);
+        QVERIFY(radio.model.radioOn());
+        QCOMPARE(radio.model.flash(), RadioModel::initialFlash());
+        QVERIFY(radio.model.erasedBlocks().isEmpty());
+        QCOMPARE(radio.model.unerasedWrites(), 0);
+        QCOMPARE(radio.talk(identify), identify + QByteArray::fromHex("0d0a52450d0a"));
+        QCOMPARE(radio.talk(be), be + "NG\r\n");
+        QCOMPARE(radio.model.count(Kind::BE), 3); // the line's count runs on
+    }
+
+    // A radio put on takes the cable's pacing, not its own.
+    void putOnKeepsTheCablesPacing() {
+        RadioOptions cable;
+        cable.pacing = {57600, 10, 0};
+        Driver radio(cable);
+        radio.model.putOn(RadioOptions{});
+        QCOMPARE(radio.model.options().pacing.baud, 57600);
+        QCOMPARE(radio.talk(identify, millis(1)), identify.first(5)); // 173.6 us a byte
+    }
+
+    // After it has ended loading the radio restarts: it answers nothing for a
+    // while, the cable echoes, then it answers again.
+    void silentAfterEnd_data() {
+        QTest::addColumn<RadioOptions>("options");
+        QTest::addColumn<qint64>("silentUs");
+        QTest::newRow("2 s") << with([](RadioOptions& o) { o.silentAfterEnd = millis(2000); })
+                             << qint64(2'000'000);
+        QTest::newRow("counted from a late answer") << with([](RadioOptions& o) {
+            o.silentAfterEnd = millis(2000);
+            o.faultsFor(Kind::ED).late = millis(500);
+        }) << qint64(2'500'000);
+        QTest::newRow("not after an NG") << with([](RadioOptions& o) {
+            o.silentAfterEnd = millis(2000);
+            o.faultsFor(Kind::ED).ngFirst = 1;
+        }) << qint64(0);
+    }
+    void silentAfterEnd() {
+        QFETCH(RadioOptions, options);
+        QFETCH(qint64, silentUs);
+        Driver radio(options);
+        QCOMPARE(radio.talk(endPacket(), millis(600)), endPacket() + (silentUs > 0 ? "ED\r\n" : "NG\r\n"));
+        if (silentUs > 0) {
+            radio.runUntil(silentUs - 1);
+            QCOMPARE(radio.talk(identify), identify);
+            QCOMPARE(radio.model.count(Kind::Identify), 1);
+        }
+        radio.runUntil(std::max<Micros>(radio.now, silentUs));
+        QCOMPARE(radio.talk(identify), identify + framedOK);
+    }
+
     void kindNames() {
         for (int i = 0; i < KindCount; ++i)
             QCOMPARE(kindFromName(kindName(Kind(i))), std::optional<Kind>(Kind(i)));

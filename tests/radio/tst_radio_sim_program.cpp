@@ -1,6 +1,7 @@
 // The simulator program on a real pseudo-terminal, driven with plain POSIX I/O.
 
 #include "pty_available.h"
+#include "radio_test_util.h"
 
 #include <QFile>
 #include <QMap>
@@ -15,8 +16,12 @@
 
 namespace {
 
+using namespace rqv5::sim;
+using namespace rqv5::sim::test;
+
 const QByteArray identify = "QZ~RQ-V5\r";
 const QByteArray framedOK = QByteArray::fromHex("0d0a4f4b0d0a");
+const QByteArray framedRE = QByteArray::fromHex("0d0a52450d0a");
 
 // Reads until `n` bytes came, the line hangs up, or `boundMs` passes (a bound
 // against hanging, not a measurement).
@@ -55,6 +60,19 @@ public:
         return QString::fromLocal8Bit(process.readLine()).trimmed();
     }
 
+    // Sends one command line on standard input and returns the line it answers.
+    QByteArray command(const QByteArray& line) {
+        process.write(line + '\n');
+        process.waitForBytesWritten(5000);
+        return replyLine();
+    }
+
+    QByteArray replyLine() {
+        while (!process.canReadLine() && process.waitForReadyRead(5000)) {
+        }
+        return process.readLine().trimmed();
+    }
+
     // Stops it the way a harness does and reads its summary.
     QMap<QString, QString> stop() {
         if (process.state() != QProcess::NotRunning)
@@ -78,6 +96,18 @@ public:
 
 int openDevice(const QString& device) {
     return ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
+}
+
+// Writes `message` and reads back `expected` bytes, or what came within `boundMs`.
+QByteArray talk(int fd, const QByteArray& message, qsizetype expected, int boundMs = 5000) {
+    if (::write(fd, message.constData(), message.size()) != message.size())
+        return "write failed";
+    return readAtLeast(fd, static_cast<int>(expected), boundMs);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -190,6 +220,122 @@ private slots:
         QCOMPARE(sim.stop().value("bytes_sent"), "70");
     }
 
+    // The port stays open throughout, and the radio answers at once: an answer
+    // to an identify the cable alone should have only echoed would stand ahead
+    // of the next echo.
+    void putOnAndTakeOff() {
+        SimProcess sim;
+        const QString device = sim.start({"--cable-only"});
+        QVERIFY2(!device.isEmpty(), "the simulator did not start");
+        const int fd = openDevice(device);
+        QVERIFY(fd >= 0);
+        QCOMPARE(talk(fd, identify, identify.size()), identify);
+        QCOMPARE(sim.command("put-on"), "radio 1 on");
+        QCOMPARE(talk(fd, identify, 15), identify + framedOK);
+        QCOMPARE(sim.command("take-off"), "radio 1 off");
+        QCOMPARE(talk(fd, identify, identify.size()), identify);
+        QCOMPARE(sim.command("take-off"), "no radio on the cable");
+        QCOMPARE(sim.command("put-on --identify-code RE"), "radio 2 on");
+        QCOMPARE(talk(fd, identify, 15), identify + framedRE);
+        // A put-on while a radio is on takes that one off first.
+        QCOMPARE(sim.command("put-on"), "radio 2 off");
+        QCOMPARE(sim.replyLine(), "radio 3 on");
+        QCOMPARE(talk(fd, identify, 15), identify + framedOK);
+        ::close(fd);
+
+        const auto summary = sim.stop();
+        QCOMPARE(sim.process.exitCode(), 0);
+        QCOMPARE(summary.value("radios"), "3");
+        QCOMPARE(summary.value("identify"), "5");
+        QCOMPARE(summary.value("bytes_sent"), QString::number(5 * 9 + 3 * 6));
+    }
+
+    // Each radio keeps its own flash: what was written to one is not in the
+    // other, and each is dumped on its own.
+    void radiosHaveFlashesOfTheirOwn() {
+        QTemporaryDir dir;
+        const QString radios = dir.filePath("radios");
+        SimProcess sim;
+        const QString device = sim.start({"--dump-dir", radios, "--dump", dir.filePath("at-exit.bin")});
+        QVERIFY2(!device.isEmpty(), "the simulator did not start");
+        const QByteArray first = programPacket(0xC0000, QByteArray::fromHex("0102030405"));
+        const QByteArray second = programPacket(0xC0400, QByteArray::fromHex("0a0b0c"));
+        const int fd = openDevice(device);
+        QVERIFY(fd >= 0);
+        QCOMPARE(talk(fd, first, 1036), first + "PG\r\n");
+        QCOMPARE(sim.command("take-off"), "radio 1 off");
+        QCOMPARE(sim.command("put-on"), "radio 2 on");
+        QCOMPARE(talk(fd, second, 1036), second + "PG\r\n");
+        ::close(fd);
+        const auto summary = sim.stop();
+        QCOMPARE(sim.process.exitCode(), 0);
+        QCOMPARE(summary.value("radios"), "2");
+
+        const QByteArray fresh = RadioModel::initialFlash();
+        const auto programmed = [&fresh](qsizetype at, const QByteArray& data) {
+            QByteArray flash = fresh;
+            for (qsizetype i = 0; i < data.size(); ++i)
+                flash[at + i] = static_cast<char>(flash[at + i] & data[i]);
+            return flash;
+        };
+        const QByteArray one = readFile(radios + "/radio-1.bin");
+        const QByteArray two = readFile(radios + "/radio-2.bin");
+        QCOMPARE(one.size(), 0x40000);
+        QCOMPARE(one, programmed(0, QByteArray::fromHex("0102030405")));
+        QCOMPARE(two, programmed(0x400, QByteArray::fromHex("0a0b0c")));
+        QCOMPARE(readFile(dir.filePath("at-exit.bin")), two);
+        QVERIFY(!QFile::exists(radios + "/radio-3.bin"));
+    }
+
+    // After the end of loading the radio restarts: the cable echoes, the radio
+    // does not answer, until it is up again.
+    void silentAfterEnd() {
+        SimProcess sim;
+        const QString device = sim.start({"--cable-only"});
+        QVERIFY2(!device.isEmpty(), "the simulator did not start");
+        QCOMPARE(sim.command("put-on --silent-after-end 3000"), "radio 1 on");
+        const int fd = openDevice(device);
+        QVERIFY(fd >= 0);
+        QCOMPARE(talk(fd, endPacket(), 1036), endPacket() + "ED\r\n");
+        QCOMPARE(talk(fd, identify, identify.size()), identify);
+        // Ask until it is up again: the first answer is the only one, so no
+        // identify made while it restarted was answered.
+        QByteArray answer;
+        for (int tries = 0; tries < 20 && answer != identify + framedOK; ++tries) {
+            answer = talk(fd, identify, 15, 500);
+            QVERIFY(answer == identify || answer == identify + framedOK);
+        }
+        QCOMPARE(answer, identify + framedOK);
+        ::close(fd);
+        QCOMPARE(sim.stop().value("ed"), "1");
+    }
+
+    void refusedCommands_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("unknown command") << QByteArray("juggle") << QByteArray("\"juggle\" is no command");
+        QTest::newRow("unknown kind") << QByteArray("put-on --ng xx:1") << QByteArray("unknown kind \"xx\"");
+        QTest::newRow("unknown option") << QByteArray("put-on --bogus") << QByteArray("bogus");
+        QTest::newRow("the cable's rate") << QByteArray("put-on --baud 9600") << QByteArray("--baud");
+        QTest::newRow("the dump") << QByteArray("put-on --dump=x.bin") << QByteArray("--dump");
+        QTest::newRow("stray argument") << QByteArray("put-on radio") << QByteArray("\"radio\"");
+        QTest::newRow("take-off with an argument") << QByteArray("take-off now") << QByteArray("no command");
+    }
+    void refusedCommands() {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, reason);
+        SimProcess sim;
+        const QString device = sim.start();
+        QVERIFY2(!device.isEmpty(), "the simulator did not start");
+        const QByteArray reply = sim.command(line);
+        QVERIFY2(reply.startsWith("refused: ") && reply.contains(reason), reply.constData());
+        // The radio on the cable is still the first one.
+        const int fd = openDevice(device);
+        QCOMPARE(talk(fd, identify, 15), identify + framedOK);
+        ::close(fd);
+        QCOMPARE(sim.stop().value("radios"), "1");
+    }
+
     void helpListsTheAdapterLatency() {
         QProcess process;
         process.start(QStringLiteral(RQV5_RADIO_SIM), {"--help"});
@@ -211,6 +357,8 @@ private slots:
         QTest::newRow("odd hex") << QStringList{"--garbage", "abc"};
         QTest::newRow("value missing") << QStringList{"--dump"};
         QTest::newRow("stray argument") << QStringList{"/dev/ttyS0"};
+        QTest::newRow("restart not a time") << QStringList{"--silent-after-end", "soon"};
+        QTest::newRow("a radio's fault on an empty cable") << QStringList{"--cable-only", "--ng", "be:1"};
     }
     void badOptions() {
         QFETCH(QStringList, arguments);

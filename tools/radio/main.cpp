@@ -2,20 +2,26 @@
 //
 // Prints the device to open on its first line, serves until SIGTERM, SIGINT or
 // SIGHUP (or a hang-up fault, or --exit-after), then prints a summary, one
-// key=value per line. Exit code 0, 1 when the terminal failed or the dump could
-// not be written, 2 for bad options.
+// key=value per line. Meanwhile commands on standard input put radios on the
+// cable and take them off (see Cable). Exit code 0, 1 when the terminal failed
+// or a dump could not be written, 2 for bad options.
 
 #include "pty_radio.h"
 #include "radio_model.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace rqv5::sim;
 
@@ -82,20 +88,11 @@ QStringList split(const QString& value, const QString& option, int minParts, int
     return parts;
 }
 
-struct Settings {
-    RadioOptions radio;
-    QString dumpPath;
-    std::optional<Kind> exitKind;
-    int exitAfter = 0;
-};
-
-Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser) {
+// The options of the cable and its USB adapter: they stay the same whichever
+// radio is on the cable.
+QList<QCommandLineOption> lineOptions() {
     using O = QCommandLineOption;
-    parser.setApplicationDescription(QStringLiteral(
-        "The simulated RQ-V5 radio on a pseudo-terminal. Prints the device to open, serves until "
-        "SIGTERM/SIGINT, then prints a key=value summary.\nKIND is one of identify, connect, pin, be, "
-        "pg, ed, legacy, unknown, or any. Times are in milliseconds."));
-    parser.addOptions({
+    return {
         O("baud", "Pace everything sent at this line rate (0: no pacing).", "rate", "0"),
         O("bits-per-byte", "Bits per byte on the line.", "n", "10"),
         O("frame-us", "Hand bytes over in frames of this many microseconds, as a USB adapter does.", "us",
@@ -106,6 +103,14 @@ Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser
           "driver's low-latency mode (0: no such adapter).",
           "ms", "0"),
         O("only-baud", "Ignore bytes the program writes at any other rate.", "rate", "0"),
+    };
+}
+
+// The options of one radio: the command line's radio, and every radio put on
+// with a "put-on" line.
+QList<QCommandLineOption> radioOptions() {
+    using O = QCommandLineOption;
+    return {
         O("silent", "No echo, no answer."),
         O("echo-only", "Echo, but answer nothing."),
         O("identify-code", "Framed answer to identify, e.g. RE.", "code", "OK"),
@@ -121,30 +126,29 @@ Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser
         O("hang-up-after", "Pull the cable after answering the n-th message (of KIND).", "[kind:]n"),
         O("garbage", "Send these bytes ahead of the echo of the first n messages (all if n is left out).",
           "hex[:n]"),
-        O("dump", "Write the flash (0xC0000..0xFFFFF, 256 KB) to this file on exit.", "file"),
+        O("silent-after-end",
+          "After answering the end packet ED, answer nothing for this long, as a radio that restarts "
+          "(the cable still echoes).",
+          "ms", "0"),
+    };
+}
+
+QList<QCommandLineOption> programOptions() {
+    using O = QCommandLineOption;
+    return {
+        O("cable-only", "Start with no radio on the cable: it echoes every byte, nothing answers."),
+        O("dump",
+          "Write the flash (0xC0000..0xFFFFF, 256 KB) of the radio on the cable to this file on exit.",
+          "file"),
+        O("dump-dir",
+          "Write each radio's flash to DIR/radio-N.bin (N = 1, 2, ... as they were put on) when it is "
+          "taken off and, for the radio on the cable, on exit.",
+          "dir"),
         O("exit-after", "Exit once the n-th message of KIND has been answered.", "kind:n"),
-    });
-    parser.addHelpOption();
-    if (!parser.parse(arguments))
-        bad(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        bad(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst()));
+    };
+}
 
-    Settings s;
-    RadioOptions& r = s.radio;
-    r.pacing.baud = toInt(parser.value("baud"), "baud");
-    r.pacing.bitsPerByte = toInt(parser.value("bits-per-byte"), "bits-per-byte", 1);
-    r.pacing.frame = toInt(parser.value("frame-us"), "frame-us");
-    r.pacing.latency = toMicrosFromMs(parser.value("latency-ms"), "latency-ms");
-    r.onlyBaud = toInt(parser.value("only-baud"), "only-baud");
-    r.silent = parser.isSet("silent");
-    r.echoOnly = parser.isSet("echo-only");
-    r.identifyCode = toCode(parser.value("identify-code"), "identify-code");
-    r.connectCode = toCode(parser.value("connect-code"), "connect-code");
-    r.legacyConnectCode = toCode(parser.value("legacy-connect-code"), "legacy-connect-code");
-    r.legacyEraseCode = toCode(parser.value("legacy-erase-code"), "legacy-erase-code");
-    r.legacyEndCode = toCode(parser.value("legacy-end-code"), "legacy-end-code");
-
+void readFaults(const QCommandLineParser& parser, RadioOptions& r) {
     for (const QString& v : parser.values("reply")) {
         const QStringList p = split(v, "reply", 2, 2);
         for (const Kind k : toKinds(p[0], "reply"))
@@ -171,6 +175,19 @@ Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser
         for (const Kind k : toKinds(p[0], "processing"))
             r.faultsFor(k).processing = toMicrosFromMs(p[1], "processing");
     }
+}
+
+// A radio as the options of radioOptions() describe it.
+RadioOptions readRadio(const QCommandLineParser& parser) {
+    RadioOptions r;
+    r.silent = parser.isSet("silent");
+    r.echoOnly = parser.isSet("echo-only");
+    r.identifyCode = toCode(parser.value("identify-code"), "identify-code");
+    r.connectCode = toCode(parser.value("connect-code"), "connect-code");
+    r.legacyConnectCode = toCode(parser.value("legacy-connect-code"), "legacy-connect-code");
+    r.legacyEraseCode = toCode(parser.value("legacy-erase-code"), "legacy-erase-code");
+    r.legacyEndCode = toCode(parser.value("legacy-end-code"), "legacy-end-code");
+    readFaults(parser, r);
     if (parser.isSet("hang-up-after")) {
         const QStringList p = split(parser.value("hang-up-after"), "hang-up-after", 1, 2);
         if (p.size() == 2 && p[0].compare(QLatin1String("any"), Qt::CaseInsensitive) != 0)
@@ -182,7 +199,54 @@ Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser
         r.garbage = toHex(p[0], "garbage");
         r.garbageFirst = p.size() == 2 ? toInt(p[1], "garbage", 1) : 0;
     }
+    r.silentAfterEnd = toMicrosFromMs(parser.value("silent-after-end"), "silent-after-end");
+    return r;
+}
+
+struct Settings {
+    RadioOptions radio;
+    bool cableOnly = false;
+    QString dumpPath;
+    QString dumpDir;
+    std::optional<Kind> exitKind;
+    int exitAfter = 0;
+};
+
+Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral(
+        "The simulated RQ-V5 radio on a pseudo-terminal. Prints the device to open, serves until "
+        "SIGTERM/SIGINT, then prints a key=value summary.\nKIND is one of identify, connect, pin, be, "
+        "pg, ed, legacy, unknown, or any. Times are in milliseconds.\nCommands on standard input, one a "
+        "line: \"put-on [RADIO OPTION...]\" puts a new radio on the cable (its own fresh flash; the "
+        "radio options as above, none for a healthy radio) and prints \"radio N on\"; \"take-off\" takes "
+        "it off and prints \"radio N off\"; the cable echoes with or without a radio."));
+    parser.addOptions(lineOptions());
+    parser.addOptions(radioOptions());
+    parser.addOptions(programOptions());
+    parser.addHelpOption();
+    if (!parser.parse(arguments))
+        bad(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        bad(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst()));
+
+    Settings s;
+    s.radio = readRadio(parser);
+    RadioOptions& r = s.radio;
+    r.pacing.baud = toInt(parser.value("baud"), "baud");
+    r.pacing.bitsPerByte = toInt(parser.value("bits-per-byte"), "bits-per-byte", 1);
+    r.pacing.frame = toInt(parser.value("frame-us"), "frame-us");
+    r.pacing.latency = toMicrosFromMs(parser.value("latency-ms"), "latency-ms");
+    r.onlyBaud = toInt(parser.value("only-baud"), "only-baud");
+    s.cableOnly = parser.isSet("cable-only");
+    if (s.cableOnly) {
+        for (const QCommandLineOption& o : radioOptions()) {
+            if (parser.isSet(o.names().constFirst()))
+                bad(QStringLiteral("--%1: with --cable-only, a radio's options go on its put-on line")
+                        .arg(o.names().constFirst()));
+        }
+    }
     s.dumpPath = parser.value("dump");
+    s.dumpDir = parser.value("dump-dir");
     if (parser.isSet("exit-after")) {
         const QStringList p = split(parser.value("exit-after"), "exit-after", 2, 2);
         const QList<Kind> kinds = toKinds(p[0], "exit-after");
@@ -193,7 +257,131 @@ Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser
     return s;
 }
 
-void printSummary(const RadioModel& radio, const PtyRadio& pty, Micros elapsed) {
+// The cable and the radios put on it and taken off, by commands on standard
+// input, one a line:
+//   put-on [RADIO OPTION...]   a new radio with a fresh flash; prints "radio N on"
+//   take-off                   prints "radio N off"
+// A put-on while a radio is on takes that one off first. Every command is
+// answered with one line on standard output, so whoever drives the simulator
+// can wait for it; a command that cannot be carried out is answered
+// "refused: " and the reason.
+class Cable {
+public:
+    Cable(RadioModel& model, PtyRadio& pty, QString dumpDir, bool radioOn)
+        : model_(model), pty_(pty), dumpDir_(std::move(dumpDir)), radios_(radioOn ? 1 : 0) {}
+
+    // Reads what standard input has; false once it has ended.
+    bool readCommands() {
+        std::array<char, 4096> buffer{};
+        const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (n < 0)
+            return errno == EINTR || errno == EAGAIN;
+        input_.append(buffer.data(), n);
+        if (n == 0 && !input_.isEmpty() && !input_.endsWith('\n'))
+            input_.append('\n'); // the last command, at the end of the input
+        for (qsizetype eol = input_.indexOf('\n'); eol >= 0; eol = input_.indexOf('\n')) {
+            const QByteArray line = input_.first(eol).trimmed();
+            input_.remove(0, eol + 1);
+            if (!line.isEmpty())
+                command(QString::fromLocal8Bit(line));
+        }
+        return n > 0;
+    }
+
+    // How many radios were put on, the command line's first one included.
+    int radios() const { return radios_; }
+    // False when a radio's flash could not be written to its file.
+    bool dumpsWritten() const { return dumpsWritten_; }
+
+    // On exit: the radio on the cable keeps its flash in the dump directory too.
+    void dumpRadioOnCable() {
+        if (model_.radioOn())
+            dumpToDir();
+    }
+
+private:
+    void command(const QString& line) {
+        QStringList words = QProcess::splitCommand(line);
+        const QString verb = words.isEmpty() ? QString() : words.takeFirst();
+        if (verb == QLatin1String("take-off") && words.isEmpty()) {
+            if (model_.radioOn())
+                takeOff();
+            else
+                reply("no radio on the cable");
+        } else if (verb == QLatin1String("put-on")) {
+            putOn(words);
+        } else {
+            reply(QStringLiteral("refused: \"%1\" is no command (put-on [RADIO OPTION...], take-off)")
+                      .arg(line));
+        }
+    }
+
+    void putOn(const QStringList& options) {
+        RadioOptions radio;
+        try {
+            for (const QCommandLineOption& o : lineOptions() + programOptions()) {
+                const QString name = QStringLiteral("--") + o.names().constFirst();
+                if (options.contains(name) || !options.filter(QRegularExpression('^' + name + '=')).isEmpty())
+                    bad(QStringLiteral("%1 goes on the command line, not on a radio's put-on line")
+                            .arg(name));
+            }
+            QCommandLineParser parser;
+            parser.addOptions(radioOptions());
+            if (!parser.parse(QStringList{QStringLiteral("put-on")} + options))
+                bad(parser.errorText());
+            if (!parser.positionalArguments().isEmpty())
+                bad(QStringLiteral("unexpected argument \"%1\"")
+                        .arg(parser.positionalArguments().constFirst()));
+            radio = readRadio(parser);
+        } catch (const UsageError& e) {
+            reply(QStringLiteral("refused: %1").arg(QString::fromStdString(e.what())));
+            return;
+        }
+        if (model_.radioOn())
+            takeOff();
+        model_.putOn(std::move(radio));
+        ++radios_;
+        reply(QStringLiteral("radio %1 on").arg(radios_));
+    }
+
+    void takeOff() {
+        model_.takeOff(pty_.now());
+        dumpToDir();
+        reply(QStringLiteral("radio %1 off").arg(radios_));
+    }
+
+    void dumpToDir() {
+        if (dumpDir_.isEmpty())
+            return;
+        const QString path = QDir(dumpDir_).filePath(QStringLiteral("radio-%1.bin").arg(radios_));
+        if (!QDir().mkpath(dumpDir_) || !model_.dumpFlash(path)) {
+            std::fprintf(stderr, "rqv5-radio-sim: cannot write the flash to %s\n", qPrintable(path));
+            dumpsWritten_ = false;
+        }
+    }
+
+    static void reply(const QString& line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    }
+
+    RadioModel& model_;
+    PtyRadio& pty_;
+    QString dumpDir_;
+    QByteArray input_;
+    int radios_ = 0;
+    bool dumpsWritten_ = true;
+};
+
+// Standard input carries commands, unless it is a terminal this program does
+// not have in the foreground: reading it would only stop the program.
+bool takesCommands() {
+    if (!::isatty(STDIN_FILENO))
+        return true;
+    return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
+void printSummary(const RadioModel& radio, const PtyRadio& pty, int radios, Micros elapsed) {
     const int rate = radio.options().pacing.baud > 0 ? radio.options().pacing.baud : 57600;
     const auto ms = [](Micros us) { return QByteArray::number(static_cast<double>(us) / 1000.0, 'f', 3); };
     QByteArray out;
@@ -209,7 +397,9 @@ void printSummary(const RadioModel& radio, const PtyRadio& pty, Micros elapsed) 
     put("rejected", QByteArray::number(radio.rejected()));
     put("unerased_writes", QByteArray::number(radio.unerasedWrites()));
     put("erased_blocks", QByteArray::number(radio.erasedBlocks().size()));
-    put("flash_crc32", QByteArray::number(radio.flashCrc32(), 16).rightJustified(8, '0'));
+    // No radio was ever on the cable: there is no flash to sum.
+    put("flash_crc32",
+        radios > 0 ? QByteArray::number(radio.flashCrc32(), 16).rightJustified(8, '0') : QByteArray());
     put("hung_up", radio.hungUp() ? "1" : "0");
     put("idle_ms", ms(radio.idleTime()));
     put("idle_waits", QByteArray::number(radio.idleCount()));
@@ -219,6 +409,7 @@ void printSummary(const RadioModel& radio, const PtyRadio& pty, Micros elapsed) 
     put("line_baud", QByteArray::number(rate));
     put("line_ms", ms(radio.lineTime(rate)));
     put("elapsed_ms", ms(elapsed));
+    put("radios", QByteArray::number(radios));
     std::fputs(out.constData(), stdout);
     std::fflush(stdout);
 }
@@ -257,6 +448,11 @@ int main(int argc, char* argv[]) {
     for (const int s : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&stopSignals, s);
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (settings.cableOnly)
+        radio.takeOff(0);
+    Cable cable(radio, pty, settings.dumpDir, !settings.cableOnly);
+    if (takesCommands())
+        pty.watchControl(STDIN_FILENO, [&cable] { return cable.readCommands(); });
     std::printf("%s\n", qPrintable(pty.devicePath()));
     std::fflush(stdout);
 
@@ -273,8 +469,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "rqv5-radio-sim: %s\n", qPrintable(pty.error()));
         status = 1;
     }
-    printSummary(radio, pty, timer.nsecsElapsed() / 1000);
-    if (!settings.dumpPath.isEmpty() && !radio.dumpFlash(settings.dumpPath)) {
+    printSummary(radio, pty, cable.radios(), timer.nsecsElapsed() / 1000);
+    cable.dumpRadioOnCable();
+    if (!cable.dumpsWritten())
+        status = 1;
+    if (!settings.dumpPath.isEmpty() && !radio.radioOn()) {
+        std::fprintf(stderr, "rqv5-radio-sim: no radio on the cable at exit, so no flash in %s\n",
+                     qPrintable(settings.dumpPath));
+    } else if (!settings.dumpPath.isEmpty() && !radio.dumpFlash(settings.dumpPath)) {
         std::fprintf(stderr, "rqv5-radio-sim: cannot write the flash to %s\n", qPrintable(settings.dumpPath));
         status = 1;
     }

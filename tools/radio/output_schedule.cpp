@@ -20,10 +20,23 @@ Micros Pacing::lineTime(std::int64_t bytes, int rate, int bitsPerByte) {
 
 OutputSchedule::OutputSchedule(Pacing pacing) : pacing_(pacing) {}
 
-void OutputSchedule::send(QByteArrayView bytes, Micros ready, bool hangUpAfter) {
+void OutputSchedule::send(QByteArrayView bytes, Micros ready, bool hangUpAfter, bool withdrawable) {
     if (bytes.empty() && !hangUpAfter)
         return;
-    pending_.emplace(ready, Chunk{bytes.toByteArray(), hangUpAfter});
+    pending_.emplace(ready, Chunk{bytes.toByteArray(), hangUpAfter, withdrawable});
+}
+
+void OutputSchedule::withdraw(Micros now) {
+    for (auto it = pending_.upper_bound(now); it != pending_.end();) {
+        if (!it->second.withdrawable) {
+            ++it;
+        } else if (it->second.hangUpAfter) {
+            it->second.bytes.clear();
+            ++it;
+        } else {
+            it = pending_.erase(it);
+        }
+    }
 }
 
 std::optional<Micros> OutputSchedule::nextEventTime() const {

@@ -59,8 +59,14 @@ public:
 
     // Queues bytes that are ready at `ready`. With `hangUpAfter` the line goes
     // dead right after the last of them has been handed over; nothing queued
-    // behind them is ever delivered.
-    void send(QByteArrayView bytes, Micros ready, bool hangUpAfter = false);
+    // behind them is ever delivered. `withdrawable` bytes can still be taken
+    // back until their ready time: the radio's answers, which never come when
+    // the radio is taken off its cable before it sends them.
+    void send(QByteArrayView bytes, Micros ready, bool hangUpAfter = false, bool withdrawable = false);
+
+    // Takes back the withdrawable bytes that are not yet ready at `now`. A
+    // hang-up queued with them stays: the cable is still pulled at that time.
+    void withdraw(Micros now);
 
     // The earliest time at which takeDue() can change something: a byte handed
     // over, a queued byte going onto the line or the adapter's latency timer
@@ -85,6 +91,7 @@ private:
     struct Chunk {
         QByteArray bytes;
         bool hangUpAfter = false;
+        bool withdrawable = false;
     };
     struct Slot {
         Micros due = 0;

@@ -160,6 +160,11 @@ bool PtyRadio::pump(std::int64_t now) {
     return true;
 }
 
+void PtyRadio::watchControl(int fd, std::function<bool()> onReadable) {
+    control_ = fd;
+    onControl_ = std::move(onReadable);
+}
+
 bool PtyRadio::serve(const std::function<bool()>& finished) {
     // A real adapter hands its frames over on time. The kernel may let a timed
     // wait of an ordinary process run up to 50 us late to save wake-ups; the
@@ -194,9 +199,11 @@ bool PtyRadio::serve(const std::function<bool()>& finished) {
         if (radio_.hungUp() || (finished && finished() && unsent_.isEmpty()))
             break;
 
-        std::array<pollfd, 2> fds{
+        // A descriptor of -1 is left out by ppoll.
+        std::array<pollfd, 3> fds{
             {{master_, static_cast<short>(POLLIN | (unsent_.isEmpty() ? 0 : POLLOUT)), 0},
-             {watch_, POLLIN, 0}}};
+             {watching_ ? watch_ : -1, POLLIN, 0},
+             {control_, POLLIN, 0}}};
         timespec timeout{};
         timespec* wait = nullptr;
         if (const auto next = radio_.nextEventTime()) {
@@ -204,7 +211,7 @@ bool PtyRadio::serve(const std::function<bool()>& finished) {
             timeout = {static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000};
             wait = &timeout;
         }
-        if (ppoll(fds.data(), watching_ ? 2 : 1, wait, &waitMask) < 0) {
+        if (ppoll(fds.data(), fds.size(), wait, &waitMask) < 0) {
             if (errno == EINTR)
                 continue;
             error_ = systemError("cannot wait for the pseudo-terminal");
@@ -214,6 +221,8 @@ bool PtyRadio::serve(const std::function<bool()>& finished) {
         // An open is taken note of before the bytes written right after it.
         if (watching_ && fds[1].revents)
             readWatch();
+        if (fds[2].revents && !onControl_())
+            control_ = -1;
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(master_, buffer.data(), buffer.size());
             if (n > 0) {

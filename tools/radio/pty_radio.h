@@ -35,6 +35,13 @@ public:
     // Bytes the radio sent while the program had its port closed.
     std::int64_t bytesDiscarded() const { return discarded_; }
 
+    // While serving, calls `onReadable` whenever `fd` has something to read (or
+    // has reached its end), between the radio's own work, e.g. commands on
+    // standard input; stops watching `fd` once `onReadable` returns false.
+    void watchControl(int fd, std::function<bool()> onReadable);
+    // The radio's time: microseconds since open().
+    std::int64_t now() const { return elapsed(); }
+
 private:
     bool pump(std::int64_t now);
     void readWatch();
@@ -42,6 +49,8 @@ private:
     std::int64_t elapsed() const;
 
     RadioModel& radio_;
+    int control_ = -1;
+    std::function<bool()> onControl_;
     int master_ = -1;
     int slave_ = -1;
     int watch_ = -1;

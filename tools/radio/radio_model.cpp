@@ -61,6 +61,36 @@ std::optional<Kind> kindFromName(QByteArrayView name) {
 RadioModel::RadioModel(RadioOptions options)
     : options_(std::move(options)), schedule_(options_.pacing), flash_(initialFlash()) {}
 
+void RadioModel::takeOff(Micros now) {
+    radioOn_ = false;
+    schedule_.withdraw(now);
+    // Without a radio nothing but the cable's echo is left of the options.
+    RadioOptions cable;
+    cable.pacing = options_.pacing;
+    cable.onlyBaud = options_.onlyBaud;
+    options_ = cable;
+}
+
+void RadioModel::putOn(RadioOptions radio) {
+    radio.pacing = options_.pacing;
+    radio.onlyBaud = options_.onlyBaud;
+    options_ = std::move(radio);
+    radioOn_ = true;
+    flash_ = initialFlash();
+    erasedBlocks_.clear();
+    unerasedWrites_ = 0;
+    mode_ = Mode::Command;
+    pins_.clear();
+    pendingRowAddress_.reset();
+    pendingRow_.clear();
+    // A message cut off by the change is neither this radio's nor answered.
+    partial_.clear();
+    radioCounts_ = {};
+    radioMessages_ = 0;
+    messagesStarted_ = 0;
+    restartOver_ = 0;
+}
+
 QByteArray RadioModel::initialFlash() {
     QByteArray flash(FlashSize, '\0');
     // Bit 7 stays clear, so no byte reads as erased.
@@ -136,12 +166,12 @@ void RadioModel::takeByte(char byte, Micros now) {
     if (partial_.isEmpty()) {
         ++messagesStarted_;
         const bool garbageDue = options_.garbageFirst == 0 || messagesStarted_ <= options_.garbageFirst;
-        if (!options_.silent && !options_.garbage.isEmpty() && garbageDue) {
+        if (radioOn_ && !options_.silent && !options_.garbage.isEmpty() && garbageDue) {
             flushEcho(now);
             schedule_.send(options_.garbage, now);
         }
     }
-    if (!options_.silent)
+    if (!options_.silent || !radioOn_)
         echo_.append(byte);
     partial_.append(byte);
 
@@ -249,30 +279,37 @@ QByteArray RadioModel::render(const Answer& answer) {
 }
 
 void RadioModel::handle(Kind kind, const QByteArray& body, Micros now) {
-    const int nth = ++counts_[static_cast<int>(kind)];
+    ++counts_[static_cast<int>(kind)];
+    const int nth = ++radioCounts_[static_cast<int>(kind)];
+    ++radioMessages_;
     messages_.append({kind, body, now});
     flushEcho(now); // the echo of the whole message goes out ahead of the answer
 
     const bool hangUp = options_.hangUpAfter > 0 &&
                         (options_.hangUpKind ? kind == *options_.hangUpKind && nth == options_.hangUpAfter
-                                             : messageCount() == options_.hangUpAfter);
+                                             : radioMessages_ == options_.hangUpAfter);
     hangUpQueued_ = hangUpQueued_ || hangUp;
 
     const KindFaults& faults = options_.faultsFor(kind);
+    const bool late = faults.lateFirst == 0 || nth <= faults.lateFirst;
+    const Micros ready = now + faults.processing + (late ? faults.late : 0);
     QByteArray answer;
-    if (!options_.silent && !options_.echoOnly) {
+    if (radioOn_ && !options_.silent && !options_.echoOnly && now >= restartOver_) {
         Answer a;
         if (nth <= faults.ngFirst) {
             a = {formOf(kind, body), "NG"};
         } else {
             a = act(kind, body);
+            if (kind == Kind::ED && a.code == "ED" && options_.silentAfterEnd > 0) {
+                restartOver_ = ready + options_.silentAfterEnd;
+                mode_ = Mode::Command;
+            }
             if (faults.okInstead && a.form != Form::None && a.code != "NG")
                 a = {a.form == Form::Raw ? Form::Legacy : a.form, "OK"};
         }
         answer = faults.reply.value_or(render(a));
     }
-    const bool late = faults.lateFirst == 0 || nth <= faults.lateFirst;
-    schedule_.send(answer, now + faults.processing + (late ? faults.late : 0), hangUp);
+    schedule_.send(answer, ready, hangUp, true);
 }
 
 RadioModel::Answer RadioModel::act(Kind kind, const QByteArray& body) {

@@ -64,6 +64,10 @@ struct RadioOptions {
     int garbageFirst = 0;
     // Bytes written at another rate than this are lost on the way. 0: any rate.
     int onlyBaud = 0;
+    // Once it has answered an end packet "ED" and ended loading, the radio
+    // restarts into its new firmware and answers nothing for this long; the
+    // cable still echoes. 0: it is ready again at once.
+    Micros silentAfterEnd = 0;
 
     KindFaults& faultsFor(Kind kind) { return faults[static_cast<int>(kind)]; }
     const KindFaults& faultsFor(Kind kind) const { return faults[static_cast<int>(kind)]; }
@@ -85,6 +89,13 @@ struct ReceivedMessage {
 // contains no 0xFF, so erased areas stand out. Programming works like NOR flash:
 // a byte can only lose bits (new = old & written), and writing onto a byte that
 // is not erased is counted.
+//
+// The echo is the cable's, the answers are the radio's: a radio can be taken
+// off its cable and another one put on while the line runs. Without a radio the
+// cable still echoes every byte and nothing answers. The line's counts (bytes,
+// messages of each kind, bad check bytes, rejections, idle time) run on over
+// every radio; the flash, its erased blocks and unerased writes, the mode and
+// the pins are those of the radio last put on.
 class RadioModel {
 public:
     static constexpr std::uint32_t FlashBase = 0xC0000;
@@ -97,6 +108,16 @@ public:
     explicit RadioModel(RadioOptions options = {});
 
     const RadioOptions& options() const { return options_; }
+
+    // The radio leaves its cable at `now`: answers it has not sent by then never
+    // come, and from now on the cable only echoes. flash() keeps showing what the
+    // radio took away.
+    void takeOff(Micros now);
+    // A new radio is put on the cable: a flash of its own as a new radio has it
+    // (initialFlash()), command mode, and the faults of `radio`. The line's
+    // pacing and onlyBaud stay the cable's; those of `radio` are not used.
+    void putOn(RadioOptions radio);
+    bool radioOn() const { return radioOn_; }
 
     // Bytes the program wrote, arriving at `now`, written at `senderBaud` (0: unknown).
     void receive(QByteArrayView bytes, Micros now, int senderBaud = 0);
@@ -117,6 +138,7 @@ public:
     bool dumpFlash(const QString& path) const;
     static QByteArray initialFlash();
 
+    // Messages of a kind the line carried, over every radio and the times without one.
     int count(Kind kind) const { return counts_[static_cast<int>(kind)]; }
     int messageCount() const { return static_cast<int>(messages_.size()); }
     const QList<ReceivedMessage>& messages() const { return messages_; }
@@ -207,6 +229,14 @@ private:
     std::array<int, 500> idleSteps_{};
     bool hangUpQueued_ = false;
     bool hungUp_ = false;
+
+    // The radio on the cable: whether there is one, its own message counts (its
+    // faults count from its first message), and when a restart after the end of
+    // loading is over.
+    bool radioOn_ = true;
+    std::array<int, KindCount> radioCounts_{};
+    int radioMessages_ = 0;
+    Micros restartOver_ = 0;
 };
 
 } // namespace rqv5::sim

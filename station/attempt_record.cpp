@@ -1,0 +1,231 @@
+#include "attempt_record.h"
+
+#include "image/image_summary.h"
+#include "link/link.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSysInfo>
+#include <QUuid>
+#include <algorithm>
+#include <array>
+
+namespace rqv5 {
+
+namespace {
+
+constexpr int Schema = 1;
+
+QJsonValue orNull(const QString& text) {
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+}
+
+QString timeText(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QString crcText(std::uint32_t crc) {
+    return QString::number(crc, 16).rightJustified(8, QLatin1Char('0'));
+}
+
+QJsonValue adapterJson(const std::optional<AdapterInfo>& adapter) {
+    if (!adapter)
+        return QJsonValue();
+    return QJsonObject{{QStringLiteral("vid_pid"), orNull(adapter->vidPid)},
+                       {QStringLiteral("serial"), orNull(adapter->serial)},
+                       {QStringLiteral("description"), orNull(adapter->description)}};
+}
+
+std::optional<AdapterInfo> adapterFrom(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    return AdapterInfo{o.value(QStringLiteral("vid_pid")).toString(),
+                       o.value(QStringLiteral("serial")).toString(),
+                       o.value(QStringLiteral("description")).toString()};
+}
+
+ImageIdentity imageFrom(const QJsonObject& o) {
+    bool ok = false;
+    const std::uint32_t crc = o.value(QStringLiteral("crc32")).toString().toUInt(&ok, 16);
+    return {o.value(QStringLiteral("source")).toString(), ok ? crc : 0,
+            QByteArray::fromHex(o.value(QStringLiteral("sha256")).toString().toLatin1())};
+}
+
+// A value as compact JSON text: QJsonDocument writes only arrays and objects,
+// so the value goes in an array of one and comes out of its brackets.
+QByteArray valueText(const QJsonValue& value) {
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.sliced(1, text.size() - 2);
+}
+
+// The order a reader of the raw file sees the fields in; any other key follows.
+constexpr std::array<const char*, 20> keyOrder{
+    "schema",      "event",           "time",    "attempt",      "station",
+    "slot",        "device",          "adapter", "image",        "boot_block",
+    "baud",        "program_version", "started", "outcome",      "passed",
+    "failed_step", "diagnosis",       "seconds", "packets_sent", "attempts_repeated"};
+
+bool ordered(const QString& key) {
+    return std::any_of(keyOrder.begin(), keyOrder.end(),
+                       [&key](const char* k) { return key == QLatin1String(k); });
+}
+
+} // namespace
+
+ImageIdentity imageIdentity(const MemoryImage& image, const QString& source) {
+    const ImageSummary summary = summarizeImage(image);
+    return {source, summary.crc, summary.sha256};
+}
+
+QString newAttemptId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString stationName() {
+    return QSysInfo::machineHostName();
+}
+
+AttemptStart attemptStart(const RadioPort& port, const UpdateOptions& options, const ImageIdentity& image,
+                          const QString& slot, const std::optional<AdapterInfo>& adapter) {
+    AttemptStart start;
+    start.attempt = newAttemptId();
+    start.time = QDateTime::currentDateTimeUtc();
+    start.station = stationName();
+    start.slot = slot;
+    start.device = port.device.isEmpty() ? port.name : port.device;
+    start.adapter = adapter;
+    start.image = image;
+    start.bootBlock = options.pinNumber == Link::AccessCode;
+    start.baud = options.baud;
+    start.programVersion = QStringLiteral(RQV5_VERSION);
+    return start;
+}
+
+AttemptEnd attemptEnd(const AttemptStart& start, const RadioResult& result, const QString& diagnosis) {
+    AttemptEnd end;
+    end.start = start;
+    end.time = QDateTime::currentDateTimeUtc();
+    end.outcome = result.interrupted ? QStringLiteral("Interrupted.") : result.outcome.text;
+    end.passed = result.outcome.passed() && !result.interrupted;
+    if (!end.passed && result.outcome.step != UpdateStep::Done)
+        end.failedStep = updateStepName(result.outcome.step);
+    end.diagnosis = diagnosis;
+    if (end.diagnosis.isEmpty() && result.openFailure)
+        end.diagnosis = result.openFailure->summary() + QLatin1Char(' ') + result.openFailure->advice();
+    if (end.diagnosis.isEmpty() && !end.passed)
+        end.diagnosis = result.outcome.diagnosis;
+    end.seconds = result.seconds;
+    end.packetsSent = result.packets.sent;
+    end.attemptsRepeated = result.packets.repeated;
+    return end;
+}
+
+QJsonObject startRecord(const AttemptStart& s) {
+    return {
+        {QStringLiteral("schema"), Schema},
+        {QStringLiteral("event"), QStringLiteral("start")},
+        {QStringLiteral("time"), timeText(s.time)},
+        {QStringLiteral("attempt"), s.attempt},
+        {QStringLiteral("station"), orNull(s.station)},
+        {QStringLiteral("slot"), orNull(s.slot)},
+        {QStringLiteral("device"), orNull(s.device)},
+        {QStringLiteral("adapter"), adapterJson(s.adapter)},
+        {QStringLiteral("image"),
+         QJsonObject{{QStringLiteral("source"), s.image.source},
+                     {QStringLiteral("crc32"), crcText(s.image.crc32)},
+                     {QStringLiteral("sha256"), QString::fromLatin1(s.image.sha256.toHex())}}},
+        {QStringLiteral("boot_block"), s.bootBlock},
+        {QStringLiteral("baud"), s.baud},
+        {QStringLiteral("program_version"), s.programVersion},
+    };
+}
+
+QJsonObject endRecord(const AttemptEnd& e) {
+    QJsonObject record = startRecord(e.start);
+    record.insert(QStringLiteral("event"), QStringLiteral("end"));
+    record.insert(QStringLiteral("time"), timeText(e.time));
+    record.insert(QStringLiteral("started"), timeText(e.start.time));
+    record.insert(QStringLiteral("outcome"), e.outcome);
+    record.insert(QStringLiteral("passed"), e.passed);
+    record.insert(QStringLiteral("failed_step"), orNull(e.failedStep));
+    record.insert(QStringLiteral("diagnosis"), e.diagnosis);
+    record.insert(QStringLiteral("seconds"), qRound64(e.seconds * 1000) / 1000.0);
+    record.insert(QStringLiteral("packets_sent"), e.packetsSent);
+    record.insert(QStringLiteral("attempts_repeated"), e.attemptsRepeated);
+    return record;
+}
+
+QByteArray recordLine(const QJsonObject& record) {
+    QByteArray line = "{";
+    const auto put = [&line, &record](const QString& key) {
+        if (line.size() > 1)
+            line += ',';
+        line += valueText(key) + ':' + valueText(record.value(key));
+    };
+    for (const char* key : keyOrder) {
+        if (record.contains(QLatin1String(key)))
+            put(QLatin1String(key));
+    }
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        if (!ordered(it.key()))
+            put(it.key());
+    }
+    return line + "}\n";
+}
+
+namespace {
+
+QDateTime timeFrom(const QJsonValue& value) {
+    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+// What start and end records both tell of an attempt.
+std::optional<AttemptStart> attemptFrom(const QJsonObject& r, const QString& timeKey) {
+    const QDateTime time = timeFrom(r.value(timeKey));
+    const QString attempt = r.value(QStringLiteral("attempt")).toString();
+    if (r.value(QStringLiteral("schema")).toInt() != Schema || !time.isValid() || attempt.isEmpty())
+        return std::nullopt;
+    AttemptStart s;
+    s.attempt = attempt;
+    s.time = time;
+    s.station = r.value(QStringLiteral("station")).toString();
+    s.slot = r.value(QStringLiteral("slot")).toString();
+    s.device = r.value(QStringLiteral("device")).toString();
+    s.adapter = adapterFrom(r.value(QStringLiteral("adapter")));
+    s.image = imageFrom(r.value(QStringLiteral("image")).toObject());
+    s.bootBlock = r.value(QStringLiteral("boot_block")).toBool();
+    s.baud = r.value(QStringLiteral("baud")).toInt();
+    s.programVersion = r.value(QStringLiteral("program_version")).toString();
+    return s;
+}
+
+} // namespace
+
+std::optional<AttemptStart> startFromRecord(const QJsonObject& r) {
+    if (r.value(QStringLiteral("event")).toString() != QLatin1String("start"))
+        return std::nullopt;
+    return attemptFrom(r, QStringLiteral("time"));
+}
+
+std::optional<AttemptEnd> endFromRecord(const QJsonObject& r) {
+    const QDateTime time = timeFrom(r.value(QStringLiteral("time")));
+    if (r.value(QStringLiteral("event")).toString() != QLatin1String("end") || !time.isValid())
+        return std::nullopt;
+    const auto start = attemptFrom(r, QStringLiteral("started"));
+    if (!start)
+        return std::nullopt;
+    AttemptEnd e;
+    e.start = *start;
+    e.time = time;
+    e.outcome = r.value(QStringLiteral("outcome")).toString();
+    e.passed = r.value(QStringLiteral("passed")).toBool();
+    e.failedStep = r.value(QStringLiteral("failed_step")).toString();
+    e.diagnosis = r.value(QStringLiteral("diagnosis")).toString();
+    e.seconds = r.value(QStringLiteral("seconds")).toDouble();
+    e.packetsSent = r.value(QStringLiteral("packets_sent")).toInt();
+    e.attemptsRepeated = r.value(QStringLiteral("attempts_repeated")).toInt();
+    return e;
+}
+
+} // namespace rqv5
