@@ -4,9 +4,9 @@
 namespace rqv5 {
 
 ReplyCode Link::IdentifyDevice() {
-    const QByteArray command = "QZ~RQ-V5\r";
-    const int length = static_cast<int>(command.size());
-    return commandExchange(true, command, length + 6, length, &Link::DecodeFramedReply, {ReplyOK, ReplyRE});
+    const int length = static_cast<int>(IdentifyCommand.size());
+    return commandExchange(true, IdentifyCommand, length + 6, length, &Link::DecodeFramedReply,
+                           {ReplyOK, ReplyRE});
 }
 
 ReplyCode Link::ConnectDevice(ProtocolMode mode) {

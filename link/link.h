@@ -41,6 +41,9 @@ public:
     static constexpr int LastChunkRow = 0xFEFF;     // without the boot block
     static constexpr int LastChunkRowBoot = 0xFFFF; // with it
     static inline const QString AccessCode = QStringLiteral("TORVANE");
+    // Identify: the radio answers with a framed "OK" behind the echo, or "RE"
+    // when it is for another region.
+    static inline const QByteArray IdentifyCommand = QByteArrayLiteral("QZ~RQ-V5\r");
 
     // The options are read at each exchange; progress, when given, hears how far
     // a write has come. Every collaborator must outlive the Link.

@@ -8,8 +8,9 @@
 
 namespace rqv5 {
 
-QtWaitClock::QtWaitClock(QTimer& timer1) : timer1_(timer1) {
+QtWaitClock::QtWaitClock(QTimer& timer1, int intervalMs) : timer1_(timer1) {
     setUpTimer1(timer1_);
+    timer1_.setInterval(intervalMs);
 }
 
 void QtWaitClock::setUpTimer1(QTimer& timer) {

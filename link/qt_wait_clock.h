@@ -13,8 +13,9 @@ namespace rqv5 {
 class QtWaitClock : public WaitClock {
 public:
     // Sets `timer1` up as Timer1 (single shot, precise, 5000 ms). The timer's
-    // thread is the one whose events a yield processes.
-    explicit QtWaitClock(QTimer& timer1);
+    // thread is the one whose events a yield processes. A station's presence
+    // probe waits on a shorter deadline of its own (`intervalMs`).
+    explicit QtWaitClock(QTimer& timer1, int intervalMs = Timer1IntervalMs);
 
     // What makes a QTimer the deadline timer: one 5000 ms period, not repeated,
     // and precise, since a coarse timer may fire up to 5 % early and the

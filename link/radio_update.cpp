@@ -60,22 +60,32 @@ void RadioUpdate::wait() {
         thread_->wait();
 }
 
-void RadioUpdate::run() {
+RadioResult runRadioUpdate(SerialPort& port, WaitClock& clock, const MemoryImage& image,
+                           const UpdateOptions& options, ProgressSink* progress, const StepObserver& onStep) {
     QElapsedTimer elapsed;
     elapsed.start();
-    RadioResult result = runOnThisThread();
+    FixedOptions fixed(options.baud, options.pinNumber);
+    Link link(port, clock, image, fixed, progress);
+    RadioResult result;
+    if (clock.stopRequested())
+        result.outcome = {UpdateStep::Identify, QStringLiteral("Error"),
+                          QStringLiteral("stopped before it began")};
+    else
+        result.outcome = updateRadio(link, onStep);
+    result.packets = link.packetCounts;
+    if (!result.outcome.passed())
+        result.openFailure = port.lastOpenFailure();
+    result.interrupted = clock.stopRequested().has_value() && !result.outcome.passed();
     result.seconds = double(elapsed.nsecsElapsed()) / 1e9;
-    emit finished(result);
+    return result;
 }
 
-RadioResult RadioUpdate::runOnThisThread() {
+void RadioUpdate::run() {
     QtSerialPort serial;
     serial.setDevice(port_.device);
     QTimer timer1;
     QtWaitClock clock(timer1);
-    FixedOptions options(options_.baud, options_.pinNumber);
     Progress progress(*this);
-    Link link(serial, clock, image_, options, &progress);
     {
         // A stop asked for before the clock existed is passed on now.
         QMutexLocker lock(&mutex_);
@@ -83,20 +93,13 @@ RadioResult RadioUpdate::runOnThisThread() {
         if (stop_)
             clock.requestStop(*stop_);
     }
-    RadioResult result;
-    if (clock.stopRequested())
-        result.outcome = {UpdateStep::Identify, QStringLiteral("Error"), QStringLiteral("stopped before it began")};
-    else
-        result.outcome = updateRadio(link, [this](UpdateStep step) { emit stepStarted(step); });
+    const RadioResult result = runRadioUpdate(serial, clock, image_, options_, &progress,
+                                              [this](UpdateStep step) { emit stepStarted(step); });
     {
         QMutexLocker lock(&mutex_);
         clock_ = nullptr;
     }
-    result.packets = link.packetCounts;
-    if (!result.outcome.passed())
-        result.openFailure = serial.lastOpenFailure();
-    result.interrupted = clock.stopRequested().has_value() && !result.outcome.passed();
-    return result;
+    emit finished(result);
 }
 
 } // namespace rqv5

@@ -47,6 +47,12 @@ struct RadioResult {
     }
 };
 
+// One radio's whole update on the calling thread, over a port that knows its
+// device and a clock whose stop abandons it: the steps of the Start button with
+// fixed options. Reports each step and the write's progress as it goes.
+RadioResult runRadioUpdate(SerialPort& port, WaitClock& clock, const MemoryImage& image,
+                           const UpdateOptions& options, ProgressSink* progress, const StepObserver& onStep);
+
 // One radio's update on a thread of its own, with its own port, Timer1, event
 // loop and Link, so that radios never wait for each other and a fault on one
 // port touches no other. The image is only read and must outlive the update.
@@ -77,7 +83,6 @@ signals:
 private:
     class Progress;
     void run();
-    RadioResult runOnThisThread();
 
     RadioPort port_;
     const MemoryImage& image_;

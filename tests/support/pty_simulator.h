@@ -21,7 +21,9 @@ public:
                           const QString& program = QStringLiteral(RQV5_SIM_PROGRAM)) {
         dumpPath_ = dir_.filePath(QStringLiteral("flash.bin"));
         process_.setProgram(program);
-        process_.setArguments(options + QStringList{QStringLiteral("--dump"), dumpPath_});
+        process_.setArguments(options + QStringList{QStringLiteral("--dump"), dumpPath_,
+                                                    QStringLiteral("--dump-dir"),
+                                                    dir_.filePath(QStringLiteral("radios"))});
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
         if (!process_.waitForStarted(10000))
@@ -38,6 +40,20 @@ public:
     }
 
     bool started() const { return !device_.isEmpty(); }
+
+    // Puts a radio with these radio options on the cable, taking off one that is
+    // there, or takes the radio off; returns the simulator's answer ("radio 2 on").
+    QByteArray putOn(const QStringList& options = {}) {
+        return command(QStringLiteral("put-on %1").arg(options.join(QLatin1Char(' '))).trimmed().toUtf8());
+    }
+    QByteArray takeOff() { return command("take-off"); }
+
+    // The flash of the n-th radio put on (from 1), once it was taken off or the
+    // simulator stopped.
+    QByteArray radioFlash(int n) const {
+        QFile f(dir_.filePath(QStringLiteral("radios/radio-%1.bin").arg(n)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     // The slave device to open as the radio's serial port, e.g. /dev/pts/4.
     QString device() const { return device_; }
     qint64 pid() const { return process_.processId(); }
@@ -53,6 +69,14 @@ public:
                 summary_.insert(line.left(eq), line.mid(eq + 1));
         }
         return summary_;
+    }
+
+    QByteArray command(const QByteArray& line) {
+        process_.write(line + '\n');
+        QDeadlineTimer deadline(10000);
+        while (!process_.canReadLine() && !deadline.hasExpired() && process_.state() == QProcess::Running)
+            process_.waitForReadyRead(100);
+        return process_.readLine().trimmed();
     }
 
     // Waits until the radio has exited by itself (a hang-up), up to `ms`.

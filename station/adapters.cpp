@@ -1,0 +1,68 @@
+#include "adapters.h"
+
+#include "link/com_ports.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+
+namespace rqv5 {
+
+QString socketShortName(const QString& byPathName) {
+    static const QRegularExpression usb(
+        QStringLiteral("usb\\d*-\\d+:([0-9.]+)(?::\\d+\\.\\d+)?(?:-port(\\d+))?"));
+    const auto match = usb.match(byPathName);
+    if (!match.hasMatch())
+        return byPathName;
+    QString name = QStringLiteral("USB ") + match.captured(1);
+    // A multi-port adapter: its ports after the first carry their number.
+    if (!match.captured(2).isEmpty() && match.captured(2) != QLatin1String("0"))
+        name += QLatin1Char('/') + match.captured(2);
+    return name;
+}
+
+QString socketOf(const QString& device, const QString& byPathDir) {
+    const QString target = QFileInfo(device).canonicalFilePath();
+    const QDir dir(byPathDir);
+    for (const QFileInfo& link : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (!target.isEmpty() && link.canonicalFilePath() == target)
+            return link.fileName();
+    return {};
+}
+
+std::optional<AdapterInfo> adapterInfo(const QString& device) {
+    const QString target = QFileInfo(device).canonicalFilePath();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (info.systemLocation() != target && info.systemLocation() != device)
+            continue;
+        AdapterInfo adapter;
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+            adapter.vidPid = QStringLiteral("%1:%2")
+                                 .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                                 .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+        adapter.serial = info.serialNumber();
+        adapter.description = info.description();
+        return adapter;
+    }
+    return std::nullopt;
+}
+
+QList<PresentAdapter> presentAdapters(const QString& byPathDir) {
+    QList<PresentAdapter> adapters;
+    for (const ComPort& port : systemSerialPorts()) {
+        if (!isAdapterPort(port.device))
+            continue;
+        PresentAdapter adapter;
+        adapter.device = port.device;
+        adapter.socket = socketOf(port.device, byPathDir);
+        adapter.name = adapter.socket.isEmpty() ? port.device : socketShortName(adapter.socket);
+        if (adapter.socket.isEmpty())
+            adapter.socket = port.device;
+        adapter.info = adapterInfo(port.device).value_or(AdapterInfo{});
+        adapters.append(adapter);
+    }
+    return adapters;
+}
+
+} // namespace rqv5

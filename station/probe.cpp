@@ -1,0 +1,75 @@
+#include "probe.h"
+
+#include "link/link.h"
+
+namespace rqv5 {
+
+namespace {
+
+const QByteArray FramedOk = QByteArrayLiteral("\r\nOK\r\n");
+const QByteArray FramedRe = QByteArrayLiteral("\r\nRE\r\n");
+
+int answerLength() {
+    return int(Link::IdentifyCommand.size() + FramedOk.size());
+}
+
+} // namespace
+
+QString ProbeResult::diagnosis() const {
+    switch (kind) {
+    case Kind::NoSignal:
+        return QStringLiteral("no signal: check the cable and the adapter");
+    case Kind::EchoOnly:
+        return QStringLiteral("the cable echoed, no radio answered");
+    case Kind::Ok:
+        return {};
+    case Kind::Region:
+        return QStringLiteral("the radio is for another region: it answered RE");
+    case Kind::Other:
+        return QStringLiteral("the radio answered %1").arg(QString::fromLatin1(received.toHex(' ')));
+    case Kind::PortLost:
+        return QStringLiteral("the port failed: ") + portError;
+    }
+    return {};
+}
+
+ProbeResult classifyProbe(const QByteArray& received) {
+    const QByteArray& echo = Link::IdentifyCommand;
+    if (received.isEmpty())
+        return {ProbeResult::Kind::NoSignal, received, {}};
+    if (echo.startsWith(received))
+        return {ProbeResult::Kind::EchoOnly, received, {}};
+    if (received == echo + FramedOk)
+        return {ProbeResult::Kind::Ok, received, {}};
+    if (received == echo + FramedRe)
+        return {ProbeResult::Kind::Region, received, {}};
+    return {ProbeResult::Kind::Other, received, {}};
+}
+
+ProbeResult probeOnce(SerialPort& port, WaitClock& clock) {
+    try {
+        if (!port.isOpen()) {
+            port.setSettings("57600,n,8,1");
+            port.open();
+        }
+        port.readAll(); // whatever a radio said before this probe is no answer to it
+        port.write(Link::IdentifyCommand);
+        const int wanted = answerLength();
+        port.expectBytes(wanted);
+        clock.armTimer1();
+        while (clock.timer1Running() && port.bytesWaiting() < wanted)
+            clock.yieldToEvents();
+        clock.disarmTimer1();
+        return classifyProbe(port.readAll());
+    } catch (const Abandoned&) {
+        clock.disarmTimer1();
+        throw;
+    } catch (const std::exception& e) {
+        clock.disarmTimer1();
+        if (port.isOpen())
+            port.close();
+        return {ProbeResult::Kind::PortLost, {}, QString::fromStdString(e.what())};
+    }
+}
+
+} // namespace rqv5
