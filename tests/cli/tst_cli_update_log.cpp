@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 
 using namespace rqv5::test;
 
@@ -257,6 +258,49 @@ private slots:
         QVERIFY2(table.contains("2 of 2 radios completed."), table.constData());
         for (PtySimulator* radio : {&first, &second})
             QCOMPARE(radio->stop().value("ed"), QByteArray("1"));
+    }
+
+    // Ctrl-C during the write: the end record says the radio was stopped in
+    // its write, and the run ends with 130 even when the log took no record.
+    void interruptedAttemptIsRecorded_data() {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("log file") << false;
+        QTest::newRow("full disk") << true;
+    }
+
+    void interruptedAttemptIsRecorded() {
+        QFETCH(bool, fullDisk);
+        // Paced like a real line, so the write runs long enough to be interrupted.
+        PtySimulator radio({"--baud", "57600", "--frame-us", "1000"});
+        QVERIFY(radio.started());
+        QTemporaryDir dir;
+        const QString path = fullDisk ? QStringLiteral("/dev/full") : dir.filePath("updates.jsonl");
+        QProcess program;
+        startProgram(program, {"update", "--log", path, radio.device()});
+        QVERIFY(program.waitForStarted());
+        QByteArray seen;
+        QDeadlineTimer deadline(30000);
+        while (!seen.contains(": write\n") && !deadline.hasExpired() &&
+               program.state() == QProcess::Running) {
+            program.waitForReadyRead(100);
+            seen += program.readAllStandardOutput();
+        }
+        QVERIFY2(seen.contains(": write\n"), seen.constData());
+        ::kill(pid_t(program.processId()), SIGINT);
+        const ProgramRun run = finishProgram(program, 10000);
+        QCOMPARE(run.status, 130);
+        QCOMPARE(run.err.count("could not be written"), fullDisk ? 1 : 0);
+        if (fullDisk)
+            return;
+        const LogLines log = readLog(path);
+        QVERIFY(log.invalid.isEmpty());
+        QCOMPARE(log.records.size(), 2);
+        const QJsonObject end = log.records[1];
+        QCOMPARE(end.value("event").toString(), QStringLiteral("end"));
+        QCOMPARE(end.value("attempt"), log.records[0].value("attempt"));
+        QCOMPARE(end.value("outcome").toString(), QStringLiteral("Interrupted."));
+        QCOMPARE(end.value("passed").toBool(), false);
+        QCOMPARE(end.value("failed_step").toString(), QStringLiteral("write"));
     }
 
     // Without --log nothing is logged, not even where the station's log lives.
