@@ -15,7 +15,8 @@ namespace rqv5::cli {
 // (docs/log-format.md), a start record for every radio before the runner
 // starts it and an end record as each radio finishes. Without --log nothing is
 // opened and nothing is written. A record that cannot be written does not stop
-// the radios: the failure is told once, and the run then ends with status 1.
+// the radios: the failure is told once, and the run then ends with status 1
+// (after Ctrl-C still with 130).
 class UpdateLog {
 public:
     UpdateLog(const UpdateRequest& request, const ImageSource& image);
