@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "interrupt.h"
+#include "update_log.h"
 #include "update_progress.h"
 #include "update_report.h"
 #include "update_request.h"
@@ -52,6 +53,10 @@ int runUpdate(const UpdateRequest& request) {
     const auto loaded = loadImageSource(request.imagePath, refusal);
     if (!loaded)
         return refuse(refusal, request.json, false);
+    // So is the log: a run whose attempts cannot be logged does not begin.
+    UpdateLog log(request, *loaded);
+    if (const LogStatus opened = log.open(); !opened.ok())
+        return refuse(opened.error, request.json, false);
     // The reason a port cannot be opened is printed once, by the command, with
     // its advice; the link's own warning would repeat it (QT_LOGGING_RULES can
     // still turn it on).
@@ -63,6 +68,7 @@ int runUpdate(const UpdateRequest& request) {
             "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
     InterruptNotifier interrupt;
     UpdateRunner runner(loaded->image, request.options, request.ports);
+    log.watch(runner, *progress);
     run(runner, *progress, interrupt);
 
     const QByteArray table = summaryTable(runner, interrupt.interrupted()).toUtf8();
@@ -71,7 +77,8 @@ int runUpdate(const UpdateRequest& request) {
     printErr(unfinishedNote(runner));
     if (request.json)
         printJson(resultsJson(request, *loaded, runner, interrupt.interrupted()));
-    return exitStatus(runner, interrupt.interrupted());
+    const int status = exitStatus(runner, interrupt.interrupted());
+    return status == ExitSuccess && log.failed() ? int(ExitFailure) : status;
 }
 
 } // namespace

@@ -37,6 +37,10 @@ struct UpdateParser {
     const QCommandLineOption json{QStringLiteral("json"),
                                   QStringLiteral("Print the results as one JSON document on standard output; "
                                                  "progress goes to standard error.")};
+    const QCommandLineOption log{QStringLiteral("log"),
+                                 QStringLiteral("Append a start and an end record of every radio's update "
+                                                "to FILE, as JSON Lines."),
+                                 QStringLiteral("FILE")};
     const QCommandLineOption all{QStringLiteral("all"),
                                  QStringLiteral("Update the radio on every USB and ACM "
                                                 "serial port.")};
@@ -46,13 +50,15 @@ UpdateParser::UpdateParser()
     : command(
           QStringLiteral("update"),
           QStringLiteral(
-              "[--image FILE] [--baud 9600|38400|57600] [--access-code CODE] [--json] [--all] PORT..."),
+              "[--image FILE] [--baud 9600|38400|57600] [--access-code CODE] [--json] [--log FILE] [--all] "
+              "PORT..."),
           QStringLiteral("Update the radio on every PORT at the same time, as the window's Start button "
                          "does: identify, connect, erase, write, end. PORT is a device path (/dev/ttyUSB0) "
                          "or COM1..COM16 as the window numbers them. Exit status: 0 when every radio "
-                         "completed, 1 when any did not, 2 for a usage error or a refused image (no port is "
-                         "opened), 130 after Ctrl-C.")) {
-    command.parser.addOptions({image, baud, accessCode, json, all});
+                         "completed, 1 when any did not or a log record could not be written, 2 for a usage "
+                         "error, a refused image or a log that cannot be opened (no port is opened), 130 "
+                         "after Ctrl-C.")) {
+    command.parser.addOptions({image, baud, accessCode, json, log, all});
     command.parser.addPositionalArgument(
         QStringLiteral("PORT"), QStringLiteral("A device path or COM1..COM16."), QStringLiteral("PORT..."));
 }
@@ -197,6 +203,9 @@ UpdateArguments readUpdateArguments(const QStringList& arguments) {
     if (parser.isSet(p.image) && parser.value(p.image).isEmpty())
         return refused(QStringLiteral("--image needs a file name"), json);
     request.imagePath = parser.value(p.image);
+    if (parser.isSet(p.log) && parser.value(p.log).isEmpty())
+        return refused(QStringLiteral("--log needs a file name"), json);
+    request.logPath = parser.value(p.log);
     request.options.pinNumber = parser.value(p.accessCode);
     request.wrongAccessCode = parser.isSet(p.accessCode) && !request.bootBlock();
 

@@ -14,6 +14,8 @@ namespace rqv5::cli {
 struct UpdateRequest {
     QList<RadioPort> ports;
     QString imagePath;
+    // Where every attempt is logged (--log); empty: nowhere.
+    QString logPath;
     UpdateOptions options;
     // --access-code was given, but not the access code: the boot block is left alone.
     bool wrongAccessCode = false;

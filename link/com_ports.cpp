@@ -1,5 +1,6 @@
 #include "com_ports.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QtGlobal>
 #include <algorithm>
@@ -79,6 +80,29 @@ QList<ComPort> systemSerialPorts() {
         ports.append({info.systemLocation(), description.trimmed()});
     }
     return orderComPorts(ports);
+}
+
+std::optional<SerialAdapter> serialAdapter(const QString& device) {
+    const auto canonical = [](const QString& path) {
+        const QString target = QFileInfo(path).canonicalFilePath();
+        return target.isEmpty() ? path : target;
+    };
+    const QString wanted = canonical(device);
+    for (const auto& info : QSerialPortInfo::availablePorts()) {
+        if (canonical(info.systemLocation()) != wanted)
+            continue;
+        // Without a vendor or a serial number the port is no USB device: a
+        // built-in UART has no adapter to name.
+        if (!info.hasVendorIdentifier() && info.serialNumber().isEmpty())
+            return std::nullopt;
+        SerialAdapter adapter{{}, info.serialNumber().trimmed(), info.description().trimmed()};
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+            adapter.vidPid = QStringLiteral("%1:%2")
+                                 .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                                 .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+        return adapter;
+    }
+    return std::nullopt;
 }
 
 std::optional<ComPort> resolveComPort(int number) {

@@ -24,6 +24,19 @@ bool isAdapterPort(const QString& device);
 // describes it (a built-in /dev/ttyS0), "no serial port" when there is none.
 QString comPortToolTip(const std::optional<ComPort>& port);
 
+// The USB serial adapter behind a device, as the system describes it; an empty
+// field is not known.
+struct SerialAdapter {
+    QString vidPid; // "0403:6001", lower-case hex
+    QString serial;
+    QString description; // "FT232R USB UART"
+};
+
+// The adapter of `device` (also when named through a link such as
+// /dev/serial/by-id/...), when the system lists the device and knows it as a
+// USB device; nothing for a pseudo-terminal or a port built into the machine.
+std::optional<SerialAdapter> serialAdapter(const QString& device);
+
 // The serial ports of this machine in COM order (see orderComPorts).
 QList<ComPort> systemSerialPorts();
 

@@ -193,6 +193,8 @@ private slots:
             << QStringList{"update", "/dev/rqv5-none"} << QByteArray("/dev/rqv5-none: no such device");
         QTest::newRow("named twice") << QStringList{"update", "/dev/null", "/dev/null"}
                                      << QByteArray("named twice");
+        QTest::newRow("log without a name")
+            << QStringList{"update", "--log", "", "COM1"} << QByteArray("--log needs a file name");
     }
 
     void usageErrors() {

@@ -73,7 +73,7 @@ private slots:
             << QStringList{"rqv5flash", "ports", "--"} << QStringList{"--help", "--json"};
         QTest::newRow("update options")
             << QStringList{"rqv5flash", "update", "--"}
-            << QStringList{"--access-code", "--all", "--baud", "--help", "--image", "--json"};
+            << QStringList{"--access-code", "--all", "--baud", "--help", "--image", "--json", "--log"};
         QTest::newRow("update option after a port")
             << QStringList{"rqv5flash", "update", "COM1", "--a"} << QStringList{"--access-code", "--all"};
         QTest::newRow("baud rates") << QStringList{"rqv5flash", "update", "--baud", ""}
@@ -91,6 +91,8 @@ private slots:
         QTest::newRow("image file started for update")
             << QStringList{"rqv5flash", "update", "--json", "--image", "firmware.s"}
             << QStringList{"firmware.s19"};
+        QTest::newRow("log file for update")
+            << QStringList{"rqv5flash", "update", "--log", "firmware.m"} << QStringList{"firmware.mot"};
         QTest::newRow("ports takes no other words")
             << QStringList{"rqv5flash", "ports", "x"} << QStringList{};
     }
