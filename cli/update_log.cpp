@@ -1,19 +1,10 @@
 #include "update_log.h"
 
-#include "link/com_ports.h"
+#include "station/adapters.h"
 
 namespace rqv5::cli {
 
 namespace {
-
-// The adapter the station's records name for the radio's cable: none for a
-// pseudo-terminal or a built-in port.
-std::optional<AdapterInfo> adapterOf(const RadioPort& port) {
-    const auto adapter = serialAdapter(port.device);
-    if (!adapter)
-        return std::nullopt;
-    return AdapterInfo{adapter->vidPid, adapter->serial, adapter->description};
-}
 
 // The system's reason alone: the log's errors read "cannot ... PATH: REASON",
 // and the message names the file itself.
@@ -40,8 +31,8 @@ void UpdateLog::watch(const UpdateRunner& runner, UpdateProgress& progress) {
         return;
     for (const UpdateRunner::Radio& radio : runner.radios()) {
         // The slot is the port as the user named it: the cable's place on this bench.
-        starts_.append(
-            attemptStart(radio.port, request_.options, image_, radio.port.name, adapterOf(radio.port)));
+        starts_.append(attemptStart(radio.port, request_.options, image_, radio.port.name,
+                                    adapterInfo(radio.port.device)));
         check(log_.writeStart(starts_.last()), progress);
     }
     QObject::connect(&runner, &UpdateRunner::radioFinished, &progress,

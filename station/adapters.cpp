@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 
 namespace rqv5 {
 
@@ -32,20 +31,10 @@ QString socketOf(const QString& device, const QString& byPathDir) {
 }
 
 std::optional<AdapterInfo> adapterInfo(const QString& device) {
-    const QString target = QFileInfo(device).canonicalFilePath();
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (info.systemLocation() != target && info.systemLocation() != device)
-            continue;
-        AdapterInfo adapter;
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
-            adapter.vidPid = QStringLiteral("%1:%2")
-                                 .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                                 .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
-        adapter.serial = info.serialNumber();
-        adapter.description = info.description();
-        return adapter;
-    }
-    return std::nullopt;
+    const auto adapter = serialAdapter(device);
+    if (!adapter)
+        return std::nullopt;
+    return AdapterInfo{adapter->vidPid, adapter->serial, adapter->description};
 }
 
 QList<PresentAdapter> presentAdapters(const QString& byPathDir) {
