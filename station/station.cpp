@@ -38,8 +38,6 @@ void Station::start() {
         scanAdapters();
         scan_.start(config_.adapterScanMs);
     }
-    if (workers_.empty())
-        QMetaObject::invokeMethod(this, &Station::onWorkerFinished, Qt::QueuedConnection);
 }
 
 int Station::addSlot(const QString& socket, const QString& name, const QString& device) {
@@ -130,6 +128,7 @@ void Station::finish() {
     scan_.stop();
     for (const auto& worker : workers_)
         worker->finish();
+    checkFinished();
 }
 
 void Station::abandon(StopReason reason) {
@@ -137,6 +136,7 @@ void Station::abandon(StopReason reason) {
     scan_.stop();
     for (const auto& worker : workers_)
         worker->abandon(reason);
+    checkFinished();
 }
 
 void Station::setPaused(bool paused) {
@@ -212,13 +212,19 @@ void Station::onUpdateFinished(int index, const RadioResult& result) {
     emit slotChanged(index);
 }
 
+// Counted by the workers' own signal: their threads may still be winding down
+// when it arrives.
 void Station::onWorkerFinished() {
-    if (!finishing_)
+    ++workersDone_;
+    checkFinished();
+}
+
+void Station::checkFinished() {
+    if (!finishing_ || finishedSent_ || workersDone_ < int(workers_.size()))
         return;
-    for (const auto& worker : workers_)
-        if (!worker->isFinished())
-            return;
-    emit finished();
+    finishedSent_ = true;
+    // Queued, so a front that asks to finish hears it after its own call returns.
+    QMetaObject::invokeMethod(this, &Station::finished, Qt::QueuedConnection);
 }
 
 } // namespace rqv5

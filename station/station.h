@@ -97,6 +97,7 @@ private:
     void endAttempt(int slot, const RadioResult& result);
     void onUpdateFinished(int slot, const RadioResult& result);
     void onWorkerFinished();
+    void checkFinished();
     void announce(const QJsonObject& record);
     void logWriteFailed(const QString& error);
 
@@ -110,6 +111,8 @@ private:
     bool started_ = false;
     bool paused_ = false;
     bool finishing_ = false;
+    int workersDone_ = 0;
+    bool finishedSent_ = false;
 
     // Shared with the slots' threads.
     mutable QMutex mutex_;
