@@ -291,8 +291,10 @@ void SlotTile::present(const StationSlot& slot) {
                             : slot.step > UpdateStep::Write ? 100
                                                             : 0;
         barUpdate->setValue(percent);
-        detail = QStringLiteral("%1 \u00b7 %2").arg(updateStepName(slot.step),
-                                                     minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed() / 1000 : 0));
+const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed() / 1000 : 0);
+        detail = slot.step == UpdateStep::Write
+                     ? QStringLiteral("write %1 % \u00b7 %2").arg(percent).arg(time)
+                     : QStringLiteral("%1 \u00b7 %2").arg(updateStepName(slot.step), time);
         break;
     }
     case TileLook::Completed:

@@ -166,7 +166,8 @@ private slots:
         QCOMPARE(tile.lblState->text(), QStringLiteral("Updating"));
         QVERIFY(tile.barUpdate->isVisible());
         QVERIFY(tile.barUpdate->value() > 0 && tile.barUpdate->value() < 100);
-        QVERIFY2(tile.lblDetail->text().startsWith(QStringLiteral("write \u00b7 00:")), qPrintable(tile.lblDetail->text()));
+        QVERIFY2(tile.lblDetail->text().startsWith(QStringLiteral("write %1 % \u00b7 00:").arg(tile.barUpdate->value())),
+                 qPrintable(tile.lblDetail->text()));
         QVERIFY(!b.window->cmdFirmware->isEnabled()); // no other image while a radio is written
 
         QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
