@@ -95,7 +95,7 @@ void SlotWorker::abandon(StopReason reason) {
 }
 
 bool SlotWorker::isFinished() const {
-    return thread_ && thread_->isFinished();
+    return done_;
 }
 
 void SlotWorker::wait() {
@@ -124,6 +124,9 @@ void SlotWorker::run() {
         QMutexLocker lock(&mutex_);
         probeClock_ = nullptr;
     }
+    // Set before finished() goes out: the station, told in its own thread,
+    // may ask before this thread has quite ended.
+    done_ = true;
     emit finished();
 }
 

@@ -108,6 +108,7 @@ private:
 
     std::atomic<bool> paused_{false};
     std::atomic<bool> updating_{false};
+    std::atomic<bool> done_{false}; // the thread has left its loop
 
     // The slot's thread only.
     std::optional<SlotState> state_;
