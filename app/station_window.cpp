@@ -155,11 +155,12 @@ public:
 
     void ask(std::function<void(bool close)> answered) override {
         withdraw();
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Close during the updates?"),
-                                    QStringLiteral("Radios are being updated. If you close now, their updates "
-                                                   "stop and those radios are left without working firmware "
-                                                   "until they are updated again."),
-                                    QMessageBox::NoButton, parent_.data());
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("Close during the updates?"),
+                            QStringLiteral("Radios are being updated. If you close now, their updates "
+                                           "stop and those radios are left without working firmware "
+                                           "until they are updated again."),
+                            QMessageBox::NoButton, parent_.data());
         box->setObjectName(QStringLiteral("closeQuestion"));
         QPushButton* keep = box->addButton(QStringLiteral("Keep updating"), QMessageBox::RejectRole);
         QPushButton* close = box->addButton(QStringLiteral("Close and stop"), QMessageBox::DestructiveRole);
@@ -286,12 +287,13 @@ void SlotTile::present(const StationSlot& slot) {
         break;
     case TileLook::Updating: {
         state = QStringLiteral("Updating");
-        const int percent = slot.step == UpdateStep::Write && slot.lastRow > MemoryImage::FirstRow
-                                ? 100 * (slot.row - MemoryImage::FirstRow) / (slot.lastRow - MemoryImage::FirstRow)
-                            : slot.step > UpdateStep::Write ? 100
-                                                            : 0;
+        const int percent =
+            slot.step == UpdateStep::Write && slot.lastRow > MemoryImage::FirstRow
+                ? 100 * (slot.row - MemoryImage::FirstRow) / (slot.lastRow - MemoryImage::FirstRow)
+            : slot.step > UpdateStep::Write ? 100
+                                            : 0;
         barUpdate->setValue(percent);
-const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed() / 1000 : 0);
+        const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed() / 1000 : 0);
         detail = slot.step == UpdateStep::Write
                      ? QStringLiteral("write %1 % \u00b7 %2").arg(percent).arg(time)
                      : QStringLiteral("%1 \u00b7 %2").arg(updateStepName(slot.step), time);
@@ -307,7 +309,8 @@ const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed()
         hint = QStringLiteral("Take the radio off and put it back to try again");
         break;
     case TileLook::NotUpdated:
-        state = slot.state == SlotState::RegionError ? QStringLiteral("Region error") : QStringLiteral("Not updated");
+        state = slot.state == SlotState::RegionError ? QStringLiteral("Region error")
+                                                     : QStringLiteral("Not updated");
         detail = slot.detail;
         hint = QStringLiteral("Take the radio off");
         break;
@@ -315,10 +318,11 @@ const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed()
     // The radio taken off: its outcome stays until the next update starts here.
     if (last && (look_ == TileLook::Waiting || look_ == TileLook::NoSignal || look_ == TileLook::Unplugged)) {
         const bool passed = last->outcome.passed() && !last->interrupted;
-        hint = QStringLiteral("Last radio: %1")
-                   .arg(passed ? QStringLiteral("Completed. in %1").arg(minutesText(qint64(last->seconds + 0.5)))
-                        : last->interrupted ? QStringLiteral("Interrupted.")
-                                            : last->outcome.text);
+        hint =
+            QStringLiteral("Last radio: %1")
+                .arg(passed ? QStringLiteral("Completed. in %1").arg(minutesText(qint64(last->seconds + 0.5)))
+                     : last->interrupted ? QStringLiteral("Interrupted.")
+                                         : last->outcome.text);
     }
     lblState->setText(state);
     barUpdate->setVisible(look_ == TileLook::Updating);
@@ -372,29 +376,7 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(6);
-    auto* header = new QHBoxLayout;
-    auto* about = new QVBoxLayout;
-    about->setSpacing(0);
-    lblImage = makeLabel(this, "lblImage", 15);
-    lblLog = makeLabel(this, "lblLog", 15);
-    lblLog->setText(QStringLiteral("Log: %1").arg(logPath));
-    lblLog->setToolTip(logPath);
-    about->addWidget(lblImage);
-    about->addWidget(lblLog);
-    header->addLayout(about, 1);
-    lblTotals = makeLabel(this, "lblTotals", 22, true);
-    header->addWidget(lblTotals);
-    header->addSpacing(16);
-    cmdPause = new QPushButton(QStringLiteral("Pause"), this);
-    cmdPause->setObjectName(QStringLiteral("cmdPause"));
-    cmdFirmware = new QPushButton(QStringLiteral("Firmware..."), this);
-    cmdFirmware->setObjectName(QStringLiteral("cmdFirmware"));
-    for (QPushButton* button : {cmdPause, cmdFirmware}) {
-        button->setFont(pixelFont(16));
-        button->setMinimumHeight(36);
-        header->addWidget(button);
-    }
-    layout->addLayout(header);
+    layout->addLayout(makeHeader(logPath));
     lblNotice = makeLabel(this, "lblNotice", 16, true);
     lblNotice->setWordWrap(true);
     lblNotice->hide();
@@ -421,7 +403,8 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
     connect(&station_, &Station::slotChanged, this, &StationWindow::onSlotChanged);
     connect(&station_, &Station::finished, this, &StationWindow::onFinished);
     connect(&station_, &Station::logFailed, this, [this](const QString& error) {
-        lblNotice->setText(QStringLiteral("The log could not be written (%1): no new radio is started.").arg(error));
+        lblNotice->setText(
+            QStringLiteral("The log could not be written (%1): no new radio is started.").arg(error));
         lblNotice->show();
     });
     connect(&clock_, &QTimer::timeout, this, [this] {
@@ -437,9 +420,40 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
     refresh();
 }
 
+// The image, the log, the totals and the buttons, in one row above the tiles.
+QHBoxLayout* StationWindow::makeHeader(const QString& logPath) {
+    auto* header = new QHBoxLayout;
+    auto* about = new QVBoxLayout;
+    about->setSpacing(0);
+    lblImage = makeLabel(this, "lblImage", 15);
+    lblLog = makeLabel(this, "lblLog", 15);
+    lblLog->setText(QStringLiteral("Log: %1").arg(logPath));
+    lblLog->setToolTip(logPath);
+    about->addWidget(lblImage);
+    about->addWidget(lblLog);
+    header->addLayout(about, 1);
+    lblTotals = makeLabel(this, "lblTotals", 22, true);
+    header->addWidget(lblTotals);
+    header->addSpacing(16);
+    cmdPause = new QPushButton(QStringLiteral("Pause"), this);
+    cmdPause->setObjectName(QStringLiteral("cmdPause"));
+    cmdFirmware = new QPushButton(QStringLiteral("Firmware..."), this);
+    cmdFirmware->setObjectName(QStringLiteral("cmdFirmware"));
+    for (QPushButton* button : {cmdPause, cmdFirmware}) {
+        button->setFont(pixelFont(16));
+        button->setMinimumHeight(36);
+        header->addWidget(button);
+    }
+    return header;
+}
+
 StationWindow::~StationWindow() = default;
 
 bool StationWindow::anyUpdating() const {
+    // The workers' own flags too: an update may have begun on its thread
+    // before its tile heard of it.
+    if (station_.updatesRunning() > 0)
+        return true;
     for (const StationSlot& slot : station_.slotList())
         if (slot.state == SlotState::Updating)
             return true;
@@ -465,11 +479,12 @@ void StationWindow::onSlotChanged(int slot) {
 void StationWindow::refresh() {
     const StationTotals& totals = station_.totals();
     const bool any = totals.passed + totals.failed > 0;
-    lblTotals->setText(QStringLiteral("Passed %1   Failed %2   Yield %3   %4 radios/hour")
-                           .arg(totals.passed)
-                           .arg(totals.failed)
-                           .arg(any ? QStringLiteral("%1 %").arg(qRound(100 * totals.yield())) : QStringLiteral("-"))
-                           .arg(totals.perHour(), 0, 'f', 1));
+    lblTotals->setText(
+        QStringLiteral("Passed %1   Failed %2   Yield %3   %4 radios/hour")
+            .arg(totals.passed)
+            .arg(totals.failed)
+            .arg(any ? QStringLiteral("%1 %").arg(qRound(100 * totals.yield())) : QStringLiteral("-"))
+            .arg(totals.perHour(), 0, 'f', 1));
     cmdPause->setText(station_.paused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     cmdPause->setEnabled(!closing_ && !stationFinished_);
     cmdFirmware->setEnabled(!closing_ && !stationFinished_ && !anyUpdating());
@@ -500,13 +515,15 @@ void StationWindow::cmdFirmware_Click() {
     std::int16_t loadError = 0;
     const FileLoadOutcome outcome = LoadImageFile(path, image, loadError);
     if (!outcome.loaded()) {
-        env_.messages(QStringLiteral("%1 was refused: %2").arg(QFileInfo(path).fileName(), outcome.explanation()),
-                      QStringLiteral("Firmware refused"), MessageIcon::Warning);
+        env_.messages(
+            QStringLiteral("%1 was refused: %2").arg(QFileInfo(path).fileName(), outcome.explanation()),
+            QStringLiteral("Firmware refused"), MessageIcon::Warning);
         return;
     }
     if (!station_.setImage(image, imageIdentity(image, path))) {
-        env_.messages(QStringLiteral("A radio began updating: choose the file again once no radio is updating."),
-                      QStringLiteral("Firmware not changed"), MessageIcon::Warning);
+        env_.messages(
+            QStringLiteral("A radio began updating: choose the file again once no radio is updating."),
+            QStringLiteral("Firmware not changed"), MessageIcon::Warning);
         return;
     }
     showImage();
@@ -547,7 +564,8 @@ void StationWindow::onFinished() {
 
 // --- The entry ---------------------------------------------------------------------
 
-int runStationWindow(const MemoryImage& image, ImageIdentity identity, StationConfig config, AttemptLog& log) {
+int runStationWindow(const MemoryImage& image, ImageIdentity identity, StationConfig config,
+                     AttemptLog& log) {
     static int argc = 1;
     static char name[] = "rqv5flash";
     static char* argv[] = {name, nullptr};

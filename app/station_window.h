@@ -13,6 +13,7 @@
 #include <memory>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -98,6 +99,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QHBoxLayout* makeHeader(const QString& logPath);
     void cmdPause_Click();
     void cmdFirmware_Click();
     void onSlotAdded(int slot);

@@ -117,7 +117,7 @@ private:
 
     // Shared with the slots' threads.
     mutable QMutex mutex_;
-    std::shared_ptr<const MemoryImage> image_; // what the next update writes; config_.image names it
+    std::shared_ptr<const MemoryImage> image_;    // what the next update writes; config_.image names it
     QList<std::optional<AttemptStart>> attempts_; // the attempt running at each slot
     QList<QString> slotNames_;
     QList<QString> slotDevices_;

@@ -7,12 +7,12 @@
 // 1366 x 768 screen.
 #include "app/station_window.h"
 #include "firmware.h"
+#include "image/image_file.h"
 #include "pty_available.h"
 #include "pty_simulator.h"
 #include "recorded_message.h"
 #include "srecord_writer.h"
 #include "window_fixture.h"
-#include "image/image_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -120,7 +120,9 @@ QString writeFile(const QTemporaryDir& dir, const QList<QByteArray>& lines) {
 // WCAG's contrast ratio of two colours, 1 to 21.
 double contrast(const QColor& a, const QColor& b) {
     const auto luminance = [](const QColor& c) {
-        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto lin = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
     };
     const double la = luminance(a), lb = luminance(b);
@@ -166,7 +168,8 @@ private slots:
         QCOMPARE(tile.lblState->text(), QStringLiteral("Updating"));
         QVERIFY(tile.barUpdate->isVisible());
         QVERIFY(tile.barUpdate->value() > 0 && tile.barUpdate->value() < 100);
-        QVERIFY2(tile.lblDetail->text().startsWith(QStringLiteral("write %1 % \u00b7 00:").arg(tile.barUpdate->value())),
+        QVERIFY2(tile.lblDetail->text().startsWith(
+                     QStringLiteral("write %1 % \u00b7 00:").arg(tile.barUpdate->value())),
                  qPrintable(tile.lblDetail->text()));
         QVERIFY(!b.window->cmdFirmware->isEnabled()); // no other image while a radio is written
 
@@ -343,7 +346,8 @@ private slots:
                     const QColor a = colors.background, o = tileColors(other, palette).background;
                     const int distance = std::abs(a.red() - o.red()) + std::abs(a.green() - o.green()) +
                                          std::abs(a.blue() - o.blue());
-                    QVERIFY2(distance >= 30, qPrintable(QStringLiteral("%1 %2").arg(int(look)).arg(int(other))));
+                    QVERIFY2(distance >= 30,
+                             qPrintable(QStringLiteral("%1 %2").arg(int(look)).arg(int(other))));
                 }
         }
 
@@ -378,12 +382,14 @@ private slots:
             missing << dir.filePath(QStringLiteral("ttyUSB%1").arg(i));
         Bench b;
         QVERIFY(b.start(0, {}, missing));
-        QVERIFY(b.waitFor([&] {
-            for (int i = 0; i < cables; ++i)
-                if (!b.window->tile(i) || b.window->tile(i)->look() != TileLook::Unplugged)
-                    return false;
-            return true;
-        }, 10000));
+        QVERIFY(b.waitFor(
+            [&] {
+                for (int i = 0; i < cables; ++i)
+                    if (!b.window->tile(i) || b.window->tile(i)->look() != TileLook::Unplugged)
+                        return false;
+                return true;
+            },
+            10000));
         StationSlot failed;
         failed.name = QStringLiteral("1-1.4.2");
         failed.device = QStringLiteral("/dev/ttyUSB12");

@@ -194,7 +194,8 @@ private slots:
         const auto crcOf = [](const QJsonObject& r) { return r.value("image").toObject().value("crc32"); };
         QCOMPARE(crcOf(records[0]), crcOf(records[1]));
         QVERIFY(crcOf(records[2]) != crcOf(records[0]));
-        QCOMPARE(records[2].value("image").toObject().value("source").toString(), QStringLiteral("/tmp/other.mot"));
+        QCOMPARE(records[2].value("image").toObject().value("source").toString(),
+                 QStringLiteral("/tmp/other.mot"));
     }
 
     void cableWithoutSignal() {
