@@ -39,9 +39,9 @@ private:
     SlotWorker& worker_;
 };
 
-SlotWorker::SlotWorker(QString device, const MemoryImage& image, UpdateOptions options, SlotTiming timing,
-                       BeginAttempt begin, EndAttempt end, QObject* parent)
-    : QObject(parent), image_(image), options_(std::move(options)), timing_(timing), begin_(std::move(begin)),
+SlotWorker::SlotWorker(QString device, UpdateOptions options, SlotTiming timing, BeginAttempt begin,
+                       EndAttempt end, QObject* parent)
+    : QObject(parent), options_(std::move(options)), timing_(timing), begin_(std::move(begin)),
       end_(std::move(end)), device_(std::move(device)) {
     qRegisterMetaType<SlotState>();
     qRegisterMetaType<RadioResult>();
@@ -95,7 +95,7 @@ void SlotWorker::abandon(StopReason reason) {
 }
 
 bool SlotWorker::isFinished() const {
-    return thread_ && thread_->isFinished();
+    return done_;
 }
 
 void SlotWorker::wait() {
@@ -124,6 +124,9 @@ void SlotWorker::run() {
         QMutexLocker lock(&mutex_);
         probeClock_ = nullptr;
     }
+    // Set before finished() goes out: the station, told in its own thread,
+    // may ask before this thread has quite ended.
+    done_ = true;
     emit finished();
 }
 
@@ -211,12 +214,12 @@ void SlotWorker::runUpdate(SerialPort& port) {
         updating_ = true;
         updateClock_ = &clock;
     }
-    if (!begin_ || begin_()) {
+    if (const std::shared_ptr<const MemoryImage> image = begin_()) {
         seated_ = true;
         setState(SlotState::Updating);
         emit updateStarted();
         Progress progress(*this);
-        const RadioResult result = runRadioUpdate(port, clock, image_, options_, &progress,
+        const RadioResult result = runRadioUpdate(port, clock, *image, options_, &progress,
                                                   [this](UpdateStep step) { emit stepStarted(step); });
         lastAnswer_.restart();
         if (end_)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QThread;
@@ -47,15 +48,16 @@ struct SlotTiming {
 class SlotWorker : public QObject {
     Q_OBJECT
 public:
-    // Called on the slot's thread just before an update begins; false keeps
-    // the update from beginning (the log could not be written).
-    using BeginAttempt = std::function<bool()>;
+    // Called on the slot's thread just before an update begins: the image this
+    // update writes, held until it ends; none keeps the update from beginning
+    // (the log could not be written).
+    using BeginAttempt = std::function<std::shared_ptr<const MemoryImage>()>;
     // Called on the slot's thread when an update has ended, before the slot
     // goes back to probing.
     using EndAttempt = std::function<void(const RadioResult&)>;
 
-    SlotWorker(QString device, const MemoryImage& image, UpdateOptions options, SlotTiming timing,
-               BeginAttempt begin, EndAttempt end, QObject* parent = nullptr);
+    SlotWorker(QString device, UpdateOptions options, SlotTiming timing, BeginAttempt begin, EndAttempt end,
+               QObject* parent = nullptr);
     // Abandons what runs and waits for the thread.
     ~SlotWorker() override;
 
@@ -91,7 +93,6 @@ private:
     void setState(SlotState state, const QString& detail = {});
     QString device() const;
 
-    const MemoryImage& image_;
     const UpdateOptions options_;
     const SlotTiming timing_;
     BeginAttempt begin_;
@@ -107,6 +108,7 @@ private:
 
     std::atomic<bool> paused_{false};
     std::atomic<bool> updating_{false};
+    std::atomic<bool> done_{false}; // the thread has left its loop
 
     // The slot's thread only.
     std::optional<SlotState> state_;

@@ -10,7 +10,9 @@ double StationTotals::perHour() const {
 }
 
 Station::Station(const MemoryImage& image, StationConfig config, AttemptLog& log, QObject* parent)
-    : QObject(parent), image_(image), config_(std::move(config)), log_(log) {
+    : QObject(parent), config_(std::move(config)), log_(log),
+      // Not owned: the caller keeps the first image alive.
+      image_(std::shared_ptr<const MemoryImage>(std::shared_ptr<const MemoryImage>(), &image)) {
     connect(&scan_, &QTimer::timeout, this, &Station::scanAdapters);
 }
 
@@ -54,7 +56,7 @@ int Station::addSlot(const QString& socket, const QString& name, const QString& 
         slotDevices_.append(device);
     }
     auto worker = std::make_unique<SlotWorker>(
-        device, image_, config_.options, config_.timing, [this, index] { return beginAttempt(index); },
+        device, config_.options, config_.timing, [this, index] { return beginAttempt(index); },
         [this, index](const RadioResult& result) { endAttempt(index, result); });
     SlotWorker* w = worker.get();
     connect(w, &SlotWorker::stateChanged, this, [this, index](SlotState state, const QString& detail) {
@@ -152,17 +154,30 @@ int Station::updatesRunning() const {
     return running;
 }
 
+bool Station::setImage(const MemoryImage& image, ImageIdentity identity) {
+    auto replacement = std::make_shared<const MemoryImage>(image);
+    QMutexLocker lock(&mutex_);
+    // An attempt is on record from the moment its update took the image.
+    for (const auto& attempt : attempts_)
+        if (attempt)
+            return false;
+    image_ = std::move(replacement);
+    config_.image = std::move(identity);
+    return true;
+}
+
 QString Station::logError() const {
     QMutexLocker lock(&mutex_);
     return logError_;
 }
 
 // On the slot's thread: the start record is on the disk before the update
-// goes on, or the update does not begin.
-bool Station::beginAttempt(int slot) {
+// goes on, or the update does not begin. The image and the identity logged
+// with it are taken together, under the lock setImage() takes.
+std::shared_ptr<const MemoryImage> Station::beginAttempt(int slot) {
     QMutexLocker lock(&mutex_);
     if (!logError_.isEmpty())
-        return false;
+        return nullptr;
     const RadioPort port{slotNames_[slot], 0, slotDevices_[slot]};
     const AttemptStart start =
         attemptStart(port, config_.options, config_.image, slotNames_[slot], slots_[slot].adapter);
@@ -170,11 +185,11 @@ bool Station::beginAttempt(int slot) {
     if (!status.ok()) {
         logError_ = status.error;
         QMetaObject::invokeMethod(this, [this, error = status.error] { logWriteFailed(error); });
-        return false;
+        return nullptr;
     }
     attempts_[slot] = start;
     QMetaObject::invokeMethod(this, [this, record = startRecord(start)] { announce(record); });
-    return true;
+    return image_;
 }
 
 // On the slot's thread, before the slot goes back to probing.

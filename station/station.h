@@ -60,8 +60,8 @@ struct StationConfig {
 class Station : public QObject {
     Q_OBJECT
 public:
-    // The image is only read and must outlive the station; so must the log,
-    // which is open.
+    // The image is only read and must outlive the station (or its replacement
+    // by setImage()); so must the log, which is open.
     Station(const MemoryImage& image, StationConfig config, AttemptLog& log, QObject* parent = nullptr);
     ~Station() override;
 
@@ -72,6 +72,11 @@ public:
     // Abandons the updates in progress at their next wait.
     void abandon(StopReason reason);
     void setPaused(bool paused);
+    // Writes a copy of `image` to the radios from the next update on, and logs
+    // `identity` with it. Refused (false, nothing changed) while any update
+    // runs: each update takes the image once, as its attempt begins, and keeps
+    // it to its end, so no radio is written with two images.
+    bool setImage(const MemoryImage& image, ImageIdentity identity);
     bool paused() const { return paused_; }
     bool finishing() const { return finishing_; }
 
@@ -93,7 +98,7 @@ signals:
 private:
     int addSlot(const QString& socket, const QString& name, const QString& device);
     void scanAdapters();
-    bool beginAttempt(int slot);
+    std::shared_ptr<const MemoryImage> beginAttempt(int slot);
     void endAttempt(int slot, const RadioResult& result);
     void onUpdateFinished(int slot, const RadioResult& result);
     void onWorkerFinished();
@@ -101,7 +106,6 @@ private:
     void announce(const QJsonObject& record);
     void logWriteFailed(const QString& error);
 
-    const MemoryImage& image_;
     StationConfig config_;
     AttemptLog& log_;
     QList<StationSlot> slots_;
@@ -116,6 +120,7 @@ private:
 
     // Shared with the slots' threads.
     mutable QMutex mutex_;
+    std::shared_ptr<const MemoryImage> image_;    // what the next update writes; config_.image names it
     QList<std::optional<AttemptStart>> attempts_; // the attempt running at each slot
     QList<QString> slotNames_;
     QList<QString> slotDevices_;

@@ -155,6 +155,49 @@ private slots:
         QCOMPARE(b.cables[0]->summary().value("connect"), QByteArray("0"));
     }
 
+    // Another image replaces the one written only between updates: refused
+    // while a radio is being updated (which keeps getting the image it began
+    // with), written to the next radio once accepted, and logged with it.
+    void imageReplacedBetweenUpdates() {
+        MemoryImage other = embeddedImage();
+        for (const int row : {0xC010, 0xD000, 0xFEFF}) {
+            other.ImageData(row, 3) = 0x5A;
+            other.RowHasData(row) = MemoryImage::True;
+        }
+        const ImageIdentity otherIdentity = imageIdentity(other, QStringLiteral("/tmp/other.mot"));
+        Bench b;
+        QVERIFY(b.start(1, {}, {"--baud", "230400"})); // paced, so the swap comes mid-write
+        const ImageIdentity builtIn = b.station->config().image;
+        QVERIFY(b.cables[0]->putOn().endsWith("on"));
+        QVERIFY(b.waitFor([&] { return b.slot(0).step == UpdateStep::Write && b.slot(0).row > 0xC400; }));
+        QVERIFY(!b.station->setImage(other, otherIdentity));
+        QCOMPARE(b.station->config().image, builtIn);
+        QVERIFY(b.waitFor([&] { return countUpdates(b, 0) == 1; }));
+
+        QVERIFY(b.station->setImage(other, otherIdentity));
+        other = MemoryImage(); // the station holds its own copy
+        QCOMPARE(b.station->config().image, otherIdentity);
+        QCOMPARE(b.cables[0]->takeOff(), QByteArray("radio 1 off"));
+        QVERIFY(b.waitFor([&] { return b.slot(0).state == SlotState::Waiting; }, 5000));
+        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 2 on"));
+        QVERIFY(b.waitFor([&] { return countUpdates(b, 0) == 2; }));
+        QCOMPARE(b.station->totals().passed, 2);
+        b.cables[0]->stop();
+        QCOMPARE(updatedFlashMismatch(b.cables[0]->radioFlash(1), embeddedImage()), QString());
+        MemoryImage expected = embeddedImage();
+        for (const int row : {0xC010, 0xD000, 0xFEFF})
+            expected.ImageData(row, 3) = 0x5A;
+        QCOMPARE(updatedFlashMismatch(b.cables[0]->radioFlash(2), expected), QString());
+
+        const QList<QJsonObject> records = b.records();
+        QCOMPARE(records.size(), 4);
+        const auto crcOf = [](const QJsonObject& r) { return r.value("image").toObject().value("crc32"); };
+        QCOMPARE(crcOf(records[0]), crcOf(records[1]));
+        QVERIFY(crcOf(records[2]) != crcOf(records[0]));
+        QCOMPARE(records[2].value("image").toObject().value("source").toString(),
+                 QStringLiteral("/tmp/other.mot"));
+    }
+
     void cableWithoutSignal() {
         PtyPair nobody; // nothing reads the other end: not even an echo
         QVERIFY(nobody.ok());
