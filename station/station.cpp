@@ -31,7 +31,7 @@ void Station::start() {
     for (const RadioPort& port : config_.ports) {
         const QString socket = socketOf(port.device, config_.byPathDir);
         addSlot(port.device, port.name, port.device);
-        slots_.last().adapter = adapterInfo(port.device);
+        setAdapter(int(slots_.size()) - 1, adapterInfo(port.device));
         if (!socket.isEmpty())
             slots_.last().name =
                 port.name + QStringLiteral(" (") + socketShortName(socket) + QLatin1Char(')');
@@ -54,6 +54,7 @@ int Station::addSlot(const QString& socket, const QString& name, const QString& 
         attempts_.append(std::nullopt);
         slotNames_.append(name);
         slotDevices_.append(device);
+        slotAdapters_.append(std::nullopt);
     }
     auto worker = std::make_unique<SlotWorker>(
         device, config_.options, config_.timing, [this, index] { return beginAttempt(index); },
@@ -108,7 +109,7 @@ void Station::scanAdapters() {
         if (index < 0)
             continue;
         seen[index] = true;
-        slots_[index].adapter = adapter.info;
+        setAdapter(index, adapter.info);
         if (slots_[index].device != adapter.device) {
             slots_[index].device = adapter.device;
             QMutexLocker lock(&mutex_);
@@ -123,6 +124,12 @@ void Station::scanAdapters() {
             slots_[i].device.clear();
             workers_[std::size_t(i)]->setDevice({});
         }
+}
+
+void Station::setAdapter(int slot, const std::optional<AdapterInfo>& adapter) {
+    slots_[slot].adapter = adapter;
+    QMutexLocker lock(&mutex_);
+    slotAdapters_[slot] = adapter;
 }
 
 void Station::finish() {
@@ -180,7 +187,7 @@ std::shared_ptr<const MemoryImage> Station::beginAttempt(int slot) {
         return nullptr;
     const RadioPort port{slotNames_[slot], 0, slotDevices_[slot]};
     const AttemptStart start =
-        attemptStart(port, config_.options, config_.image, slotNames_[slot], slots_[slot].adapter);
+        attemptStart(port, config_.options, config_.image, slotNames_[slot], slotAdapters_[slot]);
     const LogStatus status = log_.writeStart(start);
     if (!status.ok()) {
         logError_ = status.error;

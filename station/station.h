@@ -103,6 +103,8 @@ private:
     void onUpdateFinished(int slot, const RadioResult& result);
     void onWorkerFinished();
     void checkFinished();
+    // The slot's adapter, for the fronts and for the slot's thread.
+    void setAdapter(int slot, const std::optional<AdapterInfo>& adapter);
     void announce(const QJsonObject& record);
     void logWriteFailed(const QString& error);
 
@@ -124,6 +126,7 @@ private:
     QList<std::optional<AttemptStart>> attempts_; // the attempt running at each slot
     QList<QString> slotNames_;
     QList<QString> slotDevices_;
+    QList<std::optional<AdapterInfo>> slotAdapters_;
     QString logError_;
 };
 
