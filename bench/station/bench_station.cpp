@@ -177,13 +177,14 @@ SlotTiming quickTiming() {
 // the probe period.
 bool benchStart(int seatings, const QString& frameUs) {
     std::printf("start: radio put on -> update started, default probe timing, paced 57600 baud\n");
+    constexpr int Count = 3;
     const MemoryImage image = shortImage();
+    std::vector<double> started(Count, 0); // outlives the station, which fills it
     StationRun run;
-    if (!run.start(image, 3, SlotTiming{}, pacedCable(frameUs))) {
+    if (!run.start(image, Count, SlotTiming{}, pacedCable(frameUs))) {
         std::fprintf(stderr, "bench_station: the cables did not start\n");
         return false;
     }
-    std::vector<double> started(run.cables.size(), 0);
     QObject::connect(run.station.get(), &Station::slotChanged, [&](int i) {
         if (run.slot(i).state == SlotState::Updating && started[std::size_t(i)] == 0)
             started[std::size_t(i)] = wallSeconds();
@@ -191,7 +192,7 @@ bool benchStart(int seatings, const QString& frameUs) {
     std::vector<double> delays;
     int completed = 0;
     for (int n = 0; n < seatings; ++n) {
-        const int i = n % int(run.cables.size());
+        const int i = n % Count;
         if (!run.waitWaiting(i))
             break;
         pause(int(QRandomGenerator::global()->bounded(500)));
