@@ -95,7 +95,7 @@ void SlotWorker::abandon(StopReason reason) {
 }
 
 bool SlotWorker::isFinished() const {
-    return thread_ && thread_->isFinished();
+    return done_;
 }
 
 void SlotWorker::wait() {
@@ -124,6 +124,9 @@ void SlotWorker::run() {
         QMutexLocker lock(&mutex_);
         probeClock_ = nullptr;
     }
+    // Before the signal: whoever it reaches sees the worker finished, though the
+    // thread itself may not have ended yet.
+    done_ = true;
     emit finished();
 }
 

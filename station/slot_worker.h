@@ -69,6 +69,7 @@ public:
     // Abandons the running update at its next wait, then ends the thread.
     void abandon(StopReason reason);
     bool isUpdating() const { return updating_; }
+    // The thread's work is over; true already for the slots finished() reaches.
     bool isFinished() const;
     void wait();
 
@@ -107,6 +108,7 @@ private:
 
     std::atomic<bool> paused_{false};
     std::atomic<bool> updating_{false};
+    std::atomic<bool> done_{false}; // the thread's work is over: finished() is being emitted
 
     // The slot's thread only.
     std::optional<SlotState> state_;
