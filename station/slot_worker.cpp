@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace rqv5 {
 
@@ -147,12 +148,16 @@ void SlotWorker::probeLoop(SerialPort& port, WaitClock& probeClock) {
             seated_ = false;
             streak_ = 0;
         }
+        // The period counts from the probe's start, so that an empty cable, whose
+        // probe waits out its whole deadline, is still probed twice a second.
+        QElapsedTimer probing;
+        probing.start();
         int nextMs = timing_.unpluggedRetryMs;
         if (device.isEmpty())
             setState(SlotState::Unplugged);
         else
             nextMs = observe(probeOnce(port, probeClock), port);
-        pace.start(nextMs);
+        pace.start(std::max<int>(0, nextMs - int(probing.elapsed())));
         while (pace.isActive())
             probeClock.yieldToEvents(); // raises Abandoned once the station stops
     }

@@ -71,6 +71,7 @@ public:
     // Abandons the running update at its next wait, then ends the thread.
     void abandon(StopReason reason);
     bool isUpdating() const { return updating_; }
+    // The thread's work is over; true already for the slots finished() reaches.
     bool isFinished() const;
     void wait();
 

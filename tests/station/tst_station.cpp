@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -205,6 +206,28 @@ private slots:
         QVERIFY(b.start(0, [&](StationConfig& c) { c.ports.append({"cable", 0, nobody.slave()}); }));
         QVERIFY(b.waitFor([&] { return b.slot(0).state == SlotState::NoSignal; }, 5000));
         QCOMPARE(b.slot(0).detail, QStringLiteral("no signal: check the cable and the adapter"));
+    }
+
+    // A cable's thread counts as finished once it has said so, though it may
+    // still be on its way out: the station, told on its own thread, must not
+    // wait for a word that never comes again.
+    void workerFinishedWhenItSaysSo() {
+        SlotWorker worker({}, {}, quickTiming(), {}, {});
+        bool told = false, finished = false;
+        connect(
+            &worker, &SlotWorker::finished, this,
+            [&] {
+                told = true;
+                finished = worker.isFinished();
+            },
+            Qt::QueuedConnection);
+        // Holds the thread in its last signal while the queued one is handled.
+        connect(
+            &worker, &SlotWorker::finished, &worker, [] { QThread::msleep(1000); }, Qt::DirectConnection);
+        worker.start();
+        worker.finish();
+        QTRY_VERIFY_WITH_TIMEOUT(told, 5000);
+        QVERIFY(finished);
     }
 
     // Finishing lets the running update end and starts no other; abandoning
