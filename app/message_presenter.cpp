@@ -31,20 +31,17 @@ namespace {
 
 class MessageBoxCloseQuestion : public CloseQuestion {
 public:
-    explicit MessageBoxCloseQuestion(QWidget* parent) : parent_(parent) {}
+    MessageBoxCloseQuestion(QWidget* parent, CloseQuestionTexts texts)
+        : parent_(parent), texts_(std::move(texts)) {}
     ~MessageBoxCloseQuestion() override { withdraw(); }
 
     void ask(std::function<void(bool close)> answered) override {
         withdraw();
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Close during the update?"),
-                                    QStringLiteral("The radio is being updated. If you close now, the update "
-                                                   "stops and the radio is left without working firmware "
-                                                   "until you update it again."),
-                                    QMessageBox::NoButton, parent_.data());
+        auto* box = new QMessageBox(QMessageBox::Warning, texts_.title, texts_.text, QMessageBox::NoButton,
+                                    parent_.data());
         box->setObjectName(QStringLiteral("closeQuestion"));
         QPushButton* keep = box->addButton(QStringLiteral("Keep updating"), QMessageBox::RejectRole);
-        QPushButton* close =
-            box->addButton(QStringLiteral("Close and stop the update"), QMessageBox::DestructiveRole);
+        QPushButton* close = box->addButton(texts_.closeButton, QMessageBox::DestructiveRole);
         keep->setObjectName(QStringLiteral("keepUpdating"));
         close->setObjectName(QStringLiteral("closeAnyway"));
         box->setDefaultButton(keep);
@@ -70,13 +67,14 @@ public:
 
 private:
     QPointer<QWidget> parent_;
+    CloseQuestionTexts texts_;
     QPointer<QMessageBox> box_;
 };
 
 } // namespace
 
-std::unique_ptr<CloseQuestion> messageBoxCloseQuestion(QWidget* parent) {
-    return std::make_unique<MessageBoxCloseQuestion>(parent);
+std::unique_ptr<CloseQuestion> messageBoxCloseQuestion(QWidget* parent, CloseQuestionTexts texts) {
+    return std::make_unique<MessageBoxCloseQuestion>(parent, std::move(texts));
 }
 
 } // namespace rqv5

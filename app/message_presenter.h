@@ -62,6 +62,15 @@ public:
 
 // A window-modal QMessageBox on `parent`; "Keep updating" is the default and
 // what Escape answers.
-std::unique_ptr<CloseQuestion> messageBoxCloseQuestion(QWidget* parent);
+// What a close question says: the main window's by default.
+struct CloseQuestionTexts {
+    QString title = QStringLiteral("Close during the update?");
+    QString text =
+        QStringLiteral("The radio is being updated. If you close now, the update stops and the radio "
+                       "is left without working firmware until you update it again.");
+    QString closeButton = QStringLiteral("Close and stop the update");
+};
+
+std::unique_ptr<CloseQuestion> messageBoxCloseQuestion(QWidget* parent, CloseQuestionTexts texts = {});
 
 } // namespace rqv5

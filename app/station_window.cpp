@@ -146,50 +146,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, int pixels, bool bold = fal
     return label;
 }
 
-// The window's question before closing while radios are being updated; like
-// the program's own, keeping on updating is the default and Escape's answer.
-class StationCloseQuestion : public CloseQuestion {
-public:
-    explicit StationCloseQuestion(QWidget* parent) : parent_(parent) {}
-    ~StationCloseQuestion() override { withdraw(); }
-
-    void ask(std::function<void(bool close)> answered) override {
-        withdraw();
-        auto* box =
-            new QMessageBox(QMessageBox::Warning, QStringLiteral("Close during the updates?"),
-                            QStringLiteral("Radios are being updated. If you close now, their updates "
-                                           "stop and those radios are left without working firmware "
-                                           "until they are updated again."),
-                            QMessageBox::NoButton, parent_.data());
-        box->setObjectName(QStringLiteral("closeQuestion"));
-        QPushButton* keep = box->addButton(QStringLiteral("Keep updating"), QMessageBox::RejectRole);
-        QPushButton* close = box->addButton(QStringLiteral("Close and stop"), QMessageBox::DestructiveRole);
-        keep->setObjectName(QStringLiteral("keepUpdating"));
-        close->setObjectName(QStringLiteral("closeAnyway"));
-        box->setDefaultButton(keep);
-        box->setEscapeButton(keep);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        QObject::connect(box, &QMessageBox::finished, box, [box, close, answered = std::move(answered)] {
-            answered(box->clickedButton() == close);
-        });
-        box_ = box;
-        box->open();
-    }
-
-    void withdraw() override {
-        if (!box_)
-            return;
-        QObject::disconnect(box_, &QMessageBox::finished, nullptr, nullptr);
-        box_->close();
-        box_ = nullptr;
-    }
-
-private:
-    QPointer<QWidget> parent_;
-    QPointer<QMessageBox> box_;
-};
-
 } // namespace
 
 TileLook tileLook(const StationSlot& slot) {
@@ -365,7 +321,13 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
     if (!env_.messages)
         env_.messages = messageBoxPresenter(this);
     if (!env_.closeQuestion)
-        env_.closeQuestion = std::make_unique<StationCloseQuestion>(this);
+        // Like the program's own: keeping on updating is the default and Escape's answer.
+        env_.closeQuestion = messageBoxCloseQuestion(
+            this,
+            {QStringLiteral("Close during the updates?"),
+             QStringLiteral("Radios are being updated. If you close now, their updates stop and those radios "
+                            "are left without working firmware until they are updated again."),
+             QStringLiteral("Close and stop")});
     if (!env_.chooseFirmwareFile)
         env_.chooseFirmwareFile = [](QWidget* owner) {
             return QFileDialog::getOpenFileName(
