@@ -83,7 +83,10 @@ int Station::addSlot(const QString& socket, const QString& name, const QString& 
     });
     connect(w, &SlotWorker::updateFinished, this,
             [this, index](const RadioResult& result) { onUpdateFinished(index, result); });
-    connect(w, &SlotWorker::finished, this, &Station::onWorkerFinished);
+    connect(w, &SlotWorker::finished, this, [this] {
+        ++workersEnded_;
+        onWorkerFinished();
+    });
     w->setPaused(paused_);
     workers_.push_back(std::move(worker));
     emit slotAdded(index);
@@ -130,6 +133,8 @@ void Station::finish() {
     scan_.stop();
     for (const auto& worker : workers_)
         worker->finish();
+    // A station without a cable has no thread to wait for.
+    QMetaObject::invokeMethod(this, &Station::onWorkerFinished, Qt::QueuedConnection);
 }
 
 void Station::abandon(StopReason reason) {
@@ -137,6 +142,7 @@ void Station::abandon(StopReason reason) {
     scan_.stop();
     for (const auto& worker : workers_)
         worker->abandon(reason);
+    QMetaObject::invokeMethod(this, &Station::onWorkerFinished, Qt::QueuedConnection);
 }
 
 void Station::setPaused(bool paused) {
@@ -212,12 +218,12 @@ void Station::onUpdateFinished(int index, const RadioResult& result) {
     emit slotChanged(index);
 }
 
+// A worker says it ends from its own thread, which may not have ended yet
+// when the queued word arrives: the words are counted, not the threads asked.
 void Station::onWorkerFinished() {
-    if (!finishing_)
+    if (!finishing_ || finishedTold_ || workersEnded_ < workers_.size())
         return;
-    for (const auto& worker : workers_)
-        if (!worker->isFinished())
-            return;
+    finishedTold_ = true;
     emit finished();
 }
 

@@ -110,6 +110,8 @@ private:
     bool started_ = false;
     bool paused_ = false;
     bool finishing_ = false;
+    std::size_t workersEnded_ = 0; // whose threads have said they end
+    bool finishedTold_ = false;
 
     // Shared with the slots' threads.
     mutable QMutex mutex_;
