@@ -365,6 +365,79 @@ private slots:
         QCOMPARE(logMismatch(dir.filePath("updates.jsonl")), QString());
     }
 
+    // An adapter that goes away in the middle of an update fails that cable's
+    // update only; when it comes back (here: a new simulator behind the same
+    // link) the cable is watched again and the next radio is updated.
+    void adapterGoesAway() {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("cable");
+        auto pulled = std::make_unique<PtySimulator>(QStringList{"--baud", "230400", "--cable-only"});
+        const auto other = cable({"--baud", "230400"});
+        QVERIFY(pulled->started() && other->started());
+        QVERIFY(QFile::link(pulled->device(), link));
+        StationProgram station(dir.filePath("updates.jsonl"));
+        QVERIFY(station.start({link, other->device()}));
+        QVERIFY(station.waitForState(link, "waiting"));
+        QVERIFY(station.waitForState(other->device(), "waiting"));
+        QVERIFY(pulled->putOn().endsWith("on"));
+        QVERIFY(other->putOn().endsWith("on"));
+        QVERIFY(station.waitForCount("start", {}, 2));
+        station.watch(1500);
+        ::kill(pid_t(pulled->pid()), SIGKILL);
+        QVERIFY(station.waitForCount("end", link, 1));
+        QCOMPARE(station.all("end", link).first().value("passed").toBool(), false);
+
+        const auto back = cable();
+        QVERIFY(back->started());
+        QVERIFY(QFile::remove(link) && QFile::link(back->device(), link));
+        QVERIFY(station.waitForState(link, "waiting"));
+        QVERIFY(back->putOn().endsWith("on"));
+        QVERIFY(station.waitForCount("end", link, 2));
+        QCOMPARE(station.all("end", link).last().value("outcome").toString(), QStringLiteral("Completed."));
+        QVERIFY(station.waitForCount("end", other->device(), 1));
+        QCOMPARE(station.all("end", other->device()).first().value("outcome").toString(),
+                 QStringLiteral("Completed."));
+        QCOMPARE(station.interrupt(), 0);
+        back->stop();
+        QCOMPARE(updatedFlashMismatch(back->radioFlash(1), embeddedImage()), QString());
+    }
+
+    // A station killed in the middle of an update leaves a start with no end;
+    // the next station on this machine names it at start.
+    void killedStationIsReported() {
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath("updates.jsonl");
+        const auto sim = cable({"--baud", "230400"});
+        QVERIFY(sim->started());
+        QString attempt;
+        {
+            StationProgram killed(logPath);
+            QVERIFY(killed.start({sim->device()}));
+            QVERIFY(killed.waitForState(sim->device(), "waiting"));
+            QVERIFY(sim->putOn().endsWith("on"));
+            QVERIFY(killed.waitForCount("start", sim->device(), 1));
+            attempt = killed.all("start").first().value("attempt").toString();
+            killed.signal(SIGKILL);
+            QVERIFY(killed.process.waitForFinished(10000));
+        }
+        QCOMPARE(readLog(logPath).size(), 1);
+        QVERIFY(sim->takeOff().endsWith("off"));
+
+        StationProgram next(logPath);
+        QVERIFY(next.start({sim->device()}));
+        QVERIFY(next.waitForCount("unfinished", sim->device(), 1, 10000));
+        const QJsonObject unfinished = next.all("unfinished").first();
+        QCOMPARE(unfinished.value("attempt").toString(), attempt);
+        QCOMPARE(unfinished.value("device").toString(), sim->device());
+        QVERIFY(next.waitForState(sim->device(), "waiting"));
+        QCOMPARE(next.interrupt(), 0);
+        const QRegularExpression message(
+            QStringLiteral("rqv5flash: the update on %1 \\(%1\\) begun at \\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z never ended; "
+                           "the radio may need updating again\n")
+                .arg(QRegularExpression::escape(sim->device())));
+        QVERIFY2(message.match(QString::fromUtf8(next.err)).hasMatch(), next.err.constData());
+    }
+
     // A log that cannot be opened: status 2, and no port is opened.
     void unopenableLog_data() {
         QTest::addColumn<QString>("log");
