@@ -438,6 +438,20 @@ private slots:
         QVERIFY2(message.match(QString::fromUtf8(next.err)).hasMatch(), next.err.constData());
     }
 
+    // A log that takes no record (a full disk): the station says why, starts
+    // no radio and ends with status 1.
+    void unwritableLogStopsTheStation() {
+        const auto sim = cable();
+        QVERIFY(sim->started());
+        QVERIFY(sim->putOn().endsWith("on"));
+        StationProgram station(QStringLiteral("/dev/full"));
+        QVERIFY(station.start({sim->device()}));
+        QCOMPARE(station.finish(), 1);
+        QVERIFY2(station.err.contains("rqv5flash: the log /dev/full could not be written ("), station.err.constData());
+        QCOMPARE(station.count("start"), 0);
+        QCOMPARE(sim->stop().value("connect"), QByteArray("0"));
+    }
+
     // A log that cannot be opened: status 2, and no port is opened.
     void unopenableLog_data() {
         QTest::addColumn<QString>("log");
