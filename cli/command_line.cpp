@@ -20,6 +20,7 @@ struct Command {
 const QList<Command>& commands() {
     static const QList<Command> list{
         {"update", "update the radios on PORT... at the same time", updateCommand},
+        {"station", "update every radio put on a cable, one after another, until stopped", stationCommand},
         {"info", "summarise the image an update would write", infoCommand},
         {"ports", "list the serial ports as the window's COM menu numbers them", portsCommand},
     };

@@ -26,5 +26,6 @@ std::optional<ImageSource> loadImageSource(const QString& path, QString& refusal
 int infoCommand(const QStringList& arguments);
 int portsCommand(const QStringList& arguments);
 int updateCommand(const QStringList& arguments);
+int stationCommand(const QStringList& arguments);
 
 } // namespace rqv5::cli

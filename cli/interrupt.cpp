@@ -11,10 +11,11 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 volatile std::sig_atomic_t signalCount = 0;
+volatile std::sig_atomic_t secondExits = 1;
 
 extern "C" void onSignal(int) {
     signalCount = signalCount + 1;
-    if (signalCount > 1)
+    if (signalCount > 1 && secondExits)
         ::_exit(130);
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(pipeFds[1], &byte, 1);
@@ -22,10 +23,11 @@ extern "C" void onSignal(int) {
 
 } // namespace
 
-InterruptNotifier::InterruptNotifier(QObject* parent) : QObject(parent) {
+InterruptNotifier::InterruptNotifier(QObject* parent, Second second) : QObject(parent) {
     if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     signalCount = 0;
+    secondExits = second == Second::Exits;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -40,6 +42,11 @@ InterruptNotifier::InterruptNotifier(QObject* parent) : QObject(parent) {
         if (!interrupted_) {
             interrupted_ = true;
             emit interrupt();
+        }
+        // Two signals may come before the loop reads the first.
+        if (signalCount > 1 && !secondTold_) {
+            secondTold_ = true;
+            emit secondInterrupt();
         }
     });
 }

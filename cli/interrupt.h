@@ -8,21 +8,29 @@ namespace rqv5::cli {
 
 // Ctrl-C (SIGINT) and SIGTERM as a Qt signal on the main thread. The handler
 // only writes a byte into a pipe; the event loop reads it. A second signal
-// while the first is being honoured ends the program at once with status 130.
+// while the first is being honoured ends the program at once with status 130,
+// or, for a command that has something to do first, comes as secondInterrupt().
 class InterruptNotifier : public QObject {
     Q_OBJECT
 public:
-    explicit InterruptNotifier(QObject* parent = nullptr);
+    enum class Second {
+        Exits,    // the program ends at once, from the signal handler
+        Notifies, // secondInterrupt() on the main thread
+    };
+
+    explicit InterruptNotifier(QObject* parent = nullptr, Second second = Second::Exits);
     ~InterruptNotifier() override;
 
     bool interrupted() const { return interrupted_; }
 
 signals:
     void interrupt();
+    void secondInterrupt();
 
 private:
     QSocketNotifier* notifier_ = nullptr;
     bool interrupted_ = false;
+    bool secondTold_ = false;
 };
 
 } // namespace rqv5::cli

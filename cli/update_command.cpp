@@ -14,16 +14,8 @@ namespace rqv5::cli {
 
 namespace {
 
-// Nothing runs: the reason on standard error, and with --json also as the
-// document a reader of standard output waits for.
 int refuse(const QString& reason, bool json, bool pointToHelp) {
-    if (pointToHelp)
-        usageError(reason, QStringLiteral("update"));
-    else
-        printErr(QStringLiteral("rqv5flash: %1\n").arg(reason));
-    if (json)
-        printJson(errorJson(reason));
-    return ExitUsage;
+    return refuseRun(reason, QStringLiteral("update"), json, pointToHelp);
 }
 
 // Runs every radio of the request at once and presents the run as it goes.

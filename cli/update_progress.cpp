@@ -1,10 +1,9 @@
 #include "update_progress.h"
 
 #include "cli_output.h"
+#include "live_lines.h"
 
 #include <algorithm>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace rqv5::cli {
 
@@ -31,13 +30,11 @@ int stepPercent(UpdateStep step) {
 }
 
 // One live line per radio (port, step, a progress bar with percent, elapsed
-// time), redrawn in place ten times a second. Each line is cut to the
-// terminal's width, read again at every redraw so that a resized window is
-// followed: a line that wrapped would take two rows, and moving back up over
-// the radios' lines would then leave one behind at every redraw.
+// time), redrawn in place ten times a second.
 class LiveProgress : public UpdateProgress {
 public:
-    LiveProgress(const QList<RadioPort>& ports, std::FILE* stream) : UpdateProgress(ports, stream, true) {
+    LiveProgress(const QList<RadioPort>& ports, std::FILE* stream)
+        : UpdateProgress(ports, stream, true), lines_(stream) {
         connect(&redrawTimer_, &QTimer::timeout, this, &LiveProgress::redraw);
         redrawTimer_.start(100);
         redraw();
@@ -46,10 +43,7 @@ public:
     // The lines are taken away, the message printed where they began, and the
     // lines drawn again below it: the message stays, the lines stay whole.
     void message(const QString& text) override {
-        if (drawn_)
-            print(QStringLiteral("\x1b[%1A\r\x1b[J").arg(radios_.size()));
-        drawn_ = false;
-        printErr(text);
+        lines_.message(text);
         redraw();
     }
     void close() override {
@@ -64,38 +58,24 @@ private:
     void finished(const Radio&) override { redraw(); }
 
     QString line(const Radio& radio) const {
-        const int filled = BarWidth * radio.percent / 100;
-        const QString bar = QString(filled, QLatin1Char('#')) + QString(BarWidth - filled, QLatin1Char('-'));
         const QString state = radio.finished ? outcomeText(radio.result) : updateStepName(radio.step);
         return QStringLiteral("%1  %2  [%3] %4%  %5")
             .arg(radio.port.name, -nameWidth())
             .arg(state, -18)
-            .arg(bar)
+            .arg(progressBar(radio.percent, BarWidth))
             .arg(radio.percent, 3)
             .arg(clockText(elapsedMs(radio)));
     }
 
-    int columns() const {
-        winsize size{};
-        if (::ioctl(::fileno(stream_), TIOCGWINSZ, &size) != 0)
-            return 0;
-        return size.ws_col;
-    }
-
     void redraw() {
-        const int width = columns();
-        QString text;
-        if (drawn_)
-            text += QStringLiteral("\x1b[%1A").arg(radios_.size()); // back to the first radio's line
+        QStringList text;
         for (const Radio& radio : radios_)
-            text += QStringLiteral("\r\x1b[2K") + (width > 0 ? line(radio).left(width) : line(radio)) +
-                    QLatin1Char('\n');
-        drawn_ = true;
-        print(text);
+            text << line(radio);
+        lines_.draw(text);
     }
 
+    LiveLines lines_;
     QTimer redrawTimer_;
-    bool drawn_ = false;
 };
 
 // One plain line per step change and per outcome, with no escape codes and no
@@ -125,16 +105,6 @@ private:
                   .arg(radio.result.seconds, 0, 'f', 1));
     }
 };
-
-// Live lines need a terminal tall enough to move back up to the first of them;
-// on a shorter one the plain lines are used instead.
-bool liveTerminal(std::FILE* stream, int radios) {
-    const int fd = ::fileno(stream);
-    winsize size{};
-    if (::isatty(fd) != 1)
-        return false;
-    return ::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_row > radios;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "update_report.h"
 
+#include "cli_output.h"
 #include "command_line.h"
 #include "image/image_summary.h"
 #include "update_progress.h"
@@ -108,6 +109,16 @@ QJsonObject errorJson(const QString& error) {
     return {{QStringLiteral("schema"), JsonSchema},
             {QStringLiteral("program_version"), QStringLiteral(RQV5_VERSION)},
             {QStringLiteral("error"), error}};
+}
+
+int refuseRun(const QString& reason, const QString& command, bool json, bool pointToHelp) {
+    if (pointToHelp)
+        usageError(reason, command);
+    else
+        printErr(QStringLiteral("rqv5flash: %1\n").arg(reason));
+    if (json)
+        printJson(errorJson(reason));
+    return ExitUsage;
 }
 
 QString unfinishedNote(const UpdateRunner& runner) {

@@ -6,6 +6,7 @@
 #include "pty_simulator.h"
 #include "terminal.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 
@@ -180,6 +181,33 @@ private slots:
         QVERIFY2(longest(help.split('\n')) < width, help.constData());
         // Only the line breaks differ: every word is there, in its order.
         QCOMPARE(help.simplified(), piped.out.simplified());
+    }
+
+    // The station's block on a terminal: a line per cable and the totals, each
+    // cut to the window, redrawn in place, with Ctrl-C's message above it.
+    void stationBlockFitsTheWindow() {
+        PtySimulator radio;
+        QVERIFY(radio.started());
+        QTemporaryDir dir;
+        TerminalRun terminal(24, 50, true);
+        QVERIFY(terminal.start({"station", "--log", dir.filePath("updates.jsonl"), "--rearm-after", "0.6",
+                                radio.device()}));
+        QVERIFY(terminal.readUntil([](const QByteArray& out) { return out.contains("passed 1"); }));
+        ::kill(pid_t(terminal.process.processId()), SIGINT);
+        QCOMPARE(terminal.finish(), 0);
+        QVERIFY(terminal.output.count("\x1b[2A") >= 2); // two lines, redrawn in place
+
+        TerminalScreen screen(50);
+        screen.feed(terminal.output);
+        QStringList rows = screen.rows();
+        rows.removeAll(QString());
+        const QString all = rows.join('\n');
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], QStringLiteral("rqv5flash: stopping"));
+        QVERIFY2(rows[1].startsWith(radio.device() + "  " + radio.device() + "  updated"), qPrintable(all));
+        QCOMPARE(rows[1].size(), 50); // the last outcome was cut
+        QVERIFY2(rows[2].startsWith("passed 1  failed 0  yield 100 %"), qPrintable(all));
+        QVERIFY(rows[2].size() <= 50);
     }
 };
 

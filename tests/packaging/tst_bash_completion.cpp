@@ -59,10 +59,10 @@ private slots:
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("offered");
 
-        const QStringList commands{"info", "ports", "update", "help", "--help", "--version"};
+        const QStringList commands{"info", "ports", "update", "station", "help", "--help", "--version"};
         QTest::newRow("command") << QStringList{"rqv5flash", ""} << commands;
         QTest::newRow("help on a command")
-            << QStringList{"rqv5flash", "help", ""} << QStringList{"info", "ports", "update"};
+            << QStringList{"rqv5flash", "help", ""} << QStringList{"info", "ports", "update", "station"};
         QTest::newRow("help on one command only")
             << QStringList{"rqv5flash", "help", "info", ""} << QStringList{};
         QTest::newRow("command started") << QStringList{"rqv5flash", "u"} << QStringList{"update"};
@@ -76,6 +76,16 @@ private slots:
             << QStringList{"--access-code", "--all", "--baud", "--help", "--image", "--json", "--log"};
         QTest::newRow("update option after a port")
             << QStringList{"rqv5flash", "update", "COM1", "--a"} << QStringList{"--access-code", "--all"};
+        QTest::newRow("station options")
+            << QStringList{"rqv5flash", "station", "--"}
+            << QStringList{"--access-code", "--baud", "--help", "--image", "--json", "--log", "--rearm-after",
+                           "--window"};
+        QTest::newRow("station port") << QStringList{"rqv5flash", "station", "--rearm-after", "0.6", "COM1"}
+                                      << comPorts({1, 10, 11, 12, 13, 14, 15, 16});
+        QTest::newRow("rearm time is the user's to type")
+            << QStringList{"rqv5flash", "station", "--rearm-after", ""} << QStringList{};
+        QTest::newRow("log file for station")
+            << QStringList{"rqv5flash", "station", "--log", "firmware.m"} << QStringList{"firmware.mot"};
         QTest::newRow("baud rates") << QStringList{"rqv5flash", "update", "--baud", ""}
                                     << QStringList{"38400", "57600", "9600"};
         QTest::newRow("baud rate started")

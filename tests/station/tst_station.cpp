@@ -230,6 +230,34 @@ private slots:
         QVERIFY(finished);
     }
 
+    // A station with no update running ends as soon as it is told to finish,
+    // also with no cable at all: every cable's thread has said it ends.
+    void finishWhileIdle_data() {
+        QTest::addColumn<int>("cables");
+        QTest::newRow("no cable") << 0;
+        QTest::newRow("one cable") << 1;
+        QTest::newRow("three cables") << 3;
+    }
+
+    void finishWhileIdle() {
+        QFETCH(int, cables);
+        Bench b;
+        QTemporaryDir noAdapters;
+        QVERIFY(b.start(cables, [&](StationConfig& c) { c.byPathDir = noAdapters.path(); }));
+        QVERIFY(b.waitFor(
+            [&] {
+                for (const StationSlot& slot : b.station->slotList())
+                    if (slot.state != SlotState::Waiting)
+                        return false;
+                return true;
+            },
+            5000));
+        QSignalSpy finished(b.station.get(), &Station::finished);
+        b.station->finish();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.size(), 1);
+    }
+
     // Finishing lets the running update end and starts no other; abandoning
     // stops it at its next wait.
     void stopping_data() {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "link/radio_update.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace rqv5::cli {
+
+// The PORT arguments of the commands that open radios' ports.
+
+// The ports named (device paths, or COM1..COM16 resolved to their devices
+// now), then with `all` every USB and ACM adapter's; each device once. Nothing,
+// or why an argument names no port or names one twice.
+std::optional<QString> collectPorts(const QStringList& named, bool all, QList<RadioPort>& ports);
+
+// Every port must be a serial device before any of them is opened: a
+// directory or /dev/null would only end as "Error" after the others started.
+// Nothing, or which port is none.
+std::optional<QString> checkSerialDevices(const QList<RadioPort>& ports);
+
+} // namespace rqv5::cli

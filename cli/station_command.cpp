@@ -1,0 +1,163 @@
+#include "cli_output.h"
+#include "command_line.h"
+#include "commands.h"
+#include "interrupt.h"
+#include "station/station.h"
+#include "station_request.h"
+#include "station_view.h"
+#include "update_report.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <optional>
+
+namespace rqv5::cli {
+
+namespace {
+
+int refuse(const QString& reason, bool json, bool pointToHelp) {
+    return refuseRun(reason, QStringLiteral("station"), json, pointToHelp);
+}
+
+QString timeText(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// Updates this station began and never ended (it was killed, or the power
+// failed): their radios may have been left without working firmware.
+void reportUnfinished(const QString& logPath, bool json) {
+    const LogReading reading = readUnfinishedAttempts(logPath, stationName());
+    if (!reading.error.isEmpty())
+        printErr(QStringLiteral("rqv5flash: %1\n").arg(reading.error));
+    for (const UnfinishedAttempt& attempt : reading.unfinished) {
+        printErr(QStringLiteral("rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio may need "
+                                "updating again\n")
+                     .arg(attempt.slot, attempt.device, timeText(attempt.time)));
+        if (json)
+            printOut(QString::fromUtf8(recordLine({
+                {QStringLiteral("schema"), 1},
+                {QStringLiteral("event"), QStringLiteral("unfinished")},
+                {QStringLiteral("time"), timeText(QDateTime::currentDateTimeUtc())},
+                {QStringLiteral("attempt"), attempt.attempt},
+                {QStringLiteral("station"), attempt.station},
+                {QStringLiteral("slot"), attempt.slot},
+                {QStringLiteral("device"), attempt.device},
+                {QStringLiteral("started"), timeText(attempt.time)},
+            })));
+    }
+}
+
+// How the station's run went, for its exit status.
+struct StationRun {
+    bool abandoned = false; // a second Ctrl-C stopped updates in progress
+    bool logFailed = false;
+};
+
+QString stoppingText(int running) {
+    if (running == 0)
+        return QStringLiteral("rqv5flash: stopping\n");
+    if (running == 1)
+        return QStringLiteral("rqv5flash: stopping: 1 update still running; Ctrl-C again abandons it\n");
+    return QStringLiteral("rqv5flash: stopping: %1 updates still running; Ctrl-C again abandons them\n")
+        .arg(running);
+}
+
+// Ctrl-C lets the updates in progress end and starts no other; a second one
+// abandons them.
+void watchInterrupts(Station& station, StationView& view, InterruptNotifier& interrupt, StationRun& run) {
+    QObject::connect(&interrupt, &InterruptNotifier::interrupt, &station, [&station, &view] {
+        station.finish();
+        view.message(stoppingText(station.updatesRunning()));
+    });
+    QObject::connect(&interrupt, &InterruptNotifier::secondInterrupt, &station, [&station, &view, &run] {
+        if (const int running = station.updatesRunning(); running > 0) {
+            run.abandoned = true;
+            view.message(QStringLiteral("rqv5flash: interrupted; abandoning %1 at the next wait\n")
+                             .arg(running == 1 ? QStringLiteral("the update")
+                                               : QStringLiteral("%1 updates").arg(running)));
+        }
+        station.abandon(StopReason::Interrupted);
+    });
+}
+
+void watchLog(Station& station, StationView& view, const QString& logPath, StationRun& run) {
+    QObject::connect(&station, &Station::logFailed, &station, [&station, &view, logPath, &run](const QString& error) {
+        run.logFailed = true;
+        const int running = station.updatesRunning();
+        view.message(QStringLiteral("rqv5flash: the log %1 could not be written (%2); no new radio is "
+                                    "started%3\n")
+                         .arg(logPath, error,
+                              running > 0 ? QStringLiteral(", the updates in progress run to their end")
+                                          : QString()));
+    });
+}
+
+StationConfig configFor(const StationRequest& request, const ImageSource& image) {
+    StationConfig config;
+    config.options = request.options;
+    config.timing.rearmAfterMs = request.rearmAfterMs;
+    config.ports = request.ports;
+    config.image = imageIdentity(image.image, image.source);
+    return config;
+}
+
+int runStation(const StationRequest& request) {
+    // The image and the log are checked before any port opens.
+    QString refusal;
+    const auto loaded = loadImageSource(request.imagePath, refusal);
+    if (!loaded)
+        return refuse(refusal, request.json, false);
+    const QString logPath = request.logPath.isEmpty() ? defaultAttemptLogPath() : request.logPath;
+    AttemptLog log;
+    if (const LogStatus opened = log.open(logPath); !opened.ok())
+        return refuse(opened.error, request.json, false);
+    // A cable whose adapter cannot be opened is shown on its line; the link's
+    // own warning would repeat it at every probe.
+    QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false"));
+    reportUnfinished(logPath, request.json);
+
+    Station station(loaded->image, configFor(request, *loaded), log);
+    std::optional<StationJsonEvents> events;
+    if (request.json)
+        events.emplace(station);
+    const auto view = StationView::create(station, request.json ? stderr : stdout);
+    if (request.wrongAccessCode)
+        view->message(QStringLiteral(
+            "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
+    InterruptNotifier interrupt(nullptr, InterruptNotifier::Second::Notifies);
+    StationRun run;
+    watchInterrupts(station, *view, interrupt, run);
+    watchLog(station, *view, logPath, run);
+    QObject::connect(&station, &Station::finished, QCoreApplication::instance(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    station.start();
+    QCoreApplication::exec();
+    view->close();
+    if (run.abandoned)
+        return ExitInterrupted;
+    return run.logFailed ? int(ExitFailure) : int(ExitSuccess);
+}
+
+} // namespace
+
+int stationCommand(const QStringList& arguments) {
+    const StationArguments read = readStationArguments(arguments);
+    switch (read.kind) {
+    case StationArguments::Kind::Help:
+        printHelp(read.text);
+        return ExitSuccess;
+    case StationArguments::Kind::Refused:
+        return refuse(read.text, read.request.json, true);
+    case StationArguments::Kind::Run:
+        break;
+    }
+    // The window's station is started by the program before it gets here
+    // whenever there is a display.
+    if (read.request.window)
+        return refuse(QStringLiteral("the station window needs a display"), read.request.json, false);
+    return runStation(read.request);
+}
+
+} // namespace rqv5::cli

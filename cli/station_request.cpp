@@ -1,0 +1,128 @@
+#include "station_request.h"
+
+#include "cli_output.h"
+#include "link/link.h"
+#include "link/link_options.h"
+#include "port_arguments.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rqv5::cli {
+
+namespace {
+
+// station's options, as its help lists them.
+struct StationParser {
+    StationParser();
+
+    CommandParser command;
+    const QCommandLineOption image{QStringLiteral("image"),
+                                   QStringLiteral("Write FILE instead of the built-in firmware."),
+                                   QStringLiteral("FILE")};
+    const QCommandLineOption baud{QStringLiteral("baud"),
+                                  QStringLiteral("Line rate: 9600, 38400 or 57600 (the default)."),
+                                  QStringLiteral("RATE"), QStringLiteral("57600")};
+    const QCommandLineOption accessCode{QStringLiteral("access-code"),
+                                        QStringLiteral("Also erase and write the boot block when CODE is the "
+                                                       "access code, as the window's pin-number box does."),
+                                        QStringLiteral("CODE")};
+    const QCommandLineOption log{QStringLiteral("log"),
+                                 QStringLiteral("Append every attempt's start and end record to FILE "
+                                                "instead of ~/.local/state/rqv5flash/updates.jsonl."),
+                                 QStringLiteral("FILE")};
+    const QCommandLineOption rearmAfter{
+        QStringLiteral("rearm-after"),
+        QStringLiteral("A radio silent this long (3 by default) has been taken off; a radio that restarts "
+                       "after its update must answer again within it, or it is updated again."),
+        QStringLiteral("SECONDS"), QStringLiteral("3")};
+    const QCommandLineOption json{QStringLiteral("json"),
+                                  QStringLiteral("Print every state change and log record as one JSON "
+                                                 "object a line on standard output; progress goes to "
+                                                 "standard error.")};
+    const QCommandLineOption window{QStringLiteral("window"),
+                                    QStringLiteral("Show the station in a window (needs a display).")};
+};
+
+StationParser::StationParser()
+    : command(QStringLiteral("station"),
+              QStringLiteral("[--image FILE] [--baud RATE] [--access-code CODE] [--log FILE] "
+                             "[--rearm-after SECONDS] [--json] [--window] [PORT...]"),
+              QStringLiteral(
+                  "Run an update station: watch every PORT (without PORT every USB and ACM adapter, also "
+                  "those plugged in later) for a radio put on its cable, update each radio once while it "
+                  "stays on, and log every attempt. Ctrl-C starts no new radio and lets running updates "
+                  "end; a second Ctrl-C abandons them. PORT is a device path (/dev/ttyUSB0) or "
+                  "COM1..COM16. Exit status: 0 after a stop, 1 when the log could not be written, 2 for "
+                  "a usage error, a refused image or a log that cannot be opened (no port is opened), "
+                  "130 when updates were abandoned.")) {
+    command.parser.addOptions({image, baud, accessCode, log, rearmAfter, json, window});
+    command.parser.addPositionalArgument(QStringLiteral("PORT"),
+                                         QStringLiteral("A device path or COM1..COM16."),
+                                         QStringLiteral("[PORT...]"));
+}
+
+StationArguments refused(const QString& text, const StationRequest& known) {
+    StationArguments arguments;
+    arguments.text = text;
+    arguments.request.json = known.json;
+    arguments.request.window = known.window;
+    return arguments;
+}
+
+// A positive number of seconds, decimals allowed, as whole milliseconds.
+std::optional<int> rearmMs(const QString& text) {
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
+        return std::nullopt;
+    return std::max(1, int(std::lround(seconds * 1000)));
+}
+
+std::optional<QString> readOptions(const StationParser& p, StationRequest& request) {
+    const QCommandLineParser& parser = p.command.parser;
+    const auto rate = std::find_if(LineRates.begin(), LineRates.end(),
+                                   [&](int r) { return QString::number(r) == parser.value(p.baud); });
+    if (rate == LineRates.end())
+        return QStringLiteral("--baud %1: the rates are 9600, 38400 and 57600").arg(parser.value(p.baud));
+    request.options.baud = *rate;
+    if (parser.isSet(p.image) && parser.value(p.image).isEmpty())
+        return QStringLiteral("--image needs a file name");
+    request.imagePath = parser.value(p.image);
+    if (parser.isSet(p.log) && parser.value(p.log).isEmpty())
+        return QStringLiteral("--log needs a file name");
+    request.logPath = parser.value(p.log);
+    const auto rearm = rearmMs(parser.value(p.rearmAfter));
+    if (!rearm)
+        return QStringLiteral("--rearm-after %1: a number of seconds greater than 0 (0.5, 3, 10)")
+            .arg(parser.value(p.rearmAfter));
+    request.rearmAfterMs = *rearm;
+    request.options.pinNumber = parser.value(p.accessCode);
+    request.wrongAccessCode =
+        parser.isSet(p.accessCode) && request.options.pinNumber != Link::AccessCode;
+    return std::nullopt;
+}
+
+} // namespace
+
+StationArguments readStationArguments(const QStringList& arguments) {
+    StationParser p;
+    const QCommandLineParser& parser = p.command.parser;
+    const auto parseError = p.command.read(arguments);
+    StationRequest request;
+    request.json = parser.isSet(p.json);
+    request.window = parser.isSet(p.window);
+    if (parseError)
+        return refused(*parseError, request);
+    if (p.command.helpRequested())
+        return {StationArguments::Kind::Help, request, p.command.helpText()};
+    if (const auto error = readOptions(p, request))
+        return refused(*error, request);
+    if (const auto error = collectPorts(parser.positionalArguments(), false, request.ports))
+        return refused(*error, request);
+    if (const auto error = checkSerialDevices(request.ports))
+        return refused(*error, request);
+    return {StationArguments::Kind::Run, request, {}};
+}
+
+} // namespace rqv5::cli

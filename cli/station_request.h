@@ -1,0 +1,45 @@
+#pragma once
+
+#include "link/radio_update.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace rqv5::cli {
+
+// What `rqv5flash station` was asked to do, every argument checked. The
+// window's station reads the same arguments (with --window), so nothing here
+// needs more than QtCore.
+struct StationRequest {
+    // The cables given (COM numbers already resolved to their devices); empty:
+    // every USB and ACM adapter, also those plugged in while the station runs.
+    QList<RadioPort> ports;
+    QString imagePath; // empty: the built-in firmware
+    QString logPath;   // empty: defaultAttemptLogPath()
+    UpdateOptions options;
+    // --access-code was given, but not the access code: the boot block is left alone.
+    bool wrongAccessCode = false;
+    // How long a radio must stay silent before it counts as taken off; a radio
+    // restarting after its update must come back within it.
+    int rearmAfterMs = 3000;
+    bool json = false;
+    bool window = false; // the station in a window rather than in the terminal
+};
+
+// The outcome of reading station's arguments. Nothing is printed while reading.
+struct StationArguments {
+    enum class Kind {
+        Run,     // `request` is ready to run
+        Help,    // --help: `text` is the help
+        Refused, // `text` says why; nothing may be opened
+    };
+    Kind kind = Kind::Refused;
+    StationRequest request; // after a refusal only `json` and `window` are known
+    QString text;
+};
+
+// `arguments` begin with the command's name, "station".
+StationArguments readStationArguments(const QStringList& arguments);
+
+} // namespace rqv5::cli

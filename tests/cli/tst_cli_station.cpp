@@ -1,0 +1,483 @@
+// `rqv5flash station` as a user runs it, against simulated cables on
+// pseudo-terminals that radios are put on and taken off: each radio is updated
+// once per seating, cables without a radio for us are shown and left alone,
+// every attempt is logged, and Ctrl-C lets running updates end (a second one
+// abandons them).
+#include "cli_program.h"
+#include "firmware.h"
+#include "pty_available.h"
+#include "pty_pair.h"
+#include "pty_simulator.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+using namespace rqv5;
+using namespace rqv5::test;
+
+namespace {
+
+constexpr int UpdateMs = 60000;
+
+QList<QJsonObject> jsonLines(const QByteArray& text, QStringList* invalid = nullptr) {
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error == QJsonParseError::NoError && document.isObject())
+            objects << document.object();
+        else if (invalid)
+            *invalid << QString::fromUtf8(line);
+    }
+    return objects;
+}
+
+QList<QJsonObject> readLog(const QString& path, QStringList* invalid = nullptr) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? jsonLines(file.readAll(), invalid) : QList<QJsonObject>();
+}
+
+bool isEvent(const QJsonObject& o, const char* event, const QString& slot = {}) {
+    return o.value("event").toString() == QLatin1String(event) &&
+           (slot.isEmpty() || o.value("slot").toString() == slot);
+}
+
+// The station program with --json: its events read as they come.
+class StationProgram {
+public:
+    explicit StationProgram(const QString& logPath) : logPath_(logPath) {}
+    ~StationProgram() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+
+    bool start(const QStringList& arguments, const QString& rearm = QStringLiteral("0.6")) {
+        startProgram(process, QStringList{"station", "--json", "--log", logPath_, "--rearm-after", rearm} +
+                                  arguments);
+        return process.waitForStarted(10000);
+    }
+    // Reads events until `seen` holds for them, the program ends or `ms` pass.
+    bool waitFor(const std::function<bool()>& seen, int ms = UpdateMs) {
+        QDeadlineTimer deadline(ms);
+        while (!seen() && !deadline.hasExpired() && process.state() == QProcess::Running) {
+            process.waitForReadyRead(50);
+            read();
+        }
+        read();
+        return seen();
+    }
+    int count(const char* event, const QString& slot = {}) const {
+        return int(std::count_if(events.begin(), events.end(),
+                                 [&](const QJsonObject& o) { return isEvent(o, event, slot); }));
+    }
+    QList<QJsonObject> all(const char* event, const QString& slot = {}) const {
+        QList<QJsonObject> found;
+        for (const QJsonObject& o : events)
+            if (isEvent(o, event, slot))
+                found << o;
+        return found;
+    }
+    // Reads events for `ms`, or until the program ends.
+    void watch(int ms) {
+        waitFor([] { return false; }, ms);
+    }
+    bool waitForCount(const char* event, const QString& slot, int n, int ms = UpdateMs) {
+        return waitFor([&] { return count(event, slot) >= n; }, ms);
+    }
+    // The cable's latest state, as the last state event told it.
+    QString state(const QString& slot) const {
+        const QList<QJsonObject> states = all("state", slot);
+        return states.isEmpty() ? QString() : states.last().value("state").toString();
+    }
+    bool waitForState(const QString& slot, const QString& state, int ms = 10000) {
+        return waitFor([&] { return this->state(slot) == state; }, ms);
+    }
+    void signal(int number) { ::kill(pid_t(process.processId()), number); }
+    // Stops the station with Ctrl-C and returns its exit status.
+    int interrupt() {
+        signal(SIGINT);
+        return finish();
+    }
+    int finish() {
+        watch(UpdateMs);
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(UpdateMs))
+            return -1;
+        if (process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        read();
+        return process.exitCode();
+    }
+
+    QProcess process;
+    QList<QJsonObject> events;
+    QStringList invalid;
+    QByteArray err;
+
+private:
+    void read() {
+        while (process.canReadLine())
+            events << jsonLines(process.readLine(), &invalid);
+        err += process.readAllStandardError();
+    }
+
+    QString logPath_;
+};
+
+std::unique_ptr<PtySimulator> cable(const QStringList& options = {}) {
+    return std::make_unique<PtySimulator>(options + QStringList{"--cable-only"});
+}
+
+// The image's CRC-32 as `rqv5flash info --json` prints it.
+QString infoCrc32() {
+    return QJsonDocument::fromJson(runProgram({"info", "--json"}).out).object().value("crc32").toString();
+}
+
+// Every line of the log is a record with the documented fields, each end
+// pairs with a start by attempt and repeats it; returns why not.
+QString logMismatch(const QString& path) {
+    QStringList invalid;
+    const QList<QJsonObject> records = readLog(path, &invalid);
+    if (!invalid.isEmpty())
+        return QStringLiteral("lines that are no JSON: ") + invalid.join('\n');
+    const QString crc32 = infoCrc32();
+    QHash<QString, QJsonObject> starts;
+    for (const QJsonObject& r : records) {
+        for (const char* key : {"schema", "event", "time", "attempt", "station", "slot", "device", "adapter",
+                                "image", "boot_block", "baud", "program_version"})
+            if (!r.contains(QLatin1String(key)))
+                return QStringLiteral("a record without %1").arg(QLatin1String(key));
+        if (r.value("image").toObject().value("crc32").toString() != crc32)
+            return QStringLiteral("crc32 %1, info says %2")
+                .arg(r.value("image").toObject().value("crc32").toString(), crc32);
+        const QString attempt = r.value("attempt").toString();
+        if (isEvent(r, "start")) {
+            starts.insert(attempt, r);
+            continue;
+        }
+        for (const char* key : {"outcome", "passed", "failed_step", "diagnosis", "seconds", "started"})
+            if (!r.contains(QLatin1String(key)))
+                return QStringLiteral("an end record without %1").arg(QLatin1String(key));
+        if (!starts.contains(attempt))
+            return QStringLiteral("an end without its start: ") + attempt;
+        const QJsonObject start = starts.take(attempt);
+        if (r.value("slot") != start.value("slot") || r.value("device") != start.value("device") ||
+            r.value("started") != start.value("time"))
+            return QStringLiteral("an end that does not repeat its start: ") + attempt;
+    }
+    return {};
+}
+
+} // namespace
+
+class CliStationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { RQV5_REQUIRE_PTY(); }
+
+    // One cable: a radio put on is updated and, left on, not again; taken off
+    // and another put on, that one is updated; a radio silent for a moment
+    // after its update (a restart shorter than the rearm time) is not updated
+    // again. The records on standard output are the log's lines as written.
+    void updatesEachRadioOnce() {
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath("updates.jsonl");
+        const auto sim = cable();
+        QVERIFY(sim->started());
+        const QString slot = sim->device();
+        StationProgram station(logPath);
+        QVERIFY(station.start({slot}));
+        QVERIFY(station.waitForState(slot, "waiting"));
+
+        QCOMPARE(sim->putOn(), QByteArray("radio 1 on"));
+        QVERIFY(station.waitForCount("end", slot, 1));
+        station.watch(1500); // left on: not updated again
+        QCOMPARE(station.count("start", slot), 1);
+        QCOMPARE(station.state(slot), QStringLiteral("updated"));
+
+        QCOMPARE(sim->takeOff(), QByteArray("radio 1 off"));
+        QVERIFY(station.waitForState(slot, "waiting"));
+        QCOMPARE(sim->putOn(), QByteArray("radio 2 on"));
+        QVERIFY(station.waitForCount("end", slot, 2));
+
+        // Taken off, then a radio that restarts after its update: silent for
+        // 300 ms, well within the rearm time of 600 ms.
+        QCOMPARE(sim->takeOff(), QByteArray("radio 2 off"));
+        QVERIFY(station.waitForState(slot, "waiting"));
+        QCOMPARE(sim->putOn({"--silent-after-end", "300"}), QByteArray("radio 3 on"));
+        QVERIFY(station.waitForCount("end", slot, 3));
+        station.watch(2000);
+        QCOMPARE(station.count("start", slot), 3);
+
+        QCOMPARE(station.interrupt(), 0);
+        QVERIFY2(station.invalid.isEmpty(), qPrintable(station.invalid.join('\n')));
+        for (const QJsonObject& end : station.all("end"))
+            QCOMPARE(end.value("outcome").toString(), QStringLiteral("Completed."));
+        sim->stop();
+        for (int radio = 1; radio <= 3; ++radio)
+            QCOMPARE(updatedFlashMismatch(sim->radioFlash(radio), embeddedImage()), QString());
+
+        QCOMPARE(logMismatch(logPath), QString());
+        QList<QJsonObject> records = station.all("start") + station.all("end");
+        QCOMPARE(readLog(logPath).size(), 6);
+        for (const QJsonObject& record : readLog(logPath))
+            QVERIFY(records.contains(record));
+    }
+
+    // A radio whose write fails stays failed while it stays on; put back on
+    // (taken off, then a healthy one) the update completes.
+    void failedRadioIsPutBack() {
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath("updates.jsonl");
+        const auto sim = cable();
+        QVERIFY(sim->started());
+        const QString slot = sim->device();
+        StationProgram station(logPath);
+        QVERIFY(station.start({slot}));
+        QVERIFY(station.waitForState(slot, "waiting"));
+        QVERIFY(sim->putOn({"--ng", "pg:10"}).endsWith("on"));
+        QVERIFY(station.waitForCount("end", slot, 1));
+        const QJsonObject failed = station.all("end", slot).first();
+        QCOMPARE(failed.value("outcome").toString(), QStringLiteral("Write failed."));
+        QCOMPARE(failed.value("failed_step").toString(), QStringLiteral("write"));
+        QVERIFY(!failed.value("diagnosis").toString().isEmpty());
+        station.watch(1500);
+        QCOMPARE(station.count("start", slot), 1);
+
+        // Off for longer than the rearm time, then on again.
+        QVERIFY(sim->takeOff().endsWith("off"));
+        QVERIFY(station.waitForState(slot, "waiting"));
+        QVERIFY(sim->putOn().endsWith("on"));
+        QVERIFY(station.waitForCount("end", slot, 2));
+        QCOMPARE(station.all("end", slot).last().value("outcome").toString(), QStringLiteral("Completed."));
+        QCOMPARE(station.interrupt(), 0); // a clean stop, whatever the radios' outcomes
+        sim->stop();
+        QCOMPARE(updatedFlashMismatch(sim->radioFlash(2), embeddedImage()), QString());
+        QCOMPARE(logMismatch(logPath), QString());
+    }
+
+    // Cables with nothing to update are shown as they are and never updated.
+    void cablesNotUpdated() {
+        QTemporaryDir dir;
+        PtyPair nobody; // nothing on the other end: not even the echo
+        QVERIFY(nobody.ok());
+        const auto region = cable();
+        QVERIFY(region->started());
+        QVERIFY(region->putOn({"--identify-code", "RE"}).endsWith("on"));
+        StationProgram station(dir.filePath("updates.jsonl"));
+        QVERIFY(station.start({nobody.slave(), region->device()}));
+        QVERIFY(station.waitForState(nobody.slave(), "no_signal"));
+        QVERIFY(station.waitForState(region->device(), "region_error"));
+        QCOMPARE(station.all("state", region->device()).last().value("detail").toString(),
+                 QStringLiteral("the radio is for another region: it answered RE"));
+        station.watch(1000);
+        QCOMPARE(station.interrupt(), 0);
+        QCOMPARE(station.count("start"), 0);
+        QCOMPARE(readLog(dir.filePath("updates.jsonl")).size(), 0);
+        QCOMPARE(region->stop().value("connect"), QByteArray("0"));
+    }
+
+    // Four cables, radios put on at different times: each is updated with the image.
+    void fourCables() {
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<PtySimulator>> sims;
+        QStringList cableNames;
+        for (int i = 0; i < 4; ++i) {
+            sims.push_back(cable());
+            QVERIFY(sims.back()->started());
+            cableNames << sims.back()->device();
+        }
+        StationProgram station(dir.filePath("updates.jsonl"));
+        QVERIFY(station.start(cableNames));
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(station.waitForState(cableNames[i], "waiting"));
+            QVERIFY(sims[std::size_t(i)]->putOn().endsWith("on"));
+            station.watch(150 * i);
+        }
+        for (const QString& slot : cableNames)
+            QVERIFY2(station.waitForCount("end", slot, 1), qPrintable(slot));
+        QCOMPARE(station.interrupt(), 0);
+        for (const auto& sim : sims) {
+            sim->stop();
+            QCOMPARE(updatedFlashMismatch(sim->radioFlash(1), embeddedImage()), QString());
+        }
+        QCOMPARE(logMismatch(dir.filePath("updates.jsonl")), QString());
+    }
+
+    // Ctrl-C while nothing updates ends the station at once with status 0;
+    // during updates the first lets them end (0), a second abandons them (130).
+    void interrupt_data() {
+        QTest::addColumn<int>("interrupts");
+        QTest::addColumn<bool>("updating");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("idle") << 1 << false << 0 << QString();
+        QTest::newRow("updating, once") << 1 << true << 0 << "Completed.";
+        QTest::newRow("updating, twice") << 2 << true << 130 << "Interrupted.";
+    }
+
+    void interrupt() {
+        QFETCH(int, interrupts);
+        QFETCH(bool, updating);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        QTemporaryDir dir;
+        // Paced, so that the signal comes in the middle of the write.
+        const auto first = cable({"--baud", "230400"});
+        const auto second = cable({"--baud", "230400"});
+        QVERIFY(first->started() && second->started());
+        StationProgram station(dir.filePath("updates.jsonl"));
+        QVERIFY(station.start({first->device(), second->device()}));
+        QVERIFY(station.waitForState(first->device(), "waiting"));
+        QVERIFY(station.waitForState(second->device(), "waiting"));
+        if (updating) {
+            QVERIFY(first->putOn().endsWith("on"));
+            QVERIFY(second->putOn().endsWith("on"));
+            QVERIFY(station.waitForCount("start", {}, 2));
+            station.watch(1500);
+        }
+        station.signal(SIGINT);
+        if (updating) {
+            QVERIFY(station.waitFor([&] { return station.err.contains("stopping"); }, 10000));
+            QVERIFY2(station.err.contains(
+                         "rqv5flash: stopping: 2 updates still running; Ctrl-C again abandons them\n"),
+                     station.err.constData());
+        }
+        if (interrupts == 2)
+            station.signal(SIGINT);
+        QCOMPARE(station.finish(), status);
+        QCOMPARE(station.count("end"), updating ? 2 : 0);
+        for (const QJsonObject& end : station.all("end"))
+            QCOMPARE(end.value("outcome").toString(), outcome);
+        QCOMPARE(logMismatch(dir.filePath("updates.jsonl")), QString());
+    }
+
+    // An adapter that goes away in the middle of an update fails that cable's
+    // update only; when it comes back (here: a new simulator behind the same
+    // link) the cable is watched again and the next radio is updated.
+    void adapterGoesAway() {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("cable");
+        auto pulled = std::make_unique<PtySimulator>(QStringList{"--baud", "230400", "--cable-only"});
+        const auto other = cable({"--baud", "230400"});
+        QVERIFY(pulled->started() && other->started());
+        QVERIFY(QFile::link(pulled->device(), link));
+        StationProgram station(dir.filePath("updates.jsonl"));
+        QVERIFY(station.start({link, other->device()}));
+        QVERIFY(station.waitForState(link, "waiting"));
+        QVERIFY(station.waitForState(other->device(), "waiting"));
+        QVERIFY(pulled->putOn().endsWith("on"));
+        QVERIFY(other->putOn().endsWith("on"));
+        QVERIFY(station.waitForCount("start", {}, 2));
+        station.watch(1500);
+        ::kill(pid_t(pulled->pid()), SIGKILL);
+        QVERIFY(station.waitForCount("end", link, 1));
+        QCOMPARE(station.all("end", link).first().value("passed").toBool(), false);
+
+        const auto back = cable();
+        QVERIFY(back->started());
+        QVERIFY(QFile::remove(link) && QFile::link(back->device(), link));
+        QVERIFY(station.waitForState(link, "waiting"));
+        QVERIFY(back->putOn().endsWith("on"));
+        QVERIFY(station.waitForCount("end", link, 2));
+        QCOMPARE(station.all("end", link).last().value("outcome").toString(), QStringLiteral("Completed."));
+        QVERIFY(station.waitForCount("end", other->device(), 1));
+        QCOMPARE(station.all("end", other->device()).first().value("outcome").toString(),
+                 QStringLiteral("Completed."));
+        QCOMPARE(station.interrupt(), 0);
+        back->stop();
+        QCOMPARE(updatedFlashMismatch(back->radioFlash(1), embeddedImage()), QString());
+    }
+
+    // A station killed in the middle of an update leaves a start with no end;
+    // the next station on this machine names it at start.
+    void killedStationIsReported() {
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath("updates.jsonl");
+        const auto sim = cable({"--baud", "230400"});
+        QVERIFY(sim->started());
+        QString attempt;
+        {
+            StationProgram killed(logPath);
+            QVERIFY(killed.start({sim->device()}));
+            QVERIFY(killed.waitForState(sim->device(), "waiting"));
+            QVERIFY(sim->putOn().endsWith("on"));
+            QVERIFY(killed.waitForCount("start", sim->device(), 1));
+            attempt = killed.all("start").first().value("attempt").toString();
+            killed.signal(SIGKILL);
+            QVERIFY(killed.process.waitForFinished(10000));
+        }
+        QCOMPARE(readLog(logPath).size(), 1);
+        QVERIFY(sim->takeOff().endsWith("off"));
+
+        StationProgram next(logPath);
+        QVERIFY(next.start({sim->device()}));
+        QVERIFY(next.waitForCount("unfinished", sim->device(), 1, 10000));
+        const QJsonObject unfinished = next.all("unfinished").first();
+        QCOMPARE(unfinished.value("attempt").toString(), attempt);
+        QCOMPARE(unfinished.value("device").toString(), sim->device());
+        QVERIFY(next.waitForState(sim->device(), "waiting"));
+        QCOMPARE(next.interrupt(), 0);
+        const QRegularExpression message(
+            QStringLiteral("rqv5flash: the update on %1 \\(%1\\) begun at \\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z never ended; "
+                           "the radio may need updating again\n")
+                .arg(QRegularExpression::escape(sim->device())));
+        QVERIFY2(message.match(QString::fromUtf8(next.err)).hasMatch(), next.err.constData());
+    }
+
+    // A log that takes no record (a full disk): the station says why, starts
+    // no radio and ends with status 1.
+    void unwritableLogStopsTheStation() {
+        const auto sim = cable();
+        QVERIFY(sim->started());
+        QVERIFY(sim->putOn().endsWith("on"));
+        StationProgram station(QStringLiteral("/dev/full"));
+        QVERIFY(station.start({sim->device()}));
+        QCOMPARE(station.finish(), 1);
+        QVERIFY2(station.err.contains("rqv5flash: the log /dev/full could not be written ("), station.err.constData());
+        QCOMPARE(station.count("start"), 0);
+        QCOMPARE(sim->stop().value("connect"), QByteArray("0"));
+    }
+
+    // A log that cannot be opened: status 2, and no port is opened.
+    void unopenableLog_data() {
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<bool>("json");
+        QTest::newRow("under /dev/null") << "/dev/null/updates.jsonl" << false;
+        QTest::newRow("a directory, --json") << "DIR" << true;
+    }
+
+    void unopenableLog() {
+        QFETCH(QString, log);
+        QFETCH(bool, json);
+        QTemporaryDir dir;
+        log.replace("DIR", dir.path());
+        PtySimulator radio;
+        QVERIFY(radio.started());
+        const ProgramRun run = runProgram(QStringList{"station", "--log", log} +
+                                          (json ? QStringList{"--json"} : QStringList{}) +
+                                          QStringList{radio.device()});
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains("rqv5flash: cannot open the log " + log.toUtf8()), run.err.constData());
+        if (json)
+            QVERIFY(QJsonDocument::fromJson(run.out).object().value("error").toString().startsWith(
+                "cannot open the log"));
+        QCOMPARE(radio.stop().value("bytes_received"), QByteArray("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliStationTest)
+#include "tst_cli_station.moc"

@@ -1,0 +1,102 @@
+// station's arguments read into a request, without running anything: the
+// options' values, and the refusals that keep every port closed.
+#include "cli/station_request.h"
+#include "pty_available.h"
+#include "pty_pair.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace rqv5::cli;
+
+class StationRequestTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("rearmAfterMs");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<bool>("wrongAccessCode");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("defaults") << QStringList{} << 3000 << 57600 << false << false << false;
+        QTest::newRow("decimal rearm") << QStringList{"--rearm-after", "0.6"} << 600 << 57600 << false << false
+                                       << false;
+        QTest::newRow("rearm, baud, json")
+            << QStringList{"--rearm-after=8", "--baud", "38400", "--json"} << 8000 << 38400 << false << true
+            << false;
+        QTest::newRow("wrong access code")
+            << QStringList{"--access-code", "torvane"} << 3000 << 57600 << true << false << false;
+        QTest::newRow("the access code")
+            << QStringList{"--access-code", "TORVANE"} << 3000 << 57600 << false << false << false;
+        QTest::newRow("window") << QStringList{"--window"} << 3000 << 57600 << false << false << true;
+    }
+
+    void readsOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, rearmAfterMs);
+        QFETCH(int, baud);
+        QFETCH(bool, wrongAccessCode);
+        QFETCH(bool, json);
+        QFETCH(bool, window);
+        const StationArguments read = readStationArguments(QStringList{"station"} + arguments);
+        QVERIFY2(read.kind == StationArguments::Kind::Run, qPrintable(read.text));
+        QCOMPARE(read.request.rearmAfterMs, rearmAfterMs);
+        QCOMPARE(read.request.options.baud, baud);
+        QCOMPARE(read.request.wrongAccessCode, wrongAccessCode);
+        QCOMPARE(read.request.json, json);
+        QCOMPARE(read.request.window, window);
+        QVERIFY(read.request.ports.isEmpty()); // every adapter
+        QVERIFY(read.request.logPath.isEmpty());
+    }
+
+    void refuses_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rearm zero") << QStringList{"--rearm-after", "0"}
+                                    << "--rearm-after 0: a number of seconds greater than 0 (0.5, 3, 10)";
+        QTest::newRow("rearm negative") << QStringList{"--rearm-after=-1"}
+                                        << "--rearm-after -1: a number of seconds greater than 0 (0.5, 3, 10)";
+        QTest::newRow("rearm not a number")
+            << QStringList{"--rearm-after", "3s"} << "--rearm-after 3s: a number of seconds greater than 0 (0.5, 3, 10)";
+        QTest::newRow("rearm infinite")
+            << QStringList{"--rearm-after", "inf"} << "--rearm-after inf: a number of seconds greater than 0 (0.5, 3, 10)";
+        QTest::newRow("baud") << QStringList{"--baud", "115200"} << "--baud 115200: the rates are 9600, 38400 and 57600";
+        QTest::newRow("empty log") << QStringList{"--log="} << "--log needs a file name";
+        QTest::newRow("unknown option") << QStringList{"--all"} << "Unknown option 'all'.";
+        QTest::newRow("not a port") << QStringList{"ttyUSB0"}
+                                    << "ttyUSB0: not a device path (/dev/ttyUSB0) or a COM port (COM1..COM16)";
+        QTest::newRow("COM out of range") << QStringList{"COM17"} << "COM17: the COM numbers are COM1..COM16";
+        QTest::newRow("not a serial device") << QStringList{"/dev/null"} << "/dev/null: not a serial device";
+    }
+
+    void refuses() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, text);
+        const StationArguments read = readStationArguments(QStringList{"station", "--json"} + arguments);
+        QCOMPARE(read.kind, StationArguments::Kind::Refused);
+        QCOMPARE(read.text, text);
+        QVERIFY(read.request.json); // the refusal is still told as JSON
+    }
+
+    // Two names of one cable: refused before either is opened.
+    void refusesACableNamedTwice() {
+        RQV5_REQUIRE_PTY();
+        rqv5::test::PtyPair pty;
+        QVERIFY(pty.ok());
+        QTemporaryDir dir;
+        const QString link = dir.filePath("cable");
+        QVERIFY(QFile::link(pty.slave(), link));
+        const StationArguments read = readStationArguments({"station", pty.slave(), link});
+        QCOMPARE(read.kind, StationArguments::Kind::Refused);
+        QCOMPARE(read.text, QStringLiteral("%1: %1 is named twice").arg(link));
+        const StationArguments once = readStationArguments({"station", link});
+        QCOMPARE(once.kind, StationArguments::Kind::Run);
+        QCOMPARE(once.request.ports.size(), 1);
+        QCOMPARE(once.request.ports.first().device, link);
+    }
+};
+
+QTEST_GUILESS_MAIN(StationRequestTest)
+#include "tst_station_request.moc"
