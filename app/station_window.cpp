@@ -4,6 +4,7 @@
 #include "image/image_file.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -224,7 +225,8 @@ SlotTile::SlotTile(QWidget* parent) : QFrame(parent) {
 void SlotTile::present(const StationSlot& slot) {
     look_ = tileLook(slot);
     lblName->setText(slot.name);
-    lblDevice->setText(slot.device.isEmpty() ? QString() : slot.device);
+    // A cable given by its device is named by it already.
+    lblDevice->setText(slot.device == slot.name ? QString() : slot.device);
     setToolTip(slot.socket);
     lblCounts->setText(QStringLiteral("passed %1 \u00b7 failed %2").arg(slot.passed).arg(slot.failed));
     const std::optional<RadioResult>& last = slot.last;
@@ -545,6 +547,9 @@ int runStationWindow(const MemoryImage& image, ImageIdentity identity, StationCo
     config.image = std::move(identity);
     Station station(image, std::move(config), log);
     StationWindow window(station, log.path());
+    // The whole screen, also where no window manager maximises it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     station.start();
     QApplication::exec();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace rqv5::cli {
 
@@ -55,7 +56,10 @@ QString programHelp() {
 } // namespace
 
 int runCommandLine(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    // The station window's QApplication may already be there (see main()).
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app.emplace(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rqv5flash"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RQV5_VERSION));
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "image/memory_image.h"
+#include "station/station.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace rqv5::cli {
@@ -27,5 +29,11 @@ int infoCommand(const QStringList& arguments);
 int portsCommand(const QStringList& arguments);
 int updateCommand(const QStringList& arguments);
 int stationCommand(const QStringList& arguments);
+
+// The station window, which the program hands to the station command when it
+// has a display: it runs the station over the checked image with the open log
+// and returns the exit status.
+using StationWindow = std::function<int(const MemoryImage&, ImageIdentity, StationConfig, AttemptLog&)>;
+void setStationWindow(StationWindow window);
 
 } // namespace rqv5::cli

@@ -118,5 +118,4 @@ std::optional<QString> checkSerialDevices(const QList<RadioPort>& ports) {
     return std::nullopt;
 }
 
-
 } // namespace rqv5::cli

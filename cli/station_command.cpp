@@ -32,9 +32,10 @@ void reportUnfinished(const QString& logPath, bool json) {
     if (!reading.error.isEmpty())
         printErr(QStringLiteral("rqv5flash: %1\n").arg(reading.error));
     for (const UnfinishedAttempt& attempt : reading.unfinished) {
-        printErr(QStringLiteral("rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio may need "
-                                "updating again\n")
-                     .arg(attempt.slot, attempt.device, timeText(attempt.time)));
+        printErr(
+            QStringLiteral("rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio may need "
+                           "updating again\n")
+                .arg(attempt.slot, attempt.device, timeText(attempt.time)));
         if (json)
             printOut(QString::fromUtf8(recordLine({
                 {QStringLiteral("schema"), 1},
@@ -83,15 +84,16 @@ void watchInterrupts(Station& station, StationView& view, InterruptNotifier& int
 }
 
 void watchLog(Station& station, StationView& view, const QString& logPath, StationRun& run) {
-    QObject::connect(&station, &Station::logFailed, &station, [&station, &view, logPath, &run](const QString& error) {
-        run.logFailed = true;
-        const int running = station.updatesRunning();
-        view.message(QStringLiteral("rqv5flash: the log %1 could not be written (%2); no new radio is "
-                                    "started%3\n")
-                         .arg(logPath, error,
-                              running > 0 ? QStringLiteral(", the updates in progress run to their end")
-                                          : QString()));
-    });
+    QObject::connect(
+        &station, &Station::logFailed, &station, [&station, &view, logPath, &run](const QString& error) {
+            run.logFailed = true;
+            const int running = station.updatesRunning();
+            view.message(QStringLiteral("rqv5flash: the log %1 could not be written (%2); no new radio is "
+                                        "started%3\n")
+                             .arg(logPath, error,
+                                  running > 0 ? QStringLiteral(", the updates in progress run to their end")
+                                              : QString()));
+        });
 }
 
 StationConfig configFor(const StationRequest& request, const ImageSource& image) {
@@ -101,6 +103,11 @@ StationConfig configFor(const StationRequest& request, const ImageSource& image)
     config.ports = request.ports;
     config.image = imageIdentity(image.image, image.source);
     return config;
+}
+
+StationWindow& stationWindow() {
+    static StationWindow window;
+    return window;
 }
 
 int runStation(const StationRequest& request) {
@@ -117,6 +124,9 @@ int runStation(const StationRequest& request) {
     // own warning would repeat it at every probe.
     QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false"));
     reportUnfinished(logPath, request.json);
+    if (request.window)
+        return stationWindow()(loaded->image, imageIdentity(loaded->image, loaded->source),
+                               configFor(request, *loaded), log);
 
     Station station(loaded->image, configFor(request, *loaded), log);
     std::optional<StationJsonEvents> events;
@@ -153,11 +163,14 @@ int stationCommand(const QStringList& arguments) {
     case StationArguments::Kind::Run:
         break;
     }
-    // The window's station is started by the program before it gets here
-    // whenever there is a display.
-    if (read.request.window)
+    // The program hands the window over only when it has a display.
+    if (read.request.window && !stationWindow())
         return refuse(QStringLiteral("the station window needs a display"), read.request.json, false);
     return runStation(read.request);
+}
+
+void setStationWindow(StationWindow window) {
+    stationWindow() = std::move(window);
 }
 
 } // namespace rqv5::cli

@@ -57,9 +57,8 @@ StationParser::StationParser()
                   "a usage error, a refused image or a log that cannot be opened (no port is opened), "
                   "130 when updates were abandoned.")) {
     command.parser.addOptions({image, baud, accessCode, log, rearmAfter, json, window});
-    command.parser.addPositionalArgument(QStringLiteral("PORT"),
-                                         QStringLiteral("A device path or COM1..COM16."),
-                                         QStringLiteral("[PORT...]"));
+    command.parser.addPositionalArgument(
+        QStringLiteral("PORT"), QStringLiteral("A device path or COM1..COM16."), QStringLiteral("[PORT...]"));
 }
 
 StationArguments refused(const QString& text, const StationRequest& known) {
@@ -98,8 +97,7 @@ std::optional<QString> readOptions(const StationParser& p, StationRequest& reque
             .arg(parser.value(p.rearmAfter));
     request.rearmAfterMs = *rearm;
     request.options.pinNumber = parser.value(p.accessCode);
-    request.wrongAccessCode =
-        parser.isSet(p.accessCode) && request.options.pinNumber != Link::AccessCode;
+    request.wrongAccessCode = parser.isSet(p.accessCode) && request.options.pinNumber != Link::AccessCode;
     return std::nullopt;
 }
 
@@ -123,6 +121,11 @@ StationArguments readStationArguments(const QStringList& arguments) {
     if (const auto error = checkSerialDevices(request.ports))
         return refused(*error, request);
     return {StationArguments::Kind::Run, request, {}};
+}
+
+bool asksForStationWindow(const QStringList& arguments) {
+    return !arguments.isEmpty() && arguments.first() == QLatin1String("station") &&
+           arguments.contains(QStringLiteral("--window"));
 }
 
 } // namespace rqv5::cli

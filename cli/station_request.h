@@ -42,4 +42,8 @@ struct StationArguments {
 // `arguments` begin with the command's name, "station".
 StationArguments readStationArguments(const QStringList& arguments);
 
+// Whether `arguments` (the program's, without its name) ask for the station
+// window: the program then needs a QApplication before the command runs.
+bool asksForStationWindow(const QStringList& arguments);
+
 } // namespace rqv5::cli

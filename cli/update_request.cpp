@@ -1,12 +1,11 @@
 #include "update_request.h"
 
-#include "link/link_options.h"
-
-#include <algorithm>
-
 #include "cli_output.h"
 #include "link/link.h"
+#include "link/link_options.h"
 #include "port_arguments.h"
+
+#include <algorithm>
 
 namespace rqv5::cli {
 

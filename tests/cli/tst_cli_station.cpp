@@ -65,8 +65,8 @@ public:
     }
 
     bool start(const QStringList& arguments, const QString& rearm = QStringLiteral("0.6")) {
-        startProgram(process, QStringList{"station", "--json", "--log", logPath_, "--rearm-after", rearm} +
-                                  arguments);
+        startProgram(process,
+                     QStringList{"station", "--json", "--log", logPath_, "--rearm-after", rearm} + arguments);
         return process.waitForStarted(10000);
     }
     // Reads events until `seen` holds for them, the program ends or `ms` pass.
@@ -290,6 +290,36 @@ private slots:
         QCOMPARE(region->stop().value("connect"), QByteArray("0"));
     }
 
+    // With a display, --window runs the same station in its window: the radio
+    // put on is updated and logged. Without one, the command says so.
+    void window() {
+        QTemporaryDir dir;
+        const QString log = dir.filePath("updates.jsonl");
+        const auto c = cable();
+        QVERIFY(c->started());
+
+        const ProgramRun headless = runProgram({"station", "--window", "--log", log, c->device()});
+        QCOMPARE(headless.status, 2);
+        QVERIFY2(headless.err.contains("the station window needs a display"), headless.err.constData());
+        QVERIFY(!QFile::exists(log));
+
+        QProcess program;
+        QProcessEnvironment env = terminalEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(RQV5_PROGRAM), {"station", "--window", "--log", log, c->device()});
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY(c->putOn().endsWith("on"));
+        QDeadlineTimer deadline(UpdateMs);
+        while (readLog(log).size() < 2 && !deadline.hasExpired() && program.state() == QProcess::Running)
+            QTest::qWait(100);
+        const QList<QJsonObject> records = readLog(log);
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[1].value("outcome").toString(), QStringLiteral("Completed."));
+        program.terminate();
+        program.waitForFinished(10000);
+    }
+
     // Four cables, radios put on at different times: each is updated with the image.
     void fourCables() {
         QTemporaryDir dir;
@@ -432,8 +462,9 @@ private slots:
         QVERIFY(next.waitForState(sim->device(), "waiting"));
         QCOMPARE(next.interrupt(), 0);
         const QRegularExpression message(
-            QStringLiteral("rqv5flash: the update on %1 \\(%1\\) begun at \\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z never ended; "
-                           "the radio may need updating again\n")
+            QStringLiteral(
+                "rqv5flash: the update on %1 \\(%1\\) begun at \\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z never ended; "
+                "the radio may need updating again\n")
                 .arg(QRegularExpression::escape(sim->device())));
         QVERIFY2(message.match(QString::fromUtf8(next.err)).hasMatch(), next.err.constData());
     }
@@ -447,7 +478,8 @@ private slots:
         StationProgram station(QStringLiteral("/dev/full"));
         QVERIFY(station.start({sim->device()}));
         QCOMPARE(station.finish(), 1);
-        QVERIFY2(station.err.contains("rqv5flash: the log /dev/full could not be written ("), station.err.constData());
+        QVERIFY2(station.err.contains("rqv5flash: the log /dev/full could not be written ("),
+                 station.err.constData());
         QCOMPARE(station.count("start"), 0);
         QCOMPARE(sim->stop().value("connect"), QByteArray("0"));
     }
@@ -467,9 +499,9 @@ private slots:
         log.replace("DIR", dir.path());
         PtySimulator radio;
         QVERIFY(radio.started());
-        const ProgramRun run = runProgram(QStringList{"station", "--log", log} +
-                                          (json ? QStringList{"--json"} : QStringList{}) +
-                                          QStringList{radio.device()});
+        const ProgramRun run =
+            runProgram(QStringList{"station", "--log", log} + (json ? QStringList{"--json"} : QStringList{}) +
+                       QStringList{radio.device()});
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains("rqv5flash: cannot open the log " + log.toUtf8()), run.err.constData());
         if (json)
