@@ -290,6 +290,25 @@ private slots:
         QCOMPARE(region->stop().value("connect"), QByteArray("0"));
     }
 
+    // A radio that answers one probe and then falls silent (a jack brushed in
+    // passing) is not taken for a radio: nothing is started.
+    void oneAnswerIsNoRadio() {
+        QTemporaryDir dir;
+        const auto c = cable();
+        QVERIFY(c->started());
+        StationProgram station(dir.filePath("updates.jsonl"));
+        QVERIFY(station.start({c->device()}));
+        QVERIFY(station.waitForState(c->device(), "waiting"));
+        QVERIFY(c->putOn({"--answer-first", "identify:1"}).endsWith("on"));
+        station.watch(2500);
+        QCOMPARE(station.count("start"), 0);
+        QCOMPARE(station.state(c->device()), QStringLiteral("waiting"));
+        QCOMPARE(station.interrupt(), 0);
+        const auto summary = c->stop();
+        QVERIFY(summary.value("identify").toInt() >= 3); // it was probed on, and answered once
+        QCOMPARE(summary.value("connect"), QByteArray("0"));
+    }
+
     // With a display, --window runs the same station in its window: the radio
     // put on is updated and logged. Without one, the command says so.
     void window() {

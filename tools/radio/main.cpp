@@ -120,6 +120,8 @@ QList<QCommandLineOption> radioOptions() {
         O("legacy-end-code", "Status at the head of the answer to a legacy end frame.", "code", "OK"),
         O("reply", "Send exactly these bytes in place of every answer to KIND.", "kind:hex"),
         O("ng", "Answer NG to the first n messages of KIND.", "kind:n"),
+        O("answer-first", "Answer only the first n messages of KIND, then nothing (the cable still echoes).",
+          "kind:n"),
         O("ok-instead", "Answer OK where the radio would give KIND's own code.", "kind"),
         O("late", "Answer KIND this much later; only the first n times if given.", "kind:ms[:n]"),
         O("processing", "Time spent on each message of KIND before answering.", "kind:ms"),
@@ -158,6 +160,11 @@ void readFaults(const QCommandLineParser& parser, RadioOptions& r) {
         const QStringList p = split(v, "ng", 2, 2);
         for (const Kind k : toKinds(p[0], "ng"))
             r.faultsFor(k).ngFirst = toInt(p[1], "ng", 1);
+    }
+    for (const QString& v : parser.values("answer-first")) {
+        const QStringList p = split(v, "answer-first", 2, 2);
+        for (const Kind k : toKinds(p[0], "answer-first"))
+            r.faultsFor(k).answerFirst = toInt(p[1], "answer-first", 1);
     }
     for (const QString& v : parser.values("ok-instead")) {
         for (const Kind k : toKinds(v, "ok-instead"))

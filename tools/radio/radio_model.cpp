@@ -294,7 +294,8 @@ void RadioModel::handle(Kind kind, const QByteArray& body, Micros now) {
     const bool late = faults.lateFirst == 0 || nth <= faults.lateFirst;
     const Micros ready = now + faults.processing + (late ? faults.late : 0);
     QByteArray answer;
-    if (radioOn_ && !options_.silent && !options_.echoOnly && now >= restartOver_) {
+    const bool answers = faults.answerFirst == 0 || nth <= faults.answerFirst;
+    if (radioOn_ && answers && !options_.silent && !options_.echoOnly && now >= restartOver_) {
         Answer a;
         if (nth <= faults.ngFirst) {
             a = {formOf(kind, body), "NG"};

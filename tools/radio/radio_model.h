@@ -35,6 +35,7 @@ std::optional<Kind> kindFromName(QByteArrayView name);
 // radios still count and record what they receive, but act on nothing.
 struct KindFaults {
     int ngFirst = 0;                   // answer "NG" to the first n, without acting on them
+    int answerFirst = 0;               // answer only the first n, then nothing (0: every one)
     bool okInstead = false;            // answer "OK" where the radio would give its own code
     std::optional<QByteArray> reply{}; // send exactly these bytes in place of every answer
     Micros late = 0;                   // answer this much later (the echo is never late)
