@@ -10,7 +10,7 @@ namespace rqv5 {
 
 QString socketShortName(const QString& byPathName) {
     static const QRegularExpression usb(
-        QStringLiteral("usb\\d*-\\d+:([0-9.]+)(?::\\d+\\.\\d+)?(?:-port(\\d+))?"));
+        QStringLiteral("usb(?:v\\d+)?-\\d+:([0-9.]+)(?::\\d+\\.\\d+)?(?:-port(\\d+))?"));
     const auto match = usb.match(byPathName);
     if (!match.hasMatch())
         return byPathName;
