@@ -30,6 +30,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace rqv5;
 using namespace rqv5::test;
@@ -330,7 +331,8 @@ private slots:
     // palette; the tile paints the palette's tint.
     void tileColorsReadable_data() {
         QTest::addColumn<QPalette>("palette");
-        QTest::newRow("light") << QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QTest::newRow("light") << fusion->standardPalette();
         QTest::newRow("dark") << darkPalette();
     }
 
