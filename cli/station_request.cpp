@@ -4,6 +4,7 @@
 #include "link/link.h"
 #include "link/link_options.h"
 #include "port_arguments.h"
+#include "write_options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,16 +18,7 @@ struct StationParser {
     StationParser();
 
     CommandParser command;
-    const QCommandLineOption image{QStringLiteral("image"),
-                                   QStringLiteral("Write FILE instead of the built-in firmware."),
-                                   QStringLiteral("FILE")};
-    const QCommandLineOption baud{QStringLiteral("baud"),
-                                  QStringLiteral("Line rate: 9600, 38400 or 57600 (the default)."),
-                                  QStringLiteral("RATE"), QStringLiteral("57600")};
-    const QCommandLineOption accessCode{QStringLiteral("access-code"),
-                                        QStringLiteral("Also erase and write the boot block when CODE is the "
-                                                       "access code, as the window's pin-number box does."),
-                                        QStringLiteral("CODE")};
+    const WriteOptions write;
     const QCommandLineOption log{QStringLiteral("log"),
                                  QStringLiteral("Append every attempt's start and end record to FILE "
                                                 "instead of ~/.local/state/rqv5flash/updates.jsonl."),
@@ -56,7 +48,7 @@ StationParser::StationParser()
                   "COM1..COM16. Exit status: 0 after a stop, 1 when the log could not be written, 2 for "
                   "a usage error, a refused image or a log that cannot be opened (no port is opened), "
                   "130 when updates were abandoned.")) {
-    command.parser.addOptions({image, baud, accessCode, log, rearmAfter, json, window});
+    command.parser.addOptions(write.list() + QList<QCommandLineOption>{log, rearmAfter, json, window});
     command.parser.addPositionalArgument(
         QStringLiteral("PORT"), QStringLiteral("A device path or COM1..COM16."), QStringLiteral("[PORT...]"));
 }
@@ -80,24 +72,19 @@ std::optional<int> rearmMs(const QString& text) {
 
 std::optional<QString> readOptions(const StationParser& p, StationRequest& request) {
     const QCommandLineParser& parser = p.command.parser;
-    const auto rate = std::find_if(LineRates.begin(), LineRates.end(),
-                                   [&](int r) { return QString::number(r) == parser.value(p.baud); });
-    if (rate == LineRates.end())
-        return QStringLiteral("--baud %1: the rates are 9600, 38400 and 57600").arg(parser.value(p.baud));
-    request.options.baud = *rate;
-    if (parser.isSet(p.image) && parser.value(p.image).isEmpty())
-        return QStringLiteral("--image needs a file name");
-    request.imagePath = parser.value(p.image);
-    if (parser.isSet(p.log) && parser.value(p.log).isEmpty())
-        return QStringLiteral("--log needs a file name");
-    request.logPath = parser.value(p.log);
+    WriteSettings write;
+    if (const auto error = readWriteOptions(parser, p.write, write))
+        return error;
+    request.options = write.options;
+    request.imagePath = write.imagePath;
+    request.wrongAccessCode = write.wrongAccessCode;
+    if (const auto error = readFileOption(parser, p.log, request.logPath))
+        return error;
     const auto rearm = rearmMs(parser.value(p.rearmAfter));
     if (!rearm)
         return QStringLiteral("--rearm-after %1: a number of seconds greater than 0 (0.5, 3, 10)")
             .arg(parser.value(p.rearmAfter));
     request.rearmAfterMs = *rearm;
-    request.options.pinNumber = parser.value(p.accessCode);
-    request.wrongAccessCode = parser.isSet(p.accessCode) && request.options.pinNumber != Link::AccessCode;
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "link/link.h"
 #include "link/link_options.h"
 #include "port_arguments.h"
+#include "write_options.h"
 
 #include <algorithm>
 
@@ -16,16 +17,7 @@ struct UpdateParser {
     UpdateParser();
 
     CommandParser command;
-    const QCommandLineOption image{QStringLiteral("image"),
-                                   QStringLiteral("Write FILE instead of the built-in firmware."),
-                                   QStringLiteral("FILE")};
-    const QCommandLineOption baud{QStringLiteral("baud"),
-                                  QStringLiteral("Line rate: 9600, 38400 or 57600 (the default)."),
-                                  QStringLiteral("RATE"), QStringLiteral("57600")};
-    const QCommandLineOption accessCode{QStringLiteral("access-code"),
-                                        QStringLiteral("Also erase and write the boot block when CODE is the "
-                                                       "access code, as the window's pin-number box does."),
-                                        QStringLiteral("CODE")};
+    const WriteOptions write;
     const QCommandLineOption json{QStringLiteral("json"),
                                   QStringLiteral("Print the results as one JSON document on standard output; "
                                                  "progress goes to standard error.")};
@@ -50,7 +42,7 @@ UpdateParser::UpdateParser()
                          "completed, 1 when any did not or a log record could not be written, 2 for a usage "
                          "error, a refused image or a log that cannot be opened (no port is opened), 130 "
                          "after Ctrl-C.")) {
-    command.parser.addOptions({image, baud, accessCode, json, log, all});
+    command.parser.addOptions(write.list() + QList<QCommandLineOption>{json, log, all});
     command.parser.addPositionalArgument(
         QStringLiteral("PORT"), QStringLiteral("A device path or COM1..COM16."), QStringLiteral("PORT..."));
 }
@@ -82,20 +74,14 @@ UpdateArguments readUpdateArguments(const QStringList& arguments) {
 
     UpdateRequest request;
     request.json = json;
-    const auto rate = std::find_if(LineRates.begin(), LineRates.end(),
-                                   [&](int r) { return QString::number(r) == parser.value(p.baud); });
-    if (rate == LineRates.end())
-        return refused(
-            QStringLiteral("--baud %1: the rates are 9600, 38400 and 57600").arg(parser.value(p.baud)), json);
-    request.options.baud = *rate;
-    if (parser.isSet(p.image) && parser.value(p.image).isEmpty())
-        return refused(QStringLiteral("--image needs a file name"), json);
-    request.imagePath = parser.value(p.image);
-    if (parser.isSet(p.log) && parser.value(p.log).isEmpty())
-        return refused(QStringLiteral("--log needs a file name"), json);
-    request.logPath = parser.value(p.log);
-    request.options.pinNumber = parser.value(p.accessCode);
-    request.wrongAccessCode = parser.isSet(p.accessCode) && !request.bootBlock();
+    WriteSettings write;
+    if (const auto error = readWriteOptions(parser, p.write, write))
+        return refused(*error, json);
+    request.options = write.options;
+    request.imagePath = write.imagePath;
+    request.wrongAccessCode = write.wrongAccessCode;
+    if (const auto error = readFileOption(parser, p.log, request.logPath))
+        return refused(*error, json);
 
     const bool all = parser.isSet(p.all);
     if (const auto error = collectPorts(parser.positionalArguments(), all, request.ports))

@@ -1,0 +1,33 @@
+#include "write_options.h"
+
+#include "link/link.h"
+
+#include <algorithm>
+
+namespace rqv5::cli {
+
+std::optional<QString> readWriteOptions(const QCommandLineParser& parser, const WriteOptions& options,
+                                        WriteSettings& settings) {
+    const QString baud = parser.value(options.baud);
+    const auto rate =
+        std::find_if(LineRates.begin(), LineRates.end(), [&](int r) { return QString::number(r) == baud; });
+    if (rate == LineRates.end())
+        return QStringLiteral("--baud %1: the rates are 9600, 38400 and 57600").arg(baud);
+    settings.options.baud = *rate;
+    if (const auto error = readFileOption(parser, options.image, settings.imagePath))
+        return error;
+    settings.options.pinNumber = parser.value(options.accessCode);
+    settings.wrongAccessCode =
+        parser.isSet(options.accessCode) && settings.options.pinNumber != Link::AccessCode;
+    return std::nullopt;
+}
+
+std::optional<QString> readFileOption(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                      QString& value) {
+    value = parser.value(option);
+    if (parser.isSet(option) && value.isEmpty())
+        return QStringLiteral("--%1 needs a file name").arg(option.names().constFirst());
+    return std::nullopt;
+}
+
+} // namespace rqv5::cli

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "link/radio_update.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace rqv5::cli {
+
+// The options of every command that writes radios: which image, at which line
+// rate, with or without the boot block.
+struct WriteOptions {
+    const QCommandLineOption image{QStringLiteral("image"),
+                                   QStringLiteral("Write FILE instead of the built-in firmware."),
+                                   QStringLiteral("FILE")};
+    const QCommandLineOption baud{QStringLiteral("baud"),
+                                  QStringLiteral("Line rate: 9600, 38400 or 57600 (the default)."),
+                                  QStringLiteral("RATE"), QStringLiteral("57600")};
+    const QCommandLineOption accessCode{QStringLiteral("access-code"),
+                                        QStringLiteral("Also erase and write the boot block when CODE is the "
+                                                       "access code, as the window's pin-number box does."),
+                                        QStringLiteral("CODE")};
+
+    QList<QCommandLineOption> list() const { return {image, baud, accessCode}; }
+};
+
+// What they ask for.
+struct WriteSettings {
+    UpdateOptions options;
+    QString imagePath; // empty: the built-in firmware
+    // --access-code was given, but not the access code: the boot block is left alone.
+    bool wrongAccessCode = false;
+};
+
+// Reads them from a parsed command line; nothing, or what is wrong with one.
+std::optional<QString> readWriteOptions(const QCommandLineParser& parser, const WriteOptions& options,
+                                        WriteSettings& settings);
+
+// A FILE option: its value, or why it has none when it was given empty.
+std::optional<QString> readFileOption(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                      QString& value);
+
+} // namespace rqv5::cli
