@@ -20,8 +20,7 @@
 //   bench_station [--parts start,parallel,idle,soak] [--seatings 12] [--idle-s 20]
 //                 [--soak 200] [--frame-us 1000]
 #include "firmware.h"
-#include "pty_simulator.h"
-#include "station/station.h"
+#include "station_rig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -122,32 +121,19 @@ MemoryImage shortImage() {
 }
 
 // A station on its own cables (simulators started with no radio on them).
-struct StationRun {
-    QTemporaryDir dir;
-    AttemptLog log;
-    std::vector<std::unique_ptr<PtySimulator>> cables;
-    std::unique_ptr<Station> station;
-
-    bool start(const MemoryImage& image, int count, const SlotTiming& timing, const QStringList& cableOptions) {
+struct StationRun : rqv5::test::SimulatedStation {
+    bool start(const MemoryImage& image, int count, const SlotTiming& timing,
+               const QStringList& cableOptions) {
         StationConfig config;
         config.timing = timing;
         config.image = imageIdentity(image, QStringLiteral("bench"));
-        for (int i = 0; i < count; ++i) {
-            cables.push_back(
-                std::make_unique<PtySimulator>(cableOptions + QStringList{QStringLiteral("--cable-only")}));
-            if (!cables.back()->started())
-                return false;
-            config.ports.append({QStringLiteral("cable%1").arg(i + 1), 0, cables.back()->device()});
-        }
-        if (!log.open(dir.filePath(QStringLiteral("updates.jsonl"))).ok())
+        if (!startCables(count, config, cableOptions))
             return false;
         station = std::make_unique<Station>(image, config, log);
         station->start();
         return waitFor([this] { return allWaiting(); }, 20000);
     }
 
-    const StationSlot& slot(int i) const { return station->slotList().at(i); }
-    int updates(int i) const { return slot(i).passed + slot(i).failed; }
     bool allWaiting() const {
         const auto& list = station->slotList();
         return std::all_of(list.begin(), list.end(),
@@ -270,8 +256,8 @@ bool benchIdle(int seconds) {
     const double cpu0 = cpuSeconds(), wall0 = wallSeconds();
     pause(seconds * 1000);
     const double cpu = cpuSeconds() - cpu0, wall = wallSeconds() - wall0;
-    std::printf("  CPU                 %8.3f s in %.1f s = %.3f %% of one core (goal: under 1 %%)\n", cpu, wall,
-                100.0 * cpu / wall);
+    std::printf("  CPU                 %8.3f s in %.1f s = %.3f %% of one core (goal: under 1 %%)\n", cpu,
+                wall, 100.0 * cpu / wall);
     return run.allWaiting();
 }
 
@@ -318,8 +304,8 @@ bool benchSoak(int seatings) {
     const int fdsAfter = openDescriptors();
     const long rssAfter = residentKb();
     const StationTotals& totals = run.station->totals();
-    std::printf("  seatings            %d ended in %.1f s, %d completed, %d failed\n", ended, wall, totals.passed,
-                totals.failed);
+    std::printf("  seatings            %d ended in %.1f s, %d completed, %d failed\n", ended, wall,
+                totals.passed, totals.failed);
     std::printf("  rss                 before %ld KB, after 10 seatings %ld KB, after %d %ld KB\n", rssBefore,
                 rssAfter10, ended, rssAfter);
     std::printf("  rss growth          %+8ld KB (goal: under 2048 KB)\n", rssAfter - rssAfter10);

@@ -9,9 +9,9 @@
 #include "firmware.h"
 #include "image/image_file.h"
 #include "pty_available.h"
-#include "pty_simulator.h"
 #include "recorded_message.h"
 #include "srecord_writer.h"
+#include "station_rig.h"
 #include "window_fixture.h"
 
 #include <QFile>
@@ -39,22 +39,9 @@ namespace {
 
 constexpr int UpdateMs = 60000;
 
-SlotTiming quickTiming() {
-    SlotTiming t;
-    t.probePeriodMs = 100;
-    t.confirmAfterMs = 50;
-    t.rearmAfterMs = 600;
-    t.unpluggedRetryMs = 200;
-    return t;
-}
-
 // Cables on pseudo-terminals, the station over them and its window, with
 // recorders in place of the dialogs.
-struct Bench {
-    QTemporaryDir dir;
-    AttemptLog log;
-    std::vector<std::unique_ptr<PtySimulator>> cables;
-    std::unique_ptr<Station> station;
+struct Bench : SimulatedStation {
     std::unique_ptr<StationWindow> window;
     ScriptedCloseQuestion* question = nullptr;
     QList<RecordedMessage> messages;
@@ -65,17 +52,10 @@ struct Bench {
         config.timing = quickTiming();
         config.image = imageIdentity(embeddedImage(), QStringLiteral("built-in"));
         config.byPathDir = dir.filePath(QStringLiteral("by-path"));
-        for (int i = 0; i < count; ++i) {
-            cables.push_back(
-                std::make_unique<PtySimulator>(cableOptions + QStringList{QStringLiteral("--cable-only")}));
-            if (!cables.back()->started())
-                return false;
-            config.ports.append({QStringLiteral("cable%1").arg(i + 1), 0, cables.back()->device()});
-        }
+        if (!startCables(count, config, cableOptions))
+            return false;
         for (const QString& device : extraPorts)
             config.ports.append({device, 0, device});
-        if (!log.open(dir.filePath(QStringLiteral("updates.jsonl"))).ok())
-            return false;
         station = std::make_unique<Station>(embeddedImage(), config, log);
         StationWindowEnvironment env;
         env.messages = [this](const QString& text, const QString& title, MessageIcon icon) {
@@ -95,15 +75,10 @@ struct Bench {
         return true;
     }
 
-    const StationSlot& slot(int i) const { return station->slotList().at(i); }
     SlotTile& tile(int i) const { return *window->tile(i); }
-    int updates(int i) const { return slot(i).passed + slot(i).failed; }
 
-    bool waitFor(const std::function<bool()>& condition, int ms = UpdateMs) {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired())
-            QTest::qWait(20);
-        return condition();
+    static bool waitFor(const std::function<bool()>& condition, int ms = UpdateMs) {
+        return SimulatedStation::waitFor(condition, ms);
     }
 };
 

@@ -5,8 +5,7 @@
 #include "firmware.h"
 #include "pty_available.h"
 #include "pty_pair.h"
-#include "pty_simulator.h"
-#include "station/station.h"
+#include "station_rig.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -24,51 +23,24 @@ namespace {
 
 constexpr int UpdateMs = 60000;
 
-// Short probe times keep the test quick; the rules are the same.
-SlotTiming quickTiming() {
-    SlotTiming t;
-    t.probePeriodMs = 100;
-    t.confirmAfterMs = 50;
-    t.rearmAfterMs = 600;
-    t.unpluggedRetryMs = 200;
-    return t;
-}
-
-struct Bench {
-    QTemporaryDir dir;
-    AttemptLog log;
-    std::vector<std::unique_ptr<PtySimulator>> cables;
-    std::unique_ptr<Station> station;
-
+struct Bench : SimulatedStation {
     // Cables with no radio on them.
     bool start(int count, const std::function<void(StationConfig&)>& change = {},
                const QStringList& cableOptions = {}) {
         StationConfig config;
         config.timing = quickTiming();
         config.image = imageIdentity(embeddedImage(), QStringLiteral("built-in"));
-        for (int i = 0; i < count; ++i) {
-            cables.push_back(
-                std::make_unique<PtySimulator>(cableOptions + QStringList{QStringLiteral("--cable-only")}));
-            if (!cables.back()->started())
-                return false;
-            config.ports.append({QStringLiteral("cable%1").arg(i + 1), 0, cables.back()->device()});
-        }
+        if (!startCables(count, config, cableOptions))
+            return false;
         if (change)
             change(config);
-        if (!log.open(dir.filePath(QStringLiteral("updates.jsonl"))).ok())
-            return false;
         station = std::make_unique<Station>(embeddedImage(), config, log);
         station->start();
         return true;
     }
 
-    const StationSlot& slot(int i) const { return station->slotList().at(i); }
-
-    bool waitFor(const std::function<bool()>& condition, int ms = UpdateMs) {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired())
-            QTest::qWait(20);
-        return condition();
+    static bool waitFor(const std::function<bool()>& condition, int ms = UpdateMs) {
+        return SimulatedStation::waitFor(condition, ms);
     }
 
     QList<QJsonObject> records() const {
@@ -83,7 +55,7 @@ struct Bench {
 };
 
 int countUpdates(const Bench& b, int slot) {
-    return b.slot(slot).passed + b.slot(slot).failed;
+    return b.updates(slot);
 }
 
 } // namespace
