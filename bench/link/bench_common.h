@@ -4,24 +4,13 @@
 // wired to the simulator program, and the process's CPU clock.
 
 #include "app/frm_main.h"
+#include "bench/process_usage.h"
 #include "pty_simulator.h"
 
 #include <ctime>
 #include <memory>
 
 namespace rqv5::bench {
-
-inline double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-inline double wallSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // The program's window with COM1 wired to `device` and messages collected
 // instead of shown.

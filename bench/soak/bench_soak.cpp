@@ -17,31 +17,11 @@
 #include <filesystem>
 
 using namespace rqv5;
+using namespace rqv5::bench;
 
 namespace {
 
 constexpr int Runs = 20;
-
-// VmRSS of this process, in KB.
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toLong();
-    return -1;
-}
-
-// Descriptors open in this process, the one used to list them not counted.
-int openDescriptors() {
-    std::error_code ec;
-    int n = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        ++n;
-    return n - 1;
-}
 
 } // namespace
 

@@ -19,6 +19,7 @@
 //
 //   bench_station [--parts start,parallel,idle,soak] [--seatings 12] [--idle-s 20]
 //                 [--soak 200] [--frame-us 1000]
+#include "bench/process_usage.h"
 #include "firmware.h"
 #include "station_rig.h"
 
@@ -39,48 +40,12 @@
 #include <vector>
 
 using namespace rqv5;
+using namespace rqv5::bench;
 using rqv5::test::PtySimulator;
 
 namespace {
 
 constexpr int UpdateMs = 180000;
-
-double wallSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// User and system time of every thread of this process.
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// VmRSS of this process, in KB.
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toLong();
-    return -1;
-}
-
-// Descriptors open in this process, the one used to list them not counted.
-int openDescriptors() {
-    std::error_code ec;
-    int n = 0;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        ++n;
-    return n - 1;
-}
 
 // Runs the event loop for `ms` without spinning.
 void pause(int ms) {
