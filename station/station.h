@@ -83,9 +83,9 @@ public:
     QString logError() const;
 
 signals:
-    void slotAdded(rqv5::SlotIndex slot);
-    // The cable's whole status changed at once (slotList().at(slot)).
-    void slotChanged(rqv5::SlotIndex slot);
+    void slotAdded(rqv5::SlotIndex index);
+    // The cable's whole status changed at once (slotList().at(index)).
+    void slotChanged(rqv5::SlotIndex index);
     // A record just written to the log.
     void recordWritten(const QJsonObject& record);
     void logFailed(const QString& error);
@@ -95,8 +95,8 @@ private:
     SlotIndex addSlot(const QString& socket, const QString& name, const QString& device,
                       const std::optional<AdapterInfo>& adapter);
     // The cable's thread: the start record is on the disk before the update goes on.
-    std::shared_ptr<const MemoryImage> beginAttempt(const SlotIdentity& slot);
-    void endAttempt(const SlotIdentity& slot, const RadioResult& result);
+    std::shared_ptr<const MemoryImage> beginAttempt(const SlotIdentity& cable);
+    void endAttempt(const SlotIdentity& cable, const RadioResult& result);
     bool writeRecord(const std::function<LogStatus()>& write);
     void onStatus(const SlotStatus& status);
     void onWorkerFinished();
