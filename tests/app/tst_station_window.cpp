@@ -133,52 +133,53 @@ private slots:
         QVERIFY(b.start(1, {"--baud", "230400"})); // paced, so the write is seen in progress
         SlotTile& tile = b.tile(0);
         QVERIFY(b.waitFor([&] { return tile.look() == TileLook::Waiting; }, 5000));
-        QCOMPARE(tile.lblState->text(), QStringLiteral("Waiting for a radio"));
-        QCOMPARE(tile.lblName->text(), QStringLiteral("cable1"));
-        QCOMPARE(tile.lblDevice->text(), b.cables[0]->device());
-        QVERIFY(b.window->cmdFirmware->isEnabled());
+        QCOMPARE(tile.stateLabel->text(), QStringLiteral("Waiting for a radio"));
+        QCOMPARE(tile.nameLabel->fullText(), QStringLiteral("cable1"));
+        QCOMPARE(tile.deviceLabel->fullText(), b.cables[0]->device());
+        QVERIFY(b.window->firmwareButton->isEnabled());
 
         QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
         QVERIFY(b.waitFor([&] { return b.slot(0).step == UpdateStep::Write && b.slot(0).row > 0xC800; }));
         QCOMPARE(tile.look(), TileLook::Updating);
-        QCOMPARE(tile.lblState->text(), QStringLiteral("Updating"));
-        QVERIFY(tile.barUpdate->isVisible());
-        QVERIFY(tile.barUpdate->value() > 0 && tile.barUpdate->value() < 100);
-        QVERIFY2(tile.lblDetail->text().startsWith(
-                     QStringLiteral("write %1 % \u00b7 00:").arg(tile.barUpdate->value())),
-                 qPrintable(tile.lblDetail->text()));
-        QVERIFY(!b.window->cmdFirmware->isEnabled()); // no other image while a radio is written
+        QCOMPARE(tile.stateLabel->text(), QStringLiteral("Updating"));
+        QVERIFY(tile.progressBar->isVisible());
+        QVERIFY(tile.progressBar->value() > 0 && tile.progressBar->value() < 100);
+        QVERIFY2(tile.detailLabel->text().startsWith(
+                     QStringLiteral("write %1 % \u00b7 00:").arg(tile.progressBar->value())),
+                 qPrintable(tile.detailLabel->text()));
+        QVERIFY(!b.window->firmwareButton->isEnabled()); // no other image while a radio is written
 
         QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
         QCOMPARE(tile.look(), TileLook::Completed);
-        QCOMPARE(tile.lblState->text(), QStringLiteral("Completed."));
-        QVERIFY(tile.lblDetail->text().startsWith(QStringLiteral("in 00:")));
-        QVERIFY(!tile.barUpdate->isVisible());
-        QCOMPARE(tile.lblCounts->text(), QStringLiteral("passed 1 \u00b7 failed 0"));
-        QVERIFY2(b.window->lblTotals->text().startsWith(QStringLiteral("Passed 1   Failed 0   Yield 100 %")),
-                 qPrintable(b.window->lblTotals->text()));
-        QVERIFY(b.window->cmdFirmware->isEnabled());
+        QCOMPARE(tile.stateLabel->text(), QStringLiteral("Completed."));
+        QVERIFY(tile.detailLabel->text().startsWith(QStringLiteral("in 00:")));
+        QVERIFY(!tile.progressBar->isVisible());
+        QCOMPARE(tile.countsLabel->text(), QStringLiteral("passed 1 \u00b7 failed 0"));
+        QVERIFY2(
+            b.window->totalsLabel->text().startsWith(QStringLiteral("Passed 1   Failed 0   Yield 100 %")),
+            qPrintable(b.window->totalsLabel->text()));
+        QVERIFY(b.window->firmwareButton->isEnabled());
 
         // Taken off: waiting again, the last outcome still shown.
         QCOMPARE(b.cables[0]->takeOff(), QByteArray("radio 1 off"));
         QVERIFY(b.waitFor([&] { return tile.look() == TileLook::Waiting; }, 5000));
-        QVERIFY2(tile.lblHint->text().startsWith(QStringLiteral("Last radio: Completed. in 00:")),
-                 qPrintable(tile.lblHint->text()));
+        QVERIFY2(tile.hintLabel->text().startsWith(QStringLiteral("Last radio: Completed. in 00:")),
+                 qPrintable(tile.hintLabel->text()));
 
         QCOMPARE(b.cables[0]->putOn({"--ng", "pg:10"}), QByteArray("radio 2 on"));
         QVERIFY(b.waitFor([&] { return b.updates(0) == 2; }));
         QCOMPARE(tile.look(), TileLook::Failed);
         QVERIFY(!b.slot(0).last->outcome.passed());
-        QCOMPARE(tile.lblState->text(), QStringLiteral("Write failed."));
+        QCOMPARE(tile.stateLabel->text(), QStringLiteral("Write failed."));
         QVERIFY(!b.slot(0).last->diagnosis().isEmpty());
-        QCOMPARE(tile.lblDetail->text(), b.slot(0).last->diagnosis());
-        QCOMPARE(tile.lblHint->text(), QStringLiteral("Take the radio off and put it back to try again"));
-        QCOMPARE(tile.lblCounts->text(), QStringLiteral("passed 1 \u00b7 failed 1"));
-        QVERIFY(b.window->lblTotals->text().startsWith(QStringLiteral("Passed 1   Failed 1   Yield 50 %")));
+        QCOMPARE(tile.detailLabel->text(), b.slot(0).last->diagnosis());
+        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Take the radio off and put it back to try again"));
+        QCOMPARE(tile.countsLabel->text(), QStringLiteral("passed 1 \u00b7 failed 1"));
+        QVERIFY(b.window->totalsLabel->text().startsWith(QStringLiteral("Passed 1   Failed 1   Yield 50 %")));
 
         QCOMPARE(b.cables[0]->takeOff(), QByteArray("radio 2 off"));
         QVERIFY(b.waitFor([&] { return tile.look() == TileLook::Waiting; }, 5000));
-        QCOMPARE(tile.lblHint->text(), QStringLiteral("Last radio: Write failed."));
+        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Last radio: Write failed."));
     }
 
     // Pause lets no new radio begin; Resume lets the waiting one begin.
@@ -187,9 +188,9 @@ private slots:
         Bench b;
         QVERIFY(b.start(1));
         QVERIFY(b.waitFor([&] { return b.tile(0).look() == TileLook::Waiting; }, 5000));
-        b.window->cmdPause->click();
+        b.window->pauseButton->click();
         QVERIFY(b.station->paused());
-        QCOMPARE(b.window->cmdPause->text(), QStringLiteral("Resume"));
+        QCOMPARE(b.window->pauseButton->text(), QStringLiteral("&Resume"));
 
         QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
         QTest::qWait(1500); // many probes: the radio answers each, and is not started
@@ -197,11 +198,11 @@ private slots:
         QCOMPARE(b.updates(0), 0);
         QCOMPARE(QFileInfo(b.log.path()).size(), 0);
 
-        b.window->cmdPause->click();
+        b.window->pauseButton->click();
         QVERIFY(!b.station->paused());
-        QCOMPARE(b.window->cmdPause->text(), QStringLiteral("Pause"));
+        QCOMPARE(b.window->pauseButton->text(), QStringLiteral("&Pause"));
         QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
-        QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Completed."));
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
     }
 
     // A refused file leaves the image as it was and names its line; an
@@ -231,10 +232,10 @@ private slots:
         b.firmwareFile = writeFile(b.dir, lines);
         QVERIFY(b.waitFor([&] { return b.tile(0).look() == TileLook::Waiting; }, 5000));
         const ImageIdentity builtIn = b.station->config().image;
-        const QString shownBefore = b.window->lblImage->text();
+        const QString shownBefore = b.window->imageLabel->fullText();
         QVERIFY(shownBefore.startsWith(QStringLiteral("Image: built-in firmware   CRC-32 ")));
 
-        b.window->cmdFirmware->click();
+        b.window->firmwareButton->click();
         MemoryImage loaded;
         std::int16_t loadError = 0;
         const bool accepted = LoadImageFile(b.firmwareFile, loaded, loadError).loaded();
@@ -246,18 +247,18 @@ private slots:
             QVERIFY2(b.messages[0].text.startsWith(QStringLiteral("firmware.mot was refused: ") + refusal),
                      qPrintable(b.messages[0].text));
             QCOMPARE(b.station->config().image, builtIn);
-            QCOMPARE(b.window->lblImage->text(), shownBefore);
+            QCOMPARE(b.window->imageLabel->fullText(), shownBefore);
             return;
         }
         QVERIFY(b.messages.isEmpty());
         QCOMPARE(b.station->config().image, imageIdentity(loaded, b.firmwareFile));
-        QCOMPARE(b.window->lblImage->text(),
+        QCOMPARE(b.window->imageLabel->fullText(),
                  QStringLiteral("Image: firmware.mot   CRC-32 %1")
                      .arg(QString::number(imageIdentity(loaded, {}).crc32, 16).rightJustified(8, '0')));
 
         QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
         QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
-        QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Completed."));
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
         b.cables[0]->stop();
         QCOMPARE(updatedFlashMismatch(b.cables[0]->radioFlash(1), loaded), QString());
     }
@@ -290,7 +291,7 @@ private slots:
         if (!close) {
             QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
             QVERIFY(b.window->isVisible());
-            QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Completed."));
+            QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
             QVERIFY(b.window->close()); // nothing updating: closes without asking
             QCOMPARE(b.question->asked, 1);
             return;
@@ -298,7 +299,7 @@ private slots:
         QVERIFY(finished.wait(UpdateMs));
         QVERIFY(b.waitFor([&] { return !b.window->isVisible(); }, 5000));
         QVERIFY(b.slot(0).last->interrupted);
-        QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Interrupted."));
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Interrupted."));
         QCOMPARE(b.question->asked, 1);
     }
 
@@ -382,16 +383,16 @@ private slots:
         // The screen less a title bar and a panel.
         b.window->resize(1366, 768 - 64);
         QTest::qWait(50);
-        QCOMPARE(b.window->scrTiles->verticalScrollBar()->isVisible(), scrolls);
+        QCOMPARE(b.window->tilesArea->verticalScrollBar()->isVisible(), scrolls);
         QCOMPARE(b.window->tileCount(), cables);
-        const QFontInfo state(b.window->tile(0)->lblState->font());
+        const QFontInfo state(b.window->tile(0)->stateLabel->font());
         QVERIFY(state.pixelSize() >= 20);
-        const QRect shown = b.window->scrTiles->viewport()->rect();
+        const QRect shown = b.window->tilesArea->viewport()->rect();
         for (int i = 0; i < 16; ++i) {
             SlotTile* tile = b.window->tile(i);
-            const QRect at(tile->mapTo(b.window->scrTiles->viewport(), QPoint(0, 0)), tile->size());
+            const QRect at(tile->mapTo(b.window->tilesArea->viewport(), QPoint(0, 0)), tile->size());
             QVERIFY2(shown.contains(at) || scrolls, qPrintable(QString::number(i)));
-            QVERIFY(tile->lblHint->height() >= tile->lblHint->sizeHint().height());
+            QVERIFY(tile->hintLabel->height() >= tile->hintLabel->sizeHint().height());
         }
     }
 };
