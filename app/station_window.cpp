@@ -321,7 +321,6 @@ SlotTile::SlotTile(QWidget* parent) : QFrame(parent) {
     deviceLabel = makeElided(this, "deviceLabel", DevicePixels);
     countsLabel = makeLabel(this, "countsLabel", CountsPixels);
     // The name gets the room it needs first; the device what is left.
-    nameLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     top->addWidget(nameLabel, 2);
     top->addWidget(deviceLabel, 1);
     top->addWidget(countsLabel);
@@ -372,6 +371,7 @@ void SlotTile::present(const StationSlot& slot, const TileNotes& notes, StationH
     nameLabel->setFullText(slot.name);
     // A cable given by its device is named by it already.
     deviceLabel->setFullText(slot.device == slot.name ? QString() : slot.device);
+    deviceLabel->setVisible(!deviceLabel->fullText().isEmpty());
     setToolTip(slot.socket);
     countsLabel->setText(QStringLiteral("passed %1 \u00b7 failed %2").arg(slot.passed).arg(slot.failed));
     stateLabel->setText(text.state);
@@ -548,7 +548,7 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
         };
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setContentsMargins(10, 4, 10, 4);
     layout->setSpacing(6);
     layout->addLayout(makeHeader(logPath));
     bannerLabel = makeLabel(this, "bannerLabel", 18, true);
@@ -596,8 +596,8 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
 void StationWindow::makeTilesArea() {
     tilesArea = new QScrollArea(this);
     tilesArea->setObjectName(QStringLiteral("tilesArea"));
+    tilesArea->setFrameShape(QFrame::Box);
     tilesArea->setWidgetResizable(true);
-    tilesArea->setFrameShape(QFrame::NoFrame);
     tilesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     flow_ = new TileFlow(tilesArea);
     tilesArea->setWidget(flow_);
@@ -618,6 +618,7 @@ QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
     pauseButton->setObjectName(QStringLiteral("pauseButton"));
     firmwareButton = new QPushButton(QStringLiteral("&Firmware..."), this);
     firmwareButton->setObjectName(QStringLiteral("firmwareButton"));
+    firmwareButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
     for (QPushButton* button : {pauseButton, firmwareButton}) {
         button->setFont(pixelFont(16));
         button->setMinimumHeight(36);
@@ -656,8 +657,21 @@ void StationWindow::setWrongAccessCode(bool wrong) {
 
 void StationWindow::showUnfinished(const QList<UnfinishedAttempt>& unfinished) {
     unfinished_ = unfinished;
-    for (int i = 0; i < tiles_.size(); ++i)
+    for (int i = 0; i < tiles_.size(); ++i) {
+        noteUnfinished(i);
         onSlotChanged(i);
+    }
+}
+
+// An update of an earlier run on this cable that never ended, until a radio
+// is updated here.
+void StationWindow::noteUnfinished(int index) {
+    const StationSlot& slot = station_.slotList().at(index);
+    if (slot.last || slot.state == SlotState::Updating)
+        return;
+    for (const UnfinishedAttempt& attempt : unfinished_)
+        if (attempt.device == slot.device || attempt.slot == slot.socket || attempt.slot == slot.name)
+            notes_[index].unfinished = attempt;
 }
 
 StationHold StationWindow::hold() const {
@@ -681,10 +695,7 @@ void StationWindow::onSlotAdded(int slot) {
         notes_.append(TileNotes{});
         const StationSlot& added = station_.slotList().at(index);
         notes_.last().failuresSeen = added.failed;
-        // An update of an earlier run on this cable that never ended.
-        for (const UnfinishedAttempt& attempt : unfinished_)
-            if (attempt.device == added.device || attempt.slot == added.socket || attempt.slot == added.name)
-                notes_.last().unfinished = attempt;
+        noteUnfinished(index);
         flow_->addTile(tile);
     }
     onSlotChanged(slot);
@@ -740,6 +751,8 @@ void StationWindow::refresh() {
             .arg(any ? QStringLiteral("%1 %").arg(qRound(100 * totals.yield())) : QStringLiteral("-"))
             .arg(perHour ? QString::number(*perHour, 'f', 1) : QStringLiteral("\u2014")));
     pauseButton->setText(station_.paused() ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    // Alt+P whichever the label, also where the platform gives labels no mnemonics.
+    pauseButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
     pauseButton->setEnabled(!closing_ && !stationFinished_);
     firmwareButton->setEnabled(!closing_ && !stationFinished_ && !anyUpdating());
     const StationHold now = hold();

@@ -180,6 +180,7 @@ private:
     void onSlotAdded(int slot);
     void onSlotChanged(int slot);
     void noteSlot(int slot);
+    void noteUnfinished(int slot);
     void presentTile(int slot);
     void onFinished();
     void refresh();
