@@ -431,6 +431,9 @@ void SlotTile::changeEvent(QEvent* event) {
 
 TileFlow::TileFlow(QScrollArea* area) : area_(area) {
     setObjectName(QStringLiteral("tileFlow"));
+    pending_.setSingleShot(true);
+    pending_.setInterval(0);
+    connect(&pending_, &QTimer::timeout, this, &TileFlow::relayout);
 }
 
 void TileFlow::addTile(SlotTile* tile) {
@@ -737,7 +740,7 @@ void StationWindow::noteSlot(int index) {
 
 void StationWindow::presentTile(int slot) {
     tiles_[slot]->present(station_.slotList().at(slot), notes_[slot], hold());
-    flow_->relayout();
+    flow_->scheduleRelayout();
 }
 
 void StationWindow::refresh() {

@@ -116,6 +116,8 @@ public:
     explicit TileFlow(QScrollArea* area);
     void addTile(SlotTile* tile);
     void relayout();
+    // Once the events at hand are handled: a tile's words changed.
+    void scheduleRelayout() { pending_.start(); }
     int columns() const { return columns_; }
 
 protected:
@@ -126,6 +128,7 @@ private:
     QList<SlotTile*> tiles_;
     int columns_ = 1;
     bool laying_ = false;
+    QTimer pending_; // many slot changes, one relayout
 };
 
 // What the window needs from its surroundings, replaceable by tests so that
