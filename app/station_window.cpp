@@ -433,7 +433,7 @@ TileFlow::TileFlow(QScrollArea* area) : area_(area) {
     setObjectName(QStringLiteral("tileFlow"));
     pending_.setSingleShot(true);
     pending_.setInterval(0);
-    connect(&pending_, &QTimer::timeout, this, &TileFlow::relayout);
+    connect(&pending_, &QTimer::timeout, this, &TileFlow::relayoutWhereOverflowing);
 }
 
 void TileFlow::addTile(SlotTile* tile) {
@@ -441,6 +441,19 @@ void TileFlow::addTile(SlotTile* tile) {
     tiles_.append(tile);
     tile->show();
     relayout();
+    // A tile's first words come after it is added.
+    pending_.start();
+}
+
+// Laying every tile out again costs fonts set on each: only when a tile's
+// words no longer fit it.
+void TileFlow::relayoutWhereOverflowing() {
+    for (SlotTile* tile : tiles_)
+        if (tile->height() <
+            (tile->hasHeightForWidth() ? tile->heightForWidth(tile->width()) : tile->sizeHint().height())) {
+            relayout();
+            return;
+        }
 }
 
 void TileFlow::resizeEvent(QResizeEvent* event) {

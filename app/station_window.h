@@ -116,7 +116,8 @@ public:
     explicit TileFlow(QScrollArea* area);
     void addTile(SlotTile* tile);
     void relayout();
-    // Once the events at hand are handled: a tile's words changed.
+    // Once the events at hand are handled: a tile's words changed, and laid
+    // out again should they no longer fit their tile.
     void scheduleRelayout() { pending_.start(); }
     int columns() const { return columns_; }
 
@@ -124,6 +125,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void relayoutWhereOverflowing();
     QScrollArea* area_;
     QList<SlotTile*> tiles_;
     int columns_ = 1;
