@@ -237,8 +237,11 @@ TileLook tileLook(const StationSlot& slot) {
         return TileLook::Waiting;
     case SlotState::Updating:
         return TileLook::Updating;
-    case SlotState::Updated:
-        return slot.last && passedRadio(*slot.last) ? TileLook::Completed : TileLook::Failed;
+    case SlotState::Completed:
+        return TileLook::Completed;
+    case SlotState::Failed:
+    case SlotState::Interrupted:
+        return TileLook::Failed;
     case SlotState::RegionError:
     case SlotState::Refused:
         return TileLook::NotUpdated;

@@ -130,6 +130,8 @@ StationCheck checkImageAndLog(const StationRequest& request) {
     // own warning would repeat it at every probe.
     QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false"));
     checked.unfinished = reportUnfinished(checked.logPath, request.json);
+    for (const QString& warning : request.warnings)
+        printErr(warning);
     return {std::move(checked), ExitSuccess};
 }
 

@@ -1,5 +1,5 @@
-// The station window on the offscreen platform, over the station core and the
-// simulator program on pseudo-terminals: a tile follows its cable (waiting,
+// The station window on the offscreen platform, over the station core and
+// simulated cables on virtual clocks: a tile follows its cable (waiting,
 // updating, completed with the CRC-32 written, taken off with the outcome
 // kept, a failure with its diagnosis asking for attention, a radio of another
 // region remembered), Pause (also Alt+P) holds new radios back until Resume
@@ -11,10 +11,9 @@
 #include "app/widgets.h"
 #include "firmware.h"
 #include "image/image_file.h"
-#include "pty_available.h"
 #include "recorded_message.h"
 #include "srecord_writer.h"
-#include "station_rig.h"
+#include "virtual_station.h"
 #include "window_fixture.h"
 
 #include <QDir>
@@ -22,7 +21,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -42,26 +40,34 @@ using namespace rqv5::test;
 
 namespace {
 
-constexpr int UpdateMs = 60000;
+using sim::Kind;
 
-// Cables on pseudo-terminals, the station over them and its window, with
-// recorders in place of the dialogs.
-struct Bench : SimulatedStation {
+// A virtual minute and a half: a whole update at 57600 baud, and time to spare.
+constexpr std::int64_t UpdateSpanMs = 90000;
+
+// Simulated cables, the station over them and its window, with recorders in
+// place of the dialogs.
+struct Bench : VirtualStation {
     std::unique_ptr<StationWindow> window;
     ScriptedCloseQuestion* question = nullptr;
     QList<RecordedMessage> messages;
     QString firmwareFile; // what the file dialog answers
 
-    bool start(int count, const QStringList& cableOptions = {}, const QList<QString>& extraPorts = {}) {
+    // `count` cables, cable1 on /sim/cable1 and so on; `pulled`: their adapters are not there;
+    // `names`: the cables' names in place of cable1, cable2, ...
+    bool start(int count, bool pulled = false, const QStringList& names = {}) {
         StationConfig config;
-        config.timing = quickTiming();
-        config.image = imageIdentity(embeddedImage(), QStringLiteral("built-in"));
-        config.byPathDir = dir.filePath(QStringLiteral("by-path"));
-        if (!startCables(count, config, cableOptions))
+        for (int i = 1; i <= count; ++i) {
+            VirtualCable& cable = addCable(QStringLiteral("/sim/cable%1").arg(i));
+            if (pulled)
+                cable.pullAt(0);
+            config.ports.append(
+                {i <= names.size() ? names[i - 1] : QStringLiteral("cable%1").arg(i), 0, cable.socket});
+        }
+        if (!log.open(dir.filePath(QStringLiteral("updates.jsonl"))).ok())
             return false;
-        for (const QString& device : extraPorts)
-            config.ports.append({device, 0, device});
-        station = std::make_unique<Station>(embeddedImage(), config, log);
+        config.image = imageIdentity(embeddedImage(), QStringLiteral("built-in"));
+        station = std::make_unique<Station>(embeddedImage(), config, log, access());
         StationWindowEnvironment env;
         env.messages = [this](const QString& text, const QString& title, MessageIcon icon) {
             RecordedMessage m;
@@ -81,11 +87,13 @@ struct Bench : SimulatedStation {
     }
 
     SlotTile& tile(int i) const { return *window->tile(i); }
-
-    static bool waitFor(const std::function<bool()>& condition, int ms = UpdateMs) {
-        return SimulatedStation::waitFor(condition, ms);
-    }
+    VirtualCable& cable(int i) { return *cables.at(std::size_t(i)); }
 };
+
+// The write well under way.
+bool writing(VirtualCable& cable) {
+    return cable.radio().count(Kind::PG) >= 40;
+}
 
 // A firmware file of S2 records and an S9 end, one line per entry.
 QString writeFile(const QTemporaryDir& dir, const QList<QByteArray>& lines,
@@ -148,7 +156,6 @@ const QList<TileLook> AllLooks = {TileLook::Unplugged, TileLook::NoSignal,  Tile
 
 } // namespace
 
-Q_DECLARE_METATYPE(rqv5::StationSlot)
 Q_DECLARE_METATYPE(rqv5::TileNotes)
 Q_DECLARE_METATYPE(rqv5::StationHold)
 
@@ -158,18 +165,20 @@ class StationWindowTest : public QObject {
 private slots:
     // A cable's tile through a radio's whole life, and a failing one's.
     void tileFollowsItsCable() {
-        RQV5_REQUIRE_PTY();
         Bench b;
-        QVERIFY(b.start(1, {"--baud", "230400"})); // paced, so the write is seen in progress
+        QVERIFY(b.start(1));
         SlotTile& tile = b.tile(0);
-        QVERIFY(b.waitFor([&] { return tile.look() == TileLook::Waiting; }, 5000));
+        QVERIFY(b.runUntil(500));
+        QCOMPARE(tile.look(), TileLook::Waiting);
         QCOMPARE(tile.stateLabel->text(), QStringLiteral("Waiting for a radio"));
         QCOMPARE(tile.nameLabel->fullText(), QStringLiteral("cable1"));
-        QCOMPARE(tile.deviceLabel->fullText(), b.cables[0]->device());
+        QCOMPARE(tile.deviceLabel->fullText(), QStringLiteral("/sim/cable1"));
         QVERIFY(b.window->firmwareButton->isEnabled());
 
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
-        QVERIFY(b.waitFor([&] { return b.slot(0).step == UpdateStep::Write && b.slot(0).row > 0xC800; }));
+        b.cable(0).putOnAt(1000);
+        QVERIFY(b.cable(0).runUntil(UpdateSpanMs, writing));
+        QCOMPARE(b.slot(0).step, UpdateStep::Write);
+        QVERIFY(b.slot(0).row > 0xC800);
         QCOMPARE(tile.look(), TileLook::Updating);
         QCOMPARE(tile.stateLabel->text(), QStringLiteral("Updating"));
         QVERIFY(tile.progressBar->isVisible());
@@ -179,7 +188,8 @@ private slots:
                  qPrintable(tile.detailLabel->text()));
         QVERIFY(!b.window->firmwareButton->isEnabled()); // no other image while a radio is written
 
-        QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
+        QVERIFY(b.runUntil(UpdateSpanMs));
+        QCOMPARE(b.updates(0), 1);
         QCOMPARE(tile.look(), TileLook::Completed);
         QCOMPARE(tile.stateLabel->text(), QStringLiteral("Completed."));
         QVERIFY(tile.detailLabel->text().startsWith(QStringLiteral("in 00:")));
@@ -195,13 +205,17 @@ private slots:
         QVERIFY(b.window->firmwareButton->isEnabled());
 
         // Taken off: waiting again, the last outcome still shown.
-        QCOMPARE(b.cables[0]->takeOff(), QByteArray("radio 1 off"));
-        QVERIFY(b.waitFor([&] { return tile.look() == TileLook::Waiting; }, 5000));
+        b.cable(0).takeOffAt(UpdateSpanMs + 1000);
+        QVERIFY(b.runUntil(UpdateSpanMs + 5000));
+        QCOMPARE(tile.look(), TileLook::Waiting);
         QVERIFY2(tile.hintLabel->text().startsWith(QStringLiteral("Last radio: Completed. in 00:")),
                  qPrintable(tile.hintLabel->text()));
 
-        QCOMPARE(b.cables[0]->putOn({"--ng", "pg:10"}), QByteArray("radio 2 on"));
-        QVERIFY(b.waitFor([&] { return b.updates(0) == 2; }));
+        sim::RadioOptions failing;
+        failing.faultsFor(Kind::PG).ngFirst = 10;
+        b.cable(0).putOnAt(UpdateSpanMs + 10000, failing);
+        QVERIFY(b.runUntil(3 * UpdateSpanMs));
+        QCOMPARE(b.updates(0), 2);
         QCOMPARE(tile.look(), TileLook::Failed);
         QVERIFY(!b.slot(0).last->outcome.passed());
         QCOMPARE(tile.stateLabel->text(), QStringLiteral("Write failed."));
@@ -216,8 +230,9 @@ private slots:
         QCOMPARE(tile.look(), TileLook::Failed);
         QVERIFY(b.window->totalsLabel->text().startsWith(QStringLiteral("Passed 1   Failed 1   Yield 50 %")));
 
-        QCOMPARE(b.cables[0]->takeOff(), QByteArray("radio 2 off"));
-        QVERIFY(b.waitFor([&] { return tile.look() == TileLook::Waiting; }, 5000));
+        b.cable(0).takeOffAt(3 * UpdateSpanMs + 1000);
+        QVERIFY(b.runUntil(3 * UpdateSpanMs + 5000));
+        QCOMPARE(tile.look(), TileLook::Waiting);
         QCOMPARE(tile.hintLabel->text(), QStringLiteral("Last radio: Write failed."));
     }
 
@@ -230,11 +245,11 @@ private slots:
     }
 
     void pauseAndResume() {
-        RQV5_REQUIRE_PTY();
         QFETCH(bool, keyboard);
         Bench b;
         QVERIFY(b.start(1));
-        QVERIFY(b.waitFor([&] { return b.tile(0).look() == TileLook::Waiting; }, 5000));
+        QVERIFY(b.runUntil(500));
+        QCOMPARE(b.tile(0).look(), TileLook::Waiting);
         b.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
         const auto press = [&] {
@@ -244,14 +259,15 @@ private slots:
                 b.window->pauseButton->click();
         };
         press();
-        QTRY_VERIFY(b.station->paused());
+        QTRY_VERIFY(b.station->paused()); // a shortcut clicks its button a moment later
         QCOMPARE(b.window->pauseButton->text(), QStringLiteral("&Resume"));
         QVERIFY(b.window->bannerLabel->isVisible());
         QCOMPARE(b.window->bannerLabel->text(),
                  QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)"));
 
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
-        QTest::qWait(1500); // many probes: the radio answers each, and is not started
+        b.cable(0).putOnAt(1000);
+        QVERIFY(b.runUntil(10000)); // many probes: the radio answers each, and is not started
+        QVERIFY(b.cable(0).identifyTimes().size() > 10);
         QCOMPARE(b.tile(0).look(), TileLook::Waiting);
         QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Paused")); // not "Waiting for a radio"
         QCOMPARE(b.updates(0), 0);
@@ -261,7 +277,8 @@ private slots:
         QTRY_VERIFY(!b.station->paused());
         QCOMPARE(b.window->pauseButton->text(), QStringLiteral("&Pause"));
         QVERIFY(!b.window->bannerLabel->isVisible());
-        QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
+        QVERIFY(b.runUntil(UpdateSpanMs));
+        QCOMPARE(b.updates(0), 1);
         QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
     }
 
@@ -284,13 +301,13 @@ private slots:
     }
 
     void firmwareFile() {
-        RQV5_REQUIRE_PTY();
         QFETCH(QList<QByteArray>, lines);
         QFETCH(QString, refusal);
         Bench b;
         QVERIFY(b.start(1));
         b.firmwareFile = writeFile(b.dir, lines);
-        QVERIFY(b.waitFor([&] { return b.tile(0).look() == TileLook::Waiting; }, 5000));
+        QVERIFY(b.runUntil(500));
+        QCOMPARE(b.tile(0).look(), TileLook::Waiting);
         const ImageIdentity builtIn = b.station->config().image;
         const QString shownBefore = b.window->imageLabel->fullText();
         QVERIFY(shownBefore.startsWith(QStringLiteral("Image: built-in firmware   CRC-32 ")));
@@ -316,12 +333,12 @@ private slots:
                  QStringLiteral("Image: firmware.mot   CRC-32 %1")
                      .arg(QString::number(imageIdentity(loaded, {}).crc32, 16).rightJustified(8, '0')));
 
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
-        QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
+        b.cable(0).putOnAt(1000);
+        QVERIFY(b.runUntil(UpdateSpanMs));
+        QCOMPARE(b.updates(0), 1);
         QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
         QVERIFY(b.tile(0).detailLabel->text().endsWith(crcHex(imageIdentity(loaded, {}).crc32)));
-        b.cables[0]->stop();
-        QCOMPARE(updatedFlashMismatch(b.cables[0]->radioFlash(1), loaded), QString());
+        QCOMPARE(updatedFlashMismatch(b.cable(0).radioFlash(1), loaded), QString());
     }
 
     // Closing while a radio is updated asks; keeping on lets it complete and
@@ -334,12 +351,11 @@ private slots:
     }
 
     void closeWhileUpdating() {
-        RQV5_REQUIRE_PTY();
         QFETCH(bool, close);
         Bench b;
-        QVERIFY(b.start(1, {"--baud", "230400"}));
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
-        QVERIFY(b.waitFor([&] { return b.slot(0).step == UpdateStep::Write && b.slot(0).row > 0xC400; }));
+        QVERIFY(b.start(1));
+        b.cable(0).putOnAt(1000);
+        QVERIFY(b.cable(0).runUntil(UpdateSpanMs, writing));
 
         QVERIFY(!b.window->close());
         QCOMPARE(b.question->asked, 1);
@@ -353,15 +369,16 @@ private slots:
         b.question->answer(close);
 
         if (!close) {
-            QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
+            QVERIFY(b.runUntil(UpdateSpanMs));
+            QCOMPARE(b.updates(0), 1);
             QVERIFY(b.window->isVisible());
             QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
             QVERIFY(b.window->close()); // nothing updating: closes without asking
             QCOMPARE(b.question->asked, 1);
             return;
         }
-        QVERIFY(finished.wait(UpdateMs));
-        QVERIFY(b.waitFor([&] { return !b.window->isVisible(); }, 5000));
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(!b.window->isVisible());
         QVERIFY(b.slot(0).last->interrupted);
         QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Interrupted."));
         QCOMPARE(b.question->asked, 1);
@@ -441,7 +458,7 @@ private slots:
                                   << "";
         TileNotes written;
         written.crc32 = 0x0a78b032;
-        QTest::newRow("completed") << slotIn(SlotState::Updated, result(UpdateStep::Done)) << written
+        QTest::newRow("completed") << slotIn(SlotState::Completed, result(UpdateStep::Done)) << written
                                    << StationHold::Paused << "Completed."
                                    << "in 00:46 \u00b7 CRC-32 0a78b032"
                                    << "";
@@ -475,25 +492,26 @@ private slots:
 
     // A radio of another region stays the cable's last radio once taken off.
     void regionErrorStays() {
-        RQV5_REQUIRE_PTY();
         Bench b;
         QVERIFY(b.start(1));
-        QVERIFY(b.waitFor([&] { return b.tile(0).look() == TileLook::Waiting; }, 5000));
-        QCOMPARE(b.cables[0]->putOn({"--identify-code", "RE"}), QByteArray("radio 1 on"));
-        QVERIFY(b.waitFor([&] { return b.tile(0).look() == TileLook::NotUpdated; }, 5000));
+        sim::RadioOptions otherRegion;
+        otherRegion.identifyCode = "RE";
+        b.cable(0).putOnAt(1000, otherRegion);
+        QVERIFY(b.runUntil(5000));
+        QCOMPARE(b.tile(0).look(), TileLook::NotUpdated);
         QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Region error"));
         const QString why = b.slot(0).detail;
-        QCOMPARE(b.cables[0]->takeOff(), QByteArray("radio 1 off"));
-        QVERIFY(b.waitFor([&] { return b.tile(0).look() == TileLook::Waiting; }, 5000));
+        b.cable(0).takeOffAt(6000);
+        QVERIFY(b.runUntil(15000));
+        QCOMPARE(b.tile(0).look(), TileLook::Waiting);
         QCOMPARE(b.tile(0).hintLabel->text(), QStringLiteral("Last radio: Region error (%1)").arg(why));
     }
 
     // Every Tab stop draws a ring of the palette's highlight round itself.
     void focusRingOnEveryTabStop() {
-        RQV5_REQUIRE_PTY();
         Bench b;
         QVERIFY(b.start(1));
-        QVERIFY(b.waitFor([&] { return b.tile(0).look() == TileLook::Waiting; }, 5000));
+        QVERIFY(b.runUntil(500));
         b.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
         QList<QWidget*> stops;
@@ -515,13 +533,13 @@ private slots:
 
     // Alt+F asks for another firmware file.
     void altFChoosesFirmware() {
-        RQV5_REQUIRE_PTY();
         Bench b;
         QVERIFY(b.start(1));
+        QVERIFY(b.runUntil(500));
         int asked = 0;
         b.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
-        QVERIFY(b.waitFor([&] { return b.window->firmwareButton->isEnabled(); }, 5000));
+        QVERIFY(b.window->firmwareButton->isEnabled());
         QObject::connect(b.window->firmwareButton, &QPushButton::clicked, [&] { ++asked; });
         QTest::keyClick(b.window.get(), Qt::Key_F, Qt::AltModifier);
         QTRY_COMPARE(asked, 1); // a shortcut clicks its button as if pressed: a moment later
@@ -530,21 +548,21 @@ private slots:
     // Updates of an earlier run that never ended show on their cables' tiles
     // until a radio is updated there.
     void unfinishedOnItsTile() {
-        RQV5_REQUIRE_PTY();
         Bench b;
         QVERIFY(b.start(2));
-        QVERIFY(b.waitFor([&] { return b.window->tile(1) && b.window->tile(1)->look() == TileLook::Waiting; },
-                          5000));
-        const UnfinishedAttempt attempt{"a1", "bench", "cable2", b.cables[1]->device(),
+        QVERIFY(b.runUntil(500));
+        const UnfinishedAttempt attempt{"a1", "bench", "cable2", QStringLiteral("/sim/cable2"),
                                         QDateTime::currentDateTimeUtc().addSecs(-3600)};
         b.window->showUnfinished({attempt});
         QVERIFY2(b.tile(1).hintLabel->text().startsWith(QStringLiteral("An update begun here at ")),
                  qPrintable(b.tile(1).hintLabel->text()));
         QCOMPARE(b.tile(0).hintLabel->text(), QString());
-        QCOMPARE(b.cables[1]->putOn(), QByteArray("radio 1 on"));
-        QVERIFY(b.waitFor([&] { return b.updates(1) == 1; }));
-        QCOMPARE(b.cables[1]->takeOff(), QByteArray("radio 1 off"));
-        QVERIFY(b.waitFor([&] { return b.tile(1).look() == TileLook::Waiting; }, 5000));
+        b.cable(1).putOnAt(1000);
+        QVERIFY(b.runUntil(UpdateSpanMs));
+        QCOMPARE(b.updates(1), 1);
+        b.cable(1).takeOffAt(UpdateSpanMs + 1000);
+        QVERIFY(b.runUntil(UpdateSpanMs + 5000));
+        QCOMPARE(b.tile(1).look(), TileLook::Waiting);
         QVERIFY(b.tile(1).hintLabel->text().startsWith(QStringLiteral("Last radio: Completed.")));
     }
 
@@ -594,16 +612,13 @@ private slots:
         QFETCH(QSize, screen);
         QFETCH(int, cables);
         QFETCH(int, statePixels);
-        QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false")); // devices not there
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("serial/by-id")));
-        QStringList byId;
+        QStringList byId; // the names udev gives USB serial adapters, long as they are
         for (int i = 0; i < cables; ++i)
-            byId << dir.filePath(
-                QStringLiteral("serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3L%1QZ-if00-port0").arg(i));
+            byId << QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3L%1QZ-if00-port0").arg(i);
         Bench b;
-        QVERIFY(b.start(0, {}, byId));
-        QVERIFY(b.waitFor([&] { return b.window->tileCount() == cables; }, 10000));
+        QVERIFY(b.start(cables, true, byId)); // adapters not there
+        QVERIFY(b.runUntil(500));
+        QCOMPARE(b.window->tileCount(), cables);
         // A firmware file of a long name.
         const QByteArray data = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
         b.firmwareFile = writeFile(
@@ -612,16 +627,18 @@ private slots:
         b.window->firmwareButton->click();
         QVERIFY(b.messages.isEmpty());
         QVERIFY(b.window->imageLabel->fullText().contains(QStringLiteral("northern-region")));
-        for (int i = 0; i < cables; ++i)
-            b.window->tile(i)->present(
-                slotIn(SlotState::Updated, result(UpdateStep::Write, "Write failed.")));
+        for (int i = 0; i < cables; ++i) {
+            StationSlot failed = slotIn(SlotState::Failed, result(UpdateStep::Write, "Write failed."));
+            failed.name = byId[i];
+            b.window->tile(i)->present(failed);
+        }
 
         const QSize available = screen - QSize(0, 64); // less a title bar and a panel
         const QSize minimum = b.window->minimumSizeHint().expandedTo(b.window->minimumSize());
         QVERIFY2(minimum.width() <= available.width() && minimum.height() <= available.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(minimum.width()).arg(minimum.height())));
         b.window->resize(available);
-        QVERIFY(b.waitFor([&] { return b.window->size() == available; }, 1000));
+        QTRY_COMPARE(b.window->size(), available);
         QTest::qWait(50); // the layout settles
         QCOMPARE(b.window->width(), available.width());
         QVERIFY(!b.window->tilesArea->horizontalScrollBar()->isVisible());
@@ -651,25 +668,15 @@ private slots:
     void sixteenTilesFit() {
         QFETCH(int, cables);
         QFETCH(bool, scrolls);
-        QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false")); // devices not there
-        QTemporaryDir dir;
-        QStringList missing;
-        for (int i = 0; i < cables; ++i)
-            missing << dir.filePath(QStringLiteral("ttyUSB%1").arg(i));
         Bench b;
-        QVERIFY(b.start(0, {}, missing));
-        QVERIFY(b.waitFor(
-            [&] {
-                for (int i = 0; i < cables; ++i)
-                    if (!b.window->tile(i) || b.window->tile(i)->look() != TileLook::Unplugged)
-                        return false;
-                return true;
-            },
-            10000));
+        QVERIFY(b.start(cables, true)); // adapters not there
+        QVERIFY(b.runUntil(500));
+        for (int i = 0; i < cables; ++i)
+            QCOMPARE(b.window->tile(i)->look(), TileLook::Unplugged);
         StationSlot failed;
         failed.name = QStringLiteral("1-1.4.2");
         failed.device = QStringLiteral("/dev/ttyUSB12");
-        failed.state = SlotState::Updated;
+        failed.state = SlotState::Failed;
         failed.passed = 118;
         failed.failed = 3;
         RadioResult result;
