@@ -9,6 +9,18 @@ double StationTotals::perHour() const {
     return hours <= 0 ? 0 : passed / hours;
 }
 
+std::optional<double> StationTotals::perHourShown() const {
+    return perHourShown(since.isValid() ? since.elapsed() : 0);
+}
+
+std::optional<double> StationTotals::perHourShown(qint64 elapsedMs) const {
+    constexpr int MinimumRadios = 3;
+    constexpr qint64 MinimumMs = 10 * 60 * 1000;
+    if (passed + failed < MinimumRadios || elapsedMs < MinimumMs)
+        return std::nullopt;
+    return passed / (double(elapsedMs) / 3600000.0);
+}
+
 Station::Station(const MemoryImage& image, StationConfig config, AttemptLog& log, CableAccess access,
                  QObject* parent)
     : QObject(parent), config_(std::move(config)), log_(log), access_(std::move(access)),

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rqv5 {
@@ -25,6 +26,10 @@ struct StationTotals {
     double yield() const { return passed + failed == 0 ? 0 : double(passed) / (passed + failed); }
     // Completed radios per hour since the station started.
     double perHour() const;
+    // The same once it means something, after three radios and ten minutes;
+    // nullopt before, when it would be the first seconds' rate extrapolated.
+    std::optional<double> perHourShown() const;
+    std::optional<double> perHourShown(qint64 elapsedMs) const;
 };
 
 struct StationConfig {
