@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "interrupt.h"
+#include "run_record.h"
 #include "station/station.h"
 #include "station_request.h"
 #include "station_view.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <csignal>
 #include <optional>
 
 namespace rqv5::cli {
@@ -21,39 +23,21 @@ int refuse(const QString& reason, bool json, bool pointToHelp) {
     return refuseRun(reason, QStringLiteral("station"), json, pointToHelp);
 }
 
-QString timeText(const QDateTime& time) {
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
-// Updates this station began and never ended (it was killed, or the power
-// failed): their radios may have been left without working firmware.
-void reportUnfinished(const QString& logPath, bool json) {
-    const LogReading reading = readUnfinishedAttempts(logPath, stationName());
-    if (!reading.error.isEmpty())
-        printErr(QStringLiteral("rqv5flash: %1\n").arg(reading.error));
-    for (const UnfinishedAttempt& attempt : reading.unfinished) {
-        printErr(
-            QStringLiteral("rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio may need "
-                           "updating again\n")
-                .arg(attempt.slot, attempt.device, timeText(attempt.time)));
-        if (json)
-            printOut(QString::fromUtf8(recordLine({
-                {QStringLiteral("schema"), 1},
-                {QStringLiteral("event"), QStringLiteral("unfinished")},
-                {QStringLiteral("time"), timeText(QDateTime::currentDateTimeUtc())},
-                {QStringLiteral("attempt"), attempt.attempt},
-                {QStringLiteral("station"), attempt.station},
-                {QStringLiteral("slot"), attempt.slot},
-                {QStringLiteral("device"), attempt.device},
-                {QStringLiteral("started"), timeText(attempt.time)},
-            })));
-    }
-}
-
 // How the station's run went, for its exit status.
 struct StationRun {
     bool abandoned = false; // a second Ctrl-C stopped updates in progress
     bool logFailed = false;
+
+    // For the run's last record.
+    QString end(const InterruptNotifier& interrupt) const {
+        if (logFailed)
+            return QStringLiteral("log_failed");
+        if (abandoned)
+            return QStringLiteral("abandoned");
+        if (!interrupt.interrupted())
+            return QStringLiteral("stopped");
+        return interrupt.signalNumber() == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("signal");
+    }
 };
 
 QString stoppingText(int running) {
@@ -101,7 +85,7 @@ StationConfig configFor(const StationRequest& request, const ImageSource& image)
     config.options = request.options;
     config.timing.rearmAfterMs = request.rearmAfterMs;
     config.ports = request.ports;
-    config.image = imageIdentity(image.image, image.source);
+    config.image = imageIdentity(image.image, image.source, request.imageLabel);
     return config;
 }
 
@@ -118,17 +102,26 @@ int runStation(const StationRequest& request) {
         return refuse(refusal, request.json, false);
     const QString logPath = request.logPath.isEmpty() ? defaultAttemptLogPath() : request.logPath;
     AttemptLog log;
+    tellLogNotices(log);
     if (const LogStatus opened = log.open(logPath); !opened.ok())
         return refuse(opened.error, request.json, false);
     // A cable whose adapter cannot be opened is shown on its line; the link's
     // own warning would repeat it at every probe.
     QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false"));
-    reportUnfinished(logPath, request.json);
-    if (request.window)
-        return stationWindow()(loaded->image, imageIdentity(loaded->image, loaded->source),
-                               configFor(request, *loaded), log);
+    const StationConfig config = configFor(request, *loaded);
+    // A run whose first record cannot be written goes on: the first radio's
+    // start record fails too, and the station stops there as it always has.
+    [[maybe_unused]] const LogStatus begun = log.beginRun(runStartOf(
+        QStringLiteral("station"), request.operatorName, config.image, request.options, request.ports));
+    closeUnfinishedAttempts(log, request.json);
+    if (request.window) {
+        const int status = stationWindow()(loaded->image, config.image, config, log);
+        [[maybe_unused]] const LogStatus ended = log.endRun(QStringLiteral("stopped"));
+        tellPendingEnds(log);
+        return status;
+    }
 
-    Station station(loaded->image, configFor(request, *loaded), log);
+    Station station(loaded->image, config, log);
     std::optional<StationJsonEvents> events;
     if (request.json)
         events.emplace(station);
@@ -145,6 +138,8 @@ int runStation(const StationRequest& request) {
     station.start();
     QCoreApplication::exec();
     view->close();
+    [[maybe_unused]] const LogStatus ended = log.endRun(run.end(interrupt));
+    tellPendingEnds(log);
     if (run.abandoned)
         return ExitInterrupted;
     return run.logFailed ? int(ExitFailure) : int(ExitSuccess);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "adapters.h"
-#include "attempt_log.h"
+#include "record/attempt_log.h"
 #include "slot_worker.h"
 
 #include <QElapsedTimer>

@@ -43,9 +43,20 @@ QList<QJsonObject> jsonLines(const QByteArray& text, QStringList* invalid = null
     return objects;
 }
 
+// The attempts' records of the log, each without its number in the run (the
+// station's events show the record as it was made, the log numbers it as it
+// writes it); the runs' own records are left out.
 QList<QJsonObject> readLog(const QString& path, QStringList* invalid = nullptr) {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? jsonLines(file.readAll(), invalid) : QList<QJsonObject>();
+    QList<QJsonObject> records;
+    for (QJsonObject record :
+         file.open(QIODevice::ReadOnly) ? jsonLines(file.readAll(), invalid) : QList<QJsonObject>()) {
+        if (record.value("event").toString().startsWith("run_"))
+            continue;
+        record.remove("seq");
+        records.append(record);
+    }
+    return records;
 }
 
 bool isEvent(const QJsonObject& o, const char* event, const QString& slot = {}) {
