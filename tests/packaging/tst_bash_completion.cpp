@@ -73,13 +73,14 @@ private slots:
             << QStringList{"rqv5flash", "ports", "--"} << QStringList{"--help", "--json"};
         QTest::newRow("update options")
             << QStringList{"rqv5flash", "update", "--"}
-            << QStringList{"--access-code", "--all", "--baud", "--help", "--image", "--json", "--log"};
+            << QStringList{"--access-code", "--all",  "--baud", "--help",    "--image",
+                           "--image-label", "--json", "--log",  "--operator"};
         QTest::newRow("update option after a port")
             << QStringList{"rqv5flash", "update", "COM1", "--a"} << QStringList{"--access-code", "--all"};
         QTest::newRow("station options")
             << QStringList{"rqv5flash", "station", "--"}
-            << QStringList{"--access-code", "--baud", "--help", "--image", "--json", "--log", "--rearm-after",
-                           "--window"};
+            << QStringList{"--access-code", "--baud", "--help",     "--image",       "--image-label",
+                           "--json",        "--log",  "--operator", "--rearm-after", "--window"};
         QTest::newRow("station port") << QStringList{"rqv5flash", "station", "--rearm-after", "0.6", "COM1"}
                                       << comPorts({1, 10, 11, 12, 13, 14, 15, 16});
         QTest::newRow("rearm time is the user's to type")
