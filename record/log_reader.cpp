@@ -6,6 +6,7 @@
 #include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,17 @@ constexpr qsizetype BlockSize = 1 << 20;
 bool validUtf8(QByteArrayView text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
+    // Records are mostly ASCII: eight bytes at a time while no byte has its
+    // high bit set and none is NUL.
+    constexpr std::uint64_t High = 0x8080808080808080ull;
+    constexpr std::uint64_t Ones = 0x0101010101010101ull;
+    while (end - p >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        if (((word & High) | ((word - Ones) & ~word & High)) != 0)
+            break;
+        p += 8;
+    }
     while (p < end) {
         const unsigned char c = *p;
         if (c < 0x80) {
@@ -60,7 +72,9 @@ QByteArrayView quickEvent(QByteArrayView line) {
     static constexpr QByteArrayView Two = "{\"schema\":2,\"event\":\"";
     if (!(line.startsWith(One) || line.startsWith(Two)) || !line.endsWith('}'))
         return {};
-    if (QByteArrayView(line).sliced(1).indexOf(QByteArrayView("{\"schema\":")) >= 0 || !validUtf8(line))
+    static constexpr QByteArrayView Glued = "{\"schema\":";
+    if (::memmem(line.data() + 1, size_t(line.size() - 1), Glued.data(), size_t(Glued.size())) ||
+        !validUtf8(line))
         return {};
     const QByteArrayView rest = line.sliced(One.size());
     const qsizetype close = rest.indexOf('"');
@@ -69,10 +83,10 @@ QByteArrayView quickEvent(QByteArrayView line) {
 
 QByteArrayView quickAttempt(QByteArrayView line) {
     static constexpr QByteArrayView Key = "\"attempt\":\"";
-    const qsizetype at = line.indexOf(Key);
-    if (at < 0)
+    const void* found = ::memmem(line.data(), size_t(line.size()), Key.data(), size_t(Key.size()));
+    if (!found)
         return {};
-    const QByteArrayView rest = line.sliced(at + Key.size());
+    const QByteArrayView rest = line.sliced(static_cast<const char*>(found) - line.data() + Key.size());
     const qsizetype close = rest.indexOf('"');
     return close > 0 ? rest.first(close) : QByteArrayView();
 }
@@ -84,36 +98,32 @@ RunProcess runProcessFrom(const QJsonObject& record) {
             p.value(QStringLiteral("started")).toString().toULongLong()};
 }
 
-// What the scan keeps: the start lines of attempts not yet ended, numbered in
-// the order they began, and the processes of the runs.
+// What the scan keeps: where the start lines of the attempts not yet ended
+// lie in the file (in the order they began), and the processes of the runs.
 struct OpenAttempts {
-    QHash<QByteArray, std::pair<qint64, QByteArray>> started_;
-    qint64 count = 0;
+    QHash<QByteArray, qint64> started_; // attempt -> the start line's offset
     QHash<QString, RunProcess> runs;
 
-    void started(QByteArrayView attempt, QByteArrayView line) {
-        started_.insert(attempt.toByteArray(), {count++, line.toByteArray()});
+    void started(QByteArrayView attempt, qint64 offset) { started_.insert(attempt.toByteArray(), offset); }
+    void ended(QByteArrayView attempt) {
+        started_.remove(QByteArray::fromRawData(attempt.data(), attempt.size()));
     }
-    void ended(QByteArrayView attempt) { started_.remove(attempt.toByteArray()); }
-    QList<QByteArray> inOrder() const {
-        QList<std::pair<qint64, QByteArray>> list(started_.cbegin(), started_.cend());
-        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        QList<QByteArray> lines;
-        for (const auto& [order, line] : list)
-            lines.append(line);
-        return lines;
+    QList<qint64> inOrder() const {
+        QList<qint64> offsets(started_.cbegin(), started_.cend());
+        std::sort(offsets.begin(), offsets.end());
+        return offsets;
     }
 };
 
 // One line of the scan; false when it holds no record. A line torn by a crash
 // with a record glued to it counts as both.
-bool scanLine(QByteArrayView line, OpenAttempts& open, bool& torn) {
+bool scanLine(QByteArrayView line, qint64 offset, OpenAttempts& open, bool& torn) {
     const QByteArrayView event = quickEvent(line);
     if (event == "start" || event == "end") {
         const QByteArrayView attempt = quickAttempt(line);
         if (attempt.isEmpty())
             return false;
-        event == "start" ? open.started(attempt, line) : open.ended(attempt);
+        event == "start" ? open.started(attempt, offset) : open.ended(attempt);
         return true;
     }
     if (!event.isEmpty() && event != "run_start")
@@ -126,7 +136,7 @@ bool scanLine(QByteArrayView line, OpenAttempts& open, bool& torn) {
     if (name == QLatin1String("run_start"))
         open.runs.insert(record->value(QStringLiteral("run")).toString(), runProcessFrom(*record));
     else if (name == QLatin1String("start") && !attempt.isEmpty())
-        open.started(attempt, QJsonDocument(*record).toJson(QJsonDocument::Compact));
+        open.started(attempt, offset);
     else if (name == QLatin1String("end") && !attempt.isEmpty())
         open.ended(attempt);
     return true;
@@ -171,6 +181,7 @@ bool LogLines::fill() {
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.constData() + begin_, size_t(end_ - begin_));
         end_ -= begin_;
+        bufferOffset_ += begin_;
         begin_ = 0;
     }
     if (end_ == buffer_.size())
@@ -192,6 +203,7 @@ std::optional<QByteArrayView> LogLines::next() {
         const char* start = buffer_.constData() + begin_;
         if (const void* newline = std::memchr(start, '\n', size_t(end_ - begin_))) {
             const qsizetype length = static_cast<const char*>(newline) - start;
+            lineOffset_ = bufferOffset_ + begin_;
             begin_ += length + 1;
             return QByteArrayView(start, length);
         }
@@ -201,8 +213,24 @@ std::optional<QByteArrayView> LogLines::next() {
     if (begin_ == end_)
         return std::nullopt;
     const QByteArrayView last(buffer_.constData() + begin_, end_ - begin_);
+    lineOffset_ = bufferOffset_ + begin_;
     begin_ = end_;
     return last;
+}
+
+QByteArray LogLines::lineAt(qint64 offset) const {
+    QByteArray line;
+    char block[4096];
+    for (;;) {
+        const ssize_t n = ::pread(fd_, block, sizeof block, offset + line.size());
+        if (n <= 0)
+            return line;
+        const QByteArrayView read(block, n);
+        const qsizetype newline = read.indexOf('\n');
+        if (newline >= 0)
+            return line + read.first(newline).toByteArray();
+        line += read.toByteArray();
+    }
 }
 
 std::optional<QJsonObject> recordFromLine(QByteArrayView line, bool* torn) {
@@ -227,13 +255,13 @@ LogReading readUnfinishedAttempts(const QString& path, const QString& station) {
     OpenAttempts open;
     while (const auto line = lines.next()) {
         bool torn = false;
-        const bool record = scanLine(*line, open, torn);
+        const bool record = scanLine(*line, lines.lineOffset(), open, torn);
         reading.records += record;
         reading.skippedLines += !record || torn;
     }
     const QString host = QSysInfo::machineHostName();
-    for (const QByteArray& line : open.inOrder()) {
-        const auto record = recordFromLine(line);
+    for (const qint64 offset : open.inOrder()) {
+        const auto record = recordFromLine(lines.lineAt(offset));
         const auto start = record ? startFromRecord(*record) : std::nullopt;
         if (!start) {
             --reading.records;

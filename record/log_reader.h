@@ -25,6 +25,10 @@ public:
     bool open(const QString& path, QString& error);
     // The next line, valid until the next call; nullopt at the end.
     std::optional<QByteArrayView> next();
+    // Where the line next() gave last begins in the file.
+    qint64 lineOffset() const { return lineOffset_; }
+    // The line at `offset` again, up to its newline.
+    QByteArray lineAt(qint64 offset) const;
 
 private:
     bool fill();
@@ -33,6 +37,8 @@ private:
     QByteArray buffer_;
     qsizetype begin_ = 0;
     qsizetype end_ = 0;
+    qint64 bufferOffset_ = 0; // where buffer_[0] lies in the file
+    qint64 lineOffset_ = 0;
     bool eof_ = false;
 };
 
