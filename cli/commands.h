@@ -29,6 +29,7 @@ int infoCommand(const QStringList& arguments);
 int portsCommand(const QStringList& arguments);
 int updateCommand(const QStringList& arguments);
 int stationCommand(const QStringList& arguments);
+int logCommand(const QStringList& arguments);
 
 // The station window, which the program hands to the station command when it
 // has a display: it runs the station over the checked image with the open log

@@ -59,10 +59,16 @@ private slots:
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("offered");
 
-        const QStringList commands{"info", "ports", "update", "station", "help", "--help", "--version"};
+        const QStringList commands{"info", "ports", "update", "station",
+                                   "log",  "help",  "--help", "--version"};
         QTest::newRow("command") << QStringList{"rqv5flash", ""} << commands;
-        QTest::newRow("help on a command")
-            << QStringList{"rqv5flash", "help", ""} << QStringList{"info", "ports", "update", "station"};
+        QTest::newRow("help on a command") << QStringList{"rqv5flash", "help", ""}
+                                           << QStringList{"info", "ports", "update", "station", "log"};
+        QTest::newRow("log options") << QStringList{"rqv5flash", "log", "--"}
+                                     << QStringList{"--by",    "--csv",   "--help", "--json",
+                                                    "--since", "--until", "--utc"};
+        QTest::newRow("log --by") << QStringList{"rqv5flash", "log", "--by", ""}
+                                  << QStringList{"cable", "day", "diagnosis", "image", "operator", "station"};
         QTest::newRow("help on one command only")
             << QStringList{"rqv5flash", "help", "info", ""} << QStringList{};
         QTest::newRow("command started") << QStringList{"rqv5flash", "u"} << QStringList{"update"};
