@@ -337,6 +337,24 @@ private slots:
         QCOMPARE(log.runs[1].value("how").toString(), how);
     }
 
+    // The radio's start record is on the disk before the first byte goes to
+    // the radio: the simulator copies the log as the first bytes arrive.
+    void startRecordBeforeTheFirstByte() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("updates.jsonl");
+        const QString seen = dir.filePath("seen.jsonl");
+        PtySimulator radio({"--on-first-byte-copy", path + ":" + seen});
+        QVERIFY(radio.started());
+        const ProgramRun run = runProgram({"update", "--log", path, radio.device()});
+        QCOMPARE(run.status, 0);
+        const LogLines before = readLog(seen);
+        QVERIFY(before.invalid.isEmpty());
+        QCOMPARE(before.records.size(), 1);
+        QCOMPARE(before.records[0].value("event").toString(), QStringLiteral("start"));
+        QCOMPARE(before.records[0].value("device").toString(), radio.device());
+        QCOMPARE(readLog(path).records.size(), 2);
+    }
+
     // Without --log nothing is logged, not even where the station's log lives.
     void noLogWithoutTheOption() {
         PtySimulator radio;
