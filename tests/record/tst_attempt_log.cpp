@@ -330,8 +330,8 @@ private slots:
         const QString path = dir.filePath("updates.jsonl");
         QVERIFY(append(path, startLine("a", "1-1.2")));
         const LogReading reading = readUnfinishedAttempts(path);
-        const UnfinishedAttempt expected{"a", "bench-2", "1-1.2", "/dev/ttyUSB0",
-                                         utc("2026-12-13T04:05:06.789Z"), false, {}};
+        const UnfinishedAttempt expected{
+            "a", "bench-2", "1-1.2", "/dev/ttyUSB0", utc("2026-12-13T04:05:06.789Z"), false, {}};
         QCOMPARE(reading.unfinished, QList<UnfinishedAttempt>{expected});
         const LogReading none = readUnfinishedAttempts(dir.filePath("never-written.jsonl"));
         QVERIFY(none.error.isEmpty());
