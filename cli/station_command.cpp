@@ -114,6 +114,8 @@ int runStation(const StationRequest& request) {
     [[maybe_unused]] const LogStatus begun = log.beginRun(runStartOf(
         QStringLiteral("station"), request.operatorName, config.image, request.options, request.ports));
     closeUnfinishedAttempts(log, request.json);
+    for (const QString& warning : request.warnings)
+        printErr(warning);
     if (request.window) {
         const int status = stationWindow()(loaded->image, config.image, config, log);
         [[maybe_unused]] const LogStatus ended = log.endRun(QStringLiteral("stopped"));

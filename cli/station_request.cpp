@@ -6,6 +6,7 @@
 #include "port_arguments.h"
 #include "write_options.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -105,9 +106,22 @@ StationArguments readStationArguments(const QStringList& arguments) {
         return {StationArguments::Kind::Help, request, p.command.helpText()};
     if (const auto error = readOptions(p, request))
         return refused(*error, request);
-    if (const auto error = collectPorts(parser.positionalArguments(), false, request.ports))
+    if (const auto error = collectPorts(parser.positionalArguments(), false, request.ports, true))
         return refused(*error, request);
-    if (const auto error = checkSerialDevices(request.ports))
+    // A device path not there yet is a cable whose adapter is unplugged: it is
+    // watched, and updated from, once it appears. What is there must be a
+    // serial device.
+    QList<RadioPort> present;
+    for (const RadioPort& port : std::as_const(request.ports)) {
+        if (port.com == 0 && !QFileInfo::exists(port.device))
+            request.warnings << QStringLiteral(
+                                    "rqv5flash: %1: not there yet; its cable is shown unplugged until "
+                                    "it appears\n")
+                                    .arg(port.name);
+        else
+            present << port;
+    }
+    if (const auto error = checkSerialDevices(present))
         return refused(*error, request);
     return {StationArguments::Kind::Run, request, {}};
 }

@@ -57,7 +57,7 @@ private:
                         .arg(percent, 3)
                         .arg(clockText(slot.elapsed.elapsed()));
         } else {
-            state = slot.state == SlotState::Updated ? slotStateText(slot.state) : stateWithDetail(slot);
+            state = updateEnded(slot.state) ? slotStateText(slot.state) : stateWithDetail(slot);
         }
         QString text = QStringLiteral("%1  %2  %3")
                            .arg(slot.name, -nameWidth)
@@ -106,7 +106,7 @@ public:
 private:
     void stateChanged(const StationSlot& slot) override {
         // The update's start and its outcome have lines of their own.
-        if (slot.state != SlotState::Updating && slot.state != SlotState::Updated)
+        if (slot.state != SlotState::Updating && !updateEnded(slot.state))
             print(QStringLiteral("%1: %2\n").arg(slot.name, stateWithDetail(slot)));
     }
     void updateStarted(const StationSlot& slot) override {
@@ -164,7 +164,9 @@ QString stateKey(SlotState state) {
         return QStringLiteral("waiting");
     case SlotState::Updating:
         return QStringLiteral("updating");
-    case SlotState::Updated:
+    case SlotState::Completed:
+    case SlotState::Failed:
+    case SlotState::Interrupted:
         return QStringLiteral("updated");
     case SlotState::RegionError:
         return QStringLiteral("region_error");
