@@ -1,6 +1,8 @@
 #include "station_window.h"
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
 #include "desktop_identity.h"
 #include "image/image_file.h"
 #include "link/link.h"
@@ -23,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <csignal>
 #include <cstdio>
 
 namespace rqv5 {
@@ -896,9 +899,24 @@ int runStationWindow(cli::CheckedStation& checked) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
+    // A logout (SIGHUP) or a service manager (SIGTERM) ends the window with no
+    // one there to answer its close question: every update is abandoned at its
+    // next wait, its end recorded as interrupted, and the program leaves.
+    cli::InterruptNotifier interrupt(nullptr, cli::InterruptNotifier::Second::Notifies);
+    QObject::connect(&interrupt, &cli::InterruptNotifier::interrupt, &station, [&station] {
+        QObject::connect(&station, &Station::finished, qApp, &QApplication::quit, Qt::QueuedConnection);
+        station.abandon(StopReason::Interrupted);
+    });
     station.start();
     QApplication::exec();
-    return station.logError().isEmpty() ? 0 : 1;
+    const bool logFailed = !station.logError().isEmpty();
+    QString how = logFailed ? QStringLiteral("log_failed") : QStringLiteral("stopped");
+    if (interrupt.interrupted())
+        how = interrupt.signalNumber() == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("signal");
+    cli::endStationRun(checked, how);
+    if (interrupt.interrupted())
+        return cli::ExitInterrupted;
+    return logFailed ? 1 : 0;
 }
 
 } // namespace rqv5

@@ -23,15 +23,33 @@ inline double wallSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// VmRSS of this process, in KB.
-inline long residentKb() {
+// A field of /proc/self/status in KB ("VmRSS:", "VmHWM:").
+inline long statusKb(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').constFirst().toLong();
     return -1;
+}
+
+// VmRSS of this process, in KB.
+inline long residentKb() {
+    return statusKb("VmRSS:");
+}
+
+// The most this process has held resident (VmHWM), in KB, since it began or
+// since the last resetPeakResident().
+inline long peakResidentKb() {
+    return statusKb("VmHWM:");
+}
+
+// Starts the peak over from what is resident now (Linux: clear_refs 5).
+inline void resetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // Descriptors open in this process, the one used to list them not counted.

@@ -24,6 +24,7 @@ const QList<Command>& commands() {
         {"station", "update every radio put on a cable, one after another, until stopped", stationCommand},
         {"info", "summarise the image an update would write", infoCommand},
         {"ports", "list the serial ports as the window's COM menu numbers them", portsCommand},
+        {"log", "report on the attempt logs: yield and failures by day, cable, image", logCommand},
     };
     return list;
 }

@@ -29,6 +29,7 @@ int infoCommand(const QStringList& arguments);
 int portsCommand(const QStringList& arguments);
 int updateCommand(const QStringList& arguments);
 int stationCommand(const QStringList& arguments);
+int logCommand(const QStringList& arguments);
 
 // `station` with its arguments, the image and the log checked before any cable
 // is opened: what the station runs on, in the terminal or in its window.
@@ -59,5 +60,8 @@ struct StationCheck {
 StationCheck checkStation(const QStringList& arguments, bool windowAvailable);
 // The checked station in the terminal until it is stopped; returns the exit status.
 int runStationInTerminal(CheckedStation& station);
+// The run's last record (`how` it ended: "stopped", "interrupted", ...) and the
+// ends the log could not take, said on the standard error.
+void endStationRun(CheckedStation& station, const QString& how);
 
 } // namespace rqv5::cli

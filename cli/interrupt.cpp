@@ -12,8 +12,13 @@ namespace {
 int pipeFds[2] = {-1, -1};
 volatile std::sig_atomic_t signalCount = 0;
 volatile std::sig_atomic_t secondExits = 1;
+volatile std::sig_atomic_t firstSignal = 0;
 
-extern "C" void onSignal(int) {
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onSignal(int number) {
+    if (signalCount == 0)
+        firstSignal = number;
     signalCount = signalCount + 1;
     if (signalCount > 1 && secondExits)
         ::_exit(130);
@@ -27,13 +32,15 @@ InterruptNotifier::InterruptNotifier(QObject* parent, Second second) : QObject(p
     if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     signalCount = 0;
+    firstSignal = 0;
     secondExits = second == Second::Exits;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int number : Signals)
+        ::sigaction(number, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
     notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
@@ -54,8 +61,13 @@ InterruptNotifier::InterruptNotifier(QObject* parent, Second second) : QObject(p
 InterruptNotifier::~InterruptNotifier() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int number : Signals)
+        ::sigaction(number, &action, nullptr);
+    std::signal(SIGPIPE, SIG_DFL);
+}
+
+int InterruptNotifier::signalNumber() const {
+    return firstSignal;
 }
 
 } // namespace rqv5::cli

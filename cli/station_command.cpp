@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "interrupt.h"
+#include "run_record.h"
 #include "station/station.h"
 #include "station_request.h"
 #include "station_view.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <csignal>
 #include <optional>
 
 namespace rqv5::cli {
@@ -21,40 +23,21 @@ int refuse(const QString& reason, bool json, bool pointToHelp) {
     return refuseRun(reason, QStringLiteral("station"), json, pointToHelp);
 }
 
-QString timeText(const QDateTime& time) {
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
-// Updates this station began and never ended (it was killed, or the power
-// failed): their radios may have been left without working firmware.
-QList<UnfinishedAttempt> reportUnfinished(const QString& logPath, bool json) {
-    const LogReading reading = readUnfinishedAttempts(logPath, stationName());
-    if (!reading.error.isEmpty())
-        printErr(QStringLiteral("rqv5flash: %1\n").arg(reading.error));
-    for (const UnfinishedAttempt& attempt : reading.unfinished) {
-        printErr(
-            QStringLiteral("rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio may need "
-                           "updating again\n")
-                .arg(attempt.slot, attempt.device, timeText(attempt.time)));
-        if (json)
-            printOut(QString::fromUtf8(recordLine({
-                {QStringLiteral("schema"), 1},
-                {QStringLiteral("event"), QStringLiteral("unfinished")},
-                {QStringLiteral("time"), timeText(QDateTime::currentDateTimeUtc())},
-                {QStringLiteral("attempt"), attempt.attempt},
-                {QStringLiteral("station"), attempt.station},
-                {QStringLiteral("slot"), attempt.slot},
-                {QStringLiteral("device"), attempt.device},
-                {QStringLiteral("started"), timeText(attempt.time)},
-            })));
-    }
-    return reading.unfinished;
-}
-
 // How the station's run went, for its exit status.
 struct StationRun {
     bool abandoned = false; // a second Ctrl-C stopped updates in progress
     bool logFailed = false;
+
+    // For the run's last record.
+    QString end(const InterruptNotifier& interrupt) const {
+        if (logFailed)
+            return QStringLiteral("log_failed");
+        if (abandoned)
+            return QStringLiteral("abandoned");
+        if (!interrupt.interrupted())
+            return QStringLiteral("stopped");
+        return interrupt.signalNumber() == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("signal");
+    }
 };
 
 QString stoppingText(int running) {
@@ -102,7 +85,7 @@ StationConfig configFor(const StationRequest& request, const ImageSource& image)
     config.options = request.options;
     config.timing.rearmAfterMs = request.rearmAfterMs;
     config.ports = request.ports;
-    config.image = imageIdentity(image.image, image.source);
+    config.image = imageIdentity(image.image, image.source, request.imageLabel);
     return config;
 }
 
@@ -119,6 +102,7 @@ StationCheck checkImageAndLog(const StationRequest& request) {
     CheckedStation checked;
     checked.logPath = request.logPath.isEmpty() ? defaultAttemptLogPath() : request.logPath;
     checked.log = std::make_unique<AttemptLog>();
+    tellLogNotices(*checked.log);
     if (const LogStatus opened = checked.log->open(checked.logPath); !opened.ok())
         return refused(opened.error, request.json, false);
     checked.config = configFor(request, *loaded);
@@ -129,7 +113,12 @@ StationCheck checkImageAndLog(const StationRequest& request) {
     // A cable whose adapter cannot be opened is shown on its line; the link's
     // own warning would repeat it at every probe.
     QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false"));
-    checked.unfinished = reportUnfinished(checked.logPath, request.json);
+    // A run whose first record cannot be written goes on: the first radio's
+    // start record fails too, and the station stops there as it always has.
+    [[maybe_unused]] const LogStatus begun =
+        checked.log->beginRun(runStartOf(QStringLiteral("station"), request.operatorName,
+                                         checked.config.image, request.options, request.ports));
+    checked.unfinished = closeUnfinishedAttempts(*checked.log, request.json);
     for (const QString& warning : request.warnings)
         printErr(warning);
     return {std::move(checked), ExitSuccess};
@@ -171,9 +160,15 @@ int runStationInTerminal(CheckedStation& checked) {
     station.start();
     QCoreApplication::exec();
     view->close();
+    endStationRun(checked, run.end(interrupt));
     if (run.abandoned)
         return ExitInterrupted;
     return run.logFailed ? int(ExitFailure) : int(ExitSuccess);
+}
+
+void endStationRun(CheckedStation& checked, const QString& how) {
+    [[maybe_unused]] const LogStatus ended = checked.log->endRun(how);
+    tellPendingEnds(*checked.log);
 }
 
 // Without a display the program never hands the window a station: the

@@ -79,6 +79,8 @@ std::optional<QString> readOptions(const StationParser& p, StationRequest& reque
     request.options = write.options;
     request.imagePath = write.imagePath;
     request.wrongAccessCode = write.wrongAccessCode;
+    request.operatorName = write.operatorName;
+    request.imageLabel = write.imageLabel;
     if (const auto error = readFileOption(parser, p.log, request.logPath))
         return error;
     const auto rearm = rearmMs(parser.value(p.rearmAfter));

@@ -20,6 +20,8 @@ struct StationRequest {
     UpdateOptions options;
     // --access-code was given, but not the access code: the boot block is left alone.
     bool wrongAccessCode = false;
+    QString operatorName; // who updates the radios: --operator, else the login name
+    QString imageLabel;   // --image-label; empty: the file's name or the built-in's
     // How long a radio must stay silent before it counts as taken off; a radio
     // restarting after its update must come back within it.
     int rearmAfterMs = 3000;

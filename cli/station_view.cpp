@@ -2,7 +2,7 @@
 
 #include "cli_output.h"
 #include "live_lines.h"
-#include "station/attempt_record.h"
+#include "record/attempt_record.h"
 #include "update_progress.h"
 
 #include <QDateTime>

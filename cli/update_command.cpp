@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <csignal>
 
 namespace rqv5::cli {
 
@@ -19,7 +20,16 @@ int refuse(const QString& reason, bool json, bool pointToHelp) {
 }
 
 // Runs every radio of the request at once and presents the run as it goes.
-void run(UpdateRunner& runner, UpdateProgress& progress, InterruptNotifier& interrupt) {
+// How the run ended, for its last record.
+QString runEnd(const InterruptNotifier& interrupt, bool abandoned) {
+    if (abandoned)
+        return QStringLiteral("abandoned");
+    if (!interrupt.interrupted())
+        return QStringLiteral("stopped");
+    return interrupt.signalNumber() == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("signal");
+}
+
+void run(UpdateRunner& runner, UpdateProgress& progress, InterruptNotifier& interrupt, bool& abandoned) {
     progress.watch(runner);
     QObject::connect(
         &runner, &UpdateRunner::radioFinished, &progress, [&progress](int, const RadioResult& result) {
@@ -29,6 +39,12 @@ void run(UpdateRunner& runner, UpdateProgress& progress, InterruptNotifier& inte
         });
     QObject::connect(&interrupt, &InterruptNotifier::interrupt, &runner, [&runner, &progress] {
         progress.message(QStringLiteral("rqv5flash: interrupted; stopping every radio at its next wait\n"));
+        runner.stop();
+    });
+    // The radios are already stopping; a second signal only marks the run
+    // abandoned, and their end records are still written as they stop.
+    QObject::connect(&interrupt, &InterruptNotifier::secondInterrupt, &runner, [&runner, &abandoned] {
+        abandoned = true;
         runner.stop();
     });
     QObject::connect(&runner, &UpdateRunner::allFinished, QCoreApplication::instance(),
@@ -58,10 +74,12 @@ int runUpdate(const UpdateRequest& request) {
     if (request.wrongAccessCode)
         progress->message(QStringLiteral(
             "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
-    InterruptNotifier interrupt;
+    InterruptNotifier interrupt(nullptr, InterruptNotifier::Second::Notifies);
     UpdateRunner runner(loaded->image, request.options, request.ports);
     log.watch(runner, *progress);
-    run(runner, *progress, interrupt);
+    bool abandoned = false;
+    run(runner, *progress, interrupt, abandoned);
+    log.close(runEnd(interrupt, abandoned));
 
     const QByteArray table = summaryTable(runner, interrupt.interrupted()).toUtf8();
     std::fwrite(table.constData(), 1, std::size_t(table.size()), stream);

@@ -1,5 +1,7 @@
 #include "update_log.h"
 
+#include "cli_output.h"
+#include "run_record.h"
 #include "station/adapters.h"
 
 namespace rqv5::cli {
@@ -14,6 +16,14 @@ QString reasonIn(const QString& error, const QString& path) {
     return at < 0 ? error : error.mid(at + marker.size());
 }
 
+// What a radio comes to whose start could not be logged: it is never started.
+RadioResult notStarted() {
+    RadioResult result;
+    result.outcome = {UpdateStep::Identify, QStringLiteral("Not updated."),
+                      QStringLiteral("not updated: the log could not be written"), DiagnosisCode::None};
+    return result;
+}
+
 } // namespace
 
 UpdateLog::UpdateLog(const UpdateRequest& request, const ImageSource& image)
@@ -22,31 +32,57 @@ UpdateLog::UpdateLog(const UpdateRequest& request, const ImageSource& image)
 LogStatus UpdateLog::open() {
     if (request_.logPath.isEmpty())
         return {};
-    image_ = imageIdentity(source_.image, source_.source);
-    return log_.open(request_.logPath);
+    image_ = imageIdentity(source_.image, source_.source, request_.imageLabel);
+    tellLogNotices(log_);
+    if (LogStatus opened = log_.open(request_.logPath); !opened.ok())
+        return opened;
+    // A run whose first record cannot be written goes on: its first radio's
+    // start record fails too, and that is told.
+    [[maybe_unused]] const LogStatus begun = log_.beginRun(runStartOf(
+        QStringLiteral("update"), request_.operatorName, image_, request_.options, request_.ports));
+    closeUnfinishedAttempts(log_, false);
+    return {};
 }
 
-void UpdateLog::watch(const UpdateRunner& runner, UpdateProgress& progress) {
+void UpdateLog::watch(UpdateRunner& runner, UpdateProgress& progress) {
     if (!log_.isOpen())
         return;
-    for (const UpdateRunner::Radio& radio : runner.radios()) {
+    for (int i = 0; i < runner.count(); ++i) {
+        const RadioPort& port = runner.radio(i).port;
         // The slot is the port as the user named it: the cable's place on this bench.
-        starts_.append(attemptStart(radio.port, request_.options, image_, radio.port.name,
-                                    adapterInfo(radio.port.device)));
-        check(log_.writeStart(starts_.last()), progress);
+        AttemptStart start =
+            attemptStart(port, request_.options, image_, port.name, adapterInfo(port.device));
+        const LogStatus status = log_.writeStart(start);
+        check(status, &progress);
+        starts_.append(status.ok() ? std::optional(start) : std::nullopt);
+        if (!status.ok())
+            runner.withhold(i, notStarted());
     }
     QObject::connect(&runner, &UpdateRunner::radioFinished, &progress,
                      [this, &progress](int radio, const RadioResult& result) {
-                         check(log_.writeEnd(attemptEnd(starts_.at(radio), result)), progress);
+                         if (const auto& start = starts_.at(radio))
+                             check(log_.writeEnd(attemptEnd(*start, result)), &progress);
                      });
 }
 
-void UpdateLog::check(const LogStatus& status, UpdateProgress& progress) {
+void UpdateLog::close(const QString& how) {
+    if (!log_.isOpen())
+        return;
+    check(log_.endRun(failed_ ? QStringLiteral("log_failed") : how), nullptr);
+    tellPendingEnds(log_);
+    log_.close();
+}
+
+void UpdateLog::check(const LogStatus& status, UpdateProgress* progress) {
     if (status.ok() || failed_)
         return;
     failed_ = true;
-    progress.message(QStringLiteral("rqv5flash: the log %1 could not be written: %2\n")
-                         .arg(request_.logPath, reasonIn(status.error, request_.logPath)));
+    const QString text = QStringLiteral("rqv5flash: the log %1 could not be written: %2\n")
+                             .arg(request_.logPath, reasonIn(status.error, request_.logPath));
+    if (progress)
+        progress->message(text);
+    else
+        printErr(text);
 }
 
 } // namespace rqv5::cli

@@ -80,6 +80,8 @@ UpdateArguments readUpdateArguments(const QStringList& arguments) {
     request.options = write.options;
     request.imagePath = write.imagePath;
     request.wrongAccessCode = write.wrongAccessCode;
+    request.operatorName = write.operatorName;
+    request.imageLabel = write.imageLabel;
     if (const auto error = readFileOption(parser, p.log, request.logPath))
         return refused(*error, json);
 

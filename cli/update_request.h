@@ -19,6 +19,8 @@ struct UpdateRequest {
     UpdateOptions options;
     // --access-code was given, but not the access code: the boot block is left alone.
     bool wrongAccessCode = false;
+    QString operatorName; // who updates the radios: --operator, else the login name
+    QString imageLabel;   // --image-label; empty: the file's name or the built-in's
     bool json = false;
 
     // The access code was given: the boot block is erased and written too.

@@ -1,6 +1,7 @@
 #include "write_options.h"
 
 #include "link/link.h"
+#include "record/run_info.h"
 
 #include <algorithm>
 
@@ -19,6 +20,9 @@ std::optional<QString> readWriteOptions(const QCommandLineParser& parser, const 
     settings.options.pinNumber = parser.value(options.accessCode);
     settings.wrongAccessCode =
         parser.isSet(options.accessCode) && settings.options.pinNumber != Link::AccessCode;
+    settings.operatorName =
+        parser.isSet(options.operatorName) ? parser.value(options.operatorName) : loginName();
+    settings.imageLabel = parser.value(options.imageLabel);
     return std::nullopt;
 }
 

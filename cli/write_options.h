@@ -24,7 +24,16 @@ struct WriteOptions {
                                                        "access code, as the window's pin-number box does."),
                                         QStringLiteral("CODE")};
 
-    QList<QCommandLineOption> list() const { return {image, baud, accessCode}; }
+    const QCommandLineOption operatorName{QStringLiteral("operator"),
+                                          QStringLiteral("Who updates the radios, for the log (the default: "
+                                                         "the login name)."),
+                                          QStringLiteral("NAME")};
+    const QCommandLineOption imageLabel{QStringLiteral("image-label"),
+                                        QStringLiteral("The image's name in the log (the default: the file's "
+                                                       "name, or \"built-in\" and the version)."),
+                                        QStringLiteral("TEXT")};
+
+    QList<QCommandLineOption> list() const { return {image, baud, accessCode, operatorName, imageLabel}; }
 };
 
 // What they ask for.
@@ -33,6 +42,8 @@ struct WriteSettings {
     QString imagePath; // empty: the built-in firmware
     // --access-code was given, but not the access code: the boot block is left alone.
     bool wrongAccessCode = false;
+    QString operatorName; // --operator, else the login name
+    QString imageLabel;   // --image-label; empty: the file's name or the built-in's
 };
 
 // Reads them from a parsed command line; nothing, or what is wrong with one.

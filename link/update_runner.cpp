@@ -9,6 +9,7 @@ UpdateRunner::UpdateRunner(const MemoryImage& image, UpdateOptions options, cons
     : QObject(parent) {
     for (int i = 0; i < ports.size(); ++i) {
         radios_.append(Radio{ports[i], {}, {}, false, {}});
+        withheld_.append(false);
         updates_.push_back(std::make_unique<RadioUpdate>(ports[i], image, options));
         RadioUpdate* update = updates_.back().get();
         // The updates emit on their own threads; with `this` as the context the
@@ -29,6 +30,13 @@ UpdateRunner::~UpdateRunner() {
         update->wait();
 }
 
+void UpdateRunner::withhold(int index, const RadioResult& result) {
+    if (started_)
+        return;
+    withheld_[index] = true;
+    radios_[index].result = result;
+}
+
 void UpdateRunner::start() {
     if (started_)
         return;
@@ -36,9 +44,12 @@ void UpdateRunner::start() {
     remaining_ = count();
     for (int i = 0; i < count(); ++i) {
         radios_[i].started = QDateTime::currentDateTimeUtc();
-        updates_[std::size_t(i)]->start();
+        if (withheld_[i])
+            onRadioFinished(i, radios_[i].result);
+        else
+            updates_[std::size_t(i)]->start();
     }
-    if (remaining_ == 0)
+    if (count() == 0)
         emit allFinished();
 }
 

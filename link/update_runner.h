@@ -34,8 +34,12 @@ public:
     // Stops what still runs and waits for every thread: no port stays open.
     ~UpdateRunner() override;
 
-    // Starts every radio's update. allFinished() follows once each has ended
-    // (at once when there are no radios).
+    // Keeps the radio at `index` from being started: start() reports it
+    // finished at once with `result`, and its port is never opened. Call
+    // before start().
+    void withhold(int index, const RadioResult& result);
+    // Starts every radio's update but those withheld. allFinished() follows
+    // once each has ended (at once when there are none to start).
     void start();
     // Abandons every radio at its next wait, as closing the window does; each
     // closes its port on the way out and is reported as interrupted unless it
@@ -63,6 +67,7 @@ private:
     void onRadioFinished(int index, const RadioResult& result);
 
     QList<Radio> radios_;
+    QList<bool> withheld_;
     std::vector<std::unique_ptr<RadioUpdate>> updates_;
     int remaining_ = 0;
     bool started_ = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "attempt_record.h"
+#include "record/attempt_record.h"
 
 #include <QList>
 #include <QString>

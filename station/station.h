@@ -1,8 +1,8 @@
 #pragma once
 
 #include "adapters.h"
-#include "attempt_log.h"
 #include "cable_access.h"
+#include "record/attempt_log.h"
 #include "slot_worker.h"
 
 #include <QElapsedTimer>

@@ -469,8 +469,9 @@ private slots:
                                                 << ""
                                                 << "Last radio: Region error (it answered RE)";
         TileNotes unfinished;
-        unfinished.unfinished = UnfinishedAttempt{"a1", "bench", "cable1", "/dev/ttyUSB0",
-                                                  QDateTime(QDate(2026, 3, 4), QTime(9, 12), Qt::UTC)};
+        unfinished.unfinished = UnfinishedAttempt{
+            "a1",  "bench", "cable1", "/dev/ttyUSB0", QDateTime(QDate(2026, 3, 4), QTime(9, 12), Qt::UTC),
+            false, {}};
         QTest::newRow("unfinished at start")
             << slotIn(SlotState::Waiting) << unfinished << StationHold::None << "Waiting for a radio"
             << ""
@@ -551,8 +552,13 @@ private slots:
         Bench b;
         QVERIFY(b.start(2));
         QVERIFY(b.runUntil(500));
-        const UnfinishedAttempt attempt{"a1", "bench", "cable2", QStringLiteral("/sim/cable2"),
-                                        QDateTime::currentDateTimeUtc().addSecs(-3600)};
+        const UnfinishedAttempt attempt{"a1",
+                                        "bench",
+                                        "cable2",
+                                        QStringLiteral("/sim/cable2"),
+                                        QDateTime::currentDateTimeUtc().addSecs(-3600),
+                                        false,
+                                        {}};
         b.window->showUnfinished({attempt});
         QVERIFY2(b.tile(1).hintLabel->text().startsWith(QStringLiteral("An update begun here at ")),
                  qPrintable(b.tile(1).hintLabel->text()));

@@ -43,9 +43,20 @@ QList<QJsonObject> jsonLines(const QByteArray& text, QStringList* invalid = null
     return objects;
 }
 
+// The attempts' records of the log, each without its number in the run (the
+// station's events show the record as it was made, the log numbers it as it
+// writes it); the runs' own records are left out.
 QList<QJsonObject> readLog(const QString& path, QStringList* invalid = nullptr) {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? jsonLines(file.readAll(), invalid) : QList<QJsonObject>();
+    QList<QJsonObject> records;
+    for (QJsonObject record :
+         file.open(QIODevice::ReadOnly) ? jsonLines(file.readAll(), invalid) : QList<QJsonObject>()) {
+        if (record.value("event").toString().startsWith("run_"))
+            continue;
+        record.remove("seq");
+        records.append(record);
+    }
+    return records;
 }
 
 bool isEvent(const QJsonObject& o, const char* event, const QString& slot = {}) {
@@ -368,14 +379,21 @@ private slots:
 
     // Ctrl-C while nothing updates ends the station at once with status 0;
     // during updates the first lets them end (0), a second abandons them (130).
+    // SIGTERM and SIGHUP (the terminal closed) do what Ctrl-C does. The run's
+    // last record says how it ended.
     void interrupt_data() {
         QTest::addColumn<int>("interrupts");
         QTest::addColumn<bool>("updating");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("idle") << 1 << false << 0 << QString();
-        QTest::newRow("updating, once") << 1 << true << 0 << "Completed.";
-        QTest::newRow("updating, twice") << 2 << true << 130 << "Interrupted.";
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("idle") << 1 << false << 0 << QString() << int(SIGINT) << "interrupted";
+        QTest::newRow("updating, once") << 1 << true << 0 << "Completed." << int(SIGINT) << "interrupted";
+        QTest::newRow("updating, twice") << 2 << true << 130 << "Interrupted." << int(SIGINT) << "abandoned";
+        QTest::newRow("updating, SIGTERM") << 1 << true << 0 << "Completed." << int(SIGTERM) << "signal";
+        QTest::newRow("updating, SIGHUP twice")
+            << 2 << true << 130 << "Interrupted." << int(SIGHUP) << "abandoned";
     }
 
     void interrupt() {
@@ -383,6 +401,8 @@ private slots:
         QFETCH(bool, updating);
         QFETCH(int, status);
         QFETCH(QString, outcome);
+        QFETCH(int, signal);
+        QFETCH(QString, how);
         QTemporaryDir dir;
         // Paced, so that the signal comes in the middle of the write.
         const auto first = cable({"--baud", "230400"});
@@ -398,7 +418,7 @@ private slots:
             QVERIFY(station.waitForCount("start", {}, 2));
             station.watch(1500);
         }
-        station.signal(SIGINT);
+        station.signal(signal);
         if (updating) {
             QVERIFY(station.waitFor([&] { return station.err.contains("stopping"); }, 10000));
             QVERIFY2(station.err.contains(
@@ -406,12 +426,19 @@ private slots:
                      station.err.constData());
         }
         if (interrupts == 2)
-            station.signal(SIGINT);
+            station.signal(signal);
         QCOMPARE(station.finish(), status);
         QCOMPARE(station.count("end"), updating ? 2 : 0);
         for (const QJsonObject& end : station.all("end"))
             QCOMPARE(end.value("outcome").toString(), outcome);
         QCOMPARE(logMismatch(dir.filePath("updates.jsonl")), QString());
+        QCOMPARE(readLog(dir.filePath("updates.jsonl")).size(), updating ? 4 : 0);
+        QFile file(dir.filePath("updates.jsonl"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject last =
+            QJsonDocument::fromJson(file.readAll().trimmed().split('\n').last()).object();
+        QCOMPARE(last.value("event").toString(), QStringLiteral("run_end"));
+        QCOMPARE(last.value("how").toString(), how);
     }
 
     // An adapter that goes away in the middle of an update fails that cable's
@@ -486,6 +513,28 @@ private slots:
                 "the radio may need updating again\n")
                 .arg(QRegularExpression::escape(sim->device())));
         QVERIFY2(message.match(QString::fromUtf8(next.err)).hasMatch(), next.err.constData());
+        QVERIFY2(next.err.contains("  its end is now logged: unfinished\n"), next.err.constData());
+        const QList<QJsonObject> records = readLog(logPath);
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[1].value("event").toString(), QStringLiteral("end"));
+        QCOMPARE(records[1].value("attempt").toString(), attempt);
+        QCOMPARE(records[1].value("outcome_code").toString(), QStringLiteral("unfinished"));
+        QCOMPARE(records[1].value("passed").toBool(), false);
+        QVERIFY(
+            records[1]
+                .value("diagnosis")
+                .toString()
+                .startsWith(
+                    "the program stopped before this update ended: the radio may have no working firmware"));
+
+        // Closed once: the station after it has nothing to say.
+        StationProgram third(logPath);
+        QVERIFY(third.start({sim->device()}));
+        QVERIFY(third.waitForState(sim->device(), "waiting"));
+        QCOMPARE(third.interrupt(), 0);
+        QVERIFY2(!third.err.contains("never ended"), third.err.constData());
+        QCOMPARE(third.count("unfinished"), 0);
+        QCOMPARE(readLog(logPath).size(), 2);
     }
 
     // A log that takes no record (a full disk): the station says why, starts

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <algorithm>
 #include <csignal>
 
@@ -24,8 +25,9 @@ using namespace rqv5::test;
 namespace {
 
 struct LogLines {
-    QList<QJsonObject> records;
-    QStringList invalid; // lines that are not one JSON object
+    QList<QJsonObject> records; // the attempts' records
+    QList<QJsonObject> runs;    // the runs' first and last records
+    QStringList invalid;        // lines that are not one JSON object
 };
 
 LogLines readLog(const QString& path) {
@@ -41,6 +43,8 @@ LogLines readLog(const QString& path) {
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
             log.invalid << QString::fromUtf8(line);
+        else if (document.object().value("event").toString().startsWith("run_"))
+            log.runs << document.object();
         else
             log.records << document.object();
     }
@@ -101,8 +105,9 @@ private slots:
         file.close();
 
         qputenv("RQV5_COM7", failing.device().toLocal8Bit());
-        const ProgramRun run = runProgram(QStringList{"update", "--json", "--log", path} + options +
-                                          QStringList{good.device(), "COM7"});
+        const ProgramRun run = runProgram(QStringList{"update", "--json", "--log", path, "--operator",
+                                                      "tester", "--image-label", "spring batch"} +
+                                          options + QStringList{good.device(), "COM7"});
         qunsetenv("RQV5_COM7");
         QCOMPARE(run.status, 1);
         const QJsonObject results = QJsonDocument::fromJson(run.out).object();
@@ -114,6 +119,21 @@ private slots:
         QVERIFY2(log.invalid.isEmpty(), qPrintable(log.invalid.join('\n')));
         QCOMPARE(log.records.size(), 5);
         const QList<QJsonObject> records = log.records.mid(1);
+        // The run opens and closes the records, each of which names it and
+        // counts up within it.
+        QCOMPARE(log.runs.size(), 2);
+        const QString runId = log.runs[0].value("run").toString();
+        QVERIFY(!QUuid::fromString(runId).isNull());
+        QCOMPARE(log.runs[0].value("event").toString(), QStringLiteral("run_start"));
+        QCOMPARE(log.runs[0].value("command").toString(), QStringLiteral("update"));
+        QVERIFY(log.runs[0].value("process").toObject().value("pid").toInteger() > 0);
+        QCOMPARE(log.runs[0].value("cables").toArray().size(), 2);
+        QCOMPARE(log.runs[1].value("how").toString(), QStringLiteral("stopped"));
+        int seq = 0;
+        for (const QJsonObject& record : QList<QJsonObject>{log.runs[0]} + records + log.runs.mid(1)) {
+            QCOMPARE(record.value("run").toString(), runId);
+            QCOMPARE(record.value("seq").toInt(), ++seq);
+        }
         // Both radios' starts are on record before either radio's update began.
         QCOMPARE(records[0].value("event").toString(), QStringLiteral("start"));
         QCOMPARE(records[1].value("event").toString(), QStringLiteral("start"));
@@ -127,7 +147,10 @@ private slots:
         const QRegularExpression sha256("^[0-9a-f]{64}$");
         QSet<QString> attempts;
         for (const QJsonObject& start : records.mid(0, 2)) {
-            QCOMPARE(start.value("schema").toInt(), 1);
+            QCOMPARE(start.value("schema").toInt(), 2);
+            QCOMPARE(start.value("operator").toString(), QStringLiteral("tester"));
+            QCOMPARE(start.value("image").toObject().value("label").toString(),
+                     QStringLiteral("spring batch"));
             QVERIFY(iso.match(start.value("time").toString()).hasMatch());
             QVERIFY(uuid.match(start.value("attempt").toString()).hasMatch());
             attempts.insert(start.value("attempt").toString());
@@ -150,7 +173,7 @@ private slots:
                 });
             QVERIFY2(start != records.begin() + 2, "an end record without its start");
             for (auto it = start->begin(); it != start->end(); ++it) {
-                if (it.key() != "event" && it.key() != "time")
+                if (it.key() != "event" && it.key() != "time" && it.key() != "seq")
                     QVERIFY2(end.value(it.key()) == it.value(), qPrintable(it.key()));
             }
             QCOMPARE(end.value("started"), start->value("time"));
@@ -167,7 +190,7 @@ private slots:
             QCOMPARE(end.value("outcome").toString(), result.value("outcome").toString());
             QCOMPARE(end.value("passed").toBool(), result.value("passed").toBool());
             QCOMPARE(end.value("packets_sent").toInt(), result.value("packets_sent").toInt());
-            QCOMPARE(end.value("attempts_repeated").toInt(), result.value("attempts_repeated").toInt());
+            QCOMPARE(end.value("packets_repeated").toInt(), result.value("attempts_repeated").toInt());
             QVERIFY(end.value("seconds").isDouble());
         }
 
@@ -183,7 +206,11 @@ private slots:
         QCOMPARE(failingEnd.value("outcome").toString(), QStringLiteral("Write failed."));
         QCOMPARE(failingEnd.value("passed").toBool(), false);
         QCOMPARE(failingEnd.value("failed_step").toString(), QStringLiteral("write"));
-        QCOMPARE(failingEnd.value("attempts_repeated").toInt(), 9);
+        QCOMPARE(failingEnd.value("packets_repeated").toInt(), 9);
+        QCOMPARE(goodEnd.value("outcome_code").toString(), QStringLiteral("completed"));
+        QVERIFY(goodEnd.value("diagnosis_code").isNull());
+        QCOMPARE(failingEnd.value("outcome_code").toString(), QStringLiteral("write_failed"));
+        QCOMPARE(failingEnd.value("diagnosis_code").toString(), QStringLiteral("refused_packet"));
         QVERIFY(!failingEnd.value("diagnosis").toString().isEmpty());
         QCOMPARE(failingEnd.value("diagnosis"), radioResult(results, "COM7").value("diagnosis"));
 
@@ -253,28 +280,35 @@ private slots:
         const QByteArray message =
             "rqv5flash: the log /dev/full could not be written: No space left on device\n";
         QVERIFY2(run.err.contains(message), run.err.constData());
-        QCOMPARE(run.err.count("could not be written"), 1);
+        QCOMPARE(run.err.count("rqv5flash: the log /dev/full could not be written"), 1);
+        // As at the station, a radio whose start is not on record is not started.
         const QByteArray table = options.isEmpty() ? run.out : run.err;
-        QVERIFY2(table.contains("2 of 2 radios completed."), table.constData());
+        QVERIFY2(table.contains("0 of 2 radios completed."), table.constData());
+        QVERIFY2(table.contains("not updated: the log could not be written"), table.constData());
         for (PtySimulator* radio : {&first, &second})
-            QCOMPARE(radio->stop().value("ed"), QByteArray("1"));
+            QCOMPARE(radio->stop().value("bytes_received"), QByteArray("0"));
     }
 
-    // Ctrl-C during the write: the end record says the radio was stopped in
-    // its write, and the run ends with 130 even when the log took no record.
+    // Ctrl-C during the write, or SIGTERM (a service manager) or SIGHUP (the
+    // terminal closed) in its place: the end record says the radio was stopped
+    // in its write, the run's last record says how it ended, and the run ends
+    // with 130.
     void interruptedAttemptIsRecorded_data() {
-        QTest::addColumn<bool>("fullDisk");
-        QTest::newRow("log file") << false;
-        QTest::newRow("full disk") << true;
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Ctrl-C") << int(SIGINT) << "interrupted";
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "signal";
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "signal";
     }
 
     void interruptedAttemptIsRecorded() {
-        QFETCH(bool, fullDisk);
+        QFETCH(int, signal);
+        QFETCH(QString, how);
         // Paced like a real line, so the write runs long enough to be interrupted.
         PtySimulator radio({"--baud", "57600", "--frame-us", "1000"});
         QVERIFY(radio.started());
         QTemporaryDir dir;
-        const QString path = fullDisk ? QStringLiteral("/dev/full") : dir.filePath("updates.jsonl");
+        const QString path = dir.filePath("updates.jsonl");
         QProcess program;
         startProgram(program, {"update", "--log", path, radio.device()});
         QVERIFY(program.waitForStarted());
@@ -286,12 +320,9 @@ private slots:
             seen += program.readAllStandardOutput();
         }
         QVERIFY2(seen.contains(": write\n"), seen.constData());
-        ::kill(pid_t(program.processId()), SIGINT);
+        ::kill(pid_t(program.processId()), signal);
         const ProgramRun run = finishProgram(program, 10000);
         QCOMPARE(run.status, 130);
-        QCOMPARE(run.err.count("could not be written"), fullDisk ? 1 : 0);
-        if (fullDisk)
-            return;
         const LogLines log = readLog(path);
         QVERIFY(log.invalid.isEmpty());
         QCOMPARE(log.records.size(), 2);
@@ -299,8 +330,29 @@ private slots:
         QCOMPARE(end.value("event").toString(), QStringLiteral("end"));
         QCOMPARE(end.value("attempt"), log.records[0].value("attempt"));
         QCOMPARE(end.value("outcome").toString(), QStringLiteral("Interrupted."));
+        QCOMPARE(end.value("outcome_code").toString(), QStringLiteral("interrupted"));
         QCOMPARE(end.value("passed").toBool(), false);
         QCOMPARE(end.value("failed_step").toString(), QStringLiteral("write"));
+        QCOMPARE(log.runs.size(), 2);
+        QCOMPARE(log.runs[1].value("how").toString(), how);
+    }
+
+    // The radio's start record is on the disk before the first byte goes to
+    // the radio: the simulator copies the log as the first bytes arrive.
+    void startRecordBeforeTheFirstByte() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("updates.jsonl");
+        const QString seen = dir.filePath("seen.jsonl");
+        PtySimulator radio({"--on-first-byte-copy", path + ":" + seen});
+        QVERIFY(radio.started());
+        const ProgramRun run = runProgram({"update", "--log", path, radio.device()});
+        QCOMPARE(run.status, 0);
+        const LogLines before = readLog(seen);
+        QVERIFY(before.invalid.isEmpty());
+        QCOMPARE(before.records.size(), 1);
+        QCOMPARE(before.records[0].value("event").toString(), QStringLiteral("start"));
+        QCOMPARE(before.records[0].value("device").toString(), radio.device());
+        QCOMPARE(readLog(path).records.size(), 2);
     }
 
     // Without --log nothing is logged, not even where the station's log lives.

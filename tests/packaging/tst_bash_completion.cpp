@@ -59,10 +59,16 @@ private slots:
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("offered");
 
-        const QStringList commands{"info", "ports", "update", "station", "help", "--help", "--version"};
+        const QStringList commands{"info", "ports", "update", "station",
+                                   "log",  "help",  "--help", "--version"};
         QTest::newRow("command") << QStringList{"rqv5flash", ""} << commands;
-        QTest::newRow("help on a command")
-            << QStringList{"rqv5flash", "help", ""} << QStringList{"info", "ports", "update", "station"};
+        QTest::newRow("help on a command") << QStringList{"rqv5flash", "help", ""}
+                                           << QStringList{"info", "ports", "update", "station", "log"};
+        QTest::newRow("log options") << QStringList{"rqv5flash", "log", "--"}
+                                     << QStringList{"--by",    "--csv",   "--help", "--json",
+                                                    "--since", "--until", "--utc"};
+        QTest::newRow("log --by") << QStringList{"rqv5flash", "log", "--by", ""}
+                                  << QStringList{"cable", "day", "diagnosis", "image", "operator", "station"};
         QTest::newRow("help on one command only")
             << QStringList{"rqv5flash", "help", "info", ""} << QStringList{};
         QTest::newRow("command started") << QStringList{"rqv5flash", "u"} << QStringList{"update"};
@@ -73,13 +79,14 @@ private slots:
             << QStringList{"rqv5flash", "ports", "--"} << QStringList{"--help", "--json"};
         QTest::newRow("update options")
             << QStringList{"rqv5flash", "update", "--"}
-            << QStringList{"--access-code", "--all", "--baud", "--help", "--image", "--json", "--log"};
+            << QStringList{"--access-code", "--all",  "--baud", "--help",    "--image",
+                           "--image-label", "--json", "--log",  "--operator"};
         QTest::newRow("update option after a port")
             << QStringList{"rqv5flash", "update", "COM1", "--a"} << QStringList{"--access-code", "--all"};
         QTest::newRow("station options")
             << QStringList{"rqv5flash", "station", "--"}
-            << QStringList{"--access-code", "--baud", "--help", "--image", "--json", "--log", "--rearm-after",
-                           "--window"};
+            << QStringList{"--access-code", "--baud", "--help",     "--image",       "--image-label",
+                           "--json",        "--log",  "--operator", "--rearm-after", "--window"};
         QTest::newRow("station port") << QStringList{"rqv5flash", "station", "--rearm-after", "0.6", "COM1"}
                                       << comPorts({1, 10, 11, 12, 13, 14, 15, 16});
         QTest::newRow("rearm time is the user's to type")

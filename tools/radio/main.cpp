@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -147,6 +148,10 @@ QList<QCommandLineOption> programOptions() {
           "taken off and, for the radio on the cable, on exit.",
           "dir"),
         O("exit-after", "Exit once the n-th message of KIND has been answered.", "kind:n"),
+        O("on-first-byte-copy",
+          "Copy FILE to DEST as the first bytes from the program arrive, before the radio takes them "
+          "(what a log held when the update began).",
+          "file:dest"),
     };
 }
 
@@ -217,6 +222,8 @@ struct Settings {
     QString dumpDir;
     std::optional<Kind> exitKind;
     int exitAfter = 0;
+    QString copyFrom; // --on-first-byte-copy
+    QString copyTo;
 };
 
 Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser) {
@@ -254,6 +261,11 @@ Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser
     }
     s.dumpPath = parser.value("dump");
     s.dumpDir = parser.value("dump-dir");
+    if (parser.isSet("on-first-byte-copy")) {
+        const QStringList p = split(parser.value("on-first-byte-copy"), "on-first-byte-copy", 2, 2);
+        s.copyFrom = p[0];
+        s.copyTo = p[1];
+    }
     if (parser.isSet("exit-after")) {
         const QStringList p = split(parser.value("exit-after"), "exit-after", 2, 2);
         const QList<Kind> kinds = toKinds(p[0], "exit-after");
@@ -457,6 +469,8 @@ int main(int argc, char* argv[]) {
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
     if (settings.cableOnly)
         radio.takeOff(0);
+    if (!settings.copyFrom.isEmpty())
+        pty.onFirstBytes([&settings] { QFile::copy(settings.copyFrom, settings.copyTo); });
     Cable cable(radio, pty, settings.dumpDir, !settings.cableOnly);
     if (takesCommands())
         pty.watchControl(STDIN_FILENO, [&cable] { return cable.readCommands(); });

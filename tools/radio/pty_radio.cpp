@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace rqv5::sim {
 
@@ -226,6 +227,8 @@ bool PtyRadio::serve(const std::function<bool()>& finished) {
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(master_, buffer.data(), buffer.size());
             if (n > 0) {
+                if (onFirstBytes_)
+                    std::exchange(onFirstBytes_, {})();
                 radio_.receive(QByteArrayView(buffer.data(), n), elapsed(), senderBaud());
             } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 error_ = systemError("cannot read from the pseudo-terminal");

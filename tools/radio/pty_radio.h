@@ -41,6 +41,9 @@ public:
     void watchControl(int fd, std::function<bool()> onReadable);
     // The radio's time: microseconds since open().
     std::int64_t now() const { return elapsed(); }
+    // Called once, as the first bytes from the program arrive and before the
+    // radio takes them.
+    void onFirstBytes(std::function<void()> first) { onFirstBytes_ = std::move(first); }
 
 private:
     bool pump(std::int64_t now);
@@ -51,6 +54,7 @@ private:
     RadioModel& radio_;
     int control_ = -1;
     std::function<bool()> onControl_;
+    std::function<void()> onFirstBytes_;
     int master_ = -1;
     int slave_ = -1;
     int watch_ = -1;

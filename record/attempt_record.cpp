@@ -3,6 +3,7 @@
 #include "image/image_summary.h"
 #include "link/link.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSysInfo>
@@ -13,8 +14,6 @@
 namespace rqv5 {
 
 namespace {
-
-constexpr int Schema = 1;
 
 QJsonValue orNull(const QString& text) {
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
@@ -49,7 +48,8 @@ ImageIdentity imageFrom(const QJsonObject& o) {
     bool ok = false;
     const std::uint32_t crc = o.value(QStringLiteral("crc32")).toString().toUInt(&ok, 16);
     return {o.value(QStringLiteral("source")).toString(), ok ? crc : 0,
-            QByteArray::fromHex(o.value(QStringLiteral("sha256")).toString().toLatin1())};
+            QByteArray::fromHex(o.value(QStringLiteral("sha256")).toString().toLatin1()),
+            o.value(QStringLiteral("label")).toString()};
 }
 
 // A value as compact JSON text: QJsonDocument writes only arrays and objects,
@@ -60,11 +60,13 @@ QByteArray valueText(const QJsonValue& value) {
 }
 
 // The order a reader of the raw file sees the fields in; any other key follows.
-constexpr std::array<const char*, 20> keyOrder{
-    "schema",      "event",           "time",    "attempt",      "station",
-    "slot",        "device",          "adapter", "image",        "boot_block",
-    "baud",        "program_version", "started", "outcome",      "passed",
-    "failed_step", "diagnosis",       "seconds", "packets_sent", "attempts_repeated"};
+constexpr std::array<const char*, 26> keyOrder{
+    "schema",           "event",          "time",         "run",          "seq",
+    "attempt",          "station",        "operator",     "slot",         "device",
+    "adapter",          "image",          "boot_block",   "baud",         "program_version",
+    "started",          "outcome",        "outcome_code", "passed",       "failed_step",
+    "diagnosis",        "diagnosis_code", "seconds",      "packets_sent", "packets_repeated",
+    "attempts_repeated"};
 
 bool ordered(const QString& key) {
     return std::any_of(keyOrder.begin(), keyOrder.end(),
@@ -73,9 +75,24 @@ bool ordered(const QString& key) {
 
 } // namespace
 
-ImageIdentity imageIdentity(const MemoryImage& image, const QString& source) {
+ImageIdentity imageIdentity(const MemoryImage& image, const QString& source, const QString& label) {
     const ImageSummary summary = summarizeImage(image);
-    return {source, summary.crc, summary.sha256};
+    QString name = label;
+    if (name.isEmpty())
+        name = source == QLatin1String("built-in") ? QStringLiteral("built-in " RQV5_VERSION)
+                                                   : QFileInfo(source).fileName();
+    return {source, summary.crc, summary.sha256, name};
+}
+
+QJsonObject imageRecord(const ImageIdentity& image) {
+    return {{QStringLiteral("source"), image.source},
+            {QStringLiteral("label"), orNull(image.label)},
+            {QStringLiteral("crc32"), crcText(image.crc32)},
+            {QStringLiteral("sha256"), QString::fromLatin1(image.sha256.toHex())}};
+}
+
+QString recordTime(const QDateTime& time) {
+    return timeText(time);
 }
 
 QString newAttemptId() {
@@ -90,6 +107,8 @@ AttemptStart attemptStart(const RadioPort& port, const UpdateOptions& options, c
                           const QString& slot, const std::optional<AdapterInfo>& adapter) {
     AttemptStart start;
     start.attempt = newAttemptId();
+    start.run = currentRunId();
+    start.operatorName = currentOperator();
     start.time = QDateTime::currentDateTimeUtc();
     start.station = stationName();
     start.slot = slot;
@@ -107,6 +126,7 @@ AttemptEnd attemptEnd(const AttemptStart& start, const RadioResult& result, cons
     end.start = start;
     end.time = QDateTime::currentDateTimeUtc();
     end.outcome = result.interrupted ? QStringLiteral("Interrupted.") : result.outcome.text;
+    end.outcomeCode = outcomeCode(result);
     end.passed = result.outcome.passed() && !result.interrupted;
     if (!end.passed && result.outcome.step != UpdateStep::Done)
         end.failedStep = updateStepName(result.outcome.step);
@@ -115,15 +135,30 @@ AttemptEnd attemptEnd(const AttemptStart& start, const RadioResult& result, cons
         end.diagnosis = result.openFailure->summary() + QLatin1Char(' ') + result.openFailure->advice();
     if (end.diagnosis.isEmpty() && !end.passed)
         end.diagnosis = result.outcome.diagnosis;
+    if (!end.passed)
+        end.diagnosisCode =
+            diagnosisCodeName(result.interrupted ? DiagnosisCode::Interrupted : result.diagnosisCode());
     end.seconds = result.seconds;
     end.packetsSent = result.packets.sent;
-    end.attemptsRepeated = result.packets.repeated;
+    end.packetsRepeated = result.packets.repeated;
+    return end;
+}
+
+AttemptEnd unfinishedEnd(const AttemptStart& start) {
+    AttemptEnd end;
+    end.start = start;
+    end.time = QDateTime::currentDateTimeUtc();
+    end.outcome = QStringLiteral("Unfinished.");
+    end.outcomeCode = QStringLiteral("unfinished");
+    end.diagnosis = QStringLiteral("the program stopped before this update ended: the radio may have no "
+                                   "working firmware; update it again");
+    end.seconds = double(start.time.msecsTo(end.time)) / 1000.0;
     return end;
 }
 
 QJsonObject startRecord(const AttemptStart& s) {
-    return {
-        {QStringLiteral("schema"), Schema},
+    QJsonObject record{
+        {QStringLiteral("schema"), RecordSchema},
         {QStringLiteral("event"), QStringLiteral("start")},
         {QStringLiteral("time"), timeText(s.time)},
         {QStringLiteral("attempt"), s.attempt},
@@ -131,14 +166,16 @@ QJsonObject startRecord(const AttemptStart& s) {
         {QStringLiteral("slot"), orNull(s.slot)},
         {QStringLiteral("device"), orNull(s.device)},
         {QStringLiteral("adapter"), adapterJson(s.adapter)},
-        {QStringLiteral("image"),
-         QJsonObject{{QStringLiteral("source"), s.image.source},
-                     {QStringLiteral("crc32"), crcText(s.image.crc32)},
-                     {QStringLiteral("sha256"), QString::fromLatin1(s.image.sha256.toHex())}}},
+        {QStringLiteral("image"), imageRecord(s.image)},
         {QStringLiteral("boot_block"), s.bootBlock},
         {QStringLiteral("baud"), s.baud},
         {QStringLiteral("program_version"), s.programVersion},
     };
+    if (!s.run.isEmpty())
+        record.insert(QStringLiteral("run"), s.run);
+    if (!s.operatorName.isEmpty())
+        record.insert(QStringLiteral("operator"), s.operatorName);
+    return record;
 }
 
 QJsonObject endRecord(const AttemptEnd& e) {
@@ -146,14 +183,76 @@ QJsonObject endRecord(const AttemptEnd& e) {
     record.insert(QStringLiteral("event"), QStringLiteral("end"));
     record.insert(QStringLiteral("time"), timeText(e.time));
     record.insert(QStringLiteral("started"), timeText(e.start.time));
+    // An attempt closed by a later run is ended by that run, which the log
+    // stamps; the run that began it is named apart.
+    if (e.outcomeCode == QLatin1String("unfinished")) {
+        record.remove(QStringLiteral("run"));
+        if (!e.start.run.isEmpty())
+            record.insert(QStringLiteral("started_run"), e.start.run);
+    }
     record.insert(QStringLiteral("outcome"), e.outcome);
+    record.insert(QStringLiteral("outcome_code"), e.outcomeCode);
     record.insert(QStringLiteral("passed"), e.passed);
     record.insert(QStringLiteral("failed_step"), orNull(e.failedStep));
     record.insert(QStringLiteral("diagnosis"), e.diagnosis);
+    record.insert(QStringLiteral("diagnosis_code"), orNull(e.diagnosisCode));
     record.insert(QStringLiteral("seconds"), qRound64(e.seconds * 1000) / 1000.0);
     record.insert(QStringLiteral("packets_sent"), e.packetsSent);
-    record.insert(QStringLiteral("attempts_repeated"), e.attemptsRepeated);
+    record.insert(QStringLiteral("packets_repeated"), e.packetsRepeated);
     return record;
+}
+
+namespace {
+
+QJsonObject placeRecord(const char* event, const QDateTime& time, const QString& station, const QString& slot,
+                        const QString& device, const std::optional<AdapterInfo>& adapter) {
+    return {{QStringLiteral("schema"), RecordSchema},         {QStringLiteral("event"), QLatin1String(event)},
+            {QStringLiteral("time"), timeText(time)},         {QStringLiteral("station"), orNull(station)},
+            {QStringLiteral("slot"), orNull(slot)},           {QStringLiteral("device"), orNull(device)},
+            {QStringLiteral("adapter"), adapterJson(adapter)}};
+}
+
+} // namespace
+
+QJsonObject refusedRecord(const RefusedRadio& r) {
+    QJsonObject record = placeRecord("refused", r.time, r.station, r.slot, r.device, r.adapter);
+    record.insert(QStringLiteral("outcome_code"), r.outcomeCode);
+    record.insert(QStringLiteral("diagnosis"), r.diagnosis);
+    record.insert(QStringLiteral("diagnosis_code"), orNull(r.diagnosisCode));
+    record.insert(QStringLiteral("answer"), QString::fromLatin1(r.answer.toHex(' ')));
+    return record;
+}
+
+QJsonObject tooSoonRecord(const TooSoon& t) {
+    QJsonObject record = placeRecord("too_soon", t.time, t.station, t.slot, t.device, t.adapter);
+    record.insert(QStringLiteral("updated_attempt"), orNull(t.attempt));
+    record.insert(QStringLiteral("updated"),
+                  t.updated.isValid() ? QJsonValue(timeText(t.updated)) : QJsonValue());
+    return record;
+}
+
+QJsonObject runStartRecord(const RunStart& run, const RunProcess& process) {
+    return {{QStringLiteral("schema"), RecordSchema},
+            {QStringLiteral("event"), QStringLiteral("run_start")},
+            {QStringLiteral("time"), timeText(QDateTime::currentDateTimeUtc())},
+            {QStringLiteral("station"), orNull(process.host)},
+            {QStringLiteral("operator"), orNull(run.operatorName)},
+            {QStringLiteral("command"), run.command},
+            {QStringLiteral("process"),
+             QJsonObject{{QStringLiteral("pid"), process.pid},
+                         {QStringLiteral("boot_id"), orNull(process.bootId)},
+                         {QStringLiteral("started"), QString::number(process.started)}}},
+            {QStringLiteral("program_version"), QStringLiteral(RQV5_VERSION)},
+            {QStringLiteral("image"), run.image},
+            {QStringLiteral("options"), run.options},
+            {QStringLiteral("cables"), QJsonArray::fromStringList(run.cables)}};
+}
+
+QJsonObject runEndRecord(const QString& how) {
+    return {{QStringLiteral("schema"), RecordSchema},
+            {QStringLiteral("event"), QStringLiteral("run_end")},
+            {QStringLiteral("time"), timeText(QDateTime::currentDateTimeUtc())},
+            {QStringLiteral("how"), how}};
 }
 
 QByteArray recordLine(const QJsonObject& record) {
@@ -184,10 +283,15 @@ QDateTime timeFrom(const QJsonValue& value) {
 std::optional<AttemptStart> attemptFrom(const QJsonObject& r, const QString& timeKey) {
     const QDateTime time = timeFrom(r.value(timeKey));
     const QString attempt = r.value(QStringLiteral("attempt")).toString();
-    if (r.value(QStringLiteral("schema")).toInt() != Schema || !time.isValid() || attempt.isEmpty())
+    const int schema = r.value(QStringLiteral("schema")).toInt();
+    if ((schema != 1 && schema != 2) || !time.isValid() || attempt.isEmpty())
         return std::nullopt;
     AttemptStart s;
     s.attempt = attempt;
+    s.run = r.value(r.contains(QStringLiteral("started_run")) ? QStringLiteral("started_run")
+                                                              : QStringLiteral("run"))
+                .toString();
+    s.operatorName = r.value(QStringLiteral("operator")).toString();
     s.time = time;
     s.station = r.value(QStringLiteral("station")).toString();
     s.slot = r.value(QStringLiteral("slot")).toString();
@@ -219,12 +323,18 @@ std::optional<AttemptEnd> endFromRecord(const QJsonObject& r) {
     e.start = *start;
     e.time = time;
     e.outcome = r.value(QStringLiteral("outcome")).toString();
+    e.outcomeCode = r.value(QStringLiteral("outcome_code")).toString();
     e.passed = r.value(QStringLiteral("passed")).toBool();
     e.failedStep = r.value(QStringLiteral("failed_step")).toString();
     e.diagnosis = r.value(QStringLiteral("diagnosis")).toString();
+    e.diagnosisCode = r.value(QStringLiteral("diagnosis_code")).toString();
     e.seconds = r.value(QStringLiteral("seconds")).toDouble();
     e.packetsSent = r.value(QStringLiteral("packets_sent")).toInt();
-    e.attemptsRepeated = r.value(QStringLiteral("attempts_repeated")).toInt();
+    // Schema 1 called the repeated packets "attempts_repeated".
+    e.packetsRepeated =
+        r.value(r.contains(QStringLiteral("packets_repeated")) ? QStringLiteral("packets_repeated")
+                                                               : QStringLiteral("attempts_repeated"))
+            .toInt();
     return e;
 }
 

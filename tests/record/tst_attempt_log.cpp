@@ -3,7 +3,7 @@
 #include "firmware.h"
 #include "image/image_file.h"
 #include "image/image_summary.h"
-#include "station/attempt_log.h"
+#include "record/attempt_log.h"
 #include "unprivileged.h"
 
 #include <QFile>
@@ -35,7 +35,8 @@ AttemptStart sampleStart(const QString& attempt = QStringLiteral("5f0c3c1e-7b2a-
     s.adapter = AdapterInfo{QStringLiteral("0403:6001"), QStringLiteral("A10K3ZQ1"),
                             QStringLiteral("FT232R USB UART")};
     s.image = {QStringLiteral("built-in"), 0xa78b0327,
-               QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")};
+               QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"),
+               QStringLiteral("built-in 5.0.0")};
     s.bootBlock = false;
     s.baud = 57600;
     s.programVersion = QStringLiteral("5.0.0");
@@ -51,7 +52,7 @@ AttemptEnd sampleEnd(const AttemptStart& start, const char* outcome, const QStri
     e.failedStep = failedStep;
     e.seconds = 46.25;
     e.packetsSent = 252;
-    e.attemptsRepeated = 1;
+    e.packetsRepeated = 1;
     return e;
 }
 
@@ -82,7 +83,7 @@ QByteArray endLine(const QString& attempt, const QString& slot) {
 // A RadioResult as the runner reports it.
 RadioResult result(UpdateStep step, const char* text, bool interrupted = false) {
     RadioResult r;
-    r.outcome = {step, QString::fromLatin1(text), {}};
+    r.outcome = {step, QString::fromLatin1(text), {}, DiagnosisCode::None};
     r.interrupted = interrupted;
     r.seconds = 12.3456;
     r.packets = {40, 3};
@@ -113,10 +114,11 @@ private slots:
     void startLineIsAsDocumented() {
         QCOMPARE(recordLine(startRecord(sampleStart())),
                  QByteArray(
-                     R"({"schema":1,"event":"start","time":"2026-12-13T04:05:06.789Z",)"
+                     R"({"schema":2,"event":"start","time":"2026-12-13T04:05:06.789Z",)"
                      R"("attempt":"5f0c3c1e-7b2a-4c11-9d3e-0a1b2c3d4e5f","station":"bench-2","slot":"1-1.3",)"
                      R"("device":"/dev/ttyUSB0","adapter":{"description":"FT232R USB UART",)"
                      R"("serial":"A10K3ZQ1","vid_pid":"0403:6001"},"image":{"crc32":"a78b0327",)"
+                     R"("label":"built-in 5.0.0",)"
                      R"("sha256":"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",)"
                      R"("source":"built-in"},"boot_block":false,"baud":57600,"program_version":"5.0.0"})"
                      "\n"));
@@ -135,7 +137,7 @@ private slots:
         QCOMPARE(record.value("diagnosis").toString(), end.diagnosis);
         QCOMPARE(record.value("seconds").toDouble(), 46.25);
         QCOMPARE(record.value("packets_sent").toInt(), 252);
-        QCOMPARE(record.value("attempts_repeated").toInt(), 1);
+        QCOMPARE(record.value("packets_repeated").toInt(), 1);
         QCOMPARE(record.value("slot").toString(), "1-1.3"); // the start's fields repeated
 
         const QJsonObject passed = parsed(recordLine(endRecord(sampleEnd(sampleStart(), "Completed.", {}))));
@@ -213,7 +215,7 @@ private slots:
         QCOMPARE(end.passed, passed);
         QCOMPARE(end.failedStep, failedStep);
         QCOMPARE(end.packetsSent, 40);
-        QCOMPARE(end.attemptsRepeated, 3);
+        QCOMPARE(end.packetsRepeated, 3);
         QCOMPARE(parsed(recordLine(endRecord(end))).value("seconds").toDouble(), 12.346);
     }
 
@@ -328,8 +330,8 @@ private slots:
         const QString path = dir.filePath("updates.jsonl");
         QVERIFY(append(path, startLine("a", "1-1.2")));
         const LogReading reading = readUnfinishedAttempts(path);
-        const UnfinishedAttempt expected{"a", "bench-2", "1-1.2", "/dev/ttyUSB0",
-                                         utc("2026-12-13T04:05:06.789Z")};
+        const UnfinishedAttempt expected{
+            "a", "bench-2", "1-1.2", "/dev/ttyUSB0", utc("2026-12-13T04:05:06.789Z"), false, {}};
         QCOMPARE(reading.unfinished, QList<UnfinishedAttempt>{expected});
         const LogReading none = readUnfinishedAttempts(dir.filePath("never-written.jsonl"));
         QVERIFY(none.error.isEmpty());

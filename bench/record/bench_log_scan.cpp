@@ -1,0 +1,111 @@
+// A year of a busy bench's records: 365,000 attempts, a start and an end each
+// (730,000 lines, about 313 MB), with a run record a day and a few attempts
+// left open. Prints how long finding the unfinished attempts takes and the
+// most memory it held; the goal is under a second and under 30 MB.
+#include "process_usage.h"
+#include "record/attempt_log.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace rqv5;
+
+namespace {
+
+constexpr int Attempts = 365'000;
+
+AttemptStart startOf(int n, const QDateTime& time) {
+    AttemptStart s;
+    s.attempt = newAttemptId();
+    s.run = QStringLiteral("6b1f4d3e-0c2a-4f5e-9a8b-7c6d5e4f3a2b");
+    s.operatorName = QStringLiteral("kim");
+    s.time = time;
+    s.station = QStringLiteral("bench-2");
+    s.slot = QStringLiteral("USB 1.4.%1").arg(n % 8 + 1);
+    s.device = QStringLiteral("/dev/ttyUSB%1").arg(n % 8);
+    s.adapter = AdapterInfo{QStringLiteral("0403:6001"), QStringLiteral("A10K3ZQ%1").arg(n % 8), {}};
+    s.image = {QStringLiteral("built-in"), 0xa78b0327, QByteArray(32, '\x5a'), {}};
+    s.baud = 57600;
+    s.programVersion = QStringLiteral("5.0.0");
+    return s;
+}
+
+QByteArray endLineOf(const AttemptStart& start, int n) {
+    AttemptEnd e;
+    e.start = start;
+    e.time = start.time.addSecs(46);
+    const bool passed = n % 50 != 0;
+    e.outcome = passed ? QStringLiteral("Completed.") : QStringLiteral("Write failed.");
+    e.outcomeCode = passed ? QStringLiteral("completed") : QStringLiteral("write_failed");
+    e.passed = passed;
+    e.failedStep = passed ? QString() : QStringLiteral("write");
+    e.diagnosis = passed ? QString() : QStringLiteral("PG chunk D4000: answered NG, 10 attempts");
+    e.diagnosisCode = passed ? QString() : QStringLiteral("refused_packet");
+    // Most records are of radios that completed.
+    e.start.operatorName.clear();
+    e.seconds = 46.25;
+    e.packetsSent = 252;
+    QJsonObject record = endRecord(e);
+    record.insert(QStringLiteral("seq"), 2 * n + 2);
+    return recordLine(record);
+}
+
+// An attempt id of the same length as a UUID, unique for each n.
+QByteArray idOf(int n) {
+    return QStringLiteral("%1-0000-4000-8000-000000000000").arg(n, 8, 16, QLatin1Char('0')).toLatin1();
+}
+
+// Written in blocks from one start and one end line with the id put in, so
+// the writing takes little time and holds little memory either.
+qint64 writeYear(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    const QDateTime time =
+        QDateTime::fromString(QStringLiteral("2026-06-01T07:00:00.000Z"), Qt::ISODateWithMs);
+    AttemptStart start = startOf(1, time);
+    start.attempt = QString::fromLatin1(idOf(0));
+    const QByteArray startTemplate = recordLine(startRecord(start));
+    const QByteArray endTemplate = endLineOf(start, 1);
+    const QByteArray placeholder = idOf(0);
+    QByteArray block;
+    for (int n = 0; n < Attempts; ++n) {
+        const QByteArray id = idOf(n);
+        block += QByteArray(startTemplate).replace(placeholder, id);
+        // Every 100,000th attempt is left open, as a crash would leave it.
+        if (n % 100'000 != 7)
+            block += QByteArray(endTemplate).replace(placeholder, id);
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+    return file.size();
+}
+
+} // namespace
+
+int main() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("updates.jsonl");
+    const qint64 size = writeYear(path);
+    std::printf("log: %d attempts, %.0f MB\n", Attempts, double(size) / 1e6);
+
+    bench::resetPeakResident();
+    const long before = bench::peakResidentKb();
+    const double wall = bench::wallSeconds();
+    const double cpu = bench::cpuSeconds();
+    const LogReading reading = readUnfinishedAttempts(path);
+    const double seconds = bench::wallSeconds() - wall;
+    const double cpuUsed = bench::cpuSeconds() - cpu;
+    const long peak = bench::peakResidentKb();
+
+    std::printf("unfinished attempts found: %lld, records %d, skipped lines %d\n",
+                static_cast<long long>(reading.unfinished.size()), reading.records, reading.skippedLines);
+    std::printf("scan: %.3f s wall, %.3f s CPU (goal: under 1 s)\n", seconds, cpuUsed);
+    std::printf("peak resident: %.1f MB, %.1f MB above the process before the scan (goal: under 30 MB)\n",
+                double(peak) / 1024.0, double(peak - before) / 1024.0);
+    return reading.unfinished.size() == 4 ? 0 : 1;
+}
