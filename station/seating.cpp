@@ -44,8 +44,9 @@ SeatingStep stepConfirmed(SeatingStep step, const SeatingInput& input, const Slo
         step.state = input.kind == Kind::Region ? SlotState::RegionError : SlotState::Refused;
         return step;
     }
-    if (s.freedAfterCompletedMs && !s.toldTooSoon &&
-        input.nowMs - *s.freedAfterCompletedMs <= timing.rearmAfterMs + TooSoonAfterRearmMs) {
+    step.seenTooSoon = s.freedAfterCompletedMs &&
+                       input.nowMs - *s.freedAfterCompletedMs <= timing.rearmAfterMs + TooSoonAfterRearmMs;
+    if (step.seenTooSoon && !s.toldTooSoon) {
         s.toldTooSoon = true;
         step.restartedTooSoon = true;
     }

@@ -77,6 +77,8 @@ struct SeatingStep {
     // rearm time that followed a completed update: it was likely the same radio,
     // and radios here may restart slower than the rearm time. Told once per cable.
     bool restartedTooSoon = false;
+    // The same, at every such seating: each goes on record.
+    bool seenTooSoon = false;
 };
 
 // The seating rule: answers count once they come twice in a row (a jack still

@@ -120,6 +120,10 @@ int SlotWorker::observe(const ProbeResult& probe, SerialPort& port, SlotClock& c
     }
     if (step.state)
         setState(*step.state, *step.state == SlotState::Waiting ? QString() : probe.diagnosis());
+    if (note_ && step.state && (*step.state == SlotState::RegionError || *step.state == SlotState::Refused))
+        note_(status_, {SeatingNote::Kind::NotUpdated, probe});
+    if (note_ && step.seenTooSoon)
+        note_(status_, {SeatingNote::Kind::SeenTooSoon, probe});
     if (step.startUpdate && !runUpdate(port, clock))
         seating_.seated = false; // not begun: the radio still on is tried again
     return step.nextProbeMs;

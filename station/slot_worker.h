@@ -37,6 +37,15 @@ struct SlotStatus : SlotIdentity {
     bool restartedTooSoon = false;
 };
 
+// A seating worth a record though no update begins with it: a radio the
+// station does not update (another region, an answer no RQ-V5 gives), or a
+// radio seen again soon after its update.
+struct SeatingNote {
+    enum class Kind { NotUpdated, SeenTooSoon };
+    Kind kind = Kind::NotUpdated;
+    ProbeResult probe; // what the radio answered
+};
+
 // The fronts' older name for a cable's status.
 using StationSlot = SlotStatus;
 
@@ -47,7 +56,7 @@ using StationSlot = SlotStatus;
 // Threads: the constructor, start(), setAdapter(), finish(), abandon(),
 // wait() and the destructor run on the station's thread; setPaused(),
 // identity(), isUpdating() and isFinished() on any thread; the rest
-// (run() and what it calls, the BeginAttempt and EndAttempt calls, and every
+// (run() and what it calls, the BeginAttempt, EndAttempt and NoteSeating calls, and every
 // signal) on the cable's own thread.
 class SlotWorker : public QObject {
     Q_OBJECT
@@ -58,12 +67,16 @@ public:
     using BeginAttempt = std::function<std::shared_ptr<const MemoryImage>(const SlotIdentity&)>;
     // Called when an update has ended, before the cable goes back to probing.
     using EndAttempt = std::function<void(const SlotIdentity&, const RadioResult&)>;
+    // Called as the seating rule sees a seating worth a record (SeatingNote).
+    using NoteSeating = std::function<void(const SlotIdentity&, const SeatingNote&)>;
 
     SlotWorker(SlotIdentity identity, UpdateOptions options, SlotTiming timing, CableAccess access,
                BeginAttempt begin, EndAttempt end, QObject* parent = nullptr);
     // Abandons what runs and waits for the thread.
     ~SlotWorker() override;
 
+    // Before start(): where seatings worth a record are told.
+    void setSeatingNotes(NoteSeating note) { note_ = std::move(note); }
     void start();
     // The adapter's device now (empty while it is unplugged) and what is known of it.
     void setAdapter(const QString& device, const std::optional<AdapterInfo>& adapter);
@@ -100,6 +113,7 @@ private:
     const CableAccess access_;
     BeginAttempt begin_;
     EndAttempt end_;
+    NoteSeating note_;
     QThread* thread_ = nullptr;
     RadioRun run_; // the stop, passed on to the cable's clock
 

@@ -1,5 +1,8 @@
 #include "station.h"
 
+#include "link/diagnosis.h"
+#include "link/link.h"
+
 #include <QMutexLocker>
 
 namespace rqv5 {
@@ -80,6 +83,8 @@ SlotIndex Station::addSlot(const QString& socket, const QString& name, const QSt
         [this](const SlotIdentity& cable) { return beginAttempt(cable); },
         [this](const SlotIdentity& cable, const RadioResult& result) { endAttempt(cable, result); });
     SlotWorker* w = worker.get();
+    w->setSeatingNotes(
+        [this](const SlotIdentity& cable, const SeatingNote& note) { noteSeating(cable, note); });
     connect(w, &SlotWorker::changed, this, &Station::onStatus);
     connect(w, &SlotWorker::finished, this, &Station::onWorkerFinished);
     w->setPaused(paused_);
@@ -213,8 +218,40 @@ void Station::endAttempt(const SlotIdentity& cable, const RadioResult& result) {
     if (!start)
         return;
     const AttemptEnd end = attemptEnd(*start, result);
+    {
+        QMutexLocker lock(&mutex_);
+        lastEnded_[cable.index] = {start->attempt, end.time};
+    }
     writeRecord([&] { return log_.writeEnd(end); });
     QMetaObject::invokeMethod(this, [this, record = endRecord(end)] { announce(record); });
+}
+
+// The cable's thread: a radio not updated, or seen again soon after its
+// update, goes on record like every attempt.
+void Station::noteSeating(const SlotIdentity& cable, const SeatingNote& note) {
+    QJsonObject record;
+    if (note.kind == SeatingNote::Kind::NotUpdated) {
+        const bool region = note.probe.kind == ProbeResult::Kind::Region;
+        // The echo is the station's own identify coming back: only what follows it was answered.
+        const QByteArray& echo = Link::IdentifyCommand;
+        const QByteArray& received = note.probe.received;
+        record = refusedRecord(
+            {QDateTime::currentDateTimeUtc(), stationName(), cable.name, cable.device, cable.adapter,
+             region ? QStringLiteral("region_error") : QStringLiteral("identify_failed"),
+             note.probe.diagnosis(),
+             diagnosisCodeName(region ? DiagnosisCode::OtherRegion : DiagnosisCode::Answered),
+             received.startsWith(echo) ? received.mid(echo.size()) : received});
+    } else {
+        std::pair<QString, QDateTime> ended;
+        {
+            QMutexLocker lock(&mutex_);
+            ended = lastEnded_.value(cable.index);
+        }
+        record = tooSoonRecord({QDateTime::currentDateTimeUtc(), stationName(), cable.name, cable.device,
+                                cable.adapter, ended.first, ended.second});
+    }
+    if (writeRecord([&] { return log_.write(record); }))
+        QMetaObject::invokeMethod(this, [this, record] { announce(record); });
 }
 
 void Station::announce(const QJsonObject& record) {

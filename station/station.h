@@ -102,6 +102,7 @@ private:
     // The cable's thread: the start record is on the disk before the update goes on.
     std::shared_ptr<const MemoryImage> beginAttempt(const SlotIdentity& cable);
     void endAttempt(const SlotIdentity& cable, const RadioResult& result);
+    void noteSeating(const SlotIdentity& cable, const SeatingNote& note);
     bool writeRecord(const std::function<LogStatus()>& write);
     void onStatus(const SlotStatus& status);
     void onWorkerFinished();
@@ -127,6 +128,8 @@ private:
     mutable QMutex mutex_;
     std::shared_ptr<const MemoryImage> image_; // what the next update writes; config_.image names it
     QHash<SlotIndex, std::optional<AttemptStart>> attempts_; // the attempt running at each cable
+    // The last update ended at each cable: its attempt and when it ended.
+    QHash<SlotIndex, std::pair<QString, QDateTime>> lastEnded_;
     QString logError_;
     // Taken by the cables' threads only, around each write to the log.
     QMutex logMutex_;

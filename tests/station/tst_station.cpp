@@ -126,6 +126,17 @@ private slots:
         QVERIFY(cable.runUntil(cable.nowMs() + 1000)); // the second update's end
         QCOMPARE(s.updates(0), 2);
         QVERIFY(s.slot(0).restartedTooSoon);
+        // The second seating is on record, naming the update the radio had just had.
+        QString firstAttempt;
+        QList<QJsonObject> soon;
+        for (const QJsonObject& record : records(s)) {
+            if (firstAttempt.isEmpty() && record[QStringLiteral("event")].toString() == QStringLiteral("end"))
+                firstAttempt = record[QStringLiteral("attempt")].toString();
+            if (record[QStringLiteral("event")].toString() == QStringLiteral("too_soon"))
+                soon << record;
+        }
+        QCOMPARE(soon.size(), 1);
+        QCOMPARE(soon[0][QStringLiteral("updated_attempt")].toString(), firstAttempt);
     }
 
     // The period between probes counts from one probe's start to the next, so
@@ -199,17 +210,29 @@ private slots:
         QTest::addColumn<QByteArray>("identifyCode");
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("outcomeCode");
+        QTest::addColumn<QString>("diagnosisCode");
+        QTest::addColumn<QString>("answer"); // as recorded: without the identify's echo
 
         QTest::newRow("region") << QByteArray("RE") << int(SlotState::RegionError)
-                                << "the radio is for another region: it answered RE";
+                                << "the radio is for another region: it answered RE"
+                                << "region_error"
+                                << "other_region"
+                                << "0d 0a 52 45 0d 0a";
         QTest::newRow("another answer") << QByteArray("NG") << int(SlotState::Refused)
-                                        << "the radio answered 51 5a 7e 52 51 2d 56 35 0d 0d 0a 4e 47 0d 0a";
+                                        << "the radio answered 51 5a 7e 52 51 2d 56 35 0d 0d 0a 4e 47 0d 0a"
+                                        << "identify_failed"
+                                        << "answered"
+                                        << "0d 0a 4e 47 0d 0a";
     }
 
     void radiosNotUpdated() {
         QFETCH(QByteArray, identifyCode);
         QFETCH(int, state);
         QFETCH(QString, detail);
+        QFETCH(QString, outcomeCode);
+        QFETCH(QString, diagnosisCode);
+        QFETCH(QString, answer);
 
         VirtualStation s;
         VirtualCable& cable = s.addCable("/sim/cable1");
@@ -221,7 +244,14 @@ private slots:
         QCOMPARE(int(s.slot(0).state), state);
         QCOMPARE(s.slot(0).detail, detail);
         QCOMPARE(s.updates(0), 0);
-        QVERIFY(records(s).isEmpty());
+        // No attempt, but the seating is on record once, with what the radio answered.
+        const QList<QJsonObject> log = records(s);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0][QStringLiteral("event")].toString(), QStringLiteral("refused"));
+        QCOMPARE(log[0][QStringLiteral("slot")].toString(), QStringLiteral("/sim/cable1"));
+        QCOMPARE(log[0][QStringLiteral("outcome_code")].toString(), outcomeCode);
+        QCOMPARE(log[0][QStringLiteral("diagnosis_code")].toString(), diagnosisCode);
+        QCOMPARE(log[0][QStringLiteral("answer")].toString(), answer);
         QCOMPARE(cable.radio().count(Kind::Connect), 0);
     }
 
