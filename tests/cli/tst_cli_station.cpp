@@ -350,6 +350,47 @@ private slots:
         program.waitForFinished(10000);
     }
 
+    // A logout (SIGHUP) or a service manager (SIGTERM) leaves no one to answer
+    // the window's close question: the update is abandoned at its next wait,
+    // its end recorded as interrupted, and the run's last record says why.
+    void windowSignalled_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void windowSignalled() {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString log = dir.filePath("updates.jsonl");
+        const auto c = cable({"--baud", "230400"}); // paced: the signal comes mid-write
+        QVERIFY(c->started());
+        QProcess program;
+        QProcessEnvironment env = terminalEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(RQV5_PROGRAM), {"station", "--window", "--log", log, c->device()});
+        QVERIFY(program.waitForStarted(10000));
+        QVERIFY(c->putOn().endsWith("on"));
+        QDeadlineTimer deadline(UpdateMs);
+        while (readLog(log).isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running)
+            QTest::qWait(50);
+        QCOMPARE(readLog(log).size(), 1);
+        ::kill(pid_t(program.processId()), signal);
+        QVERIFY(program.waitForFinished(UpdateMs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 130);
+        const QList<QJsonObject> records = readLog(log);
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[1].value("outcome").toString(), QStringLiteral("Interrupted."));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject last =
+            QJsonDocument::fromJson(file.readAll().trimmed().split('\n').last()).object();
+        QCOMPARE(last.value("event").toString(), QStringLiteral("run_end"));
+        QCOMPARE(last.value("how").toString(), QStringLiteral("signal"));
+    }
+
     // Four cables, radios put on at different times: each is updated with the image.
     void fourCables() {
         QTemporaryDir dir;
