@@ -132,7 +132,8 @@ int runStation(const StationRequest& request) {
     std::optional<StationJsonEvents> events;
     if (request.json)
         events.emplace(station);
-    const auto view = StationView::create(station, request.json ? stderr : stdout);
+    const auto view =
+        StationView::create(station, request.json ? stderr : stdout, {logPath, request.wrongAccessCode});
     if (request.wrongAccessCode)
         view->message(QStringLiteral(
             "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));

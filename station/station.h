@@ -41,6 +41,16 @@ struct StationTotals {
     double yield() const { return passed + failed == 0 ? 0 : double(passed) / (passed + failed); }
     // Completed radios per hour since the station started.
     double perHour() const;
+    // The same once the figure means something: at least three radios updated
+    // over ten minutes or more; none before. Every front shows this one.
+    std::optional<double> radiosPerHour() const {
+        return radiosPerHour(passed + failed, passed, since.isValid() ? since.elapsed() : 0);
+    }
+    static std::optional<double> radiosPerHour(int updated, int completed, qint64 elapsedMs) {
+        if (updated < 3 || elapsedMs < 10 * 60 * 1000)
+            return std::nullopt;
+        return completed * 3600000.0 / double(elapsedMs);
+    }
 };
 
 struct StationConfig {

@@ -190,24 +190,28 @@ private slots:
         QVERIFY(radio.started());
         QTemporaryDir dir;
         TerminalRun terminal(24, 50, true);
-        QVERIFY(terminal.start({"station", "--log", dir.filePath("updates.jsonl"), "--rearm-after", "0.6",
-                                radio.device()}));
+        QVERIFY(terminal.start(
+            {"station", "--log", dir.filePath("updates.jsonl"), "--rearm-after", "0.6", radio.device()}));
         QVERIFY(terminal.readUntil([](const QByteArray& out) { return out.contains("passed 1"); }));
         ::kill(pid_t(terminal.process.processId()), SIGINT);
         QCOMPARE(terminal.finish(), 0);
-        QVERIFY(terminal.output.count("\x1b[2A") >= 2); // two lines, redrawn in place
+        QVERIFY(terminal.output.count("A\r\x1b[2K") >= 2); // redrawn in place
 
         TerminalScreen screen(50);
         screen.feed(terminal.output);
         QStringList rows = screen.rows();
         rows.removeAll(QString());
         const QString all = rows.join('\n');
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0], QStringLiteral("rqv5flash: stopping"));
-        QVERIFY2(rows[1].startsWith(radio.device() + "  " + radio.device() + "  updated"), qPrintable(all));
-        QCOMPARE(rows[1].size(), 50); // the last outcome was cut
-        QVERIFY2(rows[2].startsWith("passed 1  failed 0  yield 100 %"), qPrintable(all));
-        QVERIFY(rows[2].size() <= 50);
+        const QString name = radio.device().section('/', -2); // "pts/4"
+        QVERIFY2(rows[0].startsWith("rqv5flash "), qPrintable(all));
+        const int cable = rowOf(rows, "cable ");
+        QCOMPARE(rows[cable], "cable " + name + ": " + radio.device()); // the device, once
+        QCOMPARE(rows[cable + 1], QStringLiteral("rqv5flash: stopping"));
+        QVERIFY2(rows[cable + 2].startsWith(name.leftJustified(8) + "  completed"), qPrintable(all));
+        QVERIFY2(rows[cable + 3].startsWith("passed 1  failed 0  yield 100 %"), qPrintable(all));
+        for (const QString& row : rows)
+            QVERIFY2(row.size() <= 50, qPrintable(all));
+        QCOMPARE(all.count(radio.device()), 1);
     }
 };
 
