@@ -167,7 +167,7 @@ QStringList cableRows(const CableFacts& facts, const LineLayout& layout) {
     const CableStatus status = cableStatus(facts);
     QString progress = status.progress;
     if (status.writing && layout.barWidth > 0)
-        progress = QStringLiteral("[%1] ").arg(progressBar(facts.percent, layout.barWidth)) + progress;
+        progress += QStringLiteral("  [%1]").arg(progressBar(facts.percent, layout.barWidth));
     const QString name = elideMiddle(facts.name, layout.nameWidth).leftJustified(layout.nameWidth);
     const QString word = status.word.leftJustified(WordWidth);
     QString row = name + QStringLiteral("  ") + painted(word, status.tone, layout.colour);

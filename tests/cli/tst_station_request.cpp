@@ -21,11 +21,10 @@ private slots:
         QTest::addColumn<bool>("json");
         QTest::addColumn<bool>("window");
         QTest::newRow("defaults") << QStringList{} << 3000 << 57600 << false << false << false;
-        QTest::newRow("decimal rearm") << QStringList{"--rearm-after", "0.6"} << 600 << 57600 << false << false
-                                       << false;
-        QTest::newRow("rearm, baud, json")
-            << QStringList{"--rearm-after=8", "--baud", "38400", "--json"} << 8000 << 38400 << false << true
-            << false;
+        QTest::newRow("decimal rearm")
+            << QStringList{"--rearm-after", "0.6"} << 600 << 57600 << false << false << false;
+        QTest::newRow("rearm, baud, json") << QStringList{"--rearm-after=8", "--baud", "38400", "--json"}
+                                           << 8000 << 38400 << false << true << false;
         QTest::newRow("wrong access code")
             << QStringList{"--access-code", "torvane"} << 3000 << 57600 << true << false << false;
         QTest::newRow("the access code")
@@ -56,17 +55,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("rearm zero") << QStringList{"--rearm-after", "0"}
                                     << "--rearm-after 0: a number of seconds greater than 0 (0.5, 3, 10)";
-        QTest::newRow("rearm negative") << QStringList{"--rearm-after=-1"}
-                                        << "--rearm-after -1: a number of seconds greater than 0 (0.5, 3, 10)";
+        QTest::newRow("rearm negative")
+            << QStringList{"--rearm-after=-1"}
+            << "--rearm-after -1: a number of seconds greater than 0 (0.5, 3, 10)";
         QTest::newRow("rearm not a number")
-            << QStringList{"--rearm-after", "3s"} << "--rearm-after 3s: a number of seconds greater than 0 (0.5, 3, 10)";
+            << QStringList{"--rearm-after", "3s"}
+            << "--rearm-after 3s: a number of seconds greater than 0 (0.5, 3, 10)";
         QTest::newRow("rearm infinite")
-            << QStringList{"--rearm-after", "inf"} << "--rearm-after inf: a number of seconds greater than 0 (0.5, 3, 10)";
-        QTest::newRow("baud") << QStringList{"--baud", "115200"} << "--baud 115200: the rates are 9600, 38400 and 57600";
+            << QStringList{"--rearm-after", "inf"}
+            << "--rearm-after inf: a number of seconds greater than 0 (0.5, 3, 10)";
+        QTest::newRow("baud") << QStringList{"--baud", "115200"}
+                              << "--baud 115200: the rates are 9600, 38400 and 57600";
         QTest::newRow("empty log") << QStringList{"--log="} << "--log needs a file name";
         QTest::newRow("unknown option") << QStringList{"--all"} << "Unknown option 'all'.";
-        QTest::newRow("not a port") << QStringList{"ttyUSB0"}
-                                    << "ttyUSB0: not a device path (/dev/ttyUSB0) or a COM port (COM1..COM16)";
+        QTest::newRow("not a port")
+            << QStringList{"ttyUSB0"}
+            << "ttyUSB0: not a device path (/dev/ttyUSB0) or a COM port (COM1..COM16)";
         QTest::newRow("COM out of range") << QStringList{"COM17"} << "COM17: the COM numbers are COM1..COM16";
         QTest::newRow("not a serial device") << QStringList{"/dev/null"} << "/dev/null: not a serial device";
     }
