@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diagnosis.h"
+
 #include <QString>
 #include <functional>
 
@@ -24,9 +26,13 @@ struct PacketCounts {
 struct AttemptResult {
     bool accepted = false;
     QString why;
+    // The kind of failure `why` words: silence, a refusal.
+    DiagnosisCode code = DiagnosisCode::None;
 
-    static AttemptResult ok() { return {true, {}}; }
-    static AttemptResult failed(QString why) { return {false, std::move(why)}; }
+    static AttemptResult ok() { return {true, {}, DiagnosisCode::None}; }
+    static AttemptResult failed(QString why, DiagnosisCode code = DiagnosisCode::Answered) {
+        return {false, std::move(why), code};
+    }
 };
 
 // Runs up to `count` attempts of the exchange `what` ("PG chunk C4000"),

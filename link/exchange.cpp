@@ -61,6 +61,7 @@ std::int16_t Link::trapped(std::int16_t failureValue, const std::function<std::i
     std::int16_t result = failureValue;
     try {
         lastFailure.clear();
+        lastFailureCode = DiagnosisCode::None;
         // Once a stop has been asked for, no procedure starts another exchange.
         if (const auto reason = clock_.stopRequested())
             throw Abandoned(*reason);
@@ -68,10 +69,12 @@ std::int16_t Link::trapped(std::int16_t failureValue, const std::function<std::i
     } catch (const Abandoned& e) {
         qCInfo(lcLink) << e.what();
         lastFailure = QStringLiteral("stopped: ") + stopReasonText(e.reason());
+        lastFailureCode = DiagnosisCode::Interrupted;
         clock_.disarmTimer1();
     } catch (const std::exception& e) {
         qCWarning(lcLink) << "exchange failed:" << e.what();
         lastFailure = QStringLiteral("the port failed: ") + QString::fromStdString(e.what());
+        lastFailureCode = DiagnosisCode::PortFailed;
         // A wait that an error cut short must not leave the deadline running into
         // the next exchange, which would then get less than its 5 seconds.
         clock_.disarmTimer1();
@@ -104,12 +107,14 @@ ReplyCode Link::commandExchange(bool honours57600, const QByteArray& command, in
         const QString name = QString::fromLatin1(command.trimmed());
         if (count < waitCount) { // time-out or short answer: the bytes are not examined
             lastFailure = name + QStringLiteral(": ") + silenceText(count, int(command.size()), waitCount);
+            lastFailureCode = silenceCode(count, int(command.size()));
             return ReplyUnknown;
         }
         const ReplyCode code = (this->*decoder)(static_cast<std::int16_t>(replyIndex));
         if (std::find(accepted.begin(), accepted.end(), code) != accepted.end())
             return code;
         lastFailure = name + QStringLiteral(": answered ") + replyText(replyIndex, waitCount - replyIndex);
+        lastFailureCode = DiagnosisCode::Answered;
         return ReplyUnknown;
     });
 }

@@ -87,11 +87,12 @@ AttemptResult Link::packetAttempt(std::initializer_list<ReplyCode> accepted, Rep
         return AttemptResult::failed(QStringLiteral("%1 (%2 of %3 bytes)")
                                          .arg(silenceText(total, PacketSize, PacketReplyTotal))
                                          .arg(total)
-                                         .arg(PacketReplyTotal));
+                                         .arg(PacketReplyTotal),
+                                     silenceCode(total, PacketSize));
     code = DecodeStatusReply(StatusReplyIndex);
     if (std::find(accepted.begin(), accepted.end(), code) != accepted.end())
         return AttemptResult::ok();
-    return AttemptResult::failed(refusal(StatusReplyIndex));
+    return AttemptResult::failed(refusal(StatusReplyIndex), DiagnosisCode::RefusedPacket);
 }
 
 std::int16_t Link::packetProcedure(const QString& what, int attempts,
@@ -105,6 +106,7 @@ std::int16_t Link::packetProcedure(const QString& what, int attempts,
 
 std::int16_t Link::givenUp(const QString& what, int attempts, const AttemptResult& last) {
     lastFailure = QStringLiteral("%1: %2, %3 attempts").arg(what, last.why).arg(attempts);
+    lastFailureCode = last.code;
     return 1;
 }
 

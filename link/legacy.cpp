@@ -104,11 +104,12 @@ std::int16_t Link::LegacyEraseOrEnd(const QString& commandWord, ProtocolMode mod
         const auto attempt = [&] {
             const std::int16_t count = ExchangeFrame(mode);
             if (count < m.answerThreshold)
-                return AttemptResult::failed(silenceText(count, m.answerIndex, m.answerThreshold));
+                return AttemptResult::failed(silenceText(count, m.answerIndex, m.answerThreshold),
+                                             silenceCode(count, m.answerIndex));
             code = DecodeStatusReply(static_cast<std::int16_t>(m.answerIndex));
             if (code == ReplyOK || code == ReplyED || code == ReplyBE)
                 return AttemptResult::ok();
-            return AttemptResult::failed(refusal(m.answerIndex));
+            return AttemptResult::failed(refusal(m.answerIndex), DiagnosisCode::RefusedPacket);
         };
         const QString what = commandWord + QStringLiteral(" frame");
         const AttemptResult last = runAttempts(what, LegacyControlAttempts, attempt);
@@ -122,7 +123,8 @@ AttemptResult Link::legacyRowAttempt(ProtocolMode mode, int row) {
     BuildRowFrame(mode, row);
     const std::int16_t count = ExchangeFrame(mode);
     if (count < m.answerThreshold)
-        return AttemptResult::failed(silenceText(count, m.answerIndex, m.answerThreshold));
+        return AttemptResult::failed(silenceText(count, m.answerIndex, m.answerThreshold),
+                                     silenceCode(count, m.answerIndex));
     // The radio sends the row back; only a faithful copy is acknowledged.
     if (VerifyRowEcho(index) < 1) {
         SetNgFrame();
@@ -131,9 +133,9 @@ AttemptResult Link::legacyRowAttempt(ProtocolMode mode, int row) {
     }
     SetOkFrame();
     if (ExchangeFrame(mode) < m.answerThreshold)
-        return AttemptResult::failed(QStringLiteral("no answer to OK in time"));
+        return AttemptResult::failed(QStringLiteral("no answer to OK in time"), DiagnosisCode::TimedOut);
     if (DecodeStatusReply(index) != ReplyOK)
-        return AttemptResult::failed(refusal(index));
+        return AttemptResult::failed(refusal(index), DiagnosisCode::RefusedPacket);
     return AttemptResult::ok();
 }
 

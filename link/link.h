@@ -66,6 +66,8 @@ public:
     // anything came back, the radio's refusal, or the port's failure
     // ("PG chunk C4000: answered NG, 10 attempts"). Empty after a success.
     QString lastFailure;
+    // The kind of that failure, for the log; None after a success.
+    DiagnosisCode lastFailureCode = DiagnosisCode::None;
 
     // --- Commands and replies ------------------------------------------------
     // "QZ~RQ-V5": 0 (ReplyOK), 13 (ReplyRE, another region) or 8.

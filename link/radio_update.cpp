@@ -69,7 +69,7 @@ RadioResult runRadioUpdate(SerialPort& port, WaitClock& clock, const MemoryImage
     RadioResult result;
     if (clock.stopRequested())
         result.outcome = {UpdateStep::Identify, QStringLiteral("Error"),
-                          QStringLiteral("stopped before it began")};
+                          QStringLiteral("stopped before it began"), DiagnosisCode::Interrupted};
     else
         result.outcome = updateRadio(link, onStep);
     result.packets = link.packetCounts;
@@ -78,6 +78,27 @@ RadioResult runRadioUpdate(SerialPort& port, WaitClock& clock, const MemoryImage
     result.interrupted = clock.stopRequested().has_value() && !result.outcome.passed();
     result.seconds = double(elapsed.nsecsElapsed()) / 1e9;
     return result;
+}
+
+QString outcomeCode(const RadioResult& result) {
+    if (result.interrupted)
+        return QStringLiteral("interrupted");
+    switch (result.outcome.step) {
+    case UpdateStep::Identify:
+        return result.outcome.diagnosisCode == DiagnosisCode::OtherRegion ? QStringLiteral("region_error")
+                                                                          : QStringLiteral("identify_failed");
+    case UpdateStep::Connect:
+        return QStringLiteral("connect_failed");
+    case UpdateStep::Erase:
+        return QStringLiteral("erase_failed");
+    case UpdateStep::Write:
+        return QStringLiteral("write_failed");
+    case UpdateStep::End:
+        return QStringLiteral("end_failed");
+    case UpdateStep::Done:
+        break;
+    }
+    return QStringLiteral("completed");
 }
 
 void RadioUpdate::run() {

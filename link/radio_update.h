@@ -45,7 +45,18 @@ struct RadioResult {
             return {};
         return openFailure ? QStringLiteral("the port could not be opened") : outcome.diagnosis;
     }
+    // The kind of failure diagnosis() words; None when the update completed.
+    DiagnosisCode diagnosisCode() const {
+        if (outcome.passed())
+            return DiagnosisCode::None;
+        return openFailure ? DiagnosisCode::PortNotOpened : outcome.diagnosisCode;
+    }
 };
+
+// How the update ended, as a code for the log: "completed", "region_error",
+// "identify_failed", "connect_failed", "erase_failed", "write_failed",
+// "end_failed" or "interrupted" (a stop cut it short).
+QString outcomeCode(const RadioResult& result);
 
 // One radio's whole update on the calling thread, over a port that knows its
 // device and a clock whose stop abandons it: the steps of the Start button with

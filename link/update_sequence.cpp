@@ -20,9 +20,12 @@ QString replyName(std::int16_t code) {
 UpdateOutcome failed(UpdateStep step, const char* text, const Link& link, std::int16_t result = ReplyUnknown,
                      const char* wanted = nullptr) {
     QString diagnosis = link.lastFailure;
-    if (diagnosis.isEmpty() && wanted)
+    DiagnosisCode code = link.lastFailureCode;
+    if (diagnosis.isEmpty() && wanted) {
         diagnosis = QStringLiteral("answered %1, not %2").arg(replyName(result), QLatin1String(wanted));
-    return {step, QString::fromLatin1(text), diagnosis};
+        code = DiagnosisCode::Answered;
+    }
+    return {step, QString::fromLatin1(text), diagnosis, code};
 }
 
 void notify(const StepObserver& onStep, UpdateStep step) {
@@ -53,10 +56,11 @@ QString updateStepName(UpdateStep step) {
 UpdateOutcome identifyRadio(Link& link) {
     const ReplyCode identified = link.IdentifyDevice();
     if (identified == ReplyOK)
-        return {UpdateStep::Done, {}, {}};
+        return {UpdateStep::Done, {}, {}, DiagnosisCode::None};
     if (identified == ReplyRE)
         return {UpdateStep::Identify, QStringLiteral("Region error"),
-                QStringLiteral("the radio is for another region: it answered RE")};
+                QStringLiteral("the radio is for another region: it answered RE"),
+                DiagnosisCode::OtherRegion};
     return failed(UpdateStep::Identify, "Error", link);
 }
 
@@ -73,7 +77,7 @@ UpdateOutcome programRadio(Link& link, const StepObserver& onStep) {
     notify(onStep, UpdateStep::End);
     if (const std::int16_t code = link.FlashEnd(); code != ReplyED)
         return failed(UpdateStep::End, "Disconnect failed.", link, code, "ED");
-    return {UpdateStep::Done, QStringLiteral("Completed."), {}};
+    return {UpdateStep::Done, QStringLiteral("Completed."), {}, DiagnosisCode::None};
 }
 
 UpdateOutcome updateRadio(Link& link, const StepObserver& onStep) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnosis.h"
 #include "link.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ struct UpdateOutcome {
     // What the failed step saw, which the window's text does not say: whether
     // the cable echoed, what the radio answered, or how the port failed.
     QString diagnosis;
+    // The kind of failure the diagnosis words, for the log; None when passed.
+    DiagnosisCode diagnosisCode = DiagnosisCode::None;
 
     bool passed() const { return step == UpdateStep::Done; }
 };

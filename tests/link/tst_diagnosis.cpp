@@ -19,43 +19,55 @@ private slots:
         QTest::addColumn<sim::RadioOptions>("options");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("diagnosis");
+        QTest::addColumn<QString>("code");
 
         QTest::newRow("no signal") << radioWith([](auto& o) { o.silent = true; }) << "Error"
-                                   << "QZ~RQ-V5: nothing came back, not even the echo";
+                                   << "QZ~RQ-V5: nothing came back, not even the echo"
+                                   << "no_signal";
         QTest::newRow("echo only") << radioWith([](auto& o) { o.echoOnly = true; }) << "Error"
-                                   << "QZ~RQ-V5: the cable echoed, the radio did not answer";
+                                   << "QZ~RQ-V5: the cable echoed, the radio did not answer"
+                                   << "echo_only";
         QTest::newRow("region") << radioWith([](auto& o) { o.identifyCode = "RE"; }) << "Region error"
-                                << "the radio is for another region: it answered RE";
+                                << "the radio is for another region: it answered RE"
+                                << "other_region";
         QTest::newRow("another identify answer")
             << radioWith([](auto& o) { o.identifyCode = "XX"; }) << "Error"
-            << "QZ~RQ-V5: answered XX";
+            << "QZ~RQ-V5: answered XX"
+            << "answered";
         QTest::newRow("connect refused")
             << radioWith([](auto& o) { o.connectCode = "NG"; }) << "Connect failed."
-            << "QZ~FLASH: answered NG";
+            << "QZ~FLASH: answered NG"
+            << "answered";
         QTest::newRow("connect answered OK")
             << radioWith([](auto& o) { o.faultsFor(Kind::Connect).okInstead = true; }) << "Connect failed."
-            << "answered OK, not CT";
+            << "answered OK, not CT"
+            << "answered";
         QTest::newRow("erase refused")
             << radioWith([](auto& o) { o.faultsFor(Kind::BE).ngFirst = 3; }) << "Erase failed."
-            << "BE packet: answered NG, 3 attempts";
+            << "BE packet: answered NG, 3 attempts"
+            << "refused_packet";
         QTest::newRow("a chunk refused")
             << radioWith([](auto& o) { o.faultsFor(Kind::PG).ngFirst = 10; }) << "Write failed."
-            << "PG chunk C0000: answered NG, 10 attempts";
+            << "PG chunk C0000: answered NG, 10 attempts"
+            << "refused_packet";
         QTest::newRow("cable pulled in the write") << radioWith([](auto& o) {
             o.hangUpAfter = 1;
             o.hangUpKind = Kind::PG;
         }) << "Write failed."
-                                                   << "the port failed: *";
+                                                   << "the port failed: *"
+                                                   << "port_failed";
         QTest::newRow("end unanswered")
             << radioWith([](auto& o) { o.faultsFor(Kind::ED).reply = QByteArray(); }) << "Disconnect failed."
             << "ED packet: the cable echoed, the radio did not answer (* of 1036 "
-               "bytes), 10 attempts";
+               "bytes), 10 attempts"
+            << "echo_only";
     }
 
     void failedUpdates() {
         QFETCH(sim::RadioOptions, options);
         QFETCH(QString, outcome);
         QFETCH(QString, diagnosis);
+        QFETCH(QString, code);
 
         LinkRig r(options);
         for (int row : {0xC000, 0xFEFF}) {
@@ -72,6 +84,8 @@ private slots:
                      qPrintable(result.diagnosis));
         else
             QCOMPARE(result.diagnosis, diagnosis);
+        QCOMPARE(diagnosisCodeName(result.diagnosisCode), code);
+        QCOMPARE(diagnosisCodeFromName(code), result.diagnosisCode);
     }
 
     void completedHasNone() {
@@ -80,6 +94,7 @@ private slots:
         const UpdateOutcome result = updateRadio(r.link);
         QCOMPARE(result.text, QStringLiteral("Completed."));
         QVERIFY(result.diagnosis.isEmpty());
+        QCOMPARE(result.diagnosisCode, DiagnosisCode::None);
     }
 };
 

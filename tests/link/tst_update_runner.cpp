@@ -110,18 +110,22 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<UpdateStep>("step");
+        QTest::addColumn<QString>("code");
         QTest::newRow("NG to every chunk")
-            << QStringList{"--ng", "pg:100000"} << QStringLiteral("Write failed.") << UpdateStep::Write;
-        QTest::newRow("erase refused")
-            << QStringList{"--ng", "be:100"} << QStringLiteral("Erase failed.") << UpdateStep::Erase;
+            << QStringList{"--ng", "pg:100000"} << QStringLiteral("Write failed.") << UpdateStep::Write
+            << QStringLiteral("write_failed");
+        QTest::newRow("erase refused") << QStringList{"--ng", "be:100"} << QStringLiteral("Erase failed.")
+                                       << UpdateStep::Erase << QStringLiteral("erase_failed");
         QTest::newRow("another region")
-            << QStringList{"--identify-code", "RE"} << QStringLiteral("Region error") << UpdateStep::Identify;
+            << QStringList{"--identify-code", "RE"} << QStringLiteral("Region error") << UpdateStep::Identify
+            << QStringLiteral("region_error");
     }
 
     void failuresStayWithTheirRadio() {
         QFETCH(QStringList, options);
         QFETCH(QString, outcome);
         QFETCH(UpdateStep, step);
+        QFETCH(QString, code);
         Radios radios;
         QVERIFY(radios.add());
         QVERIFY(radios.add(options));
@@ -134,11 +138,13 @@ private slots:
         QVERIFY(!runner.allPassed());
 
         QCOMPARE(runner.radio(0).result.outcome.text, QStringLiteral("Completed."));
+        QCOMPARE(outcomeCode(runner.radio(0).result), QStringLiteral("completed"));
         QVERIFY(!runner.radio(0).result.openFailure);
 
         const RadioResult& refused = runner.radio(1).result;
         QCOMPARE(refused.outcome.text, outcome);
         QCOMPARE(refused.outcome.step, step);
+        QCOMPARE(outcomeCode(refused), code);
         QCOMPARE(refused.interrupted, false);
         QVERIFY(!refused.openFailure);
 
@@ -149,6 +155,8 @@ private slots:
         QVERIFY(absent.openFailure);
         QCOMPARE(absent.openFailure->reason, PortOpenFailure::Reason::NoSuchDevice);
         QCOMPARE(absent.openFailure->device, missing);
+        QCOMPARE(outcomeCode(absent), QStringLiteral("identify_failed"));
+        QCOMPARE(absent.diagnosisCode(), DiagnosisCode::PortNotOpened);
 
         radios.sims[0]->stop();
         const QString mismatch = updatedFlashMismatch(radios.sims[0]->flash(), embeddedImage());
@@ -186,6 +194,8 @@ private slots:
             const RadioResult& result = runner.radio(i).result;
             QCOMPARE(result.interrupted, true);
             QCOMPARE(result.outcome.step, UpdateStep::Write);
+            QCOMPARE(outcomeCode(result), QStringLiteral("interrupted"));
+            QCOMPARE(result.diagnosisCode(), DiagnosisCode::Interrupted);
             const auto summary = radios.sims[std::size_t(i)]->stop();
             QCOMPARE(summary.value("ed"), QByteArray("0"));
             QVERIFY(summary.value("pg").toInt() < 250);
