@@ -71,6 +71,9 @@ Advice adviceOf(const FailureFacts& facts) {
     case DiagnosisCode::TimedOut:
         return {QStringLiteral("the radio stopped answering in the middle of a reply") + during,
                 QStringLiteral("check that it sits firmly on the cable, then take it off and put it back")};
+    case DiagnosisCode::OtherRegion:
+        return {QStringLiteral("the radio is for another region"),
+                QStringLiteral("take it off: this station does not update it")};
     case DiagnosisCode::Answered:
     case DiagnosisCode::RefusedPacket:
         return {answeredWhat(facts.step, facts.tries), PutBack};
@@ -105,27 +108,11 @@ FailureFacts failureFacts(const RadioResult& result, int failuresOnCable) {
     FailureFacts facts;
     facts.step = result.outcome.step;
     facts.failuresOnCable = failuresOnCable;
-    const QString diagnosis = result.outcome.diagnosis;
+    facts.code = result.interrupted ? DiagnosisCode::Interrupted : result.diagnosisCode();
+    // How often the packet was sent is told only in the link's words.
     static const QRegularExpression attempts(QStringLiteral("(\\d+) attempts"));
-    if (const auto match = attempts.match(diagnosis); match.hasMatch())
+    if (const auto match = attempts.match(result.outcome.diagnosis); match.hasMatch())
         facts.tries = match.captured(1).toInt();
-    // The link says in words what went wrong; its first words tell the kind.
-    if (result.interrupted || diagnosis.startsWith(QLatin1String("stopped:")))
-        facts.code = DiagnosisCode::Interrupted;
-    else if (result.openFailure)
-        facts.code = DiagnosisCode::PortNotOpened;
-    else if (diagnosis.contains(QLatin1String("the port failed")))
-        facts.code = DiagnosisCode::PortFailed;
-    else if (diagnosis.contains(QLatin1String("not even the echo")))
-        facts.code = DiagnosisCode::NoSignal;
-    else if (diagnosis.contains(QLatin1String("the cable echoed")))
-        facts.code = DiagnosisCode::EchoOnly;
-    else if (diagnosis.contains(QLatin1String("stopped answering")))
-        facts.code = DiagnosisCode::TimedOut;
-    else if (facts.tries > 0)
-        facts.code = DiagnosisCode::RefusedPacket;
-    else if (diagnosis.contains(QLatin1String("answered")))
-        facts.code = DiagnosisCode::Answered;
     return facts;
 }
 

@@ -1,23 +1,11 @@
 #pragma once
 
+#include "link/diagnosis.h"
 #include "link/radio_update.h"
 
 #include <QString>
 
 namespace rqv5 {
-
-// How a failed update ended, in a code a front can act on.
-enum class DiagnosisCode {
-    None,          // nothing went wrong
-    NoSignal,      // nothing came back, not even the cable's echo
-    EchoOnly,      // the cable echoed, the radio did not answer
-    Answered,      // the radio answered, but not what the step needs
-    RefusedPacket, // the radio refused a packet every time it was sent
-    PortFailed,    // the port failed or went away during the update
-    PortNotOpened, // the port could not be opened
-    TimedOut,      // the radio stopped answering in the middle of a reply
-    Interrupted,   // the update was stopped before its end
-};
 
 // What the station knows of a failed update when it tells the technician.
 struct FailureFacts {

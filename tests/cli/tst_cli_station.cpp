@@ -269,6 +269,38 @@ private slots:
         QCOMPARE(logMismatch(logPath), QString());
     }
 
+    // Three failures in a row on a cable while another cable completes a
+    // radio: the cable is flagged once, as an event. Every line of --json
+    // carries its schema.
+    void failingCableIsFlagged() {
+        QTemporaryDir dir;
+        const auto good = cable();
+        const auto bad = cable();
+        QVERIFY(good->started() && bad->started());
+        StationProgram station(dir.filePath("updates.jsonl"));
+        QVERIFY(station.start({good->device(), bad->device()}));
+        QVERIFY(station.waitForState(bad->device(), "waiting"));
+        for (int failure = 1; failure <= 4; ++failure) {
+            QVERIFY(bad->putOn({"--ng", "pg:10"}).endsWith("on"));
+            QVERIFY(station.waitForCount("end", bad->device(), failure));
+            if (failure == 1) {
+                QVERIFY(good->putOn().endsWith("on"));
+                QVERIFY(station.waitForCount("end", good->device(), 1));
+            }
+            QCOMPARE(station.count("cable_flagged"), failure >= 3 ? 1 : 0);
+            QVERIFY(bad->takeOff().endsWith("off"));
+            QVERIFY(station.waitForState(bad->device(), "waiting"));
+        }
+        QCOMPARE(station.interrupt(), 0);
+        const QJsonObject flagged = station.all("cable_flagged").first();
+        QCOMPARE(flagged.value("slot").toString(), bad->device());
+        QCOMPARE(flagged.value("failures_in_a_row").toInt(), 3);
+        QVERIFY(station.invalid.isEmpty());
+        QVERIFY(station.count("state") >= 4);
+        for (const QJsonObject& event : station.events)
+            QVERIFY2(event.value("schema").toInt() == 1, QJsonDocument(event).toJson().constData());
+    }
+
     // Cables with nothing to update are shown as they are and never updated.
     void cablesNotUpdated() {
         QTemporaryDir dir;

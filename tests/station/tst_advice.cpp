@@ -76,31 +76,33 @@ private slots:
         QCOMPARE(adviceFor({step, code, tries, failuresOnCable}).text(), text);
     }
 
-    // The link's words for what it saw, read into a code and the tries.
+    // The code as the link gave it, the tries from its words; a stop by the
+    // operator is an interruption whatever the link saw.
     void factsOfResult_data() {
         QTest::addColumn<QString>("diagnosis");
+        QTest::addColumn<DiagnosisCode>("given");
         QTest::addColumn<bool>("interrupted");
         QTest::addColumn<DiagnosisCode>("code");
         QTest::addColumn<int>("tries");
         using D = DiagnosisCode;
-        QTest::newRow("refused chunk")
-            << "PG chunk C0000: answered NG, 10 attempts" << false << D::RefusedPacket << 10;
-        QTest::newRow("answered") << "QZ~FLASH: answered OK" << false << D::Answered << 0;
-        QTest::newRow("echo") << "QZ~FLASH: the cable echoed, the radio did not answer" << false
-                              << D::EchoOnly << 0;
-        QTest::newRow("no echo") << "QZ~FLASH: nothing came back, not even the echo" << false << D::NoSignal
-                                 << 0;
-        QTest::newRow("port") << "the port failed: device gone" << false << D::PortFailed << 0;
-        QTest::newRow("stopped") << "stopped: interrupted" << true << D::Interrupted << 0;
+        QTest::newRow("refused chunk") << "PG chunk C0000: answered NG, 10 attempts" << D::RefusedPacket
+                                       << false << D::RefusedPacket << 10;
+        QTest::newRow("echo") << "QZ~FLASH: the cable echoed, the radio did not answer" << D::EchoOnly
+                              << false << D::EchoOnly << 0;
+        QTest::newRow("stopped") << "stopped: interrupted" << D::None << true << D::Interrupted << 0;
     }
 
     void factsOfResult() {
         QFETCH(QString, diagnosis);
+        QFETCH(DiagnosisCode, given);
         QFETCH(bool, interrupted);
         QFETCH(DiagnosisCode, code);
         QFETCH(int, tries);
         RadioResult result;
-        result.outcome = {UpdateStep::Write, QStringLiteral("Write failed."), diagnosis};
+        result.outcome.step = UpdateStep::Write;
+        result.outcome.text = QStringLiteral("Write failed.");
+        result.outcome.diagnosis = diagnosis;
+        result.outcome.diagnosisCode = given;
         result.interrupted = interrupted;
         const FailureFacts facts = failureFacts(result, 2);
         QCOMPARE(facts.code, code);
