@@ -287,9 +287,10 @@ private slots:
                 QVERIFY(good->putOn().endsWith("on"));
                 QVERIFY(station.waitForCount("end", good->device(), 1));
             }
-            QCOMPARE(station.count("cable_flagged"), failure >= 3 ? 1 : 0);
             QVERIFY(bad->takeOff().endsWith("off"));
+            // The outcome's events come before the cable's next state.
             QVERIFY(station.waitForState(bad->device(), "waiting"));
+            QCOMPARE(station.count("cable_flagged"), failure >= 3 ? 1 : 0);
         }
         QCOMPARE(station.interrupt(), 0);
         const QJsonObject flagged = station.all("cable_flagged").first();
