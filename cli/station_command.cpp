@@ -17,8 +17,12 @@ namespace rqv5::cli {
 
 namespace {
 
+// With --json the refusal is one line, as every other line the station prints.
 int refuse(const QString& reason, bool json, bool pointToHelp) {
-    return refuseRun(reason, QStringLiteral("station"), json, pointToHelp);
+    const int status = refuseRun(reason, QStringLiteral("station"), false, pointToHelp);
+    if (json)
+        printOut(QString::fromUtf8(recordLine(errorJson(reason))));
+    return status;
 }
 
 QString timeText(const QDateTime& time) {

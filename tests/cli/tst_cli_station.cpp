@@ -556,9 +556,12 @@ private slots:
                        QStringList{radio.device()});
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains("rqv5flash: cannot open the log " + log.toUtf8()), run.err.constData());
-        if (json)
-            QVERIFY(QJsonDocument::fromJson(run.out).object().value("error").toString().startsWith(
-                "cannot open the log"));
+        if (json) { // one line, with its schema, as every line of --json
+            QCOMPARE(run.out.count('\n'), 1);
+            const QJsonObject error = QJsonDocument::fromJson(run.out).object();
+            QVERIFY(error.value("error").toString().startsWith("cannot open the log"));
+            QCOMPARE(error.value("schema").toInt(), 1);
+        }
         QCOMPARE(radio.stop().value("bytes_received"), QByteArray("0"));
     }
 };
