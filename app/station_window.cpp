@@ -4,7 +4,6 @@
 #include "image/image_file.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +16,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -159,9 +159,11 @@ TileLook tileLook(const StationSlot& slot) {
         return TileLook::Waiting;
     case SlotState::Updating:
         return TileLook::Updating;
-    case SlotState::Updated:
-        return slot.last && slot.last->outcome.passed() && !slot.last->interrupted ? TileLook::Completed
-                                                                                   : TileLook::Failed;
+    case SlotState::Completed:
+        return TileLook::Completed;
+    case SlotState::Failed:
+    case SlotState::Interrupted:
+        return TileLook::Failed;
     case SlotState::RegionError:
     case SlotState::Refused:
         return TileLook::NotUpdated;
@@ -275,7 +277,7 @@ void SlotTile::present(const StationSlot& slot) {
     }
     // The radio taken off: its outcome stays until the next update starts here.
     if (last && (look_ == TileLook::Waiting || look_ == TileLook::NoSignal || look_ == TileLook::Unplugged)) {
-        const bool passed = last->outcome.passed() && !last->interrupted;
+        const bool passed = last->passed();
         hint =
             QStringLiteral("Last radio: %1")
                 .arg(passed ? QStringLiteral("Completed. in %1").arg(minutesText(qint64(last->seconds + 0.5)))

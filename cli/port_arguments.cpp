@@ -20,7 +20,7 @@ QString openFailureText(const PortOpenFailure& failure) {
 }
 
 // A PORT argument as the radio it names, or the reason it names none.
-std::optional<RadioPort> radioPort(const QString& argument, QString& error) {
+std::optional<RadioPort> radioPort(const QString& argument, bool missingAllowed, QString& error) {
     static const QRegularExpression comPattern(QStringLiteral("^COM([0-9]+)$"),
                                                QRegularExpression::CaseInsensitiveOption);
     if (const auto match = comPattern.match(argument); match.hasMatch()) {
@@ -44,7 +44,7 @@ std::optional<RadioPort> radioPort(const QString& argument, QString& error) {
                     .arg(ComPortCount);
         return std::nullopt;
     }
-    if (!QFileInfo::exists(argument)) {
+    if (!missingAllowed && !QFileInfo::exists(argument)) {
         error = openFailureText({0, argument, PortOpenFailure::Reason::NoSuchDevice, {}});
         return std::nullopt;
     }
@@ -84,7 +84,8 @@ bool isSerialDevice(const QString& device) {
 
 } // namespace
 
-std::optional<QString> collectPorts(const QStringList& named, bool all, QList<RadioPort>& ports) {
+std::optional<QString> collectPorts(const QStringList& named, bool all, QList<RadioPort>& ports,
+                                    bool missingAllowed) {
     QStringList names = named;
     if (all)
         for (const ComPort& port : systemSerialPorts())
@@ -93,7 +94,7 @@ std::optional<QString> collectPorts(const QStringList& named, bool all, QList<Ra
     QStringList devices;
     for (const QString& name : names) {
         QString error;
-        const auto port = radioPort(name, error);
+        const auto port = radioPort(name, missingAllowed, error);
         if (!port)
             return error;
         if (devices.contains(canonical(port->device))) {

@@ -14,7 +14,9 @@ namespace rqv5::cli {
 // The ports named (device paths, or COM1..COM16 resolved to their devices
 // now), then with `all` every USB and ACM adapter's; each device once. Nothing,
 // or why an argument names no port or names one twice.
-std::optional<QString> collectPorts(const QStringList& named, bool all, QList<RadioPort>& ports);
+// `missingAllowed`: a device path that does not exist yet is taken as it is.
+std::optional<QString> collectPorts(const QStringList& named, bool all, QList<RadioPort>& ports,
+                                    bool missingAllowed = false);
 
 // Every port must be a serial device before any of them is opened: a
 // directory or /dev/null would only end as "Error" after the others started.

@@ -128,6 +128,8 @@ int runStation(const StationRequest& request) {
     // own warning would repeat it at every probe.
     QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false"));
     reportUnfinished(logPath, request.json);
+    for (const QString& warning : request.warnings)
+        printErr(warning);
     if (request.window)
         return stationWindow()(loaded->image, imageIdentity(loaded->image, loaded->source),
                                configFor(request, *loaded), log);

@@ -25,15 +25,15 @@ QString secondsText(double seconds) {
 
 // A radio's update has ended and it is still on.
 CableStatus outcomeStatus(const CableFacts& facts) {
-    if (!facts.last)
-        return {slotStateText(facts.state), Tone::Plain, {}, false, {}};
-    const RadioResult& result = *facts.last;
-    const QString time = secondsText(result.seconds);
-    if (result.outcome.passed() && !result.interrupted)
+    const QString time = facts.last ? secondsText(facts.last->seconds) : QString();
+    if (facts.state == SlotState::Completed)
         return {QStringLiteral("completed"), Tone::Good, time, false, QStringLiteral("take it off")};
-    const Advice advice = adviceFor(failureFacts(result, std::max(1, facts.failuresInARow)));
-    return {result.interrupted ? QStringLiteral("interrupted") : QStringLiteral("failed"), Tone::Bad, time,
-            false, advice.text()};
+    const QString word =
+        facts.state == SlotState::Interrupted ? QStringLiteral("interrupted") : QStringLiteral("failed");
+    if (!facts.last)
+        return {word, Tone::Bad, time, false, {}};
+    const Advice advice = adviceFor(failureFacts(*facts.last, std::max(1, facts.failuresInARow)));
+    return {word, Tone::Bad, time, false, advice.text()};
 }
 
 QString updatingProgress(const CableFacts& facts) {
@@ -67,7 +67,9 @@ CableStatus statusOf(const CableFacts& facts) {
                 updatingProgress(facts),
                 facts.step == UpdateStep::Write,
                 {}};
-    case SlotState::Updated:
+    case SlotState::Completed:
+    case SlotState::Failed:
+    case SlotState::Interrupted:
         return outcomeStatus(facts);
     case SlotState::RegionError:
         return {QStringLiteral("wrong region"),
@@ -231,8 +233,7 @@ QStringList packParts(const QStringList& parts, int columns) {
 QString withoutFirmwareText(const QList<CableFacts>& cables) {
     QStringList names;
     for (const CableFacts& cable : cables)
-        if (cable.state == SlotState::Updated && cable.last && cable.last->interrupted &&
-            leavesNoFirmware(cable.last->outcome.step))
+        if (cable.state == SlotState::Interrupted && cable.last && leavesNoFirmware(cable.last->outcome.step))
             names << cable.name;
     if (names.isEmpty())
         return {};

@@ -25,6 +25,8 @@ struct StationRequest {
     int rearmAfterMs = 3000;
     bool json = false;
     bool window = false; // the station in a window rather than in the terminal
+    // Warnings for standard error, each a line: a PORT not there yet.
+    QStringList warnings;
 };
 
 // The outcome of reading station's arguments. Nothing is printed while reading.

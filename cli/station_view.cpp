@@ -110,7 +110,7 @@ private:
     void stateChanged(int index) override {
         // The update's start and its outcome have lines of their own.
         if (const SlotState state = station_.slotList().at(index).state;
-            state != SlotState::Updating && state != SlotState::Updated)
+            state != SlotState::Updating && !updateEnded(state))
             print(plainLine(facts(index)) + QLatin1Char('\n'));
     }
     void updateStarted(int index) override { print(plainLine(facts(index)) + QLatin1Char('\n')); }
@@ -135,7 +135,9 @@ QString stateKey(SlotState state) {
         return QStringLiteral("waiting");
     case SlotState::Updating:
         return QStringLiteral("updating");
-    case SlotState::Updated:
+    case SlotState::Completed:
+    case SlotState::Failed:
+    case SlotState::Interrupted:
         return QStringLiteral("updated");
     case SlotState::RegionError:
         return QStringLiteral("region_error");

@@ -8,9 +8,8 @@
 
 namespace rqv5 {
 
-QtWaitClock::QtWaitClock(QTimer& timer1, int intervalMs) : timer1_(timer1) {
+QtWaitClock::QtWaitClock(QTimer& timer1) : timer1_(timer1) {
     setUpTimer1(timer1_);
-    timer1_.setInterval(intervalMs);
 }
 
 void QtWaitClock::setUpTimer1(QTimer& timer) {
@@ -32,14 +31,22 @@ bool QtWaitClock::timer1Running() const {
     return timer1_.isActive();
 }
 
-void QtWaitClock::waitForEvents() {
+void QtWaitClock::processEventsBlocking() {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-void QtWaitClock::wake() {
+void QtWaitClock::wakeThread(QThread* thread) {
     // The yield may be asleep until the radio's next byte or the deadline.
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(timer1_.thread()))
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread))
         dispatcher->wakeUp();
+}
+
+void QtWaitClock::waitForEvents() {
+    processEventsBlocking();
+}
+
+void QtWaitClock::wake() {
+    wakeThread(timer1_.thread());
 }
 
 } // namespace rqv5

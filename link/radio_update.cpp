@@ -3,26 +3,17 @@
 #include "link.h"
 #include "qt_serial_port.h"
 #include "qt_wait_clock.h"
+#include "radio_run.h"
 
 #include <QElapsedTimer>
-#include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
 
 namespace rqv5 {
 
-// The write's progress, passed on as a signal to the update's own thread.
-class RadioUpdate::Progress : public ProgressSink {
-public:
-    explicit Progress(RadioUpdate& update) : update_(update) {}
-    void chunkReached(int row, int lastRow) override { emit update_.writeProgress(row, lastRow); }
-
-private:
-    RadioUpdate& update_;
-};
-
 RadioUpdate::RadioUpdate(RadioPort port, const MemoryImage& image, UpdateOptions options, QObject* parent)
-    : QObject(parent), port_(std::move(port)), image_(image), options_(std::move(options)) {
+    : QObject(parent), port_(std::move(port)), image_(image), options_(std::move(options)),
+      run_(std::make_unique<RadioRun>()) {
     qRegisterMetaType<RadioResult>();
     qRegisterMetaType<UpdateStep>();
 }
@@ -44,11 +35,7 @@ void RadioUpdate::start() {
 }
 
 void RadioUpdate::stop(StopReason reason) {
-    QMutexLocker lock(&mutex_);
-    if (!stop_)
-        stop_ = reason;
-    if (clock_)
-        clock_->requestStop(*stop_);
+    run_->stop(reason);
 }
 
 bool RadioUpdate::isRunning() const {
@@ -106,20 +93,11 @@ void RadioUpdate::run() {
     serial.setDevice(port_.device);
     QTimer timer1;
     QtWaitClock clock(timer1);
-    Progress progress(*this);
-    {
-        // A stop asked for before the clock existed is passed on now.
-        QMutexLocker lock(&mutex_);
-        clock_ = &clock;
-        if (stop_)
-            clock.requestStop(*stop_);
-    }
-    const RadioResult result = runRadioUpdate(serial, clock, image_, options_, &progress,
-                                              [this](UpdateStep step) { emit stepStarted(step); });
-    {
-        QMutexLocker lock(&mutex_);
-        clock_ = nullptr;
-    }
+    run_->attach(clock);
+    const RadioResult result = RadioRun::update(
+        serial, clock, image_, options_, [this](int row, int lastRow) { emit writeProgress(row, lastRow); },
+        [this](UpdateStep step) { emit stepStarted(step); });
+    run_->detach();
     emit finished(result);
 }
 

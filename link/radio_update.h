@@ -4,14 +4,16 @@
 #include "port_open_failure.h"
 #include "update_sequence.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QThread;
 
 namespace rqv5 {
+
+class RadioRun;
 
 // Where one radio hangs.
 struct RadioPort {
@@ -36,6 +38,10 @@ struct RadioResult {
     Link::PacketCounts packets;
     // Why the port could not be opened, when that is what ended the update.
     std::optional<PortOpenFailure> openFailure;
+
+    // The one rule for a radio's update having passed: it completed, and was
+    // not stopped on the way.
+    bool passed() const { return outcome.passed() && !interrupted; }
 
     // What the failed update saw, in a line; a port that could not be opened is
     // only named, since its reason and fix are told on their own. Empty when the
@@ -92,17 +98,15 @@ signals:
     void finished(const rqv5::RadioResult& result);
 
 private:
-    class Progress;
+    // The update's own thread.
     void run();
 
     RadioPort port_;
     const MemoryImage& image_;
     UpdateOptions options_;
     QThread* thread_ = nullptr;
-    // The clock of the running update, to pass a stop on; guarded by mutex_.
-    QMutex mutex_;
-    WaitClock* clock_ = nullptr;
-    std::optional<StopReason> stop_;
+    // Any thread: passes a stop on to the running update's clock.
+    std::unique_ptr<RadioRun> run_;
 };
 
 } // namespace rqv5

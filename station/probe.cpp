@@ -1,6 +1,7 @@
 #include "probe.h"
 
 #include "link/link.h"
+#include "slot_clock.h"
 
 namespace rqv5 {
 
@@ -46,7 +47,7 @@ ProbeResult classifyProbe(const QByteArray& received) {
     return {ProbeResult::Kind::Other, received, {}};
 }
 
-ProbeResult probeOnce(SerialPort& port, WaitClock& clock) {
+ProbeResult probeOnce(SerialPort& port, SlotClock& clock, int deadlineMs) {
     try {
         if (!port.isOpen()) {
             port.setSettings("57600,n,8,1");
@@ -56,16 +57,16 @@ ProbeResult probeOnce(SerialPort& port, WaitClock& clock) {
         port.write(Link::IdentifyCommand);
         const int wanted = answerLength();
         port.expectBytes(wanted);
-        clock.armTimer1();
-        while (clock.timer1Running() && port.bytesWaiting() < wanted)
+        clock.armDeadline(deadlineMs);
+        while (clock.deadlineRunning() && port.bytesWaiting() < wanted)
             clock.yieldToEvents();
-        clock.disarmTimer1();
+        clock.disarmDeadline();
         return classifyProbe(port.readAll());
     } catch (const Abandoned&) {
-        clock.disarmTimer1();
+        clock.disarmDeadline();
         throw;
     } catch (const std::exception& e) {
-        clock.disarmTimer1();
+        clock.disarmDeadline();
         if (port.isOpen())
             port.close();
         return {ProbeResult::Kind::PortLost, {}, QString::fromStdString(e.what())};

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "link/serial_port.h"
-#include "link/wait_clock.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace rqv5 {
+
+class SlotClock;
 
 // What one presence probe found on a cable. The cable returns every byte
 // written to it; only a radio on the cable answers the identify behind the echo.
@@ -30,9 +31,10 @@ struct ProbeResult {
 // Sorts what came back to one identify.
 ProbeResult classifyProbe(const QByteArray& received);
 
-// The presence probe: an identify with a short deadline (the clock's Timer1)
-// on a port kept open between probes at 57600 baud. The port is opened when it
-// is closed; a port that fails is closed again and reported as PortLost.
-ProbeResult probeOnce(SerialPort& port, WaitClock& clock);
+// The presence probe: an identify with a short deadline (the probe deadline,
+// `deadlineMs`) on a port kept open between probes at 57600 baud. The port is
+// opened when it is closed; a port that fails is closed again and reported as
+// PortLost.
+ProbeResult probeOnce(SerialPort& port, SlotClock& clock, int deadlineMs);
 
 } // namespace rqv5

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "link/radio_update.h"
+#include "cable_access.h"
+#include "link/radio_run.h"
 #include "probe.h"
+#include "seating.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -16,54 +18,56 @@ class QThread;
 
 namespace rqv5 {
 
-// Where a cable stands, as the station shows it.
-enum class SlotState {
-    Unplugged,   // its adapter is not there
-    NoSignal,    // not even the echo comes back
-    Waiting,     // the cable echoes: waiting for a radio
-    Updating,    // a radio is being updated
-    Updated,     // the radio's update has ended (its outcome is kept) and it is still on
-    RegionError, // a radio for another region is on: not updated
-    Refused,     // a radio answered what no RQ-V5 answers: not updated
+// A cable as the fronts show it: who it is and everything its thread knows of
+// it now, sent whole at each change so no front sees half of one.
+struct SlotStatus : SlotIdentity {
+    SlotState state = SlotState::Waiting;
+    QString detail; // why: no signal, what a radio answered, the outcome
+    // The update running now.
+    UpdateStep step = UpdateStep::Identify;
+    int row = 0, lastRow = 0; // how far the write is
+    QElapsedTimer elapsed;    // started as the update began
+    // The latest update's result, kept until the next one starts here.
+    std::optional<RadioResult> last;
+    int passed = 0;
+    int failed = 0;
+    // A radio here was seen again soon after the rearm time that followed its
+    // completed update: radios here may restart slower than the rearm time.
+    // Stays set once seen.
+    bool restartedTooSoon = false;
 };
 
-// "unplugged", "no signal", "waiting for a radio", "updating", "updated",
-// "Region error", "not updated".
-QString slotStateText(SlotState state);
-
-// How often and how patiently a slot looks for a radio.
-struct SlotTiming {
-    int probePeriodMs = 500;   // an identify about twice a second
-    int probeDeadlineMs = 300; // the radio answers in milliseconds
-    int confirmAfterMs = 150;  // the second probe after a first answer
-    int rearmAfterMs = 3000;   // silent this long: the radio has been taken off
-    int unpluggedRetryMs = 1000;
-};
+// The fronts' older name for a cable's status.
+using StationSlot = SlotStatus;
 
 // One cable of the station on a thread of its own: it probes the cable for a
-// radio and updates each radio put on it once per seating. Answers must come
-// twice in a row before they count, since a jack still being pushed in
-// bounces. A radio counts as taken off only once it has been silent for the
-// rearm time, so a radio restarting after its update is not updated again.
+// radio and carries out what the seating rule (seating.h) decides, updating
+// each radio put on it once per seating.
+//
+// Threads: the constructor, start(), setAdapter(), finish(), abandon(),
+// wait() and the destructor run on the station's thread; setPaused(),
+// identity(), isUpdating() and isFinished() on any thread; the rest
+// (run() and what it calls, the BeginAttempt and EndAttempt calls, and every
+// signal) on the cable's own thread.
 class SlotWorker : public QObject {
     Q_OBJECT
 public:
-    // Called on the slot's thread just before an update begins: the image this
-    // update writes, held until it ends; none keeps the update from beginning
-    // (the log could not be written).
-    using BeginAttempt = std::function<std::shared_ptr<const MemoryImage>()>;
-    // Called on the slot's thread when an update has ended, before the slot
-    // goes back to probing.
-    using EndAttempt = std::function<void(const RadioResult&)>;
+    // Called just before an update begins: the image this update writes, held
+    // until it ends; none keeps the update from beginning (the log could not be
+    // written).
+    using BeginAttempt = std::function<std::shared_ptr<const MemoryImage>(const SlotIdentity&)>;
+    // Called when an update has ended, before the cable goes back to probing.
+    using EndAttempt = std::function<void(const SlotIdentity&, const RadioResult&)>;
 
-    SlotWorker(QString device, UpdateOptions options, SlotTiming timing, BeginAttempt begin, EndAttempt end,
-               QObject* parent = nullptr);
+    SlotWorker(SlotIdentity identity, UpdateOptions options, SlotTiming timing, CableAccess access,
+               BeginAttempt begin, EndAttempt end, QObject* parent = nullptr);
     // Abandons what runs and waits for the thread.
     ~SlotWorker() override;
 
     void start();
-    // The adapter's device now; empty while it is unplugged. Safe from any thread.
-    void setDevice(const QString& device);
+    // The adapter's device now (empty while it is unplugged) and what is known of it.
+    void setAdapter(const QString& device, const std::optional<AdapterInfo>& adapter);
+    SlotIdentity identity() const;
     // While paused no new radio is started; probing goes on.
     void setPaused(bool paused) { paused_ = paused; }
     // Starts no new radio and ends the thread once no update runs.
@@ -72,54 +76,50 @@ public:
     void abandon(StopReason reason);
     bool isUpdating() const { return updating_; }
     // The thread's work is over; true already for the slots finished() reaches.
-    bool isFinished() const;
+    bool isFinished() const { return done_; }
     void wait();
 
 signals:
-    void stateChanged(rqv5::SlotState state, const QString& detail);
-    void updateStarted();
-    void stepStarted(rqv5::UpdateStep step);
-    void writeProgress(int row, int lastRow);
-    void updateFinished(const rqv5::RadioResult& result);
+    // The cable's whole status after each change.
+    void changed(const rqv5::SlotStatus& status);
     void finished();
 
 private:
-    class Progress;
+    // The cable's thread.
     void run();
-    void probeLoop(SerialPort& port, WaitClock& probeClock);
-    // Takes in one probe's result; returns when to probe next, in ms.
-    int observe(const ProbeResult& probe, SerialPort& port);
-    int observeSeated(const ProbeResult& probe);
-    void runUpdate(SerialPort& port);
+    void probeLoop(SlotClock& clock);
+    // Takes in one probe's result; returns when to probe next, in ms from the probe's start.
+    int observe(const ProbeResult& probe, SerialPort& port, SlotClock& clock);
+    bool runUpdate(SerialPort& port, SlotClock& clock);
+    void showUpdateEnd(const RadioResult& result);
     void setState(SlotState state, const QString& detail = {});
-    QString device() const;
+    void publish() { emit changed(status_); }
 
     const UpdateOptions options_;
     const SlotTiming timing_;
+    const CableAccess access_;
     BeginAttempt begin_;
     EndAttempt end_;
     QThread* thread_ = nullptr;
+    RadioRun run_; // the stop, passed on to the cable's clock
 
-    mutable QMutex mutex_; // guards device_, the clocks and the stop
-    QString device_;
-    WaitClock* probeClock_ = nullptr;
-    WaitClock* updateClock_ = nullptr;
-    std::optional<StopReason> stop_;
-    bool abandon_ = false;
+    mutable QMutex mutex_; // guards identity_, finishing_ and updating_ together
+    SlotIdentity identity_;
+    bool finishing_ = false;
 
     std::atomic<bool> paused_{false};
     std::atomic<bool> updating_{false};
     std::atomic<bool> done_{false}; // the thread has left its loop
 
-    // The slot's thread only.
-    std::optional<SlotState> state_;
-    QString detail_;
-    bool seated_ = false; // a radio answered and has not been taken off since
-    ProbeResult::Kind streakKind_ = ProbeResult::Kind::NoSignal;
-    int streak_ = 0;
-    QElapsedTimer lastAnswer_;
+    // The cable's thread only.
+    SlotStatus status_;
+    Seating seating_;
+    bool shown_ = false; // a state has gone out
+    std::unique_ptr<SerialPort> port_;
+    std::optional<QString> portDevice_; // the device port_ was made for
 };
 
 } // namespace rqv5
 
 Q_DECLARE_METATYPE(rqv5::SlotState)
+Q_DECLARE_METATYPE(rqv5::SlotStatus)

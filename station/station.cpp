@@ -9,10 +9,22 @@ double StationTotals::perHour() const {
     return hours <= 0 ? 0 : passed / hours;
 }
 
-Station::Station(const MemoryImage& image, StationConfig config, AttemptLog& log, QObject* parent)
-    : QObject(parent), config_(std::move(config)), log_(log),
+Station::Station(const MemoryImage& image, StationConfig config, AttemptLog& log, CableAccess access,
+                 QObject* parent)
+    : QObject(parent), config_(std::move(config)), log_(log), access_(std::move(access)),
       // Not owned: the caller keeps the first image alive.
       image_(std::shared_ptr<const MemoryImage>(std::shared_ptr<const MemoryImage>(), &image)) {
+    const CableAccess system = systemCables(config_.byPathDir);
+    if (!access_.port)
+        access_.port = system.port;
+    if (!access_.clock)
+        access_.clock = system.clock;
+    if (!access_.presentAdapters)
+        access_.presentAdapters = system.presentAdapters;
+    if (!access_.socketOf)
+        access_.socketOf = system.socketOf;
+    if (!access_.adapterInfo)
+        access_.adapterInfo = system.adapterInfo;
     connect(&scan_, &QTimer::timeout, this, &Station::scanAdapters);
 }
 
@@ -29,12 +41,12 @@ void Station::start() {
     started_ = true;
     totals_.since.start();
     for (const RadioPort& port : config_.ports) {
-        const QString socket = socketOf(port.device, config_.byPathDir);
-        addSlot(port.device, port.name, port.device);
-        setAdapter(int(slots_.size()) - 1, adapterInfo(port.device));
-        if (!socket.isEmpty())
-            slots_.last().name =
-                port.name + QStringLiteral(" (") + socketShortName(socket) + QLatin1Char(')');
+        // Named alike on the screen, in the events and in the log.
+        const QString socket = access_.socketOf(port.device);
+        const QString name =
+            socket.isEmpty() ? port.name
+                             : port.name + QStringLiteral(" (") + socketShortName(socket) + QLatin1Char(')');
+        addSlot(port.device, name, port.device, access_.adapterInfo(port.device));
     }
     if (config_.ports.isEmpty()) {
         scanAdapters();
@@ -42,94 +54,54 @@ void Station::start() {
     }
 }
 
-int Station::addSlot(const QString& socket, const QString& name, const QString& device) {
-    const int index = int(slots_.size());
-    StationSlot slot;
-    slot.socket = socket;
-    slot.name = name;
-    slot.device = device;
-    slots_.append(slot);
-    {
-        QMutexLocker lock(&mutex_);
-        attempts_.append(std::nullopt);
-        slotNames_.append(name);
-        slotDevices_.append(device);
-        slotAdapters_.append(std::nullopt);
-    }
+SlotIndex Station::addSlot(const QString& socket, const QString& name, const QString& device,
+                           const std::optional<AdapterInfo>& adapter) {
+    SlotStatus status;
+    status.index = SlotIndex(slots_.size());
+    status.socket = socket;
+    status.name = name;
+    status.device = device;
+    status.adapter = adapter;
+    slots_.append(status);
     auto worker = std::make_unique<SlotWorker>(
-        device, config_.options, config_.timing, [this, index] { return beginAttempt(index); },
-        [this, index](const RadioResult& result) { endAttempt(index, result); });
+        status, config_.options, config_.timing, access_,
+        [this](const SlotIdentity& slot) { return beginAttempt(slot); },
+        [this](const SlotIdentity& slot, const RadioResult& result) { endAttempt(slot, result); });
     SlotWorker* w = worker.get();
-    connect(w, &SlotWorker::stateChanged, this, [this, index](SlotState state, const QString& detail) {
-        slots_[index].state = state;
-        slots_[index].detail = detail;
-        emit slotChanged(index);
-    });
-    connect(w, &SlotWorker::updateStarted, this, [this, index] {
-        StationSlot& slot = slots_[index];
-        slot.step = UpdateStep::Identify;
-        slot.row = slot.lastRow = 0;
-        slot.elapsed.start();
-        slot.last.reset();
-        emit slotChanged(index);
-    });
-    connect(w, &SlotWorker::stepStarted, this, [this, index](UpdateStep step) {
-        slots_[index].step = step;
-        emit slotChanged(index);
-    });
-    connect(w, &SlotWorker::writeProgress, this, [this, index](int row, int lastRow) {
-        slots_[index].row = row;
-        slots_[index].lastRow = lastRow;
-        emit slotChanged(index);
-    });
-    connect(w, &SlotWorker::updateFinished, this,
-            [this, index](const RadioResult& result) { onUpdateFinished(index, result); });
+    connect(w, &SlotWorker::changed, this, &Station::onStatus);
     connect(w, &SlotWorker::finished, this, &Station::onWorkerFinished);
     w->setPaused(paused_);
     workers_.push_back(std::move(worker));
-    emit slotAdded(index);
+    emit slotAdded(status.index);
     if (finishing_)
         w->finish();
     w->start();
-    return index;
+    return status.index;
 }
 
 void Station::scanAdapters() {
-    const QList<PresentAdapter> present = presentAdapters(config_.byPathDir);
+    const QList<PresentAdapter> present = access_.presentAdapters();
     QList<bool> seen(slots_.size(), false);
     for (const PresentAdapter& adapter : present) {
-        int index = -1;
-        for (int i = 0; i < slots_.size(); ++i)
+        SlotIndex index = -1;
+        for (SlotIndex i = 0; i < slots_.size(); ++i)
             if (slots_[i].socket == adapter.socket)
                 index = i;
         if (index < 0 && !finishing_) {
-            index = addSlot(adapter.socket, adapter.name, adapter.device);
+            index = addSlot(adapter.socket, adapter.name, adapter.device, adapter.info);
             seen.append(false);
         }
         if (index < 0)
             continue;
         seen[index] = true;
-        setAdapter(index, adapter.info);
-        if (slots_[index].device != adapter.device) {
-            slots_[index].device = adapter.device;
-            QMutexLocker lock(&mutex_);
-            slotDevices_[index] = adapter.device;
-        }
-        workers_[std::size_t(index)]->setDevice(adapter.device);
+        workers_[std::size_t(index)]->setAdapter(adapter.device, adapter.info);
     }
-    for (int i = 0; i < seen.size(); ++i)
+    for (SlotIndex i = 0; i < seen.size(); ++i)
         if (!seen[i]) {
-            // The adapter went away: the slot stays, unplugged, until an adapter
+            // The adapter went away: the cable stays, unplugged, until an adapter
             // appears in the same socket.
-            slots_[i].device.clear();
-            workers_[std::size_t(i)]->setDevice({});
+            workers_[std::size_t(i)]->setAdapter({}, slots_[i].adapter);
         }
-}
-
-void Station::setAdapter(int slot, const std::optional<AdapterInfo>& adapter) {
-    slots_[slot].adapter = adapter;
-    QMutexLocker lock(&mutex_);
-    slotAdapters_[slot] = adapter;
 }
 
 void Station::finish() {
@@ -165,7 +137,7 @@ bool Station::setImage(const MemoryImage& image, ImageIdentity identity) {
     auto replacement = std::make_shared<const MemoryImage>(image);
     QMutexLocker lock(&mutex_);
     // An attempt is on record from the moment its update took the image.
-    for (const auto& attempt : attempts_)
+    for (const auto& attempt : std::as_const(attempts_))
         if (attempt)
             return false;
     image_ = std::move(replacement);
@@ -178,39 +150,58 @@ QString Station::logError() const {
     return logError_;
 }
 
-// On the slot's thread: the start record is on the disk before the update
-// goes on, or the update does not begin. The image and the identity logged
-// with it are taken together, under the lock setImage() takes.
-std::shared_ptr<const MemoryImage> Station::beginAttempt(int slot) {
+// One record written under the log's own lock; a failure is kept and told.
+bool Station::writeRecord(const std::function<LogStatus()>& write) {
+    LogStatus status;
+    {
+        QMutexLocker lock(&logMutex_);
+        status = write();
+    }
+    if (status.ok())
+        return true;
     QMutexLocker lock(&mutex_);
-    if (!logError_.isEmpty())
-        return nullptr;
-    const RadioPort port{slotNames_[slot], 0, slotDevices_[slot]};
-    const AttemptStart start =
-        attemptStart(port, config_.options, config_.image, slotNames_[slot], slotAdapters_[slot]);
-    const LogStatus status = log_.writeStart(start);
-    if (!status.ok()) {
+    if (logError_.isEmpty()) {
         logError_ = status.error;
         QMetaObject::invokeMethod(this, [this, error = status.error] { logWriteFailed(error); });
-        return nullptr;
     }
-    attempts_[slot] = start;
-    QMetaObject::invokeMethod(this, [this, record = startRecord(start)] { announce(record); });
-    return image_;
+    return false;
 }
 
-// On the slot's thread, before the slot goes back to probing.
-void Station::endAttempt(int slot, const RadioResult& result) {
-    QMutexLocker lock(&mutex_);
-    if (!attempts_[slot])
-        return;
-    const AttemptEnd end = attemptEnd(*attempts_[slot], result);
-    attempts_[slot].reset();
-    const LogStatus status = log_.writeEnd(end);
-    if (!status.ok() && logError_.isEmpty()) {
-        logError_ = status.error;
-        QMetaObject::invokeMethod(this, [this, error = status.error] { logWriteFailed(error); });
+// The image and the identity logged with it are taken together, under the
+// lock setImage() takes; from then on the attempt counts as running, so the
+// image stays until it ends.
+std::shared_ptr<const MemoryImage> Station::beginAttempt(const SlotIdentity& slot) {
+    std::shared_ptr<const MemoryImage> image;
+    AttemptStart start;
+    {
+        QMutexLocker lock(&mutex_);
+        if (!logError_.isEmpty())
+            return nullptr;
+        const RadioPort port{slot.name, 0, slot.device};
+        start = attemptStart(port, config_.options, config_.image, slot.name, slot.adapter);
+        attempts_[slot.index] = start;
+        image = image_;
     }
+    if (!writeRecord([&] { return log_.writeStart(start); })) {
+        QMutexLocker lock(&mutex_);
+        attempts_[slot.index].reset();
+        return nullptr;
+    }
+    QMetaObject::invokeMethod(this, [this, record = startRecord(start)] { announce(record); });
+    return image;
+}
+
+// Before the cable goes back to probing.
+void Station::endAttempt(const SlotIdentity& slot, const RadioResult& result) {
+    std::optional<AttemptStart> start;
+    {
+        QMutexLocker lock(&mutex_);
+        start = std::exchange(attempts_[slot.index], std::nullopt);
+    }
+    if (!start)
+        return;
+    const AttemptEnd end = attemptEnd(*start, result);
+    writeRecord([&] { return log_.writeEnd(end); });
     QMetaObject::invokeMethod(this, [this, record = endRecord(end)] { announce(record); });
 }
 
@@ -223,15 +214,12 @@ void Station::logWriteFailed(const QString& error) {
     finish();
 }
 
-void Station::onUpdateFinished(int index, const RadioResult& result) {
-    StationSlot& slot = slots_[index];
-    slot.last = result;
-    const bool passed = result.outcome.passed() && !result.interrupted;
-    slot.passed += passed;
-    slot.failed += !passed;
-    totals_.passed += passed;
-    totals_.failed += !passed;
-    emit slotChanged(index);
+void Station::onStatus(const SlotStatus& status) {
+    SlotStatus& slot = slots_[status.index];
+    totals_.passed += status.passed - slot.passed;
+    totals_.failed += status.failed - slot.failed;
+    slot = status;
+    emit slotChanged(status.index);
 }
 
 // Counted by the workers' own signal: their threads may still be winding down

@@ -2,9 +2,11 @@
 
 #include "adapters.h"
 #include "attempt_log.h"
+#include "cable_access.h"
 #include "slot_worker.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -13,24 +15,6 @@
 #include <vector>
 
 namespace rqv5 {
-
-// One cable of the station as the fronts show it.
-struct StationSlot {
-    QString socket; // what identifies the cable: its by-path socket, or the port as given
-    QString name;   // the socket shown short, or the port as given
-    QString device; // empty while its adapter is unplugged
-    std::optional<AdapterInfo> adapter;
-    SlotState state = SlotState::Waiting;
-    QString detail; // why: no signal, what a radio answered, the outcome
-    // The update running now.
-    UpdateStep step = UpdateStep::Identify;
-    int row = 0, lastRow = 0; // how far the write is
-    QElapsedTimer elapsed;
-    // The latest update's result, kept until the next one starts here.
-    std::optional<RadioResult> last;
-    int passed = 0;
-    int failed = 0;
-};
 
 struct StationTotals {
     int passed = 0;
@@ -67,12 +51,18 @@ struct StationConfig {
 // The station: every cable watched for a radio, each radio put on updated once
 // per seating, every attempt logged before its update goes on. It decides;
 // its fronts (the terminal, the window) only show it.
+//
+// Threads: every member runs on the station's thread (the one that made it),
+// and every signal arrives there, but for beginAttempt() and endAttempt(),
+// which run on a cable's thread, and logError(), which any thread may call.
 class Station : public QObject {
     Q_OBJECT
 public:
     // The image is only read and must outlive the station (or its replacement
-    // by setImage()); so must the log, which is open.
-    Station(const MemoryImage& image, StationConfig config, AttemptLog& log, QObject* parent = nullptr);
+    // by setImage()); so must the log, which is open. The cables are reached
+    // through `access`; what it leaves empty is the system's (systemCables()).
+    Station(const MemoryImage& image, StationConfig config, AttemptLog& log, CableAccess access = {},
+            QObject* parent = nullptr);
     ~Station() override;
 
     void start();
@@ -90,37 +80,44 @@ public:
     bool paused() const { return paused_; }
     bool finishing() const { return finishing_; }
 
+    // Looks at the adapters present now, when no port was given: a new one
+    // gets a cable, one gone leaves its cable unplugged. Runs every
+    // adapterScanMs on its own.
+    void scanAdapters();
     int updatesRunning() const;
-    const QList<StationSlot>& slotList() const { return slots_; }
+    // Every cable's status as its thread last told it.
+    const QList<SlotStatus>& slotList() const { return slots_; }
     const StationTotals& totals() const { return totals_; }
     const StationConfig& config() const { return config_; }
     // Why the log could not be written, once it could not.
     QString logError() const;
 
 signals:
-    void slotAdded(int slot);
-    void slotChanged(int slot);
+    void slotAdded(rqv5::SlotIndex slot);
+    // The cable's whole status changed at once (slotList().at(slot)).
+    void slotChanged(rqv5::SlotIndex slot);
     // A record just written to the log.
     void recordWritten(const QJsonObject& record);
     void logFailed(const QString& error);
     void finished();
 
 private:
-    int addSlot(const QString& socket, const QString& name, const QString& device);
-    void scanAdapters();
-    std::shared_ptr<const MemoryImage> beginAttempt(int slot);
-    void endAttempt(int slot, const RadioResult& result);
-    void onUpdateFinished(int slot, const RadioResult& result);
+    SlotIndex addSlot(const QString& socket, const QString& name, const QString& device,
+                      const std::optional<AdapterInfo>& adapter);
+    // The cable's thread: the start record is on the disk before the update goes on.
+    std::shared_ptr<const MemoryImage> beginAttempt(const SlotIdentity& slot);
+    void endAttempt(const SlotIdentity& slot, const RadioResult& result);
+    bool writeRecord(const std::function<LogStatus()>& write);
+    void onStatus(const SlotStatus& status);
     void onWorkerFinished();
     void checkFinished();
-    // The slot's adapter, for the fronts and for the slot's thread.
-    void setAdapter(int slot, const std::optional<AdapterInfo>& adapter);
     void announce(const QJsonObject& record);
     void logWriteFailed(const QString& error);
 
     StationConfig config_;
     AttemptLog& log_;
-    QList<StationSlot> slots_;
+    CableAccess access_;
+    QList<SlotStatus> slots_;
     std::vector<std::unique_ptr<SlotWorker>> workers_;
     StationTotals totals_;
     QTimer scan_;
@@ -130,14 +127,14 @@ private:
     int workersDone_ = 0;
     bool finishedSent_ = false;
 
-    // Shared with the slots' threads.
+    // Shared with the cables' threads; held only for moments, never while the
+    // log is written.
     mutable QMutex mutex_;
-    std::shared_ptr<const MemoryImage> image_;    // what the next update writes; config_.image names it
-    QList<std::optional<AttemptStart>> attempts_; // the attempt running at each slot
-    QList<QString> slotNames_;
-    QList<QString> slotDevices_;
-    QList<std::optional<AdapterInfo>> slotAdapters_;
+    std::shared_ptr<const MemoryImage> image_; // what the next update writes; config_.image names it
+    QHash<SlotIndex, std::optional<AttemptStart>> attempts_; // the attempt running at each cable
     QString logError_;
+    // Taken by the cables' threads only, around each write to the log.
+    QMutex logMutex_;
 };
 
 } // namespace rqv5

@@ -1,5 +1,5 @@
-// The station window on the offscreen platform, over the station core and the
-// simulator program on pseudo-terminals: a tile follows its cable (waiting,
+// The station window on the offscreen platform, over the station core and
+// simulated cables on virtual clocks: a tile follows its cable (waiting,
 // updating, completed, taken off with the outcome kept, a failure with its
 // diagnosis), Pause holds new radios back until Resume, another firmware file
 // is refused with its line or written to the next radio, closing while radios
@@ -8,17 +8,15 @@
 #include "app/station_window.h"
 #include "firmware.h"
 #include "image/image_file.h"
-#include "pty_available.h"
 #include "recorded_message.h"
 #include "srecord_writer.h"
-#include "station_rig.h"
+#include "virtual_station.h"
 #include "window_fixture.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -37,26 +35,32 @@ using namespace rqv5::test;
 
 namespace {
 
-constexpr int UpdateMs = 60000;
+using sim::Kind;
 
-// Cables on pseudo-terminals, the station over them and its window, with
-// recorders in place of the dialogs.
-struct Bench : SimulatedStation {
+// A virtual minute and a half: a whole update at 57600 baud, and time to spare.
+constexpr std::int64_t UpdateSpanMs = 90000;
+
+// Simulated cables, the station over them and its window, with recorders in
+// place of the dialogs.
+struct Bench : VirtualStation {
     std::unique_ptr<StationWindow> window;
     ScriptedCloseQuestion* question = nullptr;
     QList<RecordedMessage> messages;
     QString firmwareFile; // what the file dialog answers
 
-    bool start(int count, const QStringList& cableOptions = {}, const QList<QString>& extraPorts = {}) {
+    // `count` cables, cable1 on /sim/cable1 and so on; `pulled`: their adapters are not there.
+    bool start(int count, bool pulled = false) {
         StationConfig config;
-        config.timing = quickTiming();
-        config.image = imageIdentity(embeddedImage(), QStringLiteral("built-in"));
-        config.byPathDir = dir.filePath(QStringLiteral("by-path"));
-        if (!startCables(count, config, cableOptions))
+        for (int i = 1; i <= count; ++i) {
+            VirtualCable& cable = addCable(QStringLiteral("/sim/cable%1").arg(i));
+            if (pulled)
+                cable.pullAt(0);
+            config.ports.append({QStringLiteral("cable%1").arg(i), 0, cable.socket});
+        }
+        if (!log.open(dir.filePath(QStringLiteral("updates.jsonl"))).ok())
             return false;
-        for (const QString& device : extraPorts)
-            config.ports.append({device, 0, device});
-        station = std::make_unique<Station>(embeddedImage(), config, log);
+        config.image = imageIdentity(embeddedImage(), QStringLiteral("built-in"));
+        station = std::make_unique<Station>(embeddedImage(), config, log, access());
         StationWindowEnvironment env;
         env.messages = [this](const QString& text, const QString& title, MessageIcon icon) {
             RecordedMessage m;
@@ -76,11 +80,13 @@ struct Bench : SimulatedStation {
     }
 
     SlotTile& tile(int i) const { return *window->tile(i); }
-
-    static bool waitFor(const std::function<bool()>& condition, int ms = UpdateMs) {
-        return SimulatedStation::waitFor(condition, ms);
-    }
+    VirtualCable& cable(int i) { return *cables.at(std::size_t(i)); }
 };
+
+// The write well under way.
+bool writing(VirtualCable& cable) {
+    return cable.radio().count(Kind::PG) >= 40;
+}
 
 // A firmware file of S2 records and an S9 end, one line per entry.
 QString writeFile(const QTemporaryDir& dir, const QList<QByteArray>& lines) {
@@ -128,18 +134,20 @@ class StationWindowTest : public QObject {
 private slots:
     // A cable's tile through a radio's whole life, and a failing one's.
     void tileFollowsItsCable() {
-        RQV5_REQUIRE_PTY();
         Bench b;
-        QVERIFY(b.start(1, {"--baud", "230400"})); // paced, so the write is seen in progress
+        QVERIFY(b.start(1));
         SlotTile& tile = b.tile(0);
-        QVERIFY(b.waitFor([&] { return tile.look() == TileLook::Waiting; }, 5000));
+        QVERIFY(b.runUntil(500));
+        QCOMPARE(tile.look(), TileLook::Waiting);
         QCOMPARE(tile.lblState->text(), QStringLiteral("Waiting for a radio"));
         QCOMPARE(tile.lblName->text(), QStringLiteral("cable1"));
-        QCOMPARE(tile.lblDevice->text(), b.cables[0]->device());
+        QCOMPARE(tile.lblDevice->text(), QStringLiteral("/sim/cable1"));
         QVERIFY(b.window->cmdFirmware->isEnabled());
 
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
-        QVERIFY(b.waitFor([&] { return b.slot(0).step == UpdateStep::Write && b.slot(0).row > 0xC800; }));
+        b.cable(0).putOnAt(1000);
+        QVERIFY(b.cable(0).runUntil(UpdateSpanMs, writing));
+        QCOMPARE(b.slot(0).step, UpdateStep::Write);
+        QVERIFY(b.slot(0).row > 0xC800);
         QCOMPARE(tile.look(), TileLook::Updating);
         QCOMPARE(tile.lblState->text(), QStringLiteral("Updating"));
         QVERIFY(tile.barUpdate->isVisible());
@@ -149,7 +157,8 @@ private slots:
                  qPrintable(tile.lblDetail->text()));
         QVERIFY(!b.window->cmdFirmware->isEnabled()); // no other image while a radio is written
 
-        QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
+        QVERIFY(b.runUntil(UpdateSpanMs));
+        QCOMPARE(b.updates(0), 1);
         QCOMPARE(tile.look(), TileLook::Completed);
         QCOMPARE(tile.lblState->text(), QStringLiteral("Completed."));
         QVERIFY(tile.lblDetail->text().startsWith(QStringLiteral("in 00:")));
@@ -160,13 +169,17 @@ private slots:
         QVERIFY(b.window->cmdFirmware->isEnabled());
 
         // Taken off: waiting again, the last outcome still shown.
-        QCOMPARE(b.cables[0]->takeOff(), QByteArray("radio 1 off"));
-        QVERIFY(b.waitFor([&] { return tile.look() == TileLook::Waiting; }, 5000));
+        b.cable(0).takeOffAt(UpdateSpanMs + 1000);
+        QVERIFY(b.runUntil(UpdateSpanMs + 5000));
+        QCOMPARE(tile.look(), TileLook::Waiting);
         QVERIFY2(tile.lblHint->text().startsWith(QStringLiteral("Last radio: Completed. in 00:")),
                  qPrintable(tile.lblHint->text()));
 
-        QCOMPARE(b.cables[0]->putOn({"--ng", "pg:10"}), QByteArray("radio 2 on"));
-        QVERIFY(b.waitFor([&] { return b.updates(0) == 2; }));
+        sim::RadioOptions failing;
+        failing.faultsFor(Kind::PG).ngFirst = 10;
+        b.cable(0).putOnAt(UpdateSpanMs + 10000, failing);
+        QVERIFY(b.runUntil(3 * UpdateSpanMs));
+        QCOMPARE(b.updates(0), 2);
         QCOMPARE(tile.look(), TileLook::Failed);
         QVERIFY(!b.slot(0).last->outcome.passed());
         QCOMPARE(tile.lblState->text(), QStringLiteral("Write failed."));
@@ -176,23 +189,25 @@ private slots:
         QCOMPARE(tile.lblCounts->text(), QStringLiteral("passed 1 \u00b7 failed 1"));
         QVERIFY(b.window->lblTotals->text().startsWith(QStringLiteral("Passed 1   Failed 1   Yield 50 %")));
 
-        QCOMPARE(b.cables[0]->takeOff(), QByteArray("radio 2 off"));
-        QVERIFY(b.waitFor([&] { return tile.look() == TileLook::Waiting; }, 5000));
+        b.cable(0).takeOffAt(3 * UpdateSpanMs + 1000);
+        QVERIFY(b.runUntil(3 * UpdateSpanMs + 5000));
+        QCOMPARE(tile.look(), TileLook::Waiting);
         QCOMPARE(tile.lblHint->text(), QStringLiteral("Last radio: Write failed."));
     }
 
     // Pause lets no new radio begin; Resume lets the waiting one begin.
     void pauseAndResume() {
-        RQV5_REQUIRE_PTY();
         Bench b;
         QVERIFY(b.start(1));
-        QVERIFY(b.waitFor([&] { return b.tile(0).look() == TileLook::Waiting; }, 5000));
+        QVERIFY(b.runUntil(500));
+        QCOMPARE(b.tile(0).look(), TileLook::Waiting);
         b.window->cmdPause->click();
         QVERIFY(b.station->paused());
         QCOMPARE(b.window->cmdPause->text(), QStringLiteral("Resume"));
 
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
-        QTest::qWait(1500); // many probes: the radio answers each, and is not started
+        b.cable(0).putOnAt(1000);
+        QVERIFY(b.runUntil(10000)); // many probes: the radio answers each, and is not started
+        QVERIFY(b.cable(0).identifyTimes().size() > 10);
         QCOMPARE(b.tile(0).look(), TileLook::Waiting);
         QCOMPARE(b.updates(0), 0);
         QCOMPARE(QFileInfo(b.log.path()).size(), 0);
@@ -200,7 +215,8 @@ private slots:
         b.window->cmdPause->click();
         QVERIFY(!b.station->paused());
         QCOMPARE(b.window->cmdPause->text(), QStringLiteral("Pause"));
-        QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
+        QVERIFY(b.runUntil(UpdateSpanMs));
+        QCOMPARE(b.updates(0), 1);
         QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Completed."));
     }
 
@@ -223,13 +239,13 @@ private slots:
     }
 
     void firmwareFile() {
-        RQV5_REQUIRE_PTY();
         QFETCH(QList<QByteArray>, lines);
         QFETCH(QString, refusal);
         Bench b;
         QVERIFY(b.start(1));
         b.firmwareFile = writeFile(b.dir, lines);
-        QVERIFY(b.waitFor([&] { return b.tile(0).look() == TileLook::Waiting; }, 5000));
+        QVERIFY(b.runUntil(500));
+        QCOMPARE(b.tile(0).look(), TileLook::Waiting);
         const ImageIdentity builtIn = b.station->config().image;
         const QString shownBefore = b.window->lblImage->text();
         QVERIFY(shownBefore.startsWith(QStringLiteral("Image: built-in firmware   CRC-32 ")));
@@ -255,11 +271,11 @@ private slots:
                  QStringLiteral("Image: firmware.mot   CRC-32 %1")
                      .arg(QString::number(imageIdentity(loaded, {}).crc32, 16).rightJustified(8, '0')));
 
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
-        QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
+        b.cable(0).putOnAt(1000);
+        QVERIFY(b.runUntil(UpdateSpanMs));
+        QCOMPARE(b.updates(0), 1);
         QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Completed."));
-        b.cables[0]->stop();
-        QCOMPARE(updatedFlashMismatch(b.cables[0]->radioFlash(1), loaded), QString());
+        QCOMPARE(updatedFlashMismatch(b.cable(0).radioFlash(1), loaded), QString());
     }
 
     // Closing while a radio is updated asks; keeping on lets it complete and
@@ -272,12 +288,11 @@ private slots:
     }
 
     void closeWhileUpdating() {
-        RQV5_REQUIRE_PTY();
         QFETCH(bool, close);
         Bench b;
-        QVERIFY(b.start(1, {"--baud", "230400"}));
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
-        QVERIFY(b.waitFor([&] { return b.slot(0).step == UpdateStep::Write && b.slot(0).row > 0xC400; }));
+        QVERIFY(b.start(1));
+        b.cable(0).putOnAt(1000);
+        QVERIFY(b.cable(0).runUntil(UpdateSpanMs, writing));
 
         QVERIFY(!b.window->close());
         QCOMPARE(b.question->asked, 1);
@@ -288,15 +303,16 @@ private slots:
         b.question->answer(close);
 
         if (!close) {
-            QVERIFY(b.waitFor([&] { return b.updates(0) == 1; }));
+            QVERIFY(b.runUntil(UpdateSpanMs));
+            QCOMPARE(b.updates(0), 1);
             QVERIFY(b.window->isVisible());
             QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Completed."));
             QVERIFY(b.window->close()); // nothing updating: closes without asking
             QCOMPARE(b.question->asked, 1);
             return;
         }
-        QVERIFY(finished.wait(UpdateMs));
-        QVERIFY(b.waitFor([&] { return !b.window->isVisible(); }, 5000));
+        QTRY_COMPARE(finished.size(), 1);
+        QTRY_VERIFY(!b.window->isVisible());
         QVERIFY(b.slot(0).last->interrupted);
         QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Interrupted."));
         QCOMPARE(b.question->asked, 1);
@@ -352,25 +368,15 @@ private slots:
     void sixteenTilesFit() {
         QFETCH(int, cables);
         QFETCH(bool, scrolls);
-        QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false")); // devices not there
-        QTemporaryDir dir;
-        QStringList missing;
-        for (int i = 0; i < cables; ++i)
-            missing << dir.filePath(QStringLiteral("ttyUSB%1").arg(i));
         Bench b;
-        QVERIFY(b.start(0, {}, missing));
-        QVERIFY(b.waitFor(
-            [&] {
-                for (int i = 0; i < cables; ++i)
-                    if (!b.window->tile(i) || b.window->tile(i)->look() != TileLook::Unplugged)
-                        return false;
-                return true;
-            },
-            10000));
+        QVERIFY(b.start(cables, true)); // adapters not there
+        QVERIFY(b.runUntil(500));
+        for (int i = 0; i < cables; ++i)
+            QCOMPARE(b.window->tile(i)->look(), TileLook::Unplugged);
         StationSlot failed;
         failed.name = QStringLiteral("1-1.4.2");
         failed.device = QStringLiteral("/dev/ttyUSB12");
-        failed.state = SlotState::Updated;
+        failed.state = SlotState::Failed;
         failed.passed = 118;
         failed.failed = 3;
         RadioResult result;

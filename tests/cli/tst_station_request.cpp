@@ -84,6 +84,22 @@ private slots:
         QVERIFY(read.request.json); // the refusal is still told as JSON
     }
 
+    // A port not there yet is a cable whose adapter is unplugged: warned of,
+    // watched all the same.
+    void portNotThereYet() {
+        QTemporaryDir dir;
+        const QString later = dir.filePath("ttyUSB7");
+        const StationArguments read = readStationArguments({"station", later});
+        QCOMPARE(read.kind, StationArguments::Kind::Run);
+        QCOMPARE(read.request.ports.size(), 1);
+        QCOMPARE(read.request.ports.first().device, later);
+        QCOMPARE(
+            read.request.warnings,
+            QStringList{QStringLiteral("rqv5flash: %1: not there yet; its cable is shown unplugged until it "
+                                       "appears\n")
+                            .arg(later)});
+    }
+
     // Two names of one cable: refused before either is opened.
     void refusesACableNamedTwice() {
         RQV5_REQUIRE_PTY();

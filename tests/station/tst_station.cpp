@@ -1,11 +1,10 @@
-// The station in this process, against the simulator program on
-// pseudo-terminals: radios put on a cable are updated once per seating, every
-// attempt is logged, a cable without a radio waits and one without signal
-// says so, and a stop lets running updates end or abandons them.
-#include "firmware.h"
-#include "pty_available.h"
-#include "pty_pair.h"
-#include "station_rig.h"
+// The station in this process over simulated cables, each on a virtual clock:
+// radios put on a cable are updated once per seating (a radio restarting
+// after its update is not updated again, one taken off and put back is),
+// every attempt is logged, a cable without a radio waits and one without
+// signal says so, adapters come and go while the station runs, and a stop lets
+// running updates end or abandons them.
+#include "virtual_station.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -21,41 +20,30 @@ using namespace rqv5::test;
 
 namespace {
 
-constexpr int UpdateMs = 60000;
+using sim::Kind;
 
-struct Bench : SimulatedStation {
-    // Cables with no radio on them.
-    bool start(int count, const std::function<void(StationConfig&)>& change = {},
-               const QStringList& cableOptions = {}) {
-        StationConfig config;
-        config.timing = quickTiming();
-        config.image = imageIdentity(embeddedImage(), QStringLiteral("built-in"));
-        if (!startCables(count, config, cableOptions))
-            return false;
-        if (change)
-            change(config);
-        station = std::make_unique<Station>(embeddedImage(), config, log);
-        station->start();
-        return true;
-    }
+// A virtual minute and a half: a whole update at 57600 baud, and time to spare.
+constexpr std::int64_t UpdateSpanMs = 90000;
 
-    static bool waitFor(const std::function<bool()>& condition, int ms = UpdateMs) {
-        return SimulatedStation::waitFor(condition, ms);
-    }
+QList<QJsonObject> records(const VirtualStation& s) {
+    QList<QJsonObject> list;
+    QFile f(s.log.path());
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                list << QJsonDocument::fromJson(line).object();
+    return list;
+}
 
-    QList<QJsonObject> records() const {
-        QList<QJsonObject> list;
-        QFile f(log.path());
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : f.readAll().split('\n'))
-                if (!line.isEmpty())
-                    list << QJsonDocument::fromJson(line).object();
-        return list;
-    }
-};
+// A radio that restarts into its new firmware, silent for `ms`.
+sim::RadioOptions restartingRadio(int ms) {
+    sim::RadioOptions radio;
+    radio.silentAfterEnd = sim::millis(ms);
+    return radio;
+}
 
-int countUpdates(const Bench& b, int slot) {
-    return b.updates(slot);
+bool writing(VirtualCable& cable) {
+    return cable.radio().count(Kind::PG) >= 40;
 }
 
 } // namespace
@@ -64,68 +52,177 @@ class StationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { RQV5_REQUIRE_PTY(); }
-
+    // A radio left on is updated once, also while it restarts silent for less
+    // than the rearm time; taken off and another put on, that one is updated too.
     void oneUpdatePerSeating() {
-        Bench b;
-        QVERIFY(b.start(1));
-        QVERIFY(b.waitFor([&] { return b.slot(0).state == SlotState::Waiting; }, 5000));
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(1000, restartingRadio(2000));
+        cable.takeOffAt(3 * UpdateSpanMs);
+        cable.putOnAt(3 * UpdateSpanMs + 10000);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
 
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 1 on"));
-        QVERIFY(b.waitFor([&] { return countUpdates(b, 0) == 1; }));
-        QCOMPARE(b.slot(0).last->outcome.text, QStringLiteral("Completed."));
-        QCOMPARE(b.slot(0).state, SlotState::Updated);
-        // Left on the cable: not updated again.
-        QTest::qWait(1500);
-        QCOMPARE(countUpdates(b, 0), 1);
+        QVERIFY(s.runUntil(3 * UpdateSpanMs - 1));
+        QCOMPARE(s.updates(0), 1); // left on, restarted within the rearm time: not updated again
+        QCOMPARE(s.slot(0).state, SlotState::Completed);
+        QCOMPARE(s.slot(0).last->outcome.text, QStringLiteral("Completed."));
 
-        QCOMPARE(b.cables[0]->takeOff(), QByteArray("radio 1 off"));
-        QVERIFY(b.waitFor([&] { return b.slot(0).state == SlotState::Waiting; }, 5000));
+        QVERIFY(s.runUntil(3 * UpdateSpanMs + 5000));
+        QCOMPARE(s.slot(0).state, SlotState::Waiting);
         // The outcome is kept until the next update starts.
-        QCOMPARE(b.slot(0).last->outcome.text, QStringLiteral("Completed."));
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 2 on"));
-        QVERIFY(b.waitFor([&] { return countUpdates(b, 0) == 2; }));
-        QCOMPARE(b.station->totals().passed, 2);
+        QCOMPARE(s.slot(0).last->outcome.text, QStringLiteral("Completed."));
+        QVERIFY(s.runUntil(5 * UpdateSpanMs));
+        QCOMPARE(s.updates(0), 2);
+        QCOMPARE(s.station->totals().passed, 2);
+        QVERIFY(!s.slot(0).restartedTooSoon);
+        QCOMPARE(updatedFlashMismatch(cable.radioFlash(1), embeddedImage()), QString());
+        QCOMPARE(updatedFlashMismatch(cable.radioFlash(2), embeddedImage()), QString());
 
-        b.cables[0]->stop();
-        QCOMPARE(updatedFlashMismatch(b.cables[0]->radioFlash(1), embeddedImage()), QString());
-        QCOMPARE(updatedFlashMismatch(b.cables[0]->radioFlash(2), embeddedImage()), QString());
+        const QList<QJsonObject> log = records(s);
+        QCOMPARE(log.size(), 4);
+        QCOMPARE(log[0].value("event").toString(), QStringLiteral("start"));
+        QCOMPARE(log[1].value("event").toString(), QStringLiteral("end"));
+        QCOMPARE(log[1].value("attempt"), log[0].value("attempt"));
+        QCOMPARE(log[1].value("outcome").toString(), QStringLiteral("Completed."));
+        QVERIFY(log[2].value("attempt") != log[0].value("attempt"));
+    }
 
-        const QList<QJsonObject> records = b.records();
-        QCOMPARE(records.size(), 4);
-        QCOMPARE(records[0].value("event").toString(), QStringLiteral("start"));
-        QCOMPARE(records[1].value("event").toString(), QStringLiteral("end"));
-        QCOMPARE(records[1].value("attempt"), records[0].value("attempt"));
-        QCOMPARE(records[1].value("outcome").toString(), QStringLiteral("Completed."));
-        QVERIFY(records[2].value("attempt") != records[0].value("attempt"));
+    // A radio taken off counts as gone after the rearm time given, not later:
+    // the next radio, put on a few seconds after, is updated.
+    void rearmTimeAsGiven_data() {
+        QTest::addColumn<int>("rearmMs");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("updates");
+        QTest::newRow("3 s, next radio 5 s later") << 3000 << 5000 << 2;
+        QTest::newRow("3 s, next radio 2 s later: still the first") << 3000 << 2000 << 1;
+        QTest::newRow("1.5 s, next radio 2 s later") << 1500 << 2000 << 2;
+    }
+
+    void rearmTimeAsGiven() {
+        QFETCH(int, rearmMs);
+        QFETCH(int, gapMs);
+        QFETCH(int, updates);
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(1000);
+        cable.takeOffAt(UpdateSpanMs);
+        cable.putOnAt(UpdateSpanMs + gapMs);
+        StationConfig config = VirtualStation::portsConfig({"/sim/cable1"});
+        config.timing.rearmAfterMs = rearmMs;
+        QVERIFY(s.start(config));
+        QVERIFY(s.runUntil(3 * UpdateSpanMs));
+        QCOMPARE(s.updates(0), updates);
+    }
+
+    // A radio that restarts slower than the rearm time is updated again, and
+    // the cable says so once: radios here may need a longer rearm time.
+    void restartedTooSoon() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(1000, restartingRadio(4000));
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        QVERIFY(
+            cable.runUntil(2 * UpdateSpanMs, [](VirtualCable& c) { return c.radio().count(Kind::ED) >= 2; }));
+        QVERIFY(cable.runUntil(cable.nowMs() + 1000)); // the second update's end
+        QCOMPARE(s.updates(0), 2);
+        QVERIFY(s.slot(0).restartedTooSoon);
+    }
+
+    // The period between probes counts from one probe's start to the next, so
+    // an empty cable, whose probe waits out its whole deadline, is probed
+    // twice a second.
+    void probePeriodFromTheStart() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        QVERIFY(s.runUntil(10000));
+        const QList<std::int64_t> times = cable.identifyTimes();
+        QVERIFY(times.size() >= 19);
+        for (int i = 1; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 1] == 500, qPrintable(QString::number(times[i] - times[i - 1])));
+    }
+
+    // An adapter plugged in while the station runs gets a cable of its own, its
+    // radio updated; pulled out the cable stays, unplugged, and plugged in again
+    // as another device it is the same cable.
+    void adaptersComeAndGo() {
+        VirtualStation s;
+        StationConfig config;
+        config.timing = virtualTiming();
+        config.adapterScanMs = 10;
+        QVERIFY(s.start(config));
+        QVERIFY(s.station->slotList().isEmpty());
+
+        VirtualCable& cable = s.addCable("usb-0:1.4.2:1.0-port0");
+        cable.putOnAt(500);
+        s.adapters.append({cable.socket, QStringLiteral("USB 1.4.2"), QStringLiteral("/sim/ttyUSB0"), {}});
+        s.station->scanAdapters();
+        QCOMPARE(s.station->slotList().size(), 1);
+        QCOMPARE(s.slot(0).name, QStringLiteral("USB 1.4.2"));
+        QVERIFY(cable.runUntil(UpdateSpanMs));
+        QCOMPARE(s.slot(0).state, SlotState::Completed);
+        QCOMPARE(updatedFlashMismatch(cable.radioFlash(1), embeddedImage()), QString());
+
+        s.adapters.clear();
+        s.station->scanAdapters();
+        QVERIFY(cable.runUntil(UpdateSpanMs + 2000));
+        QCOMPARE(s.slot(0).state, SlotState::Unplugged);
+        QCOMPARE(s.slot(0).device, QString());
+
+        s.adapters.append({cable.socket, QStringLiteral("USB 1.4.2"), QStringLiteral("/sim/ttyUSB3"), {}});
+        s.station->scanAdapters();
+        QVERIFY(cable.runUntil(2 * UpdateSpanMs));
+        QCOMPARE(s.station->slotList().size(), 1);
+        QCOMPARE(s.slot(0).device, QStringLiteral("/sim/ttyUSB3"));
+        // Its port failed and it is a fresh seating: the radio on it is updated again.
+        QCOMPARE(s.updates(0), 2);
+    }
+
+    // A port that fails frees its cable: the radio on the adapter plugged in
+    // again is updated.
+    void portLostThenBack() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(1000);
+        cable.pullAt(UpdateSpanMs);
+        cable.plugAt(UpdateSpanMs + 5000);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        QVERIFY(s.runUntil(UpdateSpanMs + 2000));
+        QCOMPARE(s.slot(0).state, SlotState::Unplugged);
+        QVERIFY(s.slot(0).detail.startsWith(QStringLiteral("the port failed: ")));
+        QVERIFY(s.runUntil(3 * UpdateSpanMs));
+        QCOMPARE(s.updates(0), 2);
+        QCOMPARE(s.slot(0).state, SlotState::Completed);
     }
 
     void radiosNotUpdated_data() {
-        QTest::addColumn<QStringList>("radio");
+        QTest::addColumn<QByteArray>("identifyCode");
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("detail");
 
-        QTest::newRow("region") << QStringList{"--identify-code", "RE"} << int(SlotState::RegionError)
+        QTest::newRow("region") << QByteArray("RE") << int(SlotState::RegionError)
                                 << "the radio is for another region: it answered RE";
-        QTest::newRow("another answer") << QStringList{"--identify-code", "NG"} << int(SlotState::Refused)
+        QTest::newRow("another answer") << QByteArray("NG") << int(SlotState::Refused)
                                         << "the radio answered 51 5a 7e 52 51 2d 56 35 0d 0d 0a 4e 47 0d 0a";
     }
 
     void radiosNotUpdated() {
-        QFETCH(QStringList, radio);
+        QFETCH(QByteArray, identifyCode);
         QFETCH(int, state);
         QFETCH(QString, detail);
 
-        Bench b;
-        QVERIFY(b.start(1));
-        QVERIFY(b.cables[0]->putOn(radio).endsWith("on"));
-        QVERIFY(b.waitFor([&] { return int(b.slot(0).state) == state; }, 5000));
-        QCOMPARE(b.slot(0).detail, detail);
-        QTest::qWait(500);
-        QCOMPARE(countUpdates(b, 0), 0);
-        QVERIFY(b.records().isEmpty());
-        b.cables[0]->stop();
-        QCOMPARE(b.cables[0]->summary().value("connect"), QByteArray("0"));
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        sim::RadioOptions radio;
+        radio.identifyCode = identifyCode;
+        cable.putOnAt(1000, radio);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        QVERIFY(s.runUntil(20000));
+        QCOMPARE(int(s.slot(0).state), state);
+        QCOMPARE(s.slot(0).detail, detail);
+        QCOMPARE(s.updates(0), 0);
+        QVERIFY(records(s).isEmpty());
+        QCOMPARE(cable.radio().count(Kind::Connect), 0);
     }
 
     // Another image replaces the one written only between updates: refused
@@ -138,53 +235,111 @@ private slots:
             other.RowHasData(row) = MemoryImage::True;
         }
         const ImageIdentity otherIdentity = imageIdentity(other, QStringLiteral("/tmp/other.mot"));
-        Bench b;
-        QVERIFY(b.start(1, {}, {"--baud", "230400"})); // paced, so the swap comes mid-write
-        const ImageIdentity builtIn = b.station->config().image;
-        QVERIFY(b.cables[0]->putOn().endsWith("on"));
-        QVERIFY(b.waitFor([&] { return b.slot(0).step == UpdateStep::Write && b.slot(0).row > 0xC400; }));
-        QVERIFY(!b.station->setImage(other, otherIdentity));
-        QCOMPARE(b.station->config().image, builtIn);
-        QVERIFY(b.waitFor([&] { return countUpdates(b, 0) == 1; }));
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(1000);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        const ImageIdentity builtIn = s.station->config().image;
+        QVERIFY(cable.runUntil(UpdateSpanMs, writing));
+        QCOMPARE(s.slot(0).state, SlotState::Updating);
+        QVERIFY(!s.station->setImage(other, otherIdentity));
+        QCOMPARE(s.station->config().image, builtIn);
+        QVERIFY(cable.runUntil(UpdateSpanMs));
+        QCOMPARE(s.updates(0), 1);
 
-        QVERIFY(b.station->setImage(other, otherIdentity));
+        QVERIFY(s.station->setImage(other, otherIdentity));
         other = MemoryImage(); // the station holds its own copy
-        QCOMPARE(b.station->config().image, otherIdentity);
-        QCOMPARE(b.cables[0]->takeOff(), QByteArray("radio 1 off"));
-        QVERIFY(b.waitFor([&] { return b.slot(0).state == SlotState::Waiting; }, 5000));
-        QCOMPARE(b.cables[0]->putOn(), QByteArray("radio 2 on"));
-        QVERIFY(b.waitFor([&] { return countUpdates(b, 0) == 2; }));
-        QCOMPARE(b.station->totals().passed, 2);
-        b.cables[0]->stop();
-        QCOMPARE(updatedFlashMismatch(b.cables[0]->radioFlash(1), embeddedImage()), QString());
+        QCOMPARE(s.station->config().image, otherIdentity);
+        cable.takeOffAt(UpdateSpanMs + 1000);
+        cable.putOnAt(UpdateSpanMs + 10000);
+        QVERIFY(cable.runUntil(3 * UpdateSpanMs));
+        QCOMPARE(s.updates(0), 2);
+        QCOMPARE(s.station->totals().passed, 2);
+        QCOMPARE(updatedFlashMismatch(cable.radioFlash(1), embeddedImage()), QString());
         MemoryImage expected = embeddedImage();
         for (const int row : {0xC010, 0xD000, 0xFEFF})
             expected.ImageData(row, 3) = 0x5A;
-        QCOMPARE(updatedFlashMismatch(b.cables[0]->radioFlash(2), expected), QString());
+        QCOMPARE(updatedFlashMismatch(cable.radioFlash(2), expected), QString());
 
-        const QList<QJsonObject> records = b.records();
-        QCOMPARE(records.size(), 4);
+        const QList<QJsonObject> log = records(s);
+        QCOMPARE(log.size(), 4);
         const auto crcOf = [](const QJsonObject& r) { return r.value("image").toObject().value("crc32"); };
-        QCOMPARE(crcOf(records[0]), crcOf(records[1]));
-        QVERIFY(crcOf(records[2]) != crcOf(records[0]));
-        QCOMPARE(records[2].value("image").toObject().value("source").toString(),
+        QCOMPARE(crcOf(log[0]), crcOf(log[1]));
+        QVERIFY(crcOf(log[2]) != crcOf(log[0]));
+        QCOMPARE(log[2].value("image").toObject().value("source").toString(),
                  QStringLiteral("/tmp/other.mot"));
     }
 
     void cableWithoutSignal() {
-        PtyPair nobody; // nothing reads the other end: not even an echo
-        QVERIFY(nobody.ok());
-        Bench b;
-        QVERIFY(b.start(0, [&](StationConfig& c) { c.ports.append({"cable", 0, nobody.slave()}); }));
-        QVERIFY(b.waitFor([&] { return b.slot(0).state == SlotState::NoSignal; }, 5000));
-        QCOMPARE(b.slot(0).detail, QStringLiteral("no signal: check the cable and the adapter"));
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        sim::RadioOptions off;
+        off.silent = true; // not even the echo comes back
+        cable.putOnAt(0, off);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        QVERIFY(s.runUntil(5000));
+        QCOMPARE(s.slot(0).state, SlotState::NoSignal);
+        QCOMPARE(s.slot(0).detail, QStringLiteral("no signal: check the cable and the adapter"));
+    }
+
+    // A port given by a device that a by-path link points at is named alike on
+    // the screen, in the events and in the log: its device and its socket.
+    void givenPortNamedAlike() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/ttyUSB0");
+        cable.putOnAt(1000);
+        s.sockets.insert("/sim/ttyUSB0", "pci-0000:00:14.0-usb-0:1.4.2:1.0-port0");
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/ttyUSB0"})));
+        QVERIFY(s.runUntil(UpdateSpanMs));
+        QCOMPARE(s.slot(0).name, QStringLiteral("/sim/ttyUSB0 (USB 1.4.2)"));
+        const QList<QJsonObject> log = records(s);
+        QCOMPARE(log.size(), 2);
+        for (const QJsonObject& record : log) {
+            QCOMPARE(record.value("slot").toString(), s.slot(0).name);
+            QCOMPARE(record.value("device").toString(), QStringLiteral("/sim/ttyUSB0"));
+        }
+    }
+
+    // Whoever paints the station sees each change whole: never a radio that
+    // completed shown without its result or with a failed one, never an update
+    // running with the last one's result.
+    void observerSeesWholeChanges() {
+        VirtualStation s;
+        VirtualCable& good = s.addCable("/sim/cable1");
+        VirtualCable& bad = s.addCable("/sim/cable2");
+        good.putOnAt(1000);
+        sim::RadioOptions failing;
+        failing.faultsFor(Kind::PG).ngFirst = 10;
+        bad.putOnAt(1000, failing);
+        good.takeOffAt(UpdateSpanMs);
+        good.putOnAt(UpdateSpanMs + 5000);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1", "/sim/cable2"})));
+        QStringList wrong;
+        QList<SlotState> seen;
+        connect(s.station.get(), &Station::slotChanged, this, [&](SlotIndex i) {
+            const SlotStatus& slot = s.slot(i);
+            seen << slot.state;
+            const bool ok = slot.state == SlotState::Completed  ? slot.last && slot.last->passed()
+                            : slot.state == SlotState::Failed   ? slot.last && !slot.last->passed()
+                            : slot.state == SlotState::Updating ? !slot.last
+                                                                : true;
+            if (!ok)
+                wrong << QStringLiteral("%1 %2").arg(slot.name).arg(int(slot.state));
+        });
+        QVERIFY(s.runUntil(3 * UpdateSpanMs));
+        QCOMPARE(wrong, QStringList());
+        QVERIFY(seen.contains(SlotState::Completed));
+        QVERIFY(seen.contains(SlotState::Failed));
+        QCOMPARE(s.updates(0), 2);
+        QCOMPARE(s.slot(1).failed, 1);
     }
 
     // A cable's thread counts as finished once it has said so, though it may
     // still be on its way out: the station, told on its own thread, must not
     // wait for a word that never comes again.
     void workerFinishedWhenItSaysSo() {
-        SlotWorker worker({}, {}, quickTiming(), {}, {});
+        QTemporaryDir noAdapters;
+        SlotWorker worker({}, {}, virtualTiming(), systemCables(noAdapters.path()), {}, {});
         bool told = false, finished = false;
         connect(
             &worker, &SlotWorker::finished, this,
@@ -195,7 +350,7 @@ private slots:
             Qt::QueuedConnection);
         // Holds the thread in its last signal while the queued one is handled.
         connect(
-            &worker, &SlotWorker::finished, &worker, [] { QThread::msleep(1000); }, Qt::DirectConnection);
+            &worker, &SlotWorker::finished, &worker, [] { QThread::msleep(300); }, Qt::DirectConnection);
         worker.start();
         worker.finish();
         QTRY_VERIFY_WITH_TIMEOUT(told, 5000);
@@ -213,21 +368,18 @@ private slots:
 
     void finishWhileIdle() {
         QFETCH(int, cables);
-        Bench b;
-        QTemporaryDir noAdapters;
-        QVERIFY(b.start(cables, [&](StationConfig& c) { c.byPathDir = noAdapters.path(); }));
-        QVERIFY(b.waitFor(
-            [&] {
-                for (const StationSlot& slot : b.station->slotList())
-                    if (slot.state != SlotState::Waiting)
-                        return false;
-                return true;
-            },
-            5000));
-        QSignalSpy finished(b.station.get(), &Station::finished);
-        b.station->finish();
-        QVERIFY(finished.wait(5000));
-        QCOMPARE(finished.size(), 1);
+        VirtualStation s;
+        QStringList ports;
+        for (int i = 0; i < cables; ++i)
+            ports << s.addCable(QStringLiteral("/sim/cable%1").arg(i + 1)).socket;
+        StationConfig config = VirtualStation::portsConfig(ports);
+        QVERIFY(s.start(config));
+        QVERIFY(s.runUntil(2000));
+        for (const SlotStatus& slot : s.station->slotList())
+            QCOMPARE(slot.state, SlotState::Waiting);
+        QSignalSpy finished(s.station.get(), &Station::finished);
+        s.station->finish();
+        QTRY_COMPARE(finished.size(), 1);
     }
 
     // Finishing lets the running update end and starts no other; abandoning
@@ -240,23 +392,29 @@ private slots:
 
     void stopping() {
         QFETCH(bool, abandon);
-        Bench b;
-        QVERIFY(b.start(2, {}, {"--baud", "230400"})); // paced, so the stop comes mid-write
-        QVERIFY(b.cables[0]->putOn().endsWith("on"));
-        QVERIFY(b.waitFor([&] { return b.slot(0).step == UpdateStep::Write && b.slot(0).row > 0xC400; }));
-        QSignalSpy finished(b.station.get(), &Station::finished);
-        b.station->finish();
-        QCOMPARE(b.station->updatesRunning(), 1);
-        QVERIFY(b.cables[1]->putOn().endsWith("on")); // too late: not started
+        VirtualStation s;
+        VirtualCable& first = s.addCable("/sim/cable1");
+        VirtualCable& second = s.addCable("/sim/cable2");
+        first.putOnAt(1000);
+        second.putOnAt(2000); // after the station was told to finish: not started
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1", "/sim/cable2"})));
+        QVERIFY(second.runUntil(1000));
+        QVERIFY(first.runUntil(UpdateSpanMs, writing));
+        QSignalSpy finished(s.station.get(), &Station::finished);
+        s.station->finish();
+        QCOMPARE(s.station->updatesRunning(), 1);
         if (abandon)
-            b.station->abandon(StopReason::Interrupted);
-        QVERIFY(finished.wait(UpdateMs));
-        QCOMPARE(b.slot(0).last->interrupted, abandon);
-        QCOMPARE(b.slot(0).last->outcome.passed(), !abandon);
-        QCOMPARE(countUpdates(b, 1), 0);
-        const QList<QJsonObject> records = b.records();
-        QCOMPARE(records.size(), 2);
-        QCOMPARE(records[1].value("outcome").toString(),
+            s.station->abandon(StopReason::Interrupted);
+        QVERIFY(second.runUntil(UpdateSpanMs));
+        QVERIFY(first.runUntil(UpdateSpanMs));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(s.slot(0).last->interrupted, abandon);
+        QCOMPARE(s.slot(0).last->passed(), !abandon);
+        QCOMPARE(s.slot(0).state, abandon ? SlotState::Interrupted : SlotState::Completed);
+        QCOMPARE(s.updates(1), 0);
+        const QList<QJsonObject> log = records(s);
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[1].value("outcome").toString(),
                  abandon ? QStringLiteral("Interrupted.") : QStringLiteral("Completed."));
     }
 };

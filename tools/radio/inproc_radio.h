@@ -50,9 +50,11 @@ public:
 
     int yieldCount() const { return yields_; }
     int timer1Expiries() const { return expiries_; }
+    // When the next radio delivery, Timer1 expiry or scheduled action is due;
+    // none when nothing is pending.
+    std::optional<Micros> nextEventTime() const;
 
 private:
-    std::optional<Micros> nextEventTime() const;
     bool handleDue();
 
     EventSource* source_ = nullptr;

@@ -1,0 +1,129 @@
+#include "seating.h"
+
+namespace rqv5 {
+
+namespace {
+
+using Kind = ProbeResult::Kind;
+
+bool answered(Kind kind) {
+    return kind == Kind::Ok || kind == Kind::Region || kind == Kind::Other;
+}
+
+// The state of a cable with no radio seated on it.
+SlotState freeState(Kind kind) {
+    return kind == Kind::NoSignal ? SlotState::NoSignal : SlotState::Waiting;
+}
+
+// A radio is seated: only a silence longer than the rearm time means it was
+// taken off, since a radio restarting after its update is silent for a while.
+SeatingStep stepSeated(SeatingStep step, const SeatingInput& input, const SlotTiming& timing) {
+    Seating& s = step.seating;
+    step.nextProbeMs = timing.probePeriodMs;
+    if (answered(input.kind)) {
+        s.completedMs.reset(); // it is back: not restarting any more
+        return step;
+    }
+    if (s.lastAnswerMs && input.nowMs - *s.lastAnswerMs < timing.rearmAfterMs)
+        return step;
+    s.seated = false;
+    s.streak = 0;
+    s.freedAfterCompletedMs = s.completedMs;
+    s.completedMs.reset();
+    step.state = freeState(input.kind);
+    return step;
+}
+
+// Answers came twice in a row on a free cable: a radio is on it.
+SeatingStep stepConfirmed(SeatingStep step, const SeatingInput& input, const SlotTiming& timing) {
+    Seating& s = step.seating;
+    step.nextProbeMs = timing.probePeriodMs;
+    if (input.kind == Kind::Region || input.kind == Kind::Other) {
+        s.seated = true;
+        s.freedAfterCompletedMs.reset();
+        step.state = input.kind == Kind::Region ? SlotState::RegionError : SlotState::Refused;
+        return step;
+    }
+    if (s.freedAfterCompletedMs && !s.toldTooSoon &&
+        input.nowMs - *s.freedAfterCompletedMs <= timing.rearmAfterMs + TooSoonAfterRearmMs) {
+        s.toldTooSoon = true;
+        step.restartedTooSoon = true;
+    }
+    if (input.paused || input.finishing)
+        return step; // left free: a radio still on once the pause ends is updated then
+    s.seated = true;
+    s.freedAfterCompletedMs.reset();
+    step.startUpdate = true;
+    return step;
+}
+
+} // namespace
+
+QString slotStateText(SlotState state) {
+    switch (state) {
+    case SlotState::Unplugged:
+        return QStringLiteral("unplugged");
+    case SlotState::NoSignal:
+        return QStringLiteral("no signal");
+    case SlotState::Waiting:
+        return QStringLiteral("waiting for a radio");
+    case SlotState::Updating:
+        return QStringLiteral("updating");
+    case SlotState::Completed:
+    case SlotState::Failed:
+    case SlotState::Interrupted:
+        return QStringLiteral("updated");
+    case SlotState::RegionError:
+        return QStringLiteral("Region error");
+    case SlotState::Refused:
+        return QStringLiteral("not updated");
+    }
+    return {};
+}
+
+SeatingStep seatingStep(const Seating& seating, const SeatingInput& input, const SlotTiming& timing) {
+    SeatingStep step;
+    step.seating = seating;
+    Seating& s = step.seating;
+    s.streak = input.kind == s.streakKind ? s.streak + 1 : 1;
+    s.streakKind = input.kind;
+    if (answered(input.kind))
+        s.lastAnswerMs = input.nowMs;
+    if (input.kind == Kind::PortLost) {
+        s.seated = false;
+        s.completedMs.reset();
+        s.freedAfterCompletedMs.reset();
+        step.state = SlotState::Unplugged;
+        step.nextProbeMs = timing.unpluggedRetryMs;
+        return step;
+    }
+    if (s.seated)
+        return stepSeated(step, input, timing);
+    if (!answered(input.kind)) {
+        step.state = freeState(input.kind);
+        step.nextProbeMs = timing.probePeriodMs;
+        return step;
+    }
+    if (s.streak < 2) {
+        step.nextProbeMs = timing.confirmAfterMs; // once is not yet a radio: a jack may bounce
+        return step;
+    }
+    return stepConfirmed(step, input, timing);
+}
+
+Seating seatingAfterUpdate(Seating seating, std::int64_t nowMs, bool completed) {
+    seating.lastAnswerMs = nowMs;
+    if (completed)
+        seating.completedMs = nowMs;
+    else
+        seating.completedMs.reset();
+    return seating;
+}
+
+Seating seatingReplugged(const Seating& seating) {
+    Seating fresh;
+    fresh.toldTooSoon = seating.toldTooSoon;
+    return fresh;
+}
+
+} // namespace rqv5
