@@ -202,8 +202,8 @@ private slots:
 
         QTest::newRow("region") << QByteArray("RE") << int(SlotState::RegionError)
                                 << "the radio is for another region: it answered RE";
-        QTest::newRow("another answer") << QByteArray("NG") << int(SlotState::Refused)
-                                        << "the radio answered 51 5a 7e 52 51 2d 56 35 0d 0d 0a 4e 47 0d 0a";
+        QTest::newRow("another answer")
+            << QByteArray("NG") << int(SlotState::Refused) << "the radio answered 0d 0a 4e 47 0d 0a";
     }
 
     void radiosNotUpdated() {
