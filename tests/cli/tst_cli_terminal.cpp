@@ -180,8 +180,12 @@ private slots:
         const QString all = rows.join('\n');
         const QStringList live = liveRows(rows);
         QCOMPARE(live.size(), 2);
-        QVERIFY2(live[0].startsWith(radio.device() + "  Interrupted."), qPrintable(all));
-        QVERIFY2(live[1].startsWith(locked.device() + "  Error"), qPrintable(all));
+        // The names are padded to the longest: /dev/pts/9 beside /dev/pts/11.
+        const QRegularExpression interrupted("^" + QRegularExpression::escape(radio.device()) +
+                                             " +Interrupted\\..*");
+        const QRegularExpression error("^" + QRegularExpression::escape(locked.device()) + " +Error .*");
+        QVERIFY2(interrupted.match(live[0]).hasMatch(), qPrintable(all));
+        QVERIFY2(error.match(live[1]).hasMatch(), qPrintable(all));
         const int firstLive = rowOf(rows, live[0]);
         for (const QString& message : {QStringLiteral("--access-code is not the access code"),
                                        locked.device() + ": cannot be opened (",
