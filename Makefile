@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all setup configure build run test bench install package clean
+.PHONY: all setup configure build run run-station test bench install package clean
 
 all: build
 
@@ -21,6 +21,10 @@ build: configure
 
 run: build
 	@scripts/run
+
+# The station's window over four simulated cables, radios put on one after another.
+run-station: build
+	@scripts/run --station
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 600

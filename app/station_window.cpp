@@ -1,7 +1,10 @@
 #include "station_window.h"
 
+#include "cli/commands.h"
 #include "desktop_identity.h"
 #include "image/image_file.h"
+#include "link/link.h"
+#include "widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -31,8 +35,14 @@ QString stationApplicationId() {
     return QStringLiteral(RQV5_STATION_APP_ID);
 }
 
-constexpr int Columns = 4; // 16 cables fit a 1366 x 768 screen without scrolling
-constexpr int IconSize = 34;
+constexpr int IconSize = 34; // at scale 1
+// A tile at scale 1: its narrowest, and the size at which its words are at
+// their smallest; larger tiles scale their words up to MaxScale.
+constexpr int TileMinWidth = 300;
+constexpr int TileBaseWidth = 330;
+constexpr int TileBaseHeight = 150;
+constexpr double MaxScale = 2.6;
+constexpr int TileSpacing = 6;
 
 QFont pixelFont(int pixels, bool bold = false) {
     QFont font = QApplication::font();
@@ -94,13 +104,15 @@ QColor accentOf(TileLook look, bool dark) {
 }
 
 // Each kind its own shape, so that the state never rests on colour alone.
-QPixmap lookIcon(TileLook look, const QPalette& palette, qreal ratio) {
+QPixmap lookIcon(TileLook look, const QPalette& palette, qreal ratio, double scale) {
     const TileColors colors = tileColors(look, palette);
-    QPixmap pixmap(QSize(IconSize, IconSize) * ratio);
+    const int side = qRound(IconSize * scale);
+    QPixmap pixmap(QSize(side, side) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     p.setPen(Qt::NoPen);
     p.setBrush(colors.accent);
     p.drawEllipse(QRectF(1, 1, IconSize - 2, IconSize - 2));
@@ -147,6 +159,72 @@ QLabel* makeLabel(QWidget* parent, const char* name, int pixels, bool bold = fal
     return label;
 }
 
+ElidedLabel* makeElided(QWidget* parent, const char* name, int pixels, bool bold = false) {
+    auto* label = new ElidedLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(pixelFont(pixels, bold));
+    return label;
+}
+
+bool passedRadio(const RadioResult& result) {
+    return result.outcome.passed() && !result.interrupted;
+}
+
+// An update that failed once the flash was being erased or written has left
+// the radio without working firmware.
+bool leftWithoutFirmware(const RadioResult& result) {
+    return !passedRadio(result) &&
+           (result.outcome.step == UpdateStep::Erase || result.outcome.step == UpdateStep::Write);
+}
+
+QString completedText(const RadioResult& result, const TileNotes& notes) {
+    QString text = QStringLiteral("in %1").arg(minutesText(qint64(result.seconds + 0.5)));
+    if (notes.crc32)
+        text += QStringLiteral(" \u00b7 CRC-32 %1").arg(crcText(*notes.crc32));
+    return text;
+}
+
+// The radio taken off (or the cable gone): what the cable's latest radio came
+// to stays until the next update starts here.
+QString afterRadioText(const StationSlot& slot, const TileNotes& notes) {
+    if (!notes.notUpdated.isEmpty())
+        return QStringLiteral("Last radio: %1").arg(notes.notUpdated);
+    if (const std::optional<RadioResult>& last = slot.last) {
+        QString text =
+            QStringLiteral("Last radio: %1")
+                .arg(passedRadio(*last)
+                         ? QStringLiteral("Completed. in %1").arg(minutesText(qint64(last->seconds + 0.5)))
+                     : last->interrupted ? QStringLiteral("Interrupted.")
+                                         : last->outcome.text);
+        if (slot.state == SlotState::Unplugged && leftWithoutFirmware(*last))
+            text +=
+                QStringLiteral("\nThe radio has no working firmware: plug the adapter back in and put the "
+                               "radio on again");
+        return text;
+    }
+    if (notes.unfinished)
+        return QStringLiteral("An update begun here at %1 never ended: that radio may have no working "
+                              "firmware; put it on again")
+            .arg(QLocale().toString(notes.unfinished->time.toLocalTime(), QLocale::ShortFormat));
+    return {};
+}
+
+QString updatingDetail(const StationSlot& slot, int percent) {
+    const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed() / 1000 : 0);
+    return slot.step == UpdateStep::Write
+               ? QStringLiteral("write %1 % \u00b7 %2").arg(percent).arg(time)
+               : QStringLiteral("%1 \u00b7 %2").arg(updateStepName(slot.step), time);
+}
+
+int writePercent(const StationSlot& slot) {
+    if (slot.step == UpdateStep::Write && slot.lastRow > MemoryImage::FirstRow)
+        return 100 * (slot.row - MemoryImage::FirstRow) / (slot.lastRow - MemoryImage::FirstRow);
+    return slot.step > UpdateStep::Write ? 100 : 0;
+}
+
+// The pixel sizes of a tile's words at scale 1.
+constexpr int NamePixels = 18, DevicePixels = 14, CountsPixels = 15, StatePixels = 26, DetailPixels = 15;
+
 } // namespace
 
 TileLook tileLook(const StationSlot& slot) {
@@ -181,132 +259,169 @@ TileColors tileColors(TileLook look, const QPalette& palette) {
     return {blend(window, accent, share), palette.color(QPalette::WindowText), accent};
 }
 
+TileText tileText(const StationSlot& slot, const TileNotes& notes, StationHold hold) {
+    TileText t;
+    t.look = tileLook(slot);
+    const std::optional<RadioResult>& last = slot.last;
+    switch (t.look) {
+    case TileLook::Unplugged:
+        t.state = QStringLiteral("Unplugged");
+        t.detail = slot.detail;
+        break;
+    case TileLook::NoSignal:
+        t.state = QStringLiteral("No signal");
+        t.detail = slot.detail;
+        break;
+    case TileLook::Waiting:
+        // A radio put on here would start now, but for the hold.
+        t.state = hold == StationHold::Paused     ? QStringLiteral("Paused")
+                  : hold == StationHold::Stopping ? QStringLiteral("Stopping")
+                                                  : QStringLiteral("Waiting for a radio");
+        if (hold == StationHold::Paused)
+            t.detail = QStringLiteral("No new radio starts; press Resume (Alt+P)");
+        else if (hold == StationHold::Stopping)
+            t.detail = QStringLiteral("No new radio starts");
+        break;
+    case TileLook::Updating:
+        t.state = QStringLiteral("Updating");
+        t.percent = writePercent(slot);
+        t.detail = updatingDetail(slot, t.percent);
+        break;
+    case TileLook::Completed:
+        t.state = QStringLiteral("Completed.");
+        t.detail = completedText(*last, notes);
+        break;
+    case TileLook::Failed:
+        t.state = !last               ? slot.detail
+                  : last->interrupted ? QStringLiteral("Interrupted.")
+                                      : last->outcome.text;
+        t.detail = last ? last->diagnosis() : QString();
+        t.hint = QStringLiteral("Take the radio off and put it back to try again");
+        break;
+    case TileLook::NotUpdated:
+        t.state = slot.state == SlotState::RegionError ? QStringLiteral("Region error")
+                                                       : QStringLiteral("Not updated");
+        t.detail = slot.detail;
+        t.hint = QStringLiteral("Take the radio off");
+        break;
+    }
+    if (t.look == TileLook::Waiting || t.look == TileLook::NoSignal || t.look == TileLook::Unplugged)
+        t.hint = afterRadioText(slot, notes);
+    return t;
+}
+
 // --- A cable's tile ----------------------------------------------------------------
 
 SlotTile::SlotTile(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("tile"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(3);
+    // Clicking a tile is looking at it; it is no Tab stop.
+    setFocusPolicy(Qt::ClickFocus);
+    layout_ = new QVBoxLayout(this);
+    layout_->setSpacing(3);
 
     auto* top = new QHBoxLayout;
-    lblName = makeLabel(this, "lblName", 18, true);
-    lblDevice = makeLabel(this, "lblDevice", 14);
-    // Cut short rather than widen the tile: four tiles share the screen's width.
-    lblDevice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lblCounts = makeLabel(this, "lblCounts", 15);
-    top->addWidget(lblName);
-    top->addWidget(lblDevice, 1);
-    top->addWidget(lblCounts);
-    layout->addLayout(top);
+    nameLabel = makeElided(this, "nameLabel", NamePixels, true);
+    deviceLabel = makeElided(this, "deviceLabel", DevicePixels);
+    countsLabel = makeLabel(this, "countsLabel", CountsPixels);
+    // The name gets the room it needs first; the device what is left.
+    top->addWidget(nameLabel, 2);
+    top->addWidget(deviceLabel, 1);
+    top->addWidget(countsLabel);
+    layout_->addLayout(top);
 
     auto* state = new QHBoxLayout;
-    lblIcon = new QLabel(this);
-    lblIcon->setObjectName(QStringLiteral("lblIcon"));
-    lblIcon->setFixedSize(IconSize, IconSize);
-    lblState = makeLabel(this, "lblState", 26, true);
-    state->addWidget(lblIcon);
-    state->addWidget(lblState, 1);
-    layout->addLayout(state);
+    iconLabel = new QLabel(this);
+    iconLabel->setObjectName(QStringLiteral("iconLabel"));
+    stateLabel = makeLabel(this, "stateLabel", StatePixels, true);
+    stateLabel->setWordWrap(true);
+    state->addWidget(iconLabel);
+    state->addWidget(stateLabel, 1);
+    layout_->addLayout(state);
 
-    barUpdate = new QProgressBar(this);
-    barUpdate->setObjectName(QStringLiteral("barUpdate"));
-    barUpdate->setTextVisible(false);
-    barUpdate->setFixedHeight(12);
-    layout->addWidget(barUpdate);
-    lblDetail = makeLabel(this, "lblDetail", 15);
-    lblDetail->setWordWrap(true);
-    layout->addWidget(lblDetail);
-    lblHint = makeLabel(this, "lblHint", 15);
-    lblHint->setWordWrap(true);
-    layout->addWidget(lblHint);
-    layout->addStretch(1);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setTextVisible(false);
+    layout_->addWidget(progressBar);
+    detailLabel = makeLabel(this, "detailLabel", DetailPixels);
+    detailLabel->setWordWrap(true);
+    layout_->addWidget(detailLabel);
+    hintLabel = makeLabel(this, "hintLabel", DetailPixels);
+    hintLabel->setWordWrap(true);
+    layout_->addWidget(hintLabel);
+    layout_->addStretch(1);
+    setScale(1);
+}
+
+void SlotTile::setScale(double scale) {
+    scale_ = scale;
+    const auto px = [scale](int pixels) { return qRound(pixels * scale); };
+    nameLabel->setFont(pixelFont(px(NamePixels), true));
+    deviceLabel->setFont(pixelFont(px(DevicePixels)));
+    countsLabel->setFont(pixelFont(px(CountsPixels)));
+    stateLabel->setFont(pixelFont(px(StatePixels), true));
+    detailLabel->setFont(pixelFont(px(DetailPixels)));
+    hintLabel->setFont(pixelFont(px(DetailPixels)));
+    iconLabel->setFixedSize(px(IconSize), px(IconSize));
+    progressBar->setFixedHeight(px(12));
+    layout_->setContentsMargins(px(12), px(8), px(12), px(8));
     applyLook();
 }
 
-void SlotTile::present(const StationSlot& slot) {
-    look_ = tileLook(slot);
-    lblName->setText(slot.name);
+void SlotTile::present(const StationSlot& slot, const TileNotes& notes, StationHold hold) {
+    const TileText text = tileText(slot, notes, hold);
+    look_ = text.look;
+    attention_ = notes.attention && look_ == TileLook::Failed;
+    nameLabel->setFullText(slot.name);
     // A cable given by its device is named by it already.
-    lblDevice->setText(slot.device == slot.name ? QString() : slot.device);
+    deviceLabel->setFullText(slot.device == slot.name ? QString() : slot.device);
+    deviceLabel->setVisible(!deviceLabel->fullText().isEmpty());
     setToolTip(slot.socket);
-    lblCounts->setText(QStringLiteral("passed %1 \u00b7 failed %2").arg(slot.passed).arg(slot.failed));
-    const std::optional<RadioResult>& last = slot.last;
-    QString state, detail, hint;
-    switch (look_) {
-    case TileLook::Unplugged:
-        state = QStringLiteral("Unplugged");
-        detail = slot.detail;
-        break;
-    case TileLook::NoSignal:
-        state = QStringLiteral("No signal");
-        detail = slot.detail;
-        break;
-    case TileLook::Waiting:
-        state = QStringLiteral("Waiting for a radio");
-        break;
-    case TileLook::Updating: {
-        state = QStringLiteral("Updating");
-        const int percent =
-            slot.step == UpdateStep::Write && slot.lastRow > MemoryImage::FirstRow
-                ? 100 * (slot.row - MemoryImage::FirstRow) / (slot.lastRow - MemoryImage::FirstRow)
-            : slot.step > UpdateStep::Write ? 100
-                                            : 0;
-        barUpdate->setValue(percent);
-        const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed() / 1000 : 0);
-        detail = slot.step == UpdateStep::Write
-                     ? QStringLiteral("write %1 % \u00b7 %2").arg(percent).arg(time)
-                     : QStringLiteral("%1 \u00b7 %2").arg(updateStepName(slot.step), time);
-        break;
-    }
-    case TileLook::Completed:
-        state = QStringLiteral("Completed.");
-        detail = QStringLiteral("in %1").arg(minutesText(qint64(last->seconds + 0.5)));
-        break;
-    case TileLook::Failed:
-        state = !last ? slot.detail : last->interrupted ? QStringLiteral("Interrupted.") : last->outcome.text;
-        detail = last ? last->diagnosis() : QString();
-        hint = QStringLiteral("Take the radio off and put it back to try again");
-        break;
-    case TileLook::NotUpdated:
-        state = slot.state == SlotState::RegionError ? QStringLiteral("Region error")
-                                                     : QStringLiteral("Not updated");
-        detail = slot.detail;
-        hint = QStringLiteral("Take the radio off");
-        break;
-    }
-    // The radio taken off: its outcome stays until the next update starts here.
-    if (last && (look_ == TileLook::Waiting || look_ == TileLook::NoSignal || look_ == TileLook::Unplugged)) {
-        const bool passed = last->passed();
-        hint =
-            QStringLiteral("Last radio: %1")
-                .arg(passed ? QStringLiteral("Completed. in %1").arg(minutesText(qint64(last->seconds + 0.5)))
-                     : last->interrupted ? QStringLiteral("Interrupted.")
-                                         : last->outcome.text);
-    }
-    lblState->setText(state);
-    barUpdate->setVisible(look_ == TileLook::Updating);
-    lblDetail->setText(detail);
-    lblDetail->setVisible(!detail.isEmpty());
-    lblHint->setText(hint);
-    lblHint->setVisible(!hint.isEmpty());
+    countsLabel->setText(QStringLiteral("passed %1 \u00b7 failed %2").arg(slot.passed).arg(slot.failed));
+    stateLabel->setText(text.state);
+    if (text.percent >= 0)
+        progressBar->setValue(text.percent);
+    progressBar->setVisible(look_ == TileLook::Updating);
+    detailLabel->setText(text.detail);
+    detailLabel->setVisible(!text.detail.isEmpty());
+    hintLabel->setText(text.hint);
+    hintLabel->setVisible(!text.hint.isEmpty());
     applyLook();
 }
 
 void SlotTile::applyLook() {
-    lblIcon->setPixmap(lookIcon(look_, palette(), devicePixelRatioF()));
+    iconLabel->setPixmap(lookIcon(look_, palette(), devicePixelRatioF(), scale_));
     update();
 }
 
 // The tile's tint and its accent border are painted from the inherited palette,
-// so the labels keep the palette's text colour, which reads on the tint.
+// so the labels keep the palette's text colour, which reads on the tint. A
+// failure nobody has looked at yet gets a border twice as wide.
 void SlotTile::paintEvent(QPaintEvent*) {
     const TileColors colors = tileColors(look_, palette());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colors.accent, 3));
+    const qreal border = attention_ ? 7 : 3;
+    p.setPen(QPen(colors.accent, border));
     p.setBrush(colors.background);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+    const qreal inset = border / 2;
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 6, 6);
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        const qreal in = border + 2;
+        p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), 4, 4);
+    }
+}
+
+void SlotTile::mousePressEvent(QMouseEvent* event) {
+    QFrame::mousePressEvent(event);
+    emit lookedAt();
+}
+
+void SlotTile::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    update();
+    emit lookedAt();
 }
 
 void SlotTile::changeEvent(QEvent* event) {
@@ -315,23 +430,135 @@ void SlotTile::changeEvent(QEvent* event) {
         applyLook();
 }
 
+// --- The tiles' flow ---------------------------------------------------------------
+
+TileFlow::TileFlow(QScrollArea* area) : area_(area) {
+    setObjectName(QStringLiteral("tileFlow"));
+    pending_.setSingleShot(true);
+    pending_.setInterval(0);
+    connect(&pending_, &QTimer::timeout, this, &TileFlow::relayoutWhereOverflowing);
+}
+
+void TileFlow::addTile(SlotTile* tile) {
+    tile->setParent(this);
+    tiles_.append(tile);
+    tile->show();
+    relayout();
+    // A tile's first words come after it is added.
+    pending_.start();
+}
+
+// Laying every tile out again costs fonts set on each: only when a tile's
+// words no longer fit it.
+void TileFlow::relayoutWhereOverflowing() {
+    for (SlotTile* tile : tiles_)
+        if (tile->height() <
+            (tile->hasHeightForWidth() ? tile->heightForWidth(tile->width()) : tile->sizeHint().height())) {
+            relayout();
+            return;
+        }
+}
+
+void TileFlow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+namespace {
+
+int tileHeightFor(SlotTile* tile, int width) {
+    return tile->hasHeightForWidth() ? tile->heightForWidth(width) : tile->sizeHint().height();
+}
+
+// The height each row of `columns` columns of `width` needs.
+QList<int> rowHeights(const QList<SlotTile*>& tiles, int columns, int width) {
+    QList<int> rows((tiles.size() + columns - 1) / columns, 0);
+    for (int i = 0; i < tiles.size(); ++i)
+        rows[i / columns] = std::max(rows[i / columns], tileHeightFor(tiles[i], width));
+    return rows;
+}
+
+int total(const QList<int>& rows) {
+    int sum = 0;
+    for (const int h : rows)
+        sum += h;
+    return sum + TileSpacing * std::max(0, int(rows.size()) - 1);
+}
+
+} // namespace
+
+// Every column count the width takes is tried: of those whose tiles fit the
+// height, the one giving the largest tiles (of a tile's own proportions)
+// wins; where none fits, as many columns as the width takes, scrolling down.
+void TileFlow::relayout() {
+    if (laying_ || tiles_.isEmpty())
+        return;
+    laying_ = true;
+    const int width = this->width(), height = area_->viewport()->height();
+    const int n = int(tiles_.size());
+    const int fit = std::clamp((width + TileSpacing) / (TileMinWidth + TileSpacing), 1, n);
+    for (SlotTile* tile : tiles_)
+        if (tile->scale() != 1)
+            tile->setScale(1);
+    const auto cellWidth = [&](int c) { return (width - (c - 1) * TileSpacing) / c; };
+    int best = fit;
+    double bestScore = -1;
+    for (int c = 1; c <= fit; ++c) {
+        const QList<int> rows = rowHeights(tiles_, c, cellWidth(c));
+        if (total(rows) > height)
+            continue;
+        const double even = double(height - (rows.size() - 1) * TileSpacing) / rows.size();
+        const double score = std::min(double(cellWidth(c)) / TileBaseWidth, even / TileBaseHeight);
+        if (score >= bestScore) {
+            best = c;
+            bestScore = score;
+        }
+    }
+    columns_ = best;
+    const int cell = cellWidth(best);
+    const int rowCount = (n + best - 1) / best;
+    const int even = bestScore < 0 ? 0 : (height - (rowCount - 1) * TileSpacing) / rowCount;
+    // Words as large as the tile takes: scaled down from the tile's share
+    // until every tile's words fit it.
+    double scale = std::clamp(bestScore, 1.0, MaxScale);
+    QList<int> rows = rowHeights(tiles_, best, cell);
+    while (scale > 1) {
+        for (SlotTile* tile : tiles_)
+            tile->setScale(scale);
+        rows = rowHeights(tiles_, best, cell);
+        if (total(rows) <= height)
+            break;
+        scale = std::max(1.0, scale - 0.1);
+        if (scale == 1)
+            for (SlotTile* tile : tiles_)
+                tile->setScale(1);
+    }
+    rows = rowHeights(tiles_, best, cell);
+    int y = 0;
+    for (int r = 0; r < rowCount; ++r) {
+        const int h = std::max(rows[r], even);
+        for (int c = 0; c < best && r * best + c < n; ++c)
+            tiles_[r * best + c]->setGeometry(c * (cell + TileSpacing), y, cell, h);
+        y += h + TileSpacing;
+    }
+    setMinimumHeight(y - TileSpacing);
+    laying_ = false;
+}
+
 // --- The window -------------------------------------------------------------------
 
 StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnvironment environment,
                              QWidget* parent)
     : QWidget(parent), station_(station), env_(std::move(environment)) {
-    setObjectName(QStringLiteral("frmStation"));
+    setObjectName(QStringLiteral("stationWindow"));
     setWindowTitle(QStringLiteral("RQ-V5 Station"));
+    // Every Tab stop shows where the keyboard is, plainly.
+    setStyleSheet(
+        QStringLiteral("QPushButton:focus, QScrollArea:focus { border: 2px solid palette(highlight); "
+                       "border-radius: 3px; }"));
     if (!env_.messages)
         env_.messages = messageBoxPresenter(this);
-    if (!env_.closeQuestion)
-        // Like the program's own: keeping on updating is the default and Escape's answer.
-        env_.closeQuestion = messageBoxCloseQuestion(
-            this,
-            {QStringLiteral("Close during the updates?"),
-             QStringLiteral("Radios are being updated. If you close now, their updates stop and those radios "
-                            "are left without working firmware until they are updated again."),
-             QStringLiteral("Close and stop")});
+    ownCloseQuestion_ = !env_.closeQuestion;
     if (!env_.chooseFirmwareFile)
         env_.chooseFirmwareFile = [](QWidget* owner) {
             return QFileDialog::getOpenFileName(
@@ -340,76 +567,92 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
         };
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setContentsMargins(10, 4, 10, 4);
     layout->setSpacing(6);
     layout->addLayout(makeHeader(logPath));
-    lblNotice = makeLabel(this, "lblNotice", 16, true);
-    lblNotice->setWordWrap(true);
-    lblNotice->hide();
-    layout->addWidget(lblNotice);
+    bannerLabel = makeLabel(this, "bannerLabel", 18, true);
+    bannerLabel->setWordWrap(true);
+    bannerLabel->setAutoFillBackground(true);
+    bannerLabel->setContentsMargins(8, 4, 8, 4);
+    QPalette banner = bannerLabel->palette();
+    banner.setColor(QPalette::Window, QColor(0xff, 0xd8, 0x60));
+    banner.setColor(QPalette::WindowText, Qt::black);
+    bannerLabel->setPalette(banner);
+    bannerLabel->hide();
+    layout->addWidget(bannerLabel);
+    noticeLabel = makeLabel(this, "noticeLabel", 16, true);
+    noticeLabel->setWordWrap(true);
+    noticeLabel->hide();
+    layout->addWidget(noticeLabel);
+    makeTilesArea();
+    layout->addWidget(tilesArea, 1);
 
-    scrTiles = new QScrollArea(this);
-    scrTiles->setObjectName(QStringLiteral("scrTiles"));
-    scrTiles->setWidgetResizable(true);
-    scrTiles->setFrameShape(QFrame::NoFrame);
-    scrTiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tileHost_ = new QWidget;
-    tileHost_->setObjectName(QStringLiteral("tileHost"));
-    grid_ = new QGridLayout(tileHost_);
-    grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setSpacing(6);
-    for (int c = 0; c < Columns; ++c)
-        grid_->setColumnStretch(c, 1);
-    scrTiles->setWidget(tileHost_);
-    layout->addWidget(scrTiles, 1);
-
-    connect(cmdPause, &QPushButton::clicked, this, &StationWindow::cmdPause_Click);
-    connect(cmdFirmware, &QPushButton::clicked, this, &StationWindow::cmdFirmware_Click);
+    connect(pauseButton, &QPushButton::clicked, this, &StationWindow::togglePause);
+    connect(firmwareButton, &QPushButton::clicked, this, &StationWindow::chooseFirmware);
     connect(&station_, &Station::slotAdded, this, &StationWindow::onSlotAdded);
     connect(&station_, &Station::slotChanged, this, &StationWindow::onSlotChanged);
     connect(&station_, &Station::finished, this, &StationWindow::onFinished);
     connect(&station_, &Station::logFailed, this, [this](const QString& error) {
-        lblNotice->setText(
+        noticeLabel->setText(
             QStringLiteral("The log could not be written (%1): no new radio is started.").arg(error));
-        lblNotice->show();
+        noticeLabel->show();
+        refresh();
     });
     connect(&clock_, &QTimer::timeout, this, [this] {
         for (int i = 0; i < tiles_.size(); ++i)
             if (station_.slotList().at(i).state == SlotState::Updating)
-                tiles_[i]->present(station_.slotList().at(i));
+                presentTile(i);
         refresh();
     });
     clock_.start(1000);
     for (int i = 0; i < station_.slotList().size(); ++i)
         onSlotAdded(i);
     showImage();
+    showSettings();
     refresh();
 }
 
-// The image, the log, the totals and the buttons, in one row above the tiles.
-QHBoxLayout* StationWindow::makeHeader(const QString& logPath) {
-    auto* header = new QHBoxLayout;
-    auto* about = new QVBoxLayout;
-    about->setSpacing(0);
-    lblImage = makeLabel(this, "lblImage", 15);
-    lblLog = makeLabel(this, "lblLog", 15);
-    lblLog->setText(QStringLiteral("Log: %1").arg(logPath));
-    lblLog->setToolTip(logPath);
-    about->addWidget(lblImage);
-    about->addWidget(lblLog);
-    header->addLayout(about, 1);
-    lblTotals = makeLabel(this, "lblTotals", 22, true);
-    header->addWidget(lblTotals);
-    header->addSpacing(16);
-    cmdPause = new QPushButton(QStringLiteral("Pause"), this);
-    cmdPause->setObjectName(QStringLiteral("cmdPause"));
-    cmdFirmware = new QPushButton(QStringLiteral("Firmware..."), this);
-    cmdFirmware->setObjectName(QStringLiteral("cmdFirmware"));
-    for (QPushButton* button : {cmdPause, cmdFirmware}) {
+void StationWindow::makeTilesArea() {
+    tilesArea = new QScrollArea(this);
+    tilesArea->setObjectName(QStringLiteral("tilesArea"));
+    tilesArea->setFrameShape(QFrame::Box);
+    tilesArea->setWidgetResizable(true);
+    tilesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    flow_ = new TileFlow(tilesArea);
+    tilesArea->setWidget(flow_);
+}
+
+// The image and the totals beside the buttons; under them the log, the boot
+// block and the program's version. Long paths are cut in the middle.
+QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
+    auto* header = new QVBoxLayout;
+    header->setSpacing(2);
+    auto* top = new QHBoxLayout;
+    imageLabel = makeElided(this, "imageLabel", 16, true);
+    top->addWidget(imageLabel, 1);
+    totalsLabel = makeLabel(this, "totalsLabel", 20, true);
+    top->addWidget(totalsLabel);
+    top->addSpacing(12);
+    pauseButton = new QPushButton(QStringLiteral("&Pause"), this);
+    pauseButton->setObjectName(QStringLiteral("pauseButton"));
+    firmwareButton = new QPushButton(QStringLiteral("&Firmware..."), this);
+    firmwareButton->setObjectName(QStringLiteral("firmwareButton"));
+    firmwareButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+    for (QPushButton* button : {pauseButton, firmwareButton}) {
         button->setFont(pixelFont(16));
         button->setMinimumHeight(36);
-        header->addWidget(button);
+        top->addWidget(button);
     }
+    header->addLayout(top);
+    auto* bottom = new QHBoxLayout;
+    logLabel = makeElided(this, "logLabel", 14);
+    logLabel->setFullText(QStringLiteral("Log: %1").arg(logPath));
+    bottom->addWidget(logLabel, 1);
+    settingsLabel = makeLabel(this, "settingsLabel", 14);
+    settingsLabel->setWordWrap(true);
+    settingsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bottom->addWidget(settingsLabel, 1);
+    header->addLayout(bottom);
     return header;
 }
 
@@ -426,52 +669,145 @@ bool StationWindow::anyUpdating() const {
     return false;
 }
 
+void StationWindow::setWrongAccessCode(bool wrong) {
+    wrongAccessCode_ = wrong;
+    showSettings();
+}
+
+void StationWindow::showUnfinished(const QList<UnfinishedAttempt>& unfinished) {
+    unfinished_ = unfinished;
+    for (int i = 0; i < tiles_.size(); ++i) {
+        noteUnfinished(i);
+        onSlotChanged(i);
+    }
+}
+
+// An update of an earlier run on this cable that never ended, until a radio
+// is updated here.
+void StationWindow::noteUnfinished(int index) {
+    const StationSlot& slot = station_.slotList().at(index);
+    if (slot.last || slot.state == SlotState::Updating)
+        return;
+    for (const UnfinishedAttempt& attempt : unfinished_)
+        if (attempt.device == slot.device || attempt.slot == slot.socket || attempt.slot == slot.name)
+            notes_[index].unfinished = attempt;
+}
+
+StationHold StationWindow::hold() const {
+    if (closing_ || station_.finishing())
+        return StationHold::Stopping;
+    return station_.paused() ? StationHold::Paused : StationHold::None;
+}
+
 void StationWindow::onSlotAdded(int slot) {
     while (tiles_.size() <= slot) {
-        auto* tile = new SlotTile(tileHost_);
-        tile->setObjectName(QStringLiteral("tile%1").arg(tiles_.size()));
-        grid_->addWidget(tile, int(tiles_.size()) / Columns, int(tiles_.size()) % Columns);
+        const int index = int(tiles_.size());
+        auto* tile = new SlotTile;
+        tile->setObjectName(QStringLiteral("tile%1").arg(index));
+        connect(tile, &SlotTile::lookedAt, this, [this, index] {
+            if (notes_[index].attention) {
+                notes_[index].attention = false;
+                presentTile(index);
+            }
+        });
         tiles_.append(tile);
+        notes_.append(TileNotes{});
+        const StationSlot& added = station_.slotList().at(index);
+        notes_.last().failuresSeen = added.failed;
+        noteUnfinished(index);
+        flow_->addTile(tile);
     }
     onSlotChanged(slot);
 }
 
 void StationWindow::onSlotChanged(int slot) {
-    if (slot < tiles_.size())
-        tiles_[slot]->present(station_.slotList().at(slot));
+    if (slot >= tiles_.size())
+        return;
+    noteSlot(slot);
+    presentTile(slot);
     refresh();
+}
+
+// What the window keeps of the slot's changes: the image an update writes, a
+// radio not updated, a failure to be looked at.
+void StationWindow::noteSlot(int index) {
+    const StationSlot& slot = station_.slotList().at(index);
+    TileNotes& notes = notes_[index];
+    if (slot.state == SlotState::Updating) {
+        // A new radio: what the cable's earlier radios came to is past.
+        notes.notUpdated.clear();
+        notes.unfinished.reset();
+        notes.attention = false;
+        // Another image is refused while any radio is updated: this is the one written.
+        notes.crc32 = station_.config().image.crc32;
+    }
+    if (slot.state == SlotState::RegionError || slot.state == SlotState::Refused)
+        notes.notUpdated = (slot.state == SlotState::RegionError ? QStringLiteral("Region error")
+                                                                 : QStringLiteral("Not updated")) +
+                           (slot.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(slot.detail));
+    if (slot.state == SlotState::Waiting)
+        notes.attention = false; // the radio is off: whoever took it off saw the tile
+    if (slot.failed > notes.failuresSeen) {
+        notes.failuresSeen = slot.failed;
+        notes.attention = true;
+        QApplication::alert(this);
+    }
+}
+
+void StationWindow::presentTile(int slot) {
+    tiles_[slot]->present(station_.slotList().at(slot), notes_[slot], hold());
+    flow_->scheduleRelayout();
 }
 
 void StationWindow::refresh() {
     const StationTotals& totals = station_.totals();
     const bool any = totals.passed + totals.failed > 0;
-    lblTotals->setText(
+    const std::optional<double> perHour = totals.perHourShown();
+    totalsLabel->setText(
         QStringLiteral("Passed %1   Failed %2   Yield %3   %4 radios/hour")
             .arg(totals.passed)
             .arg(totals.failed)
             .arg(any ? QStringLiteral("%1 %").arg(qRound(100 * totals.yield())) : QStringLiteral("-"))
-            .arg(totals.perHour(), 0, 'f', 1));
-    cmdPause->setText(station_.paused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
-    cmdPause->setEnabled(!closing_ && !stationFinished_);
-    cmdFirmware->setEnabled(!closing_ && !stationFinished_ && !anyUpdating());
+            .arg(perHour ? QString::number(*perHour, 'f', 1) : QStringLiteral("\u2014")));
+    pauseButton->setText(station_.paused() ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    // Alt+P whichever the label, also where the platform gives labels no mnemonics.
+    pauseButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    pauseButton->setEnabled(!closing_ && !stationFinished_);
+    firmwareButton->setEnabled(!closing_ && !stationFinished_ && !anyUpdating());
+    const StationHold now = hold();
+    bannerLabel->setText(now == StationHold::Paused
+                             ? QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)")
+                             : QStringLiteral("Stopping: no new radio starts"));
+    bannerLabel->setVisible(now != StationHold::None && !stationFinished_);
 }
 
 void StationWindow::showImage() {
     const ImageIdentity& image = station_.config().image;
     const QString name = image.source == QLatin1String("built-in") ? QStringLiteral("built-in firmware")
                                                                    : QFileInfo(image.source).fileName();
-    lblImage->setText(QStringLiteral("Image: %1   CRC-32 %2").arg(name, crcText(image.crc32)));
-    lblImage->setToolTip(image.source);
+    imageLabel->setFullText(QStringLiteral("Image: %1   CRC-32 %2").arg(name, crcText(image.crc32)));
+    imageLabel->setToolTip(image.source);
 }
 
-void StationWindow::cmdPause_Click() {
+void StationWindow::showSettings() {
+    QString text = station_.config().options.pinNumber == Link::AccessCode
+                       ? QStringLiteral("Boot block written (access code)")
+                       : QStringLiteral("Boot block left as it is");
+    if (wrongAccessCode_)
+        text = QStringLiteral("--access-code is not the access code; the boot block is left as it is");
+    settingsLabel->setText(text + QStringLiteral("   \u00b7   rqv5flash " RQV5_VERSION));
+}
+
+void StationWindow::togglePause() {
     station_.setPaused(!station_.paused());
+    for (int i = 0; i < tiles_.size(); ++i)
+        presentTile(i);
     refresh();
 }
 
 // Another image, only while no radio is being updated; a refused file leaves
 // the station's image as it was and says which line and why.
-void StationWindow::cmdFirmware_Click() {
+void StationWindow::chooseFirmware() {
     if (anyUpdating())
         return;
     const QString path = env_.chooseFirmwareFile(this);
@@ -495,6 +831,23 @@ void StationWindow::cmdFirmware_Click() {
     showImage();
 }
 
+CloseQuestionTexts StationWindow::closeQuestionTexts() const {
+    QStringList cables;
+    for (const StationSlot& slot : station_.slotList())
+        if (slot.state == SlotState::Updating)
+            cables << slot.name;
+    const QString which =
+        cables.isEmpty() ? QStringLiteral("Radios are being updated")
+        : cables.size() == 1
+            ? QStringLiteral("A radio is being updated on %1").arg(cables.first())
+            : QStringLiteral("Radios are being updated on %1 and %2")
+                  .arg(cables.mid(0, cables.size() - 1).join(QStringLiteral(", ")), cables.last());
+    return {QStringLiteral("Close during the updates?"),
+            which + QStringLiteral(". If you close now, their updates stop and those radios are left without "
+                                   "working firmware until they are updated again."),
+            QStringLiteral("Close and stop")};
+}
+
 void StationWindow::closeEvent(QCloseEvent* event) {
     if (stationFinished_ || !anyUpdating()) {
         event->accept();
@@ -505,6 +858,9 @@ void StationWindow::closeEvent(QCloseEvent* event) {
     if (closing_ || closeQuestionOpen_)
         return;
     closeQuestionOpen_ = true;
+    // Like the program's own: keeping on updating is the default and Escape's answer.
+    if (ownCloseQuestion_)
+        env_.closeQuestion = messageBoxCloseQuestion(this, closeQuestionTexts());
     env_.closeQuestion->ask([this](bool close) {
         closeQuestionOpen_ = false;
         if (!close)
@@ -530,25 +886,12 @@ void StationWindow::onFinished() {
 
 // --- The entry ---------------------------------------------------------------------
 
-int runStationWindow(const MemoryImage& image, ImageIdentity identity, StationConfig config,
-                     AttemptLog& log) {
-    static int argc = 1;
-    static char name[] = "rqv5flash";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> ownApplication;
-    if (!QCoreApplication::instance())
-        ownApplication = std::make_unique<QApplication>(argc, argv);
-    else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        std::fputs("rqv5flash: the station window needs a QApplication\n", stderr);
-        return 1;
-    }
-    applyDesktopIdentity();
-    QApplication::setApplicationName(QStringLiteral("rqv5flash"));
+int runStationWindow(cli::CheckedStation& checked) {
     QGuiApplication::setDesktopFileName(stationApplicationId());
-
-    config.image = std::move(identity);
-    Station station(image, std::move(config), log);
-    StationWindow window(station, log.path());
+    Station station(checked.image, checked.config, *checked.log);
+    StationWindow window(station, checked.logPath);
+    window.setWrongAccessCode(checked.wrongAccessCode);
+    window.showUnfinished(checked.unfinished);
     // The whole screen, also where no window manager maximises it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());

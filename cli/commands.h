@@ -5,7 +5,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <memory>
 #include <optional>
 
 namespace rqv5::cli {
@@ -30,10 +30,34 @@ int portsCommand(const QStringList& arguments);
 int updateCommand(const QStringList& arguments);
 int stationCommand(const QStringList& arguments);
 
-// The station window, which the program hands to the station command when it
-// has a display: it runs the station over the checked image with the open log
-// and returns the exit status.
-using StationWindow = std::function<int(const MemoryImage&, ImageIdentity, StationConfig, AttemptLog&)>;
-void setStationWindow(StationWindow window);
+// `station` with its arguments, the image and the log checked before any cable
+// is opened: what the station runs on, in the terminal or in its window.
+struct CheckedStation {
+    MemoryImage image;
+    StationConfig config;            // config.image identifies `image`
+    std::unique_ptr<AttemptLog> log; // open
+    QString logPath;
+    // --access-code was given, but not the access code: the boot block is left alone.
+    bool wrongAccessCode = false;
+    bool json = false;
+    bool window = false;
+    // Updates this station began in an earlier run and never ended: their
+    // radios may have been left without working firmware.
+    QList<UnfinishedAttempt> unfinished;
+};
+
+// What checking `station`'s arguments came to: the station to run, or the exit
+// status where there is none (the help was printed, or why it was refused).
+struct StationCheck {
+    std::optional<CheckedStation> station;
+    int exitStatus = 0;
+};
+
+// `arguments` begin with "station". A window asked for while `windowAvailable`
+// is false is refused before anything is opened. Refusals, the help and the
+// unfinished updates are printed as the command prints them.
+StationCheck checkStation(const QStringList& arguments, bool windowAvailable);
+// The checked station in the terminal until it is stopped; returns the exit status.
+int runStationInTerminal(CheckedStation& station);
 
 } // namespace rqv5::cli

@@ -31,7 +31,7 @@ QString timeText(const QDateTime& time) {
 
 // Updates this station began and never ended (it was killed, or the power
 // failed): their radios may have been left without working firmware.
-void reportUnfinished(const QString& logPath, bool json) {
+QList<UnfinishedAttempt> reportUnfinished(const QString& logPath, bool json) {
     const LogReading reading = readUnfinishedAttempts(logPath, stationName());
     if (!reading.error.isEmpty())
         printErr(QStringLiteral("rqv5flash: %1\n").arg(reading.error));
@@ -52,6 +52,7 @@ void reportUnfinished(const QString& logPath, bool json) {
                 {QStringLiteral("started"), timeText(attempt.time)},
             })));
     }
+    return reading.unfinished;
 }
 
 // How the station's run went, for its exit status.
@@ -109,44 +110,67 @@ StationConfig configFor(const StationRequest& request, const ImageSource& image)
     return config;
 }
 
-StationWindow& stationWindow() {
-    static StationWindow window;
-    return window;
+StationCheck refused(const QString& reason, bool json, bool pointToHelp) {
+    return {std::nullopt, refuse(reason, json, pointToHelp)};
 }
 
-int runStation(const StationRequest& request) {
-    // The image and the log are checked before any port opens.
+// The image and the log, checked before any port opens.
+StationCheck checkImageAndLog(const StationRequest& request) {
     QString refusal;
-    const auto loaded = loadImageSource(request.imagePath, refusal);
+    auto loaded = loadImageSource(request.imagePath, refusal);
     if (!loaded)
-        return refuse(refusal, request.json, false);
-    const QString logPath = request.logPath.isEmpty() ? defaultAttemptLogPath() : request.logPath;
-    AttemptLog log;
-    if (const LogStatus opened = log.open(logPath); !opened.ok())
-        return refuse(opened.error, request.json, false);
+        return refused(refusal, request.json, false);
+    CheckedStation checked;
+    checked.logPath = request.logPath.isEmpty() ? defaultAttemptLogPath() : request.logPath;
+    checked.log = std::make_unique<AttemptLog>();
+    if (const LogStatus opened = checked.log->open(checked.logPath); !opened.ok())
+        return refused(opened.error, request.json, false);
+    checked.config = configFor(request, *loaded);
+    checked.image = std::move(loaded->image);
+    checked.wrongAccessCode = request.wrongAccessCode;
+    checked.json = request.json;
+    checked.window = request.window;
     // A cable whose adapter cannot be opened is shown on its line; the link's
     // own warning would repeat it at every probe.
     QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false"));
-    reportUnfinished(logPath, request.json);
+    checked.unfinished = reportUnfinished(checked.logPath, request.json);
     for (const QString& warning : request.warnings)
         printErr(warning);
-    if (request.window)
-        return stationWindow()(loaded->image, imageIdentity(loaded->image, loaded->source),
-                               configFor(request, *loaded), log);
+    return {std::move(checked), ExitSuccess};
+}
 
-    Station station(loaded->image, configFor(request, *loaded), log);
+} // namespace
+
+StationCheck checkStation(const QStringList& arguments, bool windowAvailable) {
+    const StationArguments read = readStationArguments(arguments);
+    switch (read.kind) {
+    case StationArguments::Kind::Help:
+        printHelp(read.text);
+        return {std::nullopt, ExitSuccess};
+    case StationArguments::Kind::Refused:
+        return refused(read.text, read.request.json, true);
+    case StationArguments::Kind::Run:
+        break;
+    }
+    if (read.request.window && !windowAvailable)
+        return refused(QStringLiteral("the station window needs a display"), read.request.json, false);
+    return checkImageAndLog(read.request);
+}
+
+int runStationInTerminal(CheckedStation& checked) {
+    Station station(checked.image, checked.config, *checked.log);
     std::optional<StationJsonEvents> events;
-    if (request.json)
+    if (checked.json)
         events.emplace(station);
-    const auto view =
-        StationView::create(station, request.json ? stderr : stdout, {logPath, request.wrongAccessCode});
-    if (request.wrongAccessCode)
+    const auto view = StationView::create(station, checked.json ? stderr : stdout,
+                                          {checked.logPath, checked.wrongAccessCode});
+    if (checked.wrongAccessCode)
         view->message(QStringLiteral(
             "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
     InterruptNotifier interrupt(nullptr, InterruptNotifier::Second::Notifies);
     StationRun run;
     watchInterrupts(station, *view, interrupt, run);
-    watchLog(station, *view, logPath, run);
+    watchLog(station, *view, checked.logPath, run);
     QObject::connect(&station, &Station::finished, QCoreApplication::instance(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
     station.start();
@@ -157,27 +181,13 @@ int runStation(const StationRequest& request) {
     return run.logFailed ? int(ExitFailure) : int(ExitSuccess);
 }
 
-} // namespace
-
+// Without a display the program never hands the window a station: the
+// terminal's station, or the refusal.
 int stationCommand(const QStringList& arguments) {
-    const StationArguments read = readStationArguments(arguments);
-    switch (read.kind) {
-    case StationArguments::Kind::Help:
-        printHelp(read.text);
-        return ExitSuccess;
-    case StationArguments::Kind::Refused:
-        return refuse(read.text, read.request.json, true);
-    case StationArguments::Kind::Run:
-        break;
-    }
-    // The program hands the window over only when it has a display.
-    if (read.request.window && !stationWindow())
-        return refuse(QStringLiteral("the station window needs a display"), read.request.json, false);
-    return runStation(read.request);
-}
-
-void setStationWindow(StationWindow window) {
-    stationWindow() = std::move(window);
+    StationCheck checked = checkStation(arguments, false);
+    if (!checked.station)
+        return checked.exitStatus;
+    return runStationInTerminal(*checked.station);
 }
 
 } // namespace rqv5::cli

@@ -210,7 +210,7 @@ QStringList totalsParts(const TotalsFacts& facts) {
     else
         parts << (facts.bootBlock ? QStringLiteral("boot block written")
                                   : QStringLiteral("boot block left as it is"));
-    const auto perHour = totals.radiosPerHour();
+    const auto perHour = totals.perHourShown();
     parts << (perHour ? QStringLiteral("%1 radios/h").arg(*perHour, 0, 'f', 1)
                       : QStringLiteral("— radios/h"));
     parts << QStringLiteral("image CRC-32 %1").arg(facts.crc32, 8, 16, QLatin1Char('0'));

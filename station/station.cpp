@@ -9,6 +9,18 @@ double StationTotals::perHour() const {
     return hours <= 0 ? 0 : passed / hours;
 }
 
+std::optional<double> StationTotals::perHourShown() const {
+    return perHourShown(since.isValid() ? since.elapsed() : 0);
+}
+
+std::optional<double> StationTotals::perHourShown(qint64 elapsedMs) const {
+    constexpr int MinimumRadios = 3;
+    constexpr qint64 MinimumMs = 10 * 60 * 1000;
+    if (passed + failed < MinimumRadios || elapsedMs < MinimumMs)
+        return std::nullopt;
+    return passed / (double(elapsedMs) / 3600000.0);
+}
+
 Station::Station(const MemoryImage& image, StationConfig config, AttemptLog& log, CableAccess access,
                  QObject* parent)
     : QObject(parent), config_(std::move(config)), log_(log), access_(std::move(access)),
@@ -65,8 +77,8 @@ SlotIndex Station::addSlot(const QString& socket, const QString& name, const QSt
     slots_.append(status);
     auto worker = std::make_unique<SlotWorker>(
         status, config_.options, config_.timing, access_,
-        [this](const SlotIdentity& slot) { return beginAttempt(slot); },
-        [this](const SlotIdentity& slot, const RadioResult& result) { endAttempt(slot, result); });
+        [this](const SlotIdentity& cable) { return beginAttempt(cable); },
+        [this](const SlotIdentity& cable, const RadioResult& result) { endAttempt(cable, result); });
     SlotWorker* w = worker.get();
     connect(w, &SlotWorker::changed, this, &Station::onStatus);
     connect(w, &SlotWorker::finished, this, &Station::onWorkerFinished);
@@ -170,21 +182,21 @@ bool Station::writeRecord(const std::function<LogStatus()>& write) {
 // The image and the identity logged with it are taken together, under the
 // lock setImage() takes; from then on the attempt counts as running, so the
 // image stays until it ends.
-std::shared_ptr<const MemoryImage> Station::beginAttempt(const SlotIdentity& slot) {
+std::shared_ptr<const MemoryImage> Station::beginAttempt(const SlotIdentity& cable) {
     std::shared_ptr<const MemoryImage> image;
     AttemptStart start;
     {
         QMutexLocker lock(&mutex_);
         if (!logError_.isEmpty())
             return nullptr;
-        const RadioPort port{slot.name, 0, slot.device};
-        start = attemptStart(port, config_.options, config_.image, slot.name, slot.adapter);
-        attempts_[slot.index] = start;
+        const RadioPort port{cable.name, 0, cable.device};
+        start = attemptStart(port, config_.options, config_.image, cable.name, cable.adapter);
+        attempts_[cable.index] = start;
         image = image_;
     }
     if (!writeRecord([&] { return log_.writeStart(start); })) {
         QMutexLocker lock(&mutex_);
-        attempts_[slot.index].reset();
+        attempts_[cable.index].reset();
         return nullptr;
     }
     QMetaObject::invokeMethod(this, [this, record = startRecord(start)] { announce(record); });
@@ -192,11 +204,11 @@ std::shared_ptr<const MemoryImage> Station::beginAttempt(const SlotIdentity& slo
 }
 
 // Before the cable goes back to probing.
-void Station::endAttempt(const SlotIdentity& slot, const RadioResult& result) {
+void Station::endAttempt(const SlotIdentity& cable, const RadioResult& result) {
     std::optional<AttemptStart> start;
     {
         QMutexLocker lock(&mutex_);
-        start = std::exchange(attempts_[slot.index], std::nullopt);
+        start = std::exchange(attempts_[cable.index], std::nullopt);
     }
     if (!start)
         return;

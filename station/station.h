@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rqv5 {
@@ -25,16 +26,10 @@ struct StationTotals {
     double yield() const { return passed + failed == 0 ? 0 : double(passed) / (passed + failed); }
     // Completed radios per hour since the station started.
     double perHour() const;
-    // The same once the figure means something: at least three radios updated
-    // over ten minutes or more; none before. Every front shows this one.
-    std::optional<double> radiosPerHour() const {
-        return radiosPerHour(passed + failed, passed, since.isValid() ? since.elapsed() : 0);
-    }
-    static std::optional<double> radiosPerHour(int updated, int completed, qint64 elapsedMs) {
-        if (updated < 3 || elapsedMs < 10 * 60 * 1000)
-            return std::nullopt;
-        return completed * 3600000.0 / double(elapsedMs);
-    }
+    // The same once it means something, after three radios and ten minutes;
+    // nullopt before, when it would be the first seconds' rate extrapolated.
+    std::optional<double> perHourShown() const;
+    std::optional<double> perHourShown(qint64 elapsedMs) const;
 };
 
 struct StationConfig {
@@ -93,9 +88,9 @@ public:
     QString logError() const;
 
 signals:
-    void slotAdded(rqv5::SlotIndex slot);
-    // The cable's whole status changed at once (slotList().at(slot)).
-    void slotChanged(rqv5::SlotIndex slot);
+    void slotAdded(rqv5::SlotIndex index);
+    // The cable's whole status changed at once (slotList().at(index)).
+    void slotChanged(rqv5::SlotIndex index);
     // A record just written to the log.
     void recordWritten(const QJsonObject& record);
     void logFailed(const QString& error);
@@ -105,8 +100,8 @@ private:
     SlotIndex addSlot(const QString& socket, const QString& name, const QString& device,
                       const std::optional<AdapterInfo>& adapter);
     // The cable's thread: the start record is on the disk before the update goes on.
-    std::shared_ptr<const MemoryImage> beginAttempt(const SlotIdentity& slot);
-    void endAttempt(const SlotIdentity& slot, const RadioResult& result);
+    std::shared_ptr<const MemoryImage> beginAttempt(const SlotIdentity& cable);
+    void endAttempt(const SlotIdentity& cable, const RadioResult& result);
     bool writeRecord(const std::function<LogStatus()>& write);
     void onStatus(const SlotStatus& status);
     void onWorkerFinished();

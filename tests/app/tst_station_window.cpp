@@ -1,11 +1,14 @@
 // The station window on the offscreen platform, over the station core and
 // simulated cables on virtual clocks: a tile follows its cable (waiting,
-// updating, completed, taken off with the outcome kept, a failure with its
-// diagnosis), Pause holds new radios back until Resume, another firmware file
-// is refused with its line or written to the next radio, closing while radios
-// are updated asks first, and the tiles read in a dark palette and fit a
-// 1366 x 768 screen.
+// updating, completed with the CRC-32 written, taken off with the outcome
+// kept, a failure with its diagnosis asking for attention, a radio of another
+// region remembered), Pause (also Alt+P) holds new radios back until Resume
+// and says so on the tiles and in a banner, another firmware file is refused
+// with its line or written to the next radio, closing while radios are
+// updated asks first and names their cables, every Tab stop shows its focus,
+// and the tiles read in a dark palette and fit every screen from 1024 x 600.
 #include "app/station_window.h"
+#include "app/widgets.h"
 #include "firmware.h"
 #include "image/image_file.h"
 #include "recorded_message.h"
@@ -13,6 +16,7 @@
 #include "virtual_station.h"
 #include "window_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -26,6 +30,7 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -48,14 +53,16 @@ struct Bench : VirtualStation {
     QList<RecordedMessage> messages;
     QString firmwareFile; // what the file dialog answers
 
-    // `count` cables, cable1 on /sim/cable1 and so on; `pulled`: their adapters are not there.
-    bool start(int count, bool pulled = false) {
+    // `count` cables, cable1 on /sim/cable1 and so on; `pulled`: their adapters are not there;
+    // `names`: the cables' names in place of cable1, cable2, ...
+    bool start(int count, bool pulled = false, const QStringList& names = {}) {
         StationConfig config;
         for (int i = 1; i <= count; ++i) {
             VirtualCable& cable = addCable(QStringLiteral("/sim/cable%1").arg(i));
             if (pulled)
                 cable.pullAt(0);
-            config.ports.append({QStringLiteral("cable%1").arg(i), 0, cable.socket});
+            config.ports.append(
+                {i <= names.size() ? names[i - 1] : QStringLiteral("cable%1").arg(i), 0, cable.socket});
         }
         if (!log.open(dir.filePath(QStringLiteral("updates.jsonl"))).ok())
             return false;
@@ -89,8 +96,9 @@ bool writing(VirtualCable& cable) {
 }
 
 // A firmware file of S2 records and an S9 end, one line per entry.
-QString writeFile(const QTemporaryDir& dir, const QList<QByteArray>& lines) {
-    const QString path = dir.filePath(QStringLiteral("firmware.mot"));
+QString writeFile(const QTemporaryDir& dir, const QList<QByteArray>& lines,
+                  const QString& name = QStringLiteral("firmware.mot")) {
+    const QString path = dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
@@ -122,11 +130,34 @@ QPalette darkPalette() {
     return p;
 }
 
+QString crcHex(std::uint32_t crc) {
+    return QString::number(crc, 16).rightJustified(8, QLatin1Char('0'));
+}
+
+// A radio's result: completed, or failed at `step` with `text`.
+RadioResult result(UpdateStep step, const QString& text = QStringLiteral("Completed."), double seconds = 46) {
+    RadioResult r;
+    r.outcome = {step, text, step == UpdateStep::Done ? QString() : QStringLiteral("the port failed")};
+    r.seconds = seconds;
+    return r;
+}
+
+StationSlot slotIn(SlotState state, std::optional<RadioResult> last = std::nullopt) {
+    StationSlot slot;
+    slot.name = QStringLiteral("cable1");
+    slot.state = state;
+    slot.last = std::move(last);
+    return slot;
+}
+
 const QList<TileLook> AllLooks = {TileLook::Unplugged, TileLook::NoSignal,  TileLook::Waiting,
                                   TileLook::Updating,  TileLook::Completed, TileLook::Failed,
                                   TileLook::NotUpdated};
 
 } // namespace
+
+Q_DECLARE_METATYPE(rqv5::TileNotes)
+Q_DECLARE_METATYPE(rqv5::StationHold)
 
 class StationWindowTest : public QObject {
     Q_OBJECT
@@ -139,41 +170,46 @@ private slots:
         SlotTile& tile = b.tile(0);
         QVERIFY(b.runUntil(500));
         QCOMPARE(tile.look(), TileLook::Waiting);
-        QCOMPARE(tile.lblState->text(), QStringLiteral("Waiting for a radio"));
-        QCOMPARE(tile.lblName->text(), QStringLiteral("cable1"));
-        QCOMPARE(tile.lblDevice->text(), QStringLiteral("/sim/cable1"));
-        QVERIFY(b.window->cmdFirmware->isEnabled());
+        QCOMPARE(tile.stateLabel->text(), QStringLiteral("Waiting for a radio"));
+        QCOMPARE(tile.nameLabel->fullText(), QStringLiteral("cable1"));
+        QCOMPARE(tile.deviceLabel->fullText(), QStringLiteral("/sim/cable1"));
+        QVERIFY(b.window->firmwareButton->isEnabled());
 
         b.cable(0).putOnAt(1000);
         QVERIFY(b.cable(0).runUntil(UpdateSpanMs, writing));
         QCOMPARE(b.slot(0).step, UpdateStep::Write);
         QVERIFY(b.slot(0).row > 0xC800);
         QCOMPARE(tile.look(), TileLook::Updating);
-        QCOMPARE(tile.lblState->text(), QStringLiteral("Updating"));
-        QVERIFY(tile.barUpdate->isVisible());
-        QVERIFY(tile.barUpdate->value() > 0 && tile.barUpdate->value() < 100);
-        QVERIFY2(tile.lblDetail->text().startsWith(
-                     QStringLiteral("write %1 % \u00b7 00:").arg(tile.barUpdate->value())),
-                 qPrintable(tile.lblDetail->text()));
-        QVERIFY(!b.window->cmdFirmware->isEnabled()); // no other image while a radio is written
+        QCOMPARE(tile.stateLabel->text(), QStringLiteral("Updating"));
+        QVERIFY(tile.progressBar->isVisible());
+        QVERIFY(tile.progressBar->value() > 0 && tile.progressBar->value() < 100);
+        QVERIFY2(tile.detailLabel->text().startsWith(
+                     QStringLiteral("write %1 % \u00b7 00:").arg(tile.progressBar->value())),
+                 qPrintable(tile.detailLabel->text()));
+        QVERIFY(!b.window->firmwareButton->isEnabled()); // no other image while a radio is written
 
         QVERIFY(b.runUntil(UpdateSpanMs));
         QCOMPARE(b.updates(0), 1);
         QCOMPARE(tile.look(), TileLook::Completed);
-        QCOMPARE(tile.lblState->text(), QStringLiteral("Completed."));
-        QVERIFY(tile.lblDetail->text().startsWith(QStringLiteral("in 00:")));
-        QVERIFY(!tile.barUpdate->isVisible());
-        QCOMPARE(tile.lblCounts->text(), QStringLiteral("passed 1 \u00b7 failed 0"));
-        QVERIFY2(b.window->lblTotals->text().startsWith(QStringLiteral("Passed 1   Failed 0   Yield 100 %")),
-                 qPrintable(b.window->lblTotals->text()));
-        QVERIFY(b.window->cmdFirmware->isEnabled());
+        QCOMPARE(tile.stateLabel->text(), QStringLiteral("Completed."));
+        QVERIFY(tile.detailLabel->text().startsWith(QStringLiteral("in 00:")));
+        QVERIFY2(tile.detailLabel->text().endsWith(
+                     QStringLiteral(" \u00b7 CRC-32 %1").arg(crcHex(b.station->config().image.crc32))),
+                 qPrintable(tile.detailLabel->text()));
+        QVERIFY(!tile.attention());
+        QVERIFY(!tile.progressBar->isVisible());
+        QCOMPARE(tile.countsLabel->text(), QStringLiteral("passed 1 \u00b7 failed 0"));
+        QVERIFY2(
+            b.window->totalsLabel->text().startsWith(QStringLiteral("Passed 1   Failed 0   Yield 100 %")),
+            qPrintable(b.window->totalsLabel->text()));
+        QVERIFY(b.window->firmwareButton->isEnabled());
 
         // Taken off: waiting again, the last outcome still shown.
         b.cable(0).takeOffAt(UpdateSpanMs + 1000);
         QVERIFY(b.runUntil(UpdateSpanMs + 5000));
         QCOMPARE(tile.look(), TileLook::Waiting);
-        QVERIFY2(tile.lblHint->text().startsWith(QStringLiteral("Last radio: Completed. in 00:")),
-                 qPrintable(tile.lblHint->text()));
+        QVERIFY2(tile.hintLabel->text().startsWith(QStringLiteral("Last radio: Completed. in 00:")),
+                 qPrintable(tile.hintLabel->text()));
 
         sim::RadioOptions failing;
         failing.faultsFor(Kind::PG).ngFirst = 10;
@@ -182,42 +218,68 @@ private slots:
         QCOMPARE(b.updates(0), 2);
         QCOMPARE(tile.look(), TileLook::Failed);
         QVERIFY(!b.slot(0).last->outcome.passed());
-        QCOMPARE(tile.lblState->text(), QStringLiteral("Write failed."));
+        QCOMPARE(tile.stateLabel->text(), QStringLiteral("Write failed."));
         QVERIFY(!b.slot(0).last->diagnosis().isEmpty());
-        QCOMPARE(tile.lblDetail->text(), b.slot(0).last->diagnosis());
-        QCOMPARE(tile.lblHint->text(), QStringLiteral("Take the radio off and put it back to try again"));
-        QCOMPARE(tile.lblCounts->text(), QStringLiteral("passed 1 \u00b7 failed 1"));
-        QVERIFY(b.window->lblTotals->text().startsWith(QStringLiteral("Passed 1   Failed 1   Yield 50 %")));
+        QCOMPARE(tile.detailLabel->text(), b.slot(0).last->diagnosis());
+        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Take the radio off and put it back to try again"));
+        QCOMPARE(tile.countsLabel->text(), QStringLiteral("passed 1 \u00b7 failed 1"));
+        // The failure stands out until somebody looks at it.
+        QVERIFY(tile.attention());
+        QTest::mouseClick(&tile, Qt::LeftButton);
+        QVERIFY(!tile.attention());
+        QCOMPARE(tile.look(), TileLook::Failed);
+        QVERIFY(b.window->totalsLabel->text().startsWith(QStringLiteral("Passed 1   Failed 1   Yield 50 %")));
 
         b.cable(0).takeOffAt(3 * UpdateSpanMs + 1000);
         QVERIFY(b.runUntil(3 * UpdateSpanMs + 5000));
         QCOMPARE(tile.look(), TileLook::Waiting);
-        QCOMPARE(tile.lblHint->text(), QStringLiteral("Last radio: Write failed."));
+        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Last radio: Write failed."));
     }
 
-    // Pause lets no new radio begin; Resume lets the waiting one begin.
+    // Pause lets no new radio begin, and the tiles and a banner say so; Resume
+    // lets the waiting one begin. The button, or Alt+P.
+    void pauseAndResume_data() {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("button") << false;
+        QTest::newRow("Alt+P") << true;
+    }
+
     void pauseAndResume() {
+        QFETCH(bool, keyboard);
         Bench b;
         QVERIFY(b.start(1));
         QVERIFY(b.runUntil(500));
         QCOMPARE(b.tile(0).look(), TileLook::Waiting);
-        b.window->cmdPause->click();
-        QVERIFY(b.station->paused());
-        QCOMPARE(b.window->cmdPause->text(), QStringLiteral("Resume"));
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        const auto press = [&] {
+            if (keyboard)
+                QTest::keyClick(b.window.get(), Qt::Key_P, Qt::AltModifier);
+            else
+                b.window->pauseButton->click();
+        };
+        press();
+        QTRY_VERIFY(b.station->paused()); // a shortcut clicks its button a moment later
+        QCOMPARE(b.window->pauseButton->text(), QStringLiteral("&Resume"));
+        QVERIFY(b.window->bannerLabel->isVisible());
+        QCOMPARE(b.window->bannerLabel->text(),
+                 QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)"));
 
         b.cable(0).putOnAt(1000);
         QVERIFY(b.runUntil(10000)); // many probes: the radio answers each, and is not started
         QVERIFY(b.cable(0).identifyTimes().size() > 10);
         QCOMPARE(b.tile(0).look(), TileLook::Waiting);
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Paused")); // not "Waiting for a radio"
         QCOMPARE(b.updates(0), 0);
         QCOMPARE(QFileInfo(b.log.path()).size(), 0);
 
-        b.window->cmdPause->click();
-        QVERIFY(!b.station->paused());
-        QCOMPARE(b.window->cmdPause->text(), QStringLiteral("Pause"));
+        press();
+        QTRY_VERIFY(!b.station->paused());
+        QCOMPARE(b.window->pauseButton->text(), QStringLiteral("&Pause"));
+        QVERIFY(!b.window->bannerLabel->isVisible());
         QVERIFY(b.runUntil(UpdateSpanMs));
         QCOMPARE(b.updates(0), 1);
-        QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Completed."));
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
     }
 
     // A refused file leaves the image as it was and names its line; an
@@ -247,10 +309,10 @@ private slots:
         QVERIFY(b.runUntil(500));
         QCOMPARE(b.tile(0).look(), TileLook::Waiting);
         const ImageIdentity builtIn = b.station->config().image;
-        const QString shownBefore = b.window->lblImage->text();
+        const QString shownBefore = b.window->imageLabel->fullText();
         QVERIFY(shownBefore.startsWith(QStringLiteral("Image: built-in firmware   CRC-32 ")));
 
-        b.window->cmdFirmware->click();
+        b.window->firmwareButton->click();
         MemoryImage loaded;
         std::int16_t loadError = 0;
         const bool accepted = LoadImageFile(b.firmwareFile, loaded, loadError).loaded();
@@ -262,19 +324,20 @@ private slots:
             QVERIFY2(b.messages[0].text.startsWith(QStringLiteral("firmware.mot was refused: ") + refusal),
                      qPrintable(b.messages[0].text));
             QCOMPARE(b.station->config().image, builtIn);
-            QCOMPARE(b.window->lblImage->text(), shownBefore);
+            QCOMPARE(b.window->imageLabel->fullText(), shownBefore);
             return;
         }
         QVERIFY(b.messages.isEmpty());
         QCOMPARE(b.station->config().image, imageIdentity(loaded, b.firmwareFile));
-        QCOMPARE(b.window->lblImage->text(),
+        QCOMPARE(b.window->imageLabel->fullText(),
                  QStringLiteral("Image: firmware.mot   CRC-32 %1")
                      .arg(QString::number(imageIdentity(loaded, {}).crc32, 16).rightJustified(8, '0')));
 
         b.cable(0).putOnAt(1000);
         QVERIFY(b.runUntil(UpdateSpanMs));
         QCOMPARE(b.updates(0), 1);
-        QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Completed."));
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
+        QVERIFY(b.tile(0).detailLabel->text().endsWith(crcHex(imageIdentity(loaded, {}).crc32)));
         QCOMPARE(updatedFlashMismatch(b.cable(0).radioFlash(1), loaded), QString());
     }
 
@@ -297,6 +360,9 @@ private slots:
         QVERIFY(!b.window->close());
         QCOMPARE(b.question->asked, 1);
         QVERIFY(b.question->shown());
+        QVERIFY2(b.window->closeQuestionTexts().text.startsWith(
+                     QStringLiteral("A radio is being updated on cable1. If you close now")),
+                 qPrintable(b.window->closeQuestionTexts().text));
         QVERIFY(b.window->isVisible());
         QCOMPARE(b.station->updatesRunning(), 1); // the update goes on under the question
         QSignalSpy finished(b.station.get(), &Station::finished);
@@ -306,7 +372,7 @@ private slots:
             QVERIFY(b.runUntil(UpdateSpanMs));
             QCOMPARE(b.updates(0), 1);
             QVERIFY(b.window->isVisible());
-            QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Completed."));
+            QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
             QVERIFY(b.window->close()); // nothing updating: closes without asking
             QCOMPARE(b.question->asked, 1);
             return;
@@ -314,7 +380,7 @@ private slots:
         QTRY_COMPARE(finished.size(), 1);
         QTRY_VERIFY(!b.window->isVisible());
         QVERIFY(b.slot(0).last->interrupted);
-        QCOMPARE(b.tile(0).lblState->text(), QStringLiteral("Interrupted."));
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Interrupted."));
         QCOMPARE(b.question->asked, 1);
     }
 
@@ -355,6 +421,240 @@ private slots:
         QCOMPARE(shot.pixelColor(6, shot.height() / 2), tileColors(TileLook::Waiting, palette).background);
     }
 
+    // A tile's words from its slot, the window's notes and the station's hold.
+    void tileWords_data() {
+        QTest::addColumn<StationSlot>("slot");
+        QTest::addColumn<TileNotes>("notes");
+        QTest::addColumn<StationHold>("hold");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("hint");
+
+        const QString noFirmware = QStringLiteral(
+            "\nThe radio has no working firmware: plug the adapter back in and put the radio on again");
+        StationSlot pulled = slotIn(SlotState::Unplugged, result(UpdateStep::Write, "Write failed."));
+        pulled.detail = QStringLiteral("the adapter is not there");
+        QTest::newRow("pulled mid-write") << pulled << TileNotes{} << StationHold::None << "Unplugged"
+                                          << "the adapter is not there"
+                                          << "Last radio: Write failed." + noFirmware;
+        StationSlot pulledEarly =
+            slotIn(SlotState::Unplugged, result(UpdateStep::Connect, "Connect failed."));
+        QTest::newRow("pulled before the erase")
+            << pulledEarly << TileNotes{} << StationHold::None << "Unplugged"
+            << ""
+            << "Last radio: Connect failed.";
+        QTest::newRow("off after a write failed")
+            << slotIn(SlotState::Waiting, result(UpdateStep::Write, "Write failed.")) << TileNotes{}
+            << StationHold::None << "Waiting for a radio"
+            << ""
+            << "Last radio: Write failed.";
+        QTest::newRow("paused") << slotIn(SlotState::Waiting) << TileNotes{} << StationHold::Paused
+                                << "Paused"
+                                << "No new radio starts; press Resume (Alt+P)"
+                                << "";
+        QTest::newRow("stopping") << slotIn(SlotState::Waiting) << TileNotes{} << StationHold::Stopping
+                                  << "Stopping"
+                                  << "No new radio starts"
+                                  << "";
+        TileNotes written;
+        written.crc32 = 0x0a78b032;
+        QTest::newRow("completed") << slotIn(SlotState::Completed, result(UpdateStep::Done)) << written
+                                   << StationHold::Paused << "Completed."
+                                   << "in 00:46 \u00b7 CRC-32 0a78b032"
+                                   << "";
+        TileNotes region;
+        region.notUpdated = QStringLiteral("Region error (it answered RE)");
+        QTest::newRow("region error taken off") << slotIn(SlotState::Waiting, result(UpdateStep::Done))
+                                                << region << StationHold::None << "Waiting for a radio"
+                                                << ""
+                                                << "Last radio: Region error (it answered RE)";
+        TileNotes unfinished;
+        unfinished.unfinished = UnfinishedAttempt{"a1", "bench", "cable1", "/dev/ttyUSB0",
+                                                  QDateTime(QDate(2026, 3, 4), QTime(9, 12), Qt::UTC)};
+        QTest::newRow("unfinished at start")
+            << slotIn(SlotState::Waiting) << unfinished << StationHold::None << "Waiting for a radio"
+            << ""
+            << QStringLiteral(
+                   "An update begun here at %1 never ended: that radio may have no working firmware; "
+                   "put it on again")
+                   .arg(QLocale().toString(unfinished.unfinished->time.toLocalTime(), QLocale::ShortFormat));
+    }
+
+    void tileWords() {
+        QFETCH(StationSlot, slot);
+        QFETCH(TileNotes, notes);
+        QFETCH(StationHold, hold);
+        const TileText text = tileText(slot, notes, hold);
+        QTEST(text.state, "state");
+        QTEST(text.detail, "detail");
+        QTEST(text.hint, "hint");
+    }
+
+    // A radio of another region stays the cable's last radio once taken off.
+    void regionErrorStays() {
+        Bench b;
+        QVERIFY(b.start(1));
+        sim::RadioOptions otherRegion;
+        otherRegion.identifyCode = "RE";
+        b.cable(0).putOnAt(1000, otherRegion);
+        QVERIFY(b.runUntil(5000));
+        QCOMPARE(b.tile(0).look(), TileLook::NotUpdated);
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Region error"));
+        const QString why = b.slot(0).detail;
+        b.cable(0).takeOffAt(6000);
+        QVERIFY(b.runUntil(15000));
+        QCOMPARE(b.tile(0).look(), TileLook::Waiting);
+        QCOMPARE(b.tile(0).hintLabel->text(), QStringLiteral("Last radio: Region error (%1)").arg(why));
+    }
+
+    // Every Tab stop draws a ring of the palette's highlight round itself.
+    void focusRingOnEveryTabStop() {
+        Bench b;
+        QVERIFY(b.start(1));
+        QVERIFY(b.runUntil(500));
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        QList<QWidget*> stops;
+        for (QWidget* w = b.window->nextInFocusChain(); w != b.window.get(); w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+                stops << w;
+        QVERIFY(stops.contains(b.window->pauseButton));
+        QVERIFY(stops.contains(b.window->firmwareButton));
+        const QColor ring = b.window->palette().color(QPalette::Highlight);
+        for (QWidget* stop : stops) {
+            stop->setFocus(Qt::TabFocusReason);
+            QVERIFY(stop->hasFocus());
+            const QImage shot = stop->grab().toImage();
+            QVERIFY2(shot.pixelColor(0, shot.height() / 2) == ring &&
+                         shot.pixelColor(1, shot.height() / 2) == ring,
+                     qPrintable(stop->objectName()));
+        }
+    }
+
+    // Alt+F asks for another firmware file.
+    void altFChoosesFirmware() {
+        Bench b;
+        QVERIFY(b.start(1));
+        QVERIFY(b.runUntil(500));
+        int asked = 0;
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        QVERIFY(b.window->firmwareButton->isEnabled());
+        QObject::connect(b.window->firmwareButton, &QPushButton::clicked, [&] { ++asked; });
+        QTest::keyClick(b.window.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(asked, 1); // a shortcut clicks its button as if pressed: a moment later
+    }
+
+    // Updates of an earlier run that never ended show on their cables' tiles
+    // until a radio is updated there.
+    void unfinishedOnItsTile() {
+        Bench b;
+        QVERIFY(b.start(2));
+        QVERIFY(b.runUntil(500));
+        const UnfinishedAttempt attempt{"a1", "bench", "cable2", QStringLiteral("/sim/cable2"),
+                                        QDateTime::currentDateTimeUtc().addSecs(-3600)};
+        b.window->showUnfinished({attempt});
+        QVERIFY2(b.tile(1).hintLabel->text().startsWith(QStringLiteral("An update begun here at ")),
+                 qPrintable(b.tile(1).hintLabel->text()));
+        QCOMPARE(b.tile(0).hintLabel->text(), QString());
+        b.cable(1).putOnAt(1000);
+        QVERIFY(b.runUntil(UpdateSpanMs));
+        QCOMPARE(b.updates(1), 1);
+        b.cable(1).takeOffAt(UpdateSpanMs + 1000);
+        QVERIFY(b.runUntil(UpdateSpanMs + 5000));
+        QCOMPARE(b.tile(1).look(), TileLook::Waiting);
+        QVERIFY(b.tile(1).hintLabel->text().startsWith(QStringLiteral("Last radio: Completed.")));
+    }
+
+    // Radios per hour only once the figure means something.
+    void radiosPerHour_data() {
+        QTest::addColumn<int>("passed");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<double>("shown"); // < 0: not shown
+        QTest::newRow("one radio, first seconds") << 1 << 0 << 0 << -1.0;
+        QTest::newRow("three radios, nine minutes") << 3 << 0 << 9 << -1.0;
+        QTest::newRow("two radios, an hour") << 2 << 0 << 60 << -1.0;
+        QTest::newRow("three radios, ten minutes") << 3 << 0 << 10 << 18.0;
+        QTest::newRow("failures count as radios") << 1 << 2 << 30 << 2.0;
+    }
+
+    void radiosPerHour() {
+        QFETCH(int, passed);
+        QFETCH(int, failed);
+        QFETCH(int, minutes);
+        QFETCH(double, shown);
+        StationTotals totals;
+        totals.passed = passed;
+        totals.failed = failed;
+        const std::optional<double> perHour = totals.perHourShown(qint64(minutes) * 60000);
+        QCOMPARE(perHour.has_value(), shown >= 0);
+        if (perHour)
+            QCOMPARE(*perHour, shown);
+    }
+
+    // The window fits every screen from 1024 x 600 up: its minimum size is
+    // within the screen, no tile's words reach beyond the width (the tiles
+    // scroll downwards only), a long firmware file name widens nothing, and on
+    // a large screen the words grow with the tiles.
+    void fitsTheScreen_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<int>("cables");
+        QTest::addColumn<int>("statePixels"); // the state's words at least this large
+        QTest::newRow("1024x600, 4") << QSize(1024, 600) << 4 << 26;
+        QTest::newRow("1024x600, 16") << QSize(1024, 600) << 16 << 26;
+        QTest::newRow("1366x768, 16") << QSize(1366, 768) << 16 << 26;
+        QTest::newRow("1920x1080, 4") << QSize(1920, 1080) << 4 << 52;
+        QTest::newRow("1920x1080, 16") << QSize(1920, 1080) << 16 << 30;
+    }
+
+    void fitsTheScreen() {
+        QFETCH(QSize, screen);
+        QFETCH(int, cables);
+        QFETCH(int, statePixels);
+        QStringList byId; // the names udev gives USB serial adapters, long as they are
+        for (int i = 0; i < cables; ++i)
+            byId << QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3L%1QZ-if00-port0").arg(i);
+        Bench b;
+        QVERIFY(b.start(cables, true, byId)); // adapters not there
+        QVERIFY(b.runUntil(500));
+        QCOMPARE(b.window->tileCount(), cables);
+        // A firmware file of a long name.
+        const QByteArray data = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
+        b.firmwareFile = writeFile(
+            b.dir, {s2Record(0xC0000, data), "S9030000FC"},
+            QStringLiteral("rqv5-firmware-release-candidate-for-the-northern-region-2026-03-04-b.mot"));
+        b.window->firmwareButton->click();
+        QVERIFY(b.messages.isEmpty());
+        QVERIFY(b.window->imageLabel->fullText().contains(QStringLiteral("northern-region")));
+        for (int i = 0; i < cables; ++i) {
+            StationSlot failed = slotIn(SlotState::Failed, result(UpdateStep::Write, "Write failed."));
+            failed.name = byId[i];
+            b.window->tile(i)->present(failed);
+        }
+
+        const QSize available = screen - QSize(0, 64); // less a title bar and a panel
+        const QSize minimum = b.window->minimumSizeHint().expandedTo(b.window->minimumSize());
+        QVERIFY2(minimum.width() <= available.width() && minimum.height() <= available.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(minimum.width()).arg(minimum.height())));
+        b.window->resize(available);
+        QTRY_COMPARE(b.window->size(), available);
+        QTest::qWait(50); // the layout settles
+        QCOMPARE(b.window->width(), available.width());
+        QVERIFY(!b.window->tilesArea->horizontalScrollBar()->isVisible());
+        const int shownWidth = b.window->tilesArea->viewport()->width();
+        for (int i = 0; i < cables; ++i) {
+            QLabel* state = b.window->tile(i)->stateLabel;
+            const QRect at(state->mapTo(b.window->tilesArea->viewport(), QPoint(0, 0)), state->size());
+            QVERIFY2(at.left() >= 0 && at.right() < shownWidth, qPrintable(QString::number(i)));
+            QVERIFY(state->width() >= state->sizeHint().width() || state->wordWrap());
+            QVERIFY(state->height() >= state->heightForWidth(state->width()));
+            QVERIFY(QFontInfo(state->font()).pixelSize() >= statePixels);
+        }
+        for (QPushButton* button : {b.window->pauseButton, b.window->firmwareButton})
+            QVERIFY(button->geometry().right() < b.window->width());
+    }
+
     // Sixteen cables, each showing a failure with its diagnosis (the tallest
     // tile), fit a 1366 x 768 screen without scrolling; a seventeenth scrolls.
     // The state's words are large enough to read from across the bench.
@@ -388,16 +688,16 @@ private slots:
         // The screen less a title bar and a panel.
         b.window->resize(1366, 768 - 64);
         QTest::qWait(50);
-        QCOMPARE(b.window->scrTiles->verticalScrollBar()->isVisible(), scrolls);
+        QCOMPARE(b.window->tilesArea->verticalScrollBar()->isVisible(), scrolls);
         QCOMPARE(b.window->tileCount(), cables);
-        const QFontInfo state(b.window->tile(0)->lblState->font());
+        const QFontInfo state(b.window->tile(0)->stateLabel->font());
         QVERIFY(state.pixelSize() >= 20);
-        const QRect shown = b.window->scrTiles->viewport()->rect();
+        const QRect shown = b.window->tilesArea->viewport()->rect();
         for (int i = 0; i < 16; ++i) {
             SlotTile* tile = b.window->tile(i);
-            const QRect at(tile->mapTo(b.window->scrTiles->viewport(), QPoint(0, 0)), tile->size());
+            const QRect at(tile->mapTo(b.window->tilesArea->viewport(), QPoint(0, 0)), tile->size());
             QVERIFY2(shown.contains(at) || scrolls, qPrintable(QString::number(i)));
-            QVERIFY(tile->lblHint->height() >= tile->lblHint->sizeHint().height());
+            QVERIFY(tile->hintLabel->height() >= tile->hintLabel->sizeHint().height());
         }
     }
 };

@@ -387,7 +387,7 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             QVERIFY(station.waitForState(cableNames[i], "waiting"));
             QVERIFY(sims[std::size_t(i)]->putOn().endsWith("on"));
-            station.watch(150 * i);
+            QVERIFY(station.waitForCount("start", cableNames[i], 1)); // the next one on while this one runs
         }
         for (const QString& slot : cableNames)
             QVERIFY2(station.waitForCount("end", slot, 1), qPrintable(slot));

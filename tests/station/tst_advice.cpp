@@ -164,7 +164,10 @@ private slots:
         QFETCH(int, completed);
         QFETCH(int, minutes);
         QFETCH(double, perHour);
-        const auto shown = StationTotals::radiosPerHour(updated, completed, qint64(minutes) * 60000);
+        StationTotals totals;
+        totals.passed = completed;
+        totals.failed = updated - completed;
+        const auto shown = totals.perHourShown(qint64(minutes) * 60000);
         QCOMPARE(shown.value_or(-1.0), perHour);
     }
 };

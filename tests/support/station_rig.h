@@ -2,7 +2,8 @@
 
 // A station over simulated cables: each cable the simulator program on a
 // pseudo-terminal with no radio on it yet (put one on with putOn()), the log in
-// a scratch folder. Tests and benchmarks build their station on it.
+// a scratch folder, in real time. The station benchmark builds its station on
+// it; tests use the in-process cables of virtual_station.h.
 
 #include "pty_simulator.h"
 #include "station/station.h"
