@@ -13,16 +13,28 @@ void LiveLines::draw(const QStringList& lines) {
     if (drawn_ > 0)
         text += QStringLiteral("\x1b[%1A").arg(drawn_); // back to the block's first line
     for (const QString& line : lines)
-        text += QStringLiteral("\r\x1b[2K") + (width > 0 ? line.left(width) : line) + QLatin1Char('\n');
+        text +=
+            QStringLiteral("\r\x1b[2K") + (width > 0 ? visibleLeft(line, width) : line) + QLatin1Char('\n');
     drawn_ = int(lines.size());
     write(text);
 }
 
-void LiveLines::message(const QString& text) {
+void LiveLines::clear() {
     if (drawn_ > 0)
         write(QStringLiteral("\x1b[%1A\r\x1b[J").arg(drawn_));
     drawn_ = 0;
-    printErr(text);
+}
+
+void LiveLines::message(const QString& text) {
+    clear();
+    const int width = columns();
+    printErr(width > 0 ? wrapText(text, width) : text);
+}
+
+void LiveLines::above(const QString& text) {
+    clear();
+    const int width = columns();
+    write(width > 0 ? wrapText(text, width) : text);
 }
 
 int LiveLines::columns() const {
@@ -51,6 +63,27 @@ bool liveTerminal(std::FILE* stream, int lines) {
     if (::isatty(fd) != 1)
         return false;
     return ::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_row > lines;
+}
+
+QString visibleLeft(const QString& line, int width) {
+    QString out;
+    int shown = 0;
+    bool painted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('\x1b')) {
+            const qsizetype end = line.indexOf(QLatin1Char('m'), i);
+            const QString code = line.mid(i, end < 0 ? -1 : end - i + 1);
+            out += code;
+            painted = code != QStringLiteral("\x1b[0m");
+            i += code.size() - 1;
+        } else if (shown < width) {
+            out += line[i];
+            ++shown;
+        }
+    }
+    if (painted)
+        out += QStringLiteral("\x1b[0m");
+    return out;
 }
 
 QString progressBar(int percent, int width) {

@@ -18,13 +18,19 @@ public:
     // Draws `lines` over the block drawn last.
     void draw(const QStringList& lines);
     // Takes the block away and prints `text` (a message for standard error,
-    // ending in a newline) where it began; the next draw puts the block below it.
+    // ending in a newline, wrapped between words to the terminal) where it
+    // began; the next draw puts the block below it.
     void message(const QString& text);
+    // The same for text of the block's own stream (a header).
+    void above(const QString& text);
+    // Leaves the block on screen as it is: what is printed next goes below it.
+    void release() { drawn_ = 0; }
     // The terminal's width and height, or 0 when it does not say.
     int columns() const;
     int rows() const;
 
 private:
+    void clear();
     void write(const QString& text);
 
     std::FILE* stream_;
@@ -34,6 +40,10 @@ private:
 // Whether `stream` is a terminal tall enough for `lines` live lines: the
 // cursor must be able to move back up to the first of them.
 bool liveTerminal(std::FILE* stream, int lines);
+
+// The first `width` characters of `line` that show, with every escape code
+// (a colour) kept; a colour cut short is ended.
+QString visibleLeft(const QString& line, int width);
 
 // A progress bar of `width` cells for `percent`: "#####-----".
 QString progressBar(int percent, int width);

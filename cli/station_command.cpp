@@ -19,8 +19,12 @@ namespace rqv5::cli {
 
 namespace {
 
+// With --json the refusal is one line, as every other line the station prints.
 int refuse(const QString& reason, bool json, bool pointToHelp) {
-    return refuseRun(reason, QStringLiteral("station"), json, pointToHelp);
+    const int status = refuseRun(reason, QStringLiteral("station"), false, pointToHelp);
+    if (json)
+        printOut(QString::fromUtf8(recordLine(errorJson(reason))));
+    return status;
 }
 
 // How the station's run went, for its exit status.
@@ -147,7 +151,8 @@ int runStationInTerminal(CheckedStation& checked) {
     std::optional<StationJsonEvents> events;
     if (checked.json)
         events.emplace(station);
-    const auto view = StationView::create(station, checked.json ? stderr : stdout);
+    const auto view = StationView::create(station, checked.json ? stderr : stdout,
+                                          {checked.logPath, checked.wrongAccessCode});
     if (checked.wrongAccessCode)
         view->message(QStringLiteral(
             "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));

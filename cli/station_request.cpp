@@ -38,17 +38,28 @@ struct StationParser {
 };
 
 StationParser::StationParser()
-    : command(QStringLiteral("station"),
-              QStringLiteral("[--image FILE] [--baud RATE] [--access-code CODE] [--log FILE] "
-                             "[--rearm-after SECONDS] [--json] [--window] [PORT...]"),
-              QStringLiteral(
-                  "Run an update station: watch every PORT (without PORT every USB and ACM adapter, also "
-                  "those plugged in later) for a radio put on its cable, update each radio once while it "
-                  "stays on, and log every attempt. Ctrl-C starts no new radio and lets running updates "
-                  "end; a second Ctrl-C abandons them. PORT is a device path (/dev/ttyUSB0) or "
-                  "COM1..COM16. Exit status: 0 after a stop, 1 when the log could not be written, 2 for "
-                  "a usage error, a refused image or a log that cannot be opened (no port is opened), "
-                  "130 when updates were abandoned.")) {
+    : command(
+          QStringLiteral("station"),
+          QStringLiteral("[--image FILE] [--baud RATE] [--access-code CODE] [--log FILE] "
+                         "[--rearm-after SECONDS] [--json] [--window] [PORT...]"),
+          QStringLiteral(
+              "Run an update station: watch every PORT (without PORT every USB and ACM adapter, also "
+              "those plugged in later) for a radio put on its cable, update each radio once while it "
+              "stays on, and log every attempt. Ctrl-C starts no new radio and lets running updates "
+              "end; a second Ctrl-C abandons them. PORT is a device path (/dev/ttyUSB0) or "
+              "COM1..COM16. Exit status: 0 after a stop, 1 when the log could not be written, 2 for "
+              "a usage error, a refused image or a log that cannot be opened (no port is opened), "
+              "130 when updates were abandoned.\n\n"
+              "Each cable has a line with its state and what to do: 'waiting for a radio' (put one on); "
+              "'updating' with its step, percent and time (leave the radio on); 'completed' (take it off); "
+              "'failed' with what went wrong (take it off and put it back to try again; after two failures "
+              "on one cable try another cable); 'interrupted' (stopped by a second Ctrl-C: the radio may "
+              "have no working firmware, put it back on); 'no signal' (not even the cable's echo comes "
+              "back: check the cable and the adapter); 'unplugged' (plug the adapter in); 'wrong region' "
+              "(a radio for another region: take it off, it is not updated); 'not updated' (an answer no "
+              "RQ-V5 gives: take it off); 'stopping: no new radio' (after Ctrl-C or when the log could not "
+              "be written). 'check this cable' marks a cable whose last three radios failed while other "
+              "cables completed theirs.")) {
     command.parser.addOptions(write.list() + QList<QCommandLineOption>{log, rearmAfter, json, window});
     command.parser.addPositionalArgument(
         QStringLiteral("PORT"), QStringLiteral("A device path or COM1..COM16."), QStringLiteral("[PORT...]"));

@@ -13,18 +13,14 @@ namespace rqv5::cli {
 
 namespace {
 
-constexpr int BarWidth = 20;
-
-QString crcText(std::uint32_t crc) {
-    return QString::number(crc, 16).rightJustified(8, QLatin1Char('0'));
-}
-
-// A live line per cable (name, device, state, the running update's step,
-// progress bar and time, the last outcome) and the totals below them, redrawn
-// in place ten times a second and whenever a cable changes.
+// A line per cable (its short name, state, the running update's step,
+// progress and time, then what to do) and the totals below them, redrawn in
+// place ten times a second and whenever a cable changes.
 class LiveStation : public StationView {
 public:
-    LiveStation(const Station& station, std::FILE* stream) : StationView(station, stream), lines_(stream) {
+    LiveStation(const Station& station, std::FILE* stream, const StationHeader& header)
+        : StationView(station, stream, header), lines_(stream), colour_(colourWanted(stream)) {
+        lines_.above(headerText() + QLatin1Char('\n'));
         connect(&redrawTimer_, &QTimer::timeout, this, &LiveStation::redraw);
         redrawTimer_.start(100);
         redraw();
@@ -37,122 +33,97 @@ public:
     void close() override {
         redrawTimer_.stop();
         redraw();
+        lines_.release();
+        if (const QString lost = withoutFirmwareText(allFacts()); !lost.isEmpty())
+            printErr(wrapText(QStringLiteral("rqv5flash: ") + lost, lines_.columns()) + QLatin1Char('\n'));
     }
 
 private:
-    void slotAdded(const StationSlot&) override { redraw(); }
-    void stateChanged(const StationSlot&) override { redraw(); }
-    void updateStarted(const StationSlot&) override {}
-    void stepChanged(const StationSlot&) override {}
-    void writeProgressed(const StationSlot&, int) override {}
-    void outcome(const StationSlot&) override { redraw(); }
-
-    QString line(const StationSlot& slot, int nameWidth, int deviceWidth) const {
-        QString state;
-        if (slot.state == SlotState::Updating) {
-            const int percent = slot.step == UpdateStep::Write ? writePercent(slot) : 0;
-            state = QStringLiteral("updating: %1 [%2] %3%  %4")
-                        .arg(updateStepName(slot.step), -8)
-                        .arg(progressBar(percent, BarWidth))
-                        .arg(percent, 3)
-                        .arg(clockText(slot.elapsed.elapsed()));
-        } else {
-            state = updateEnded(slot.state) ? slotStateText(slot.state) : stateWithDetail(slot);
-        }
-        QString text = QStringLiteral("%1  %2  %3")
-                           .arg(slot.name, -nameWidth)
-                           .arg(slot.device.isEmpty() ? QStringLiteral("-") : slot.device, -deviceWidth)
-                           .arg(state, -24);
-        if (slot.last)
-            text += QStringLiteral("  last: ") + lastOutcomeText(*slot.last);
-        return text;
+    void slotAdded(int index) override {
+        lines_.above(cableHeaderText(index) + QLatin1Char('\n'));
+        redraw();
     }
+    void stateChanged(int) override { redraw(); }
+    void updateStarted(int) override {}
+    void stepChanged(int) override {}
+    void writeProgressed(int) override {}
+    void outcome(int) override { redraw(); }
+    void cableFlagged(int) override { redraw(); }
 
     void redraw() {
-        const QList<StationSlot>& slotList = station_.slotList();
-        int nameWidth = 4;
-        int deviceWidth = 6;
-        for (const StationSlot& slot : slotList) {
-            nameWidth = std::max<int>(nameWidth, int(slot.name.size()));
-            deviceWidth = std::max<int>(deviceWidth, int(slot.device.size()));
+        const QList<CableFacts> cables = allFacts();
+        const int columns = lines_.columns();
+        const LineLayout layout = layoutFor(cables, columns, colour_);
+        const QStringList totals =
+            packParts(totalsParts(totalsFacts(station_, header_.wrongAccessCode)), columns);
+        QList<QStringList> rows;
+        qsizetype count = 0;
+        for (const CableFacts& cable : cables) {
+            rows << cableRows(cable, layout);
+            count += rows.last().size();
         }
-        // The block must fit the terminal to be drawn again in place.
-        const int rows = lines_.rows();
-        const qsizetype shown = rows > 2 ? std::min<qsizetype>(slotList.size(), rows - 2) : slotList.size();
+        // The block must fit the terminal to be drawn again in place: the
+        // advice below the lines goes first, then the cables that do not fit.
+        const int room = lines_.rows() > 0 ? lines_.rows() - 1 - int(totals.size()) : 1 << 20;
+        if (count > room)
+            for (QStringList& cableRows : rows)
+                cableRows = cableRows.mid(0, 1);
         QStringList text;
-        for (qsizetype i = 0; i < shown; ++i)
-            text << line(slotList[i], nameWidth, deviceWidth);
-        if (shown < slotList.size())
-            text.last() = QStringLiteral("... and %1 more cables").arg(slotList.size() - shown + 1);
-        if (slotList.isEmpty())
+        for (const QStringList& cableRows : rows)
+            text += cableRows;
+        if (text.size() > room && room > 0) {
+            text = text.mid(0, room);
+            text.last() = QStringLiteral("... and %1 more cables").arg(rows.size() - room + 1);
+        }
+        if (cables.isEmpty())
             text << QStringLiteral("waiting for a USB or ACM serial adapter");
-        text << totalsLine(station_);
-        lines_.draw(text);
+        lines_.draw(text + totals);
     }
 
     LiveLines lines_;
     QTimer redrawTimer_;
+    const bool colour_;
 };
 
 // One plain line per event, with no escape codes and no carriage returns, so
 // that logs stay readable.
 class PlainStation : public StationView {
 public:
-    PlainStation(const Station& station, std::FILE* stream) : StationView(station, stream) {}
+    PlainStation(const Station& station, std::FILE* stream, const StationHeader& header)
+        : StationView(station, stream, header) {
+        print(headerText() + QLatin1Char('\n'));
+        if (station.config().ports.isEmpty())
+            print(QStringLiteral(
+                "waiting for a USB or ACM serial adapter; each is added as it is plugged in\n"));
+    }
 
     void message(const QString& text) override { printErr(text); }
-    void close() override { print(totalsLine(station_) + QLatin1Char('\n')); }
+    void close() override {
+        print(packParts(totalsParts(totalsFacts(station_, header_.wrongAccessCode)), 0).join(QString()) +
+              QLatin1Char('\n'));
+        if (const QString lost = withoutFirmwareText(allFacts()); !lost.isEmpty())
+            printErr(QStringLiteral("rqv5flash: ") + lost + QLatin1Char('\n'));
+    }
 
 private:
-    void stateChanged(const StationSlot& slot) override {
+    void slotAdded(int index) override { print(cableHeaderText(index) + QLatin1Char('\n')); }
+    void stateChanged(int index) override {
         // The update's start and its outcome have lines of their own.
-        if (slot.state != SlotState::Updating && !updateEnded(slot.state))
-            print(QStringLiteral("%1: %2\n").arg(slot.name, stateWithDetail(slot)));
+        if (const SlotState state = station_.slotList().at(index).state;
+            state != SlotState::Updating && !updateEnded(state))
+            print(plainLine(facts(index)) + QLatin1Char('\n'));
     }
-    void updateStarted(const StationSlot& slot) override {
-        print(QStringLiteral("%1: updating the radio on %2\n%1: %3\n")
-                  .arg(slot.name, slot.device, updateStepName(UpdateStep::Identify)));
-    }
-    void stepChanged(const StationSlot& slot) override {
-        print(QStringLiteral("%1: %2\n").arg(slot.name, updateStepName(slot.step)));
-    }
-    void writeProgressed(const StationSlot& slot, int tenth) override {
-        print(QStringLiteral("%1: write %2 % (%3)\n")
-                  .arg(slot.name)
-                  .arg(tenth * 10)
-                  .arg(clockText(slot.elapsed.elapsed())));
-    }
-    void outcome(const StationSlot& slot) override {
-        print(QStringLiteral("%1: %2\n").arg(slot.name, lastOutcomeText(*slot.last)));
+    void updateStarted(int index) override { print(plainLine(facts(index)) + QLatin1Char('\n')); }
+    void stepChanged(int index) override { print(plainLine(facts(index)) + QLatin1Char('\n')); }
+    void writeProgressed(int index) override { print(plainLine(facts(index)) + QLatin1Char('\n')); }
+    void outcome(int index) override { print(plainLine(facts(index)) + QLatin1Char('\n')); }
+    void cableFlagged(int index) override {
+        const CableFacts cable = facts(index);
+        print(cable.name + QStringLiteral(": ") + cableStatus(cable).advice + QLatin1Char('\n'));
     }
 };
 
 } // namespace
-
-int writePercent(const StationSlot& slot) {
-    const int span = std::max(1, slot.lastRow - MemoryImage::FirstRow);
-    return 100 * std::clamp(slot.row - MemoryImage::FirstRow, 0, span) / span;
-}
-
-QString totalsLine(const Station& station) {
-    const StationTotals& totals = station.totals();
-    const QString yield = totals.passed + totals.failed == 0
-                              ? QStringLiteral("-")
-                              : QStringLiteral("%1 %").arg(qRound(100 * totals.yield()));
-    return QStringLiteral("passed %1  failed %2  yield %3  %4 radios/h  image CRC-32 %5")
-        .arg(totals.passed)
-        .arg(totals.failed)
-        .arg(yield)
-        .arg(totals.perHour(), 0, 'f', 1)
-        .arg(crcText(station.config().image.crc32));
-}
-
-QString lastOutcomeText(const RadioResult& result) {
-    QString text = QStringLiteral("%1 (%2 s)").arg(outcomeText(result)).arg(result.seconds, 0, 'f', 1);
-    if (const QString diagnosis = result.diagnosis(); !diagnosis.isEmpty())
-        text += QStringLiteral(": ") + diagnosis;
-    return text;
-}
 
 QString stateKey(SlotState state) {
     switch (state) {
@@ -176,29 +147,45 @@ QString stateKey(SlotState state) {
     return {};
 }
 
-QString stateWithDetail(const StationSlot& slot) {
-    const QString state = slotStateText(slot.state);
-    if (slot.detail.isEmpty())
-        return state;
-    // "no signal: check the cable..." already says its state.
-    if (slot.detail.startsWith(state))
-        return slot.detail;
-    return state + QStringLiteral(": ") + slot.detail;
-}
-
-std::unique_ptr<StationView> StationView::create(const Station& station, std::FILE* stream) {
+std::unique_ptr<StationView> StationView::create(const Station& station, std::FILE* stream,
+                                                 const StationHeader& header) {
     // Two lines at least: a cable and the totals.
     if (liveTerminal(stream, 2))
-        return std::make_unique<LiveStation>(station, stream);
-    return std::make_unique<PlainStation>(station, stream);
+        return std::make_unique<LiveStation>(station, stream, header);
+    return std::make_unique<PlainStation>(station, stream, header);
 }
 
-StationView::StationView(const Station& station, std::FILE* stream) : station_(station), stream_(stream) {
+StationView::StationView(const Station& station, std::FILE* stream, StationHeader header)
+    : station_(station), stream_(stream), header_(std::move(header)) {
     connect(&station, &Station::slotAdded, this, [this](int index) {
         seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
-        slotAdded(station_.slotList().at(index));
+        slotAdded(index);
     });
     connect(&station, &Station::slotChanged, this, &StationView::onSlotChanged);
+}
+
+QList<CableFacts> StationView::allFacts() const {
+    QList<CableFacts> cables;
+    for (int i = 0; i < station_.slotList().size(); ++i)
+        cables << facts(i);
+    return cables;
+}
+
+QString StationView::headerText() const {
+    return QStringLiteral("rqv5flash %1 station, image CRC-32 %2, log %3")
+        .arg(QStringLiteral(RQV5_VERSION))
+        .arg(station_.config().image.crc32, 8, 16, QLatin1Char('0'))
+        .arg(header_.logPath);
+}
+
+// The cable's short name and, once, where it is: its device as given or found.
+QString StationView::cableHeaderText(int index) const {
+    const StationSlot& slot = station_.slotList().at(index);
+    const QString where = slot.device.isEmpty() ? slot.socket : slot.device;
+    const QString name = cableShortName(slot.name);
+    if (name == where)
+        return QStringLiteral("cable %1").arg(where);
+    return QStringLiteral("cable %1: %2").arg(name, where);
 }
 
 void StationView::print(const QString& text) {
@@ -211,34 +198,40 @@ void StationView::onSlotChanged(int index) {
     const StationSlot& slot = station_.slotList().at(index);
     seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
     Seen& seen = seen_[index];
+    // The outcome first: the line of the ended update counts it.
+    const QList<int> flagged = watch_.observe(index, slot);
     if (seen.state != slot.state || seen.detail != slot.detail) {
         seen.state = slot.state;
         seen.detail = slot.detail;
-        stateChanged(slot);
+        stateChanged(index);
     }
+    if (slot.last && slot.passed + slot.failed != seen.updates) {
+        seen.updates = slot.passed + slot.failed;
+        outcome(index);
+    }
+    for (const int cable : flagged)
+        cableFlagged(cable);
     // The slot's clock is started again when an update begins.
     const qint64 started = slot.elapsed.isValid() ? slot.elapsed.msecsSinceReference() : -1;
-    if (slot.state == SlotState::Updating && started != seen.updateStarted) {
+    if (slot.state != SlotState::Updating)
+        return;
+    if (started != seen.updateStarted) {
         seen.updateStarted = started;
         seen.step = UpdateStep::Identify;
         seen.writeTenth = 0;
-        updateStarted(slot);
+        updateStarted(index);
     }
-    if (slot.state == SlotState::Updating && slot.step != seen.step) {
+    if (slot.step != seen.step) {
         seen.step = slot.step;
-        stepChanged(slot);
+        stepChanged(index);
     }
-    if (slot.state == SlotState::Updating && slot.step == UpdateStep::Write && slot.lastRow > 0) {
+    if (slot.step == UpdateStep::Write && slot.lastRow > 0) {
         // Piped, the write would otherwise be silent for most of a minute.
-        const int tenth = writePercent(slot) / 10;
+        const int tenth = facts(index).percent / 10;
         if (tenth > seen.writeTenth) {
             seen.writeTenth = tenth;
-            writeProgressed(slot, tenth);
+            writeProgressed(index);
         }
-    }
-    if (slot.passed + slot.failed != seen.updates && slot.last) {
-        seen.updates = slot.passed + slot.failed;
-        outcome(slot);
     }
 }
 
@@ -251,19 +244,30 @@ StationJsonEvents::StationJsonEvents(const Station& station) : station_(station)
 void StationJsonEvents::onSlotChanged(int index) {
     const StationSlot& slot = station_.slotList().at(index);
     seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    for (const int cable : watch_.observe(index, slot)) {
+        const StationSlot& flagged = station_.slotList().at(cable);
+        printOut(QString::fromUtf8(recordLine({
+            {QStringLiteral("schema"), 1},
+            {QStringLiteral("event"), QStringLiteral("cable_flagged")},
+            {QStringLiteral("time"), now},
+            {QStringLiteral("slot"), flagged.name},
+            {QStringLiteral("device"), flagged.device.isEmpty() ? QJsonValue() : QJsonValue(flagged.device)},
+            {QStringLiteral("failures_in_a_row"), watch_.failuresInARow(cable)},
+        })));
+    }
     if (seen_[index].first == slot.state && seen_[index].second == slot.detail)
         return;
     seen_[index] = {slot.state, slot.detail};
-    QJsonObject event{
+    printOut(QString::fromUtf8(recordLine({
         {QStringLiteral("schema"), 1},
         {QStringLiteral("event"), QStringLiteral("state")},
-        {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("time"), now},
         {QStringLiteral("slot"), slot.name},
         {QStringLiteral("device"), slot.device.isEmpty() ? QJsonValue() : QJsonValue(slot.device)},
         {QStringLiteral("state"), stateKey(slot.state)},
         {QStringLiteral("detail"), slot.detail},
-    };
-    printOut(QString::fromUtf8(recordLine(event)));
+    })));
 }
 
 } // namespace rqv5::cli

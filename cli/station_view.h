@@ -1,8 +1,8 @@
 #pragma once
 
 #include "station/station.h"
+#include "station_lines.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -10,6 +10,12 @@
 #include <memory>
 
 namespace rqv5::cli {
+
+// What the station shows at its start, above its cables.
+struct StationHeader {
+    QString logPath;
+    bool wrongAccessCode = false;
+};
 
 // What the user watches while the station runs: a live block on a terminal
 // (a line per cable and the totals), plain lines otherwise (see LiveStation
@@ -19,13 +25,15 @@ class StationView : public QObject {
 public:
     // `stream` is standard output, or standard error when standard output
     // carries JSON. Live lines when it is a terminal.
-    static std::unique_ptr<StationView> create(const Station& station, std::FILE* stream);
+    static std::unique_ptr<StationView> create(const Station& station, std::FILE* stream,
+                                               const StationHeader& header);
     ~StationView() override = default;
 
     // A message for standard error, ending in a newline, printed where the user
     // can read it: above the live block, which is drawn again below it.
     virtual void message(const QString& text) = 0;
-    // The station has stopped: its last state and the totals stay on screen.
+    // The station has stopped: its last state and the totals stay on screen,
+    // and the radios an abandoned update left without firmware are named.
     virtual void close() = 0;
 
 protected:
@@ -39,26 +47,35 @@ protected:
         int updates = 0; // outcomes shown
     };
 
-    StationView(const Station& station, std::FILE* stream);
-    virtual void slotAdded(const StationSlot&) {}
-    virtual void stateChanged(const StationSlot& slot) = 0;
-    virtual void updateStarted(const StationSlot& slot) = 0;
-    virtual void stepChanged(const StationSlot& slot) = 0;
-    virtual void writeProgressed(const StationSlot& slot, int tenth) = 0;
-    virtual void outcome(const StationSlot& slot) = 0;
+    StationView(const Station& station, std::FILE* stream, StationHeader header);
+    virtual void slotAdded(int index) = 0;
+    virtual void stateChanged(int index) = 0;
+    virtual void updateStarted(int index) = 0;
+    virtual void stepChanged(int index) = 0;
+    virtual void writeProgressed(int index) = 0;
+    virtual void outcome(int index) = 0;
+    virtual void cableFlagged(int index) = 0;
     void print(const QString& text);
+    CableFacts facts(int index) const { return cableFacts(station_, index, watch_); }
+    QList<CableFacts> allFacts() const;
+    // "rqv5flash 1.2.0 station, image CRC-32 1a2b3c4d, log /path/updates.jsonl".
+    QString headerText() const;
+    QString cableHeaderText(int index) const;
 
     const Station& station_;
     std::FILE* stream_;
+    const StationHeader header_;
 
 private:
     void onSlotChanged(int index);
 
     QList<Seen> seen_;
+    CableWatch watch_;
 };
 
 // Every state change of every cable as a JSON object on standard output, one
-// a line, with the log's records as they are written in between.
+// a line, with the log's records as they are written in between, and a cable
+// to check as it is found.
 class StationJsonEvents : public QObject {
     Q_OBJECT
 public:
@@ -69,17 +86,10 @@ private:
 
     const Station& station_;
     QList<std::pair<std::optional<SlotState>, QString>> seen_;
+    CableWatch watch_;
 };
 
-// The share of the write done: 0..100.
-int writePercent(const StationSlot& slot);
-// "passed 3  failed 1  yield 75 %  12.4 radios/h  image CRC-32 1a2b3c4d".
-QString totalsLine(const Station& station);
-// The outcome of a slot's last update, with its time and, when it failed, its diagnosis.
-QString lastOutcomeText(const RadioResult& result);
 // A state as the JSON events name it: "no_signal", "waiting", ...
 QString stateKey(SlotState state);
-// The cable's state with its detail, said once: "no signal: check the cable and the adapter".
-QString stateWithDetail(const StationSlot& slot);
 
 } // namespace rqv5::cli

@@ -26,8 +26,12 @@ QString ProbeResult::diagnosis() const {
         return {};
     case Kind::Region:
         return QStringLiteral("the radio is for another region: it answered RE");
-    case Kind::Other:
-        return QStringLiteral("the radio answered %1").arg(QString::fromLatin1(received.toHex(' ')));
+    case Kind::Other: {
+        // The echo is the station's own identify coming back: only what follows it was answered.
+        const QByteArray& echo = Link::IdentifyCommand;
+        const QByteArray answer = received.startsWith(echo) ? received.mid(echo.size()) : received;
+        return QStringLiteral("the radio answered %1").arg(QString::fromLatin1(answer.toHex(' ')));
+    }
     case Kind::PortLost:
         return QStringLiteral("the port failed: ") + portError;
     }

@@ -20,7 +20,7 @@ namespace rqv5::test {
 
 // The screen of a terminal `columns` wide with unlimited scroll-back: text,
 // carriage return, line feed, wrap at the right margin (only when the next
-// character comes, as terminals do), cursor up (ESC [ n A), erase line
+// character comes, as terminals do), UTF-8 characters a cell each, cursor up (ESC [ n A), erase line
 // (ESC [ 2 K) and erase to the end of the screen (ESC [ J).
 class TerminalScreen {
 public:
@@ -49,10 +49,28 @@ private:
             column_ = 0;
         else if (c == '\n')
             lineFeed();
+        else if (static_cast<unsigned char>(c) >= 0x80)
+            utf8(c);
         else if (static_cast<unsigned char>(c) >= 0x20)
-            print(c);
+            print(QLatin1Char(c));
     }
-    void print(char c) {
+    // A character of several bytes takes one cell, once its last byte came.
+    void utf8(char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0xc0)
+            pending_ = QByteArray(1, c);
+        else if (!pending_.isEmpty())
+            pending_ += c;
+        const auto lead = pending_.isEmpty() ? 0 : static_cast<unsigned char>(pending_[0]);
+        const int length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+        if (!pending_.isEmpty() && pending_.size() == length) {
+            const QString text = QString::fromUtf8(pending_);
+            pending_.clear();
+            for (const QChar ch : text)
+                print(ch);
+        }
+    }
+    void print(QChar c) {
         if (column_ >= columns_) {
             lineFeed();
             column_ = 0;
@@ -60,7 +78,7 @@ private:
         QString& row = rows_[row_];
         if (row.size() <= column_)
             row = row.leftJustified(column_, QLatin1Char(' '));
-        row.replace(column_, 1, QLatin1Char(c));
+        row.replace(column_, 1, c);
         ++column_;
     }
     void lineFeed() {
@@ -90,6 +108,7 @@ private:
     int row_ = 0;
     int column_ = 0;
     QByteArray escape_;
+    QByteArray pending_; // the bytes of a character not yet whole
 };
 
 // The program with its standard output (and, when `errorsToo`, its standard
@@ -130,9 +149,16 @@ public:
         size.ws_col = static_cast<unsigned short>(columns);
         return ::ioctl(master_, TIOCSWINSZ, &size) == 0;
     }
-    bool start(const QStringList& arguments) {
-        startProgram(process, arguments);
+    bool start(const QStringList& arguments, const QProcessEnvironment& env = terminalEnvironment()) {
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(RQV5_PROGRAM), arguments);
         return process.waitForStarted();
+    }
+    // The screen as the output so far left it.
+    QStringList screen(int columns) const {
+        TerminalScreen screen(columns);
+        screen.feed(output);
+        return screen.rows();
     }
     // Reads what the program writes until `seen` holds for all of it so far,
     // the program ends or `ms` pass.

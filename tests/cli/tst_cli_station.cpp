@@ -43,15 +43,17 @@ QList<QJsonObject> jsonLines(const QByteArray& text, QStringList* invalid = null
     return objects;
 }
 
-// The attempts' records of the log, each without its number in the run (the
-// station's events show the record as it was made, the log numbers it as it
-// writes it); the runs' own records are left out.
-QList<QJsonObject> readLog(const QString& path, QStringList* invalid = nullptr) {
+// The attempts' records of the log (starts and ends), each without its number
+// in the run (the station's events show the record as it was made, the log
+// numbers it as it writes it); `event` ("refused", "run_start", ...) reads
+// those records instead.
+QList<QJsonObject> readLog(const QString& path, QStringList* invalid = nullptr, const QString& event = {}) {
     QFile file(path);
     QList<QJsonObject> records;
     for (QJsonObject record :
          file.open(QIODevice::ReadOnly) ? jsonLines(file.readAll(), invalid) : QList<QJsonObject>()) {
-        if (record.value("event").toString().startsWith("run_"))
+        const QString kind = record.value("event").toString();
+        if (event.isEmpty() ? kind != "start" && kind != "end" : kind != event)
             continue;
         record.remove("seq");
         records.append(record);
@@ -280,6 +282,44 @@ private slots:
         QCOMPARE(logMismatch(logPath), QString());
     }
 
+    // Three failures in a row on a cable while another cable completes a
+    // radio: the cable is flagged once, as an event. Every line of --json
+    // carries its schema.
+    void failingCableIsFlagged() {
+        QTemporaryDir dir;
+        const auto good = cable();
+        const auto bad = cable();
+        QVERIFY(good->started() && bad->started());
+        StationProgram station(dir.filePath("updates.jsonl"));
+        QVERIFY(station.start({good->device(), bad->device()}));
+        QVERIFY(station.waitForState(bad->device(), "waiting"));
+        for (int failure = 1; failure <= 4; ++failure) {
+            QVERIFY(bad->putOn({"--ng", "pg:10"}).endsWith("on"));
+            QVERIFY(station.waitForCount("end", bad->device(), failure));
+            if (failure == 1) {
+                QVERIFY(good->putOn().endsWith("on"));
+                QVERIFY(station.waitForCount("end", good->device(), 1));
+            }
+            QVERIFY(bad->takeOff().endsWith("off"));
+            // The outcome's events come before the cable's next state.
+            QVERIFY(station.waitForState(bad->device(), "waiting"));
+            QCOMPARE(station.count("cable_flagged"), failure >= 3 ? 1 : 0);
+        }
+        QCOMPARE(station.interrupt(), 0);
+        const QJsonObject flagged = station.all("cable_flagged").first();
+        QCOMPARE(flagged.value("slot").toString(), bad->device());
+        QCOMPARE(flagged.value("failures_in_a_row").toInt(), 3);
+        QVERIFY(station.invalid.isEmpty());
+        QVERIFY(station.count("state") >= 4);
+        // The station's own events are schema 1; the log's records it repeats, schema 2.
+        for (const QJsonObject& event : station.events) {
+            const bool record = event.contains("run") || event.value("event").toString() == "start" ||
+                                event.value("event").toString() == "end";
+            QVERIFY2(event.value("schema").toInt() == (record ? 2 : 1),
+                     QJsonDocument(event).toJson().constData());
+        }
+    }
+
     // Cables with nothing to update are shown as they are and never updated.
     void cablesNotUpdated() {
         QTemporaryDir dir;
@@ -298,6 +338,11 @@ private slots:
         QCOMPARE(station.interrupt(), 0);
         QCOMPARE(station.count("start"), 0);
         QCOMPARE(readLog(dir.filePath("updates.jsonl")).size(), 0);
+        // The radio not updated is on record once, with what it answered.
+        const QList<QJsonObject> refused = readLog(dir.filePath("updates.jsonl"), nullptr, "refused");
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused[0].value("slot").toString(), region->device());
+        QCOMPARE(refused[0].value("outcome_code").toString(), QStringLiteral("region_error"));
         QCOMPARE(region->stop().value("connect"), QByteArray("0"));
     }
 
@@ -613,9 +658,12 @@ private slots:
                        QStringList{radio.device()});
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains("rqv5flash: cannot open the log " + log.toUtf8()), run.err.constData());
-        if (json)
-            QVERIFY(QJsonDocument::fromJson(run.out).object().value("error").toString().startsWith(
-                "cannot open the log"));
+        if (json) { // one line, with its schema, as every line of --json
+            QCOMPARE(run.out.count('\n'), 1);
+            const QJsonObject error = QJsonDocument::fromJson(run.out).object();
+            QVERIFY(error.value("error").toString().startsWith("cannot open the log"));
+            QCOMPARE(error.value("schema").toInt(), 1);
+        }
         QCOMPARE(radio.stop().value("bytes_received"), QByteArray("0"));
     }
 };

@@ -6,6 +6,9 @@
 #include "pty_simulator.h"
 #include "terminal.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -58,6 +61,47 @@ private:
 };
 
 const QStringList Paced{"--baud", "57600", "--frame-us", "1000"};
+
+// Cables as udev names them by id, each a link to a simulated cable.
+class ByIdCables {
+public:
+    explicit ByIdCables(const QStringList& serials, const QStringList& options = {}) {
+        for (const QString& serial : serials) {
+            sims.push_back(std::make_unique<PtySimulator>(options + QStringList{"--cable-only"}));
+            const QString link =
+                dir.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_%1-if00-port0").arg(serial));
+            if (sims.back()->started() && QFile::link(sims.back()->device(), link))
+                links << link;
+        }
+    }
+    bool ok() const { return links.size() == int(sims.size()); }
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<PtySimulator>> sims;
+    QStringList links;
+};
+
+// End records in the station's log so far.
+int logEnds(const QString& path) {
+    QFile log(path);
+    return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("\"event\":\"end\"")) : 0;
+}
+
+// The rows of `rows` from the one that starts with `start` to the next cable's,
+// as one text: a cable's line and the advice wrapped below it.
+QString cableText(const QStringList& rows, const QString& start) {
+    QString text;
+    for (int i = rows.size() - 1; i >= 0; --i)
+        if (rows[i].startsWith(start)) {
+            text = rows[i];
+            for (int j = i + 1; j < rows.size() && rows[j].startsWith("    "); ++j)
+                text += ' ' + rows[j];
+            break;
+        }
+    return text.simplified();
+}
+
+const QRegularExpression ColourCode(QStringLiteral("\x1b\\[[0-9;]*m"));
 
 } // namespace
 
@@ -136,8 +180,12 @@ private slots:
         const QString all = rows.join('\n');
         const QStringList live = liveRows(rows);
         QCOMPARE(live.size(), 2);
-        QVERIFY2(live[0].startsWith(radio.device() + "  Interrupted."), qPrintable(all));
-        QVERIFY2(live[1].startsWith(locked.device() + "  Error"), qPrintable(all));
+        // The names are padded to the longest: /dev/pts/9 beside /dev/pts/11.
+        const QRegularExpression interrupted("^" + QRegularExpression::escape(radio.device()) +
+                                             " +Interrupted\\..*");
+        const QRegularExpression error("^" + QRegularExpression::escape(locked.device()) + " +Error .*");
+        QVERIFY2(interrupted.match(live[0]).hasMatch(), qPrintable(all));
+        QVERIFY2(error.match(live[1]).hasMatch(), qPrintable(all));
         const int firstLive = rowOf(rows, live[0]);
         for (const QString& message : {QStringLiteral("--access-code is not the access code"),
                                        locked.device() + ": cannot be opened (",
@@ -190,24 +238,157 @@ private slots:
         QVERIFY(radio.started());
         QTemporaryDir dir;
         TerminalRun terminal(24, 50, true);
-        QVERIFY(terminal.start({"station", "--log", dir.filePath("updates.jsonl"), "--rearm-after", "0.6",
-                                radio.device()}));
+        QVERIFY(terminal.start(
+            {"station", "--log", dir.filePath("updates.jsonl"), "--rearm-after", "0.6", radio.device()}));
         QVERIFY(terminal.readUntil([](const QByteArray& out) { return out.contains("passed 1"); }));
         ::kill(pid_t(terminal.process.processId()), SIGINT);
         QCOMPARE(terminal.finish(), 0);
-        QVERIFY(terminal.output.count("\x1b[2A") >= 2); // two lines, redrawn in place
+        QVERIFY(terminal.output.count("A\r\x1b[2K") >= 2); // redrawn in place
 
         TerminalScreen screen(50);
         screen.feed(terminal.output);
         QStringList rows = screen.rows();
         rows.removeAll(QString());
         const QString all = rows.join('\n');
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0], QStringLiteral("rqv5flash: stopping"));
-        QVERIFY2(rows[1].startsWith(radio.device() + "  " + radio.device() + "  updated"), qPrintable(all));
-        QCOMPARE(rows[1].size(), 50); // the last outcome was cut
-        QVERIFY2(rows[2].startsWith("passed 1  failed 0  yield 100 %"), qPrintable(all));
-        QVERIFY(rows[2].size() <= 50);
+        const QString name = radio.device().section('/', -2); // "pts/4"
+        QVERIFY2(rows[0].startsWith("rqv5flash "), qPrintable(all));
+        const int cable = rowOf(rows, "cable ");
+        QCOMPARE(rows[cable], "cable " + name + ": " + radio.device()); // the device, once
+        QCOMPARE(rows[cable + 1], QStringLiteral("rqv5flash: stopping"));
+        QVERIFY2(rows[cable + 2].startsWith(name.leftJustified(8) + "  completed"), qPrintable(all));
+        QVERIFY2(rows[cable + 3].startsWith("passed 1  failed 0  yield 100 %"), qPrintable(all));
+        for (const QString& row : rows)
+            QVERIFY2(row.size() <= 50, qPrintable(all));
+        QCOMPARE(all.count(radio.device()), 1);
+    }
+
+    // Cables given by their long by-id links: each line keeps its state, and
+    // while a radio is written its percent and time, the name's middle giving
+    // way; a failed radio says so, in red, with what to do; NO_COLOR (any
+    // value but empty) leaves the colour out.
+    void stationLinesKeepTheirState_data() {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("noColour");
+        QTest::newRow("50 columns") << 50 << QString();
+        QTest::newRow("100 columns") << 100 << QString();
+        QTest::newRow("100 columns, NO_COLOR=1") << 100 << "1";
+    }
+
+    void stationLinesKeepTheirState() {
+        QFETCH(int, columns);
+        QFETCH(QString, noColour);
+        ByIdCables cables({"A10K3ZQ1", "B20X9YQ2"}, {"--baud", "230400"});
+        QVERIFY(cables.ok());
+        const QString log = cables.dir.filePath("updates.jsonl");
+        TerminalRun terminal(24, columns, true);
+        QProcessEnvironment env = terminalEnvironment();
+        env.remove("NO_COLOR");
+        if (!noColour.isEmpty())
+            env.insert("NO_COLOR", noColour);
+        QVERIFY(terminal.start(
+            {"station", "--log", log, "--rearm-after", "0.6", cables.links[0], cables.links[1]}, env));
+        QVERIFY(
+            terminal.readUntil([&](const QByteArray& out) { return out.contains("waiting for a radio"); }));
+        QVERIFY(cables.sims[0]->putOn().endsWith("on"));
+        QVERIFY(cables.sims[1]->putOn({"--ng", "pg:10"}).endsWith("on"));
+        // The write under way: a snapshot of the screen.
+        const QRegularExpression writing(QStringLiteral("updating +write +[0-9]+%  [0-9]{2}:[0-9]{2}"));
+        QStringList during;
+        QVERIFY2(terminal.readUntil([&](const QByteArray&) {
+            during = terminal.screen(columns);
+            return logEnds(log) >= 1 &&
+                   during.indexOf(QRegularExpression("FTDI_.*ZQ1 +" + writing.pattern() + ".*")) >= 0;
+        }),
+                 qPrintable(during.join('\n')));
+        QVERIFY(terminal.readUntil([&](const QByteArray&) { return logEnds(log) >= 2; }));
+        ::kill(pid_t(terminal.process.processId()), SIGINT);
+        QCOMPARE(terminal.finish(), 0);
+
+        const QStringList rows = terminal.screen(columns);
+        const QString all = rows.join('\n');
+        for (const QString& row : rows + during)
+            QVERIFY2(row.size() <= columns, qPrintable(all));
+        QVERIFY2(rows.indexOf(QRegularExpression("^FTDI_.*ZQ1 +completed .*")) >= 0, qPrintable(all));
+        const int failed = rows.indexOf(QRegularExpression("^FTDI_.*YQ2 +failed .*"));
+        QVERIFY2(failed >= 0, qPrintable(all));
+        QString advice = rows[failed];
+        for (int j = failed + 1; j < rows.size() && rows[j].startsWith("    "); ++j)
+            advice += ' ' + rows[j];
+        QVERIFY2(advice.simplified().contains(
+                     "the radio refused to store its firmware (10 tries): the radio has no "
+                     "working firmware; take it off and put it back to try again"),
+                 qPrintable(all));
+        // The full path, said once above the lines.
+        for (const QString& link : cables.links)
+            QCOMPARE(terminal.output.count(link.toUtf8()), 1);
+        const bool coloured = terminal.output.contains("\x1b[1;31mfailed");
+        QCOMPARE(coloured, noColour.isEmpty());
+        QCOMPARE(QString::fromUtf8(terminal.output).contains(ColourCode), noColour.isEmpty());
+    }
+
+    // A second Ctrl-C abandons the updates in progress: the radios they leave
+    // without firmware are named, with what to do.
+    void abandonNamesTheRadiosLeftWithoutFirmware() {
+        ByIdCables cables({"A10K3ZQ1", "B20X9YQ2"}, Paced);
+        QVERIFY(cables.ok());
+        TerminalRun terminal(24, 100, true);
+        QVERIFY(terminal.start(
+            {"station", "--log", cables.dir.filePath("updates.jsonl"), cables.links[0], cables.links[1]}));
+        QVERIFY(
+            terminal.readUntil([&](const QByteArray& out) { return out.count("waiting for a radio") >= 2; }));
+        for (const auto& sim : cables.sims)
+            QVERIFY(sim->putOn().endsWith("on"));
+        QVERIFY(terminal.readUntil([&](const QByteArray&) {
+            return terminal.screen(100).filter(QRegularExpression("updating +write")).size() == 2;
+        }));
+        ::kill(pid_t(terminal.process.processId()), SIGINT);
+        QVERIFY(terminal.readUntil([](const QByteArray& out) { return out.contains("Ctrl-C again"); }));
+        ::kill(pid_t(terminal.process.processId()), SIGINT);
+        QCOMPARE(terminal.finish(), 130);
+        const QString all = terminal.screen(100).join(' ').simplified();
+        QVERIFY2(all.contains("rqv5flash: left without working firmware: FTDI_FT232R_USB_UART_A10K3ZQ1, "
+                              "FTDI_FT232R_USB_UART_B20X9YQ2 — put each back on to update it"),
+                 qPrintable(all));
+    }
+
+    // A cable whose radios fail three times in a row while another cable
+    // completes one is flagged on its line.
+    void failingCableIsFlagged() {
+        ByIdCables cables({"A10K3ZQ1", "B20X9YQ2"});
+        QVERIFY(cables.ok());
+        const QString log = cables.dir.filePath("updates.jsonl");
+        TerminalRun terminal(24, 100, true);
+        QVERIFY(terminal.start(
+            {"station", "--log", log, "--rearm-after", "0.6", cables.links[0], cables.links[1]}));
+        QVERIFY(
+            terminal.readUntil([&](const QByteArray& out) { return out.count("waiting for a radio") >= 2; }));
+        PtySimulator& bad = *cables.sims[1];
+        for (int failure = 1; failure <= 3; ++failure) {
+            QVERIFY(bad.putOn({"--ng", "pg:10"}).endsWith("on"));
+            QVERIFY(terminal.readUntil(
+                [&](const QByteArray&) { return logEnds(log) >= failure + (failure > 1); }));
+            if (failure == 1) { // the other cable completes a radio
+                QVERIFY(cables.sims[0]->putOn().endsWith("on"));
+                QVERIFY(terminal.readUntil([&](const QByteArray&) { return logEnds(log) >= 2; }));
+            }
+            QVERIFY(bad.takeOff().endsWith("off"));
+            QVERIFY(terminal.readUntil([&](const QByteArray&) {
+                return terminal.screen(100).indexOf(
+                           QRegularExpression("FTDI_.*YQ2 +waiting for a radio.*")) >= 0;
+            }));
+            QVERIFY(failure == 3 || !terminal.output.contains("check this cable"));
+        }
+        QVERIFY(bad.putOn({"--ng", "pg:10"}).endsWith("on")); // left on: its line keeps the flag
+        QVERIFY(terminal.readUntil([&](const QByteArray&) { return logEnds(log) >= 5; }));
+        ::kill(pid_t(terminal.process.processId()), SIGINT);
+        QCOMPARE(terminal.finish(), 0);
+        const QStringList rows = terminal.screen(100);
+        const QString all = rows.join('\n');
+        QVERIFY2(cableText(rows, "FTDI_FT232R_USB_UART_B20X9YQ2")
+                     .contains("check this cable: 4 failed in a row while other cables completed"),
+                 qPrintable(all));
+        QVERIFY2(!cableText(rows, "FTDI_FT232R_USB_UART_A10K3ZQ1").contains("check this cable"),
+                 qPrintable(all));
     }
 };
 

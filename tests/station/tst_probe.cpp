@@ -47,6 +47,8 @@ private slots:
         QTest::newRow("RE") << QByteArray::fromHex("515a7e52512d56350d0d0a52450d0a")
                             << "the radio is for another region: it answered RE";
         QTest::newRow("other") << QByteArray::fromHex("515aff") << "the radio answered 51 5a ff";
+        QTest::newRow("other, behind the echo") << QByteArray::fromHex("515a7e52512d56350d0d0a4e470d0a")
+                                                << "the radio answered 0d 0a 4e 47 0d 0a";
     }
 
     void diagnosis() {

@@ -219,11 +219,11 @@ private slots:
                                 << "region_error"
                                 << "other_region"
                                 << "0d 0a 52 45 0d 0a";
-        QTest::newRow("another answer") << QByteArray("NG") << int(SlotState::Refused)
-                                        << "the radio answered 51 5a 7e 52 51 2d 56 35 0d 0d 0a 4e 47 0d 0a"
-                                        << "identify_failed"
-                                        << "answered"
-                                        << "0d 0a 4e 47 0d 0a";
+        QTest::newRow("another answer")
+            << QByteArray("NG") << int(SlotState::Refused) << "the radio answered 0d 0a 4e 47 0d 0a"
+            << "identify_failed"
+            << "answered"
+            << "0d 0a 4e 47 0d 0a";
     }
 
     void radiosNotUpdated() {

@@ -1,0 +1,292 @@
+#include "station_lines.h"
+
+#include "cli_output.h"
+#include "link/link.h"
+#include "live_lines.h"
+#include "station/advice.h"
+#include "update_progress.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace rqv5::cli {
+
+namespace {
+
+constexpr int WordWidth = 11; // "interrupted"
+constexpr int StepWidth = 8;  // "identify"
+constexpr int MinNameWidth = 8;
+
+QString secondsText(double seconds) {
+    return QStringLiteral("%1 s").arg(seconds, 0, 'f', 1);
+}
+
+// A radio's update has ended and it is still on.
+CableStatus outcomeStatus(const CableFacts& facts) {
+    const QString time = facts.last ? secondsText(facts.last->seconds) : QString();
+    if (facts.state == SlotState::Completed)
+        return {QStringLiteral("completed"), Tone::Good, time, false, QStringLiteral("take it off")};
+    const QString word =
+        facts.state == SlotState::Interrupted ? QStringLiteral("interrupted") : QStringLiteral("failed");
+    if (!facts.last)
+        return {word, Tone::Bad, time, false, {}};
+    const Advice advice = adviceFor(failureFacts(*facts.last, std::max(1, facts.failuresInARow)));
+    return {word, Tone::Bad, time, false, advice.text()};
+}
+
+QString updatingProgress(const CableFacts& facts) {
+    QString progress = updateStepName(facts.step).leftJustified(StepWidth);
+    if (facts.step == UpdateStep::Write)
+        progress += QStringLiteral("  %1%").arg(facts.percent, 3);
+    return progress + QStringLiteral("  ") + clockText(facts.elapsedMs);
+}
+
+CableStatus statusOf(const CableFacts& facts) {
+    switch (facts.state) {
+    case SlotState::Unplugged:
+        return {QStringLiteral("unplugged"),
+                Tone::Plain,
+                {},
+                false,
+                QStringLiteral("the adapter is not there: plug it in")};
+    case SlotState::NoSignal:
+        return {QStringLiteral("no signal"),
+                Tone::Bad,
+                {},
+                false,
+                QStringLiteral("not even the cable's echo comes back: check the cable and the adapter")};
+    case SlotState::Waiting:
+        if (!facts.noNewRadio.isEmpty())
+            return {facts.noNewRadio + QStringLiteral(": no new radio"), Tone::Plain, {}, false, {}};
+        return {QStringLiteral("waiting for a radio"), Tone::Plain, {}, false, {}};
+    case SlotState::Updating:
+        return {QStringLiteral("updating"),
+                Tone::Plain,
+                updatingProgress(facts),
+                facts.step == UpdateStep::Write,
+                {}};
+    case SlotState::Completed:
+    case SlotState::Failed:
+    case SlotState::Interrupted:
+        return outcomeStatus(facts);
+    case SlotState::RegionError:
+        return {QStringLiteral("wrong region"),
+                Tone::Bad,
+                {},
+                false,
+                QStringLiteral("the radio is for another region and is not updated: take it off")};
+    case SlotState::Refused:
+        return {QStringLiteral("not updated"),
+                Tone::Bad,
+                {},
+                false,
+                QStringLiteral("it answered what no RQ-V5 answers: take it off")};
+    }
+    return {};
+}
+
+} // namespace
+
+CableStatus cableStatus(const CableFacts& facts) {
+    CableStatus status = statusOf(facts);
+    if (facts.suspect)
+        status.advice = QStringLiteral("check this cable: %1 failed in a row while other cables completed")
+                            .arg(facts.failuresInARow) +
+                        (status.advice.isEmpty() ? QString() : QStringLiteral("; ") + status.advice);
+    return status;
+}
+
+QString cableShortName(const QString& name) {
+    static const QRegularExpression socket(QStringLiteral("^.+ \\((.+)\\)$"));
+    if (const auto match = socket.match(name); match.hasMatch())
+        return match.captured(1);
+    if (!name.contains(QLatin1Char('/')) || name.endsWith(QLatin1Char('/')))
+        return name;
+    QString last = name.section(QLatin1Char('/'), -1);
+    // A number alone ("/dev/pts/4") says little without its directory.
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    if (number.match(last).hasMatch())
+        return name.section(QLatin1Char('/'), -2);
+    // udev's by-id names all begin "usb-" and end in the interface and port;
+    // what tells two adapters apart is the maker, the model and the serial.
+    static const QRegularExpression byId(QStringLiteral("^usb-(.+?)(-if\\d+)?(-port\\d+)?$"));
+    if (const auto match = byId.match(last); match.hasMatch())
+        return match.captured(1);
+    return last;
+}
+
+QString elideMiddle(const QString& text, int width) {
+    if (text.size() <= width)
+        return text;
+    if (width <= 1)
+        return text.left(std::max(0, width));
+    // The end tells more: a serial number, the last number of a socket.
+    const int tail = 2 * (width - 1) / 3;
+    return text.left(width - 1 - tail) + QChar(0x2026) + text.right(tail);
+}
+
+QString painted(const QString& text, Tone tone, bool colour) {
+    if (!colour || tone == Tone::Plain)
+        return text;
+    const QString code = tone == Tone::Good ? QStringLiteral("\x1b[32m") : QStringLiteral("\x1b[1;31m");
+    return code + text + QStringLiteral("\x1b[0m");
+}
+
+bool colourWanted(std::FILE* stream) {
+    const char* noColour = std::getenv("NO_COLOR");
+    return ::isatty(::fileno(stream)) == 1 && (noColour == nullptr || *noColour == '\0');
+}
+
+LineLayout layoutFor(const QList<CableFacts>& cables, int columns, bool colour) {
+    LineLayout layout;
+    layout.columns = columns > 0 ? columns : 0;
+    layout.colour = colour;
+    int longestName = MinNameWidth;
+    // Room for the longest state, "updating  identify  100%  00:00", kept
+    // whatever the cables do now, so that the names do not move.
+    const int longestRest = WordWidth + 2 + StepWidth + 2 + 4 + 2 + 5;
+    bool writing = false;
+    for (const CableFacts& cable : cables) {
+        longestName = std::max<int>(longestName, int(cable.name.size()));
+        writing = writing || cableStatus(cable).writing;
+    }
+    if (columns <= 0) {
+        layout.nameWidth = longestName;
+        return layout;
+    }
+    // The bar only when every name and state fits beside it.
+    constexpr int BarWidth = 20;
+    if (writing && longestName + 2 + longestRest + 3 + BarWidth <= columns)
+        layout.barWidth = BarWidth;
+    layout.nameWidth = std::clamp(columns - 2 - longestRest - (layout.barWidth ? layout.barWidth + 3 : 0),
+                                  std::min(MinNameWidth, longestName), longestName);
+    return layout;
+}
+
+QStringList cableRows(const CableFacts& facts, const LineLayout& layout) {
+    const CableStatus status = cableStatus(facts);
+    QString progress = status.progress;
+    if (status.writing && layout.barWidth > 0)
+        progress += QStringLiteral("  [%1]").arg(progressBar(facts.percent, layout.barWidth));
+    const QString name = elideMiddle(facts.name, layout.nameWidth).leftJustified(layout.nameWidth);
+    const QString word = status.word.leftJustified(WordWidth);
+    QString row = name + QStringLiteral("  ") + painted(word, status.tone, layout.colour);
+    qsizetype visible = name.size() + 2 + word.size();
+    if (!progress.isEmpty()) {
+        row += QStringLiteral("  ") + progress;
+        visible += 2 + progress.size();
+    }
+    if (status.advice.isEmpty())
+        return {row};
+    if (layout.columns == 0 || visible + 2 + status.advice.size() <= layout.columns)
+        return {row + QStringLiteral("  ") + status.advice};
+    return QStringList{row} + wrapText(QStringLiteral("    ") + status.advice, layout.columns).split('\n');
+}
+
+QString plainLine(const CableFacts& facts) {
+    const CableStatus status = cableStatus(facts);
+    QString text = facts.name + QStringLiteral(": ") + status.word;
+    if (!status.progress.isEmpty())
+        text += QStringLiteral(" (") + status.progress.simplified() + QLatin1Char(')');
+    if (!status.advice.isEmpty())
+        text += QStringLiteral(": ") + status.advice;
+    return text;
+}
+
+QStringList totalsParts(const TotalsFacts& facts) {
+    const StationTotals& totals = facts.totals;
+    QStringList parts{QStringLiteral("passed %1").arg(totals.passed),
+                      QStringLiteral("failed %1").arg(totals.failed),
+                      QStringLiteral("yield %1")
+                          .arg(totals.passed + totals.failed == 0
+                                   ? QStringLiteral("-")
+                                   : QStringLiteral("%1 %").arg(qRound(100 * totals.yield())))};
+    if (!facts.noNewRadio.isEmpty())
+        parts << facts.noNewRadio + QStringLiteral(": no new radio");
+    if (facts.wrongAccessCode)
+        parts << QStringLiteral("wrong access code: boot block left as it is");
+    else
+        parts << (facts.bootBlock ? QStringLiteral("boot block written")
+                                  : QStringLiteral("boot block left as it is"));
+    const auto perHour = totals.perHourShown();
+    parts << (perHour ? QStringLiteral("%1 radios/h").arg(*perHour, 0, 'f', 1)
+                      : QStringLiteral("— radios/h"));
+    parts << QStringLiteral("image CRC-32 %1").arg(facts.crc32, 8, 16, QLatin1Char('0'));
+    return parts;
+}
+
+QStringList packParts(const QStringList& parts, int columns) {
+    QStringList rows{QString()};
+    for (const QString& part : parts) {
+        if (rows.last().isEmpty())
+            rows.last() = part;
+        else if (columns > 0 && rows.last().size() + 2 + part.size() > columns)
+            rows << part;
+        else
+            rows.last() += QStringLiteral("  ") + part;
+    }
+    return rows;
+}
+
+QString withoutFirmwareText(const QList<CableFacts>& cables) {
+    QStringList names;
+    for (const CableFacts& cable : cables)
+        if (cable.state == SlotState::Interrupted && cable.last && leavesNoFirmware(cable.last->outcome.step))
+            names << cable.name;
+    if (names.isEmpty())
+        return {};
+    return QStringLiteral("left without working firmware: %1 — put %2 back on to update it")
+        .arg(names.join(QStringLiteral(", ")),
+             names.size() == 1 ? QStringLiteral("it") : QStringLiteral("each"));
+}
+
+QList<int> CableWatch::observe(int index, const StationSlot& slot) {
+    if (index >= updates_.size())
+        updates_.resize(index + 1, 0);
+    if (!slot.last || slot.passed + slot.failed == updates_[index])
+        return {};
+    updates_[index] = slot.passed + slot.failed;
+    // A radio stopped by the technician says nothing about the cable.
+    if (slot.last->interrupted)
+        return {};
+    return histories_.add(index, slot.last->outcome.passed());
+}
+
+int CableWatch::failuresInARow(int index) const {
+    return histories_.history(index).failuresInARow();
+}
+
+CableFacts cableFacts(const Station& station, int index, const CableWatch& watch) {
+    const StationSlot& slot = station.slotList().at(index);
+    CableFacts facts;
+    facts.name = cableShortName(slot.name);
+    facts.state = slot.state;
+    facts.detail = slot.detail;
+    facts.step = slot.step;
+    const int span = std::max(1, slot.lastRow - MemoryImage::FirstRow);
+    facts.percent = 100 * std::clamp(slot.row - MemoryImage::FirstRow, 0, span) / span;
+    facts.elapsedMs = slot.elapsed.isValid() ? slot.elapsed.elapsed() : 0;
+    facts.last = slot.last;
+    facts.failuresInARow = watch.failuresInARow(index);
+    facts.suspect = watch.suspect(index);
+    facts.noNewRadio = station.finishing() ? QStringLiteral("stopping")
+                       : station.paused()  ? QStringLiteral("paused")
+                                           : QString();
+    return facts;
+}
+
+TotalsFacts totalsFacts(const Station& station, bool wrongAccessCode) {
+    TotalsFacts facts;
+    facts.totals = station.totals();
+    facts.crc32 = station.config().image.crc32;
+    facts.bootBlock = station.config().options.pinNumber == Link::AccessCode;
+    facts.wrongAccessCode = wrongAccessCode;
+    facts.noNewRadio = station.finishing() ? QStringLiteral("stopping")
+                       : station.paused()  ? QStringLiteral("paused")
+                                           : QString();
+    return facts;
+}
+
+} // namespace rqv5::cli

@@ -1,0 +1,119 @@
+#include "advice.h"
+
+#include <QRegularExpression>
+
+namespace rqv5 {
+
+namespace {
+
+// The step as a technician knows it: "the erase", "the write".
+QString stepWords(UpdateStep step) {
+    switch (step) {
+    case UpdateStep::Identify:
+        return QStringLiteral("the first contact");
+    case UpdateStep::Connect:
+        return QStringLiteral("the switch to loading firmware");
+    case UpdateStep::Erase:
+        return QStringLiteral("the erase");
+    case UpdateStep::Write:
+        return QStringLiteral("the write");
+    case UpdateStep::End:
+        return QStringLiteral("the end of the update");
+    case UpdateStep::Done:
+        break;
+    }
+    return QStringLiteral("the update");
+}
+
+QString triesText(int tries) {
+    return tries > 0 ? QStringLiteral(" (%1 tries)").arg(tries) : QString();
+}
+
+// What the radio did when it answered, but not as the step needs.
+QString answeredWhat(UpdateStep step, int tries) {
+    switch (step) {
+    case UpdateStep::Identify:
+        return QStringLiteral("the radio gave an answer no RQ-V5 gives");
+    case UpdateStep::Connect:
+        return QStringLiteral("the radio would not switch to loading firmware");
+    case UpdateStep::Erase:
+        return QStringLiteral("the radio refused to erase its firmware") + triesText(tries);
+    case UpdateStep::Write:
+        return QStringLiteral("the radio refused to store its firmware") + triesText(tries);
+    case UpdateStep::End:
+        return QStringLiteral("the radio did not confirm the end of the update");
+    case UpdateStep::Done:
+        break;
+    }
+    return QStringLiteral("the radio refused the update");
+}
+
+const QString PutBack = QStringLiteral("take it off and put it back to try again");
+
+Advice adviceOf(const FailureFacts& facts) {
+    const QString during = QStringLiteral(" during ") + stepWords(facts.step);
+    switch (facts.code) {
+    case DiagnosisCode::Interrupted:
+        return {QStringLiteral("the update was stopped") + during,
+                QStringLiteral("put it back on to update it")};
+    case DiagnosisCode::PortFailed:
+        return {QStringLiteral("the adapter went away") + during,
+                QStringLiteral("plug the adapter back in and put the radio on again")};
+    case DiagnosisCode::PortNotOpened:
+        return {QStringLiteral("the adapter could not be opened"),
+                QStringLiteral("check that no other program uses it, then put the radio on again")};
+    case DiagnosisCode::NoSignal:
+        return {QStringLiteral("nothing came back, not even the cable's echo") + during,
+                QStringLiteral("check the cable and the adapter, then put the radio on again")};
+    case DiagnosisCode::EchoOnly:
+        return {QStringLiteral("the radio stopped answering") + during,
+                QStringLiteral("check that it sits firmly on the cable, then take it off and put it back")};
+    case DiagnosisCode::TimedOut:
+        return {QStringLiteral("the radio stopped answering in the middle of a reply") + during,
+                QStringLiteral("check that it sits firmly on the cable, then take it off and put it back")};
+    case DiagnosisCode::OtherRegion:
+        return {QStringLiteral("the radio is for another region"),
+                QStringLiteral("take it off: this station does not update it")};
+    case DiagnosisCode::Answered:
+    case DiagnosisCode::RefusedPacket:
+        return {answeredWhat(facts.step, facts.tries), PutBack};
+    case DiagnosisCode::None:
+        break;
+    }
+    return {QStringLiteral("the update failed") + during, PutBack};
+}
+
+} // namespace
+
+bool leavesNoFirmware(UpdateStep step) {
+    return step == UpdateStep::Erase || step == UpdateStep::Write;
+}
+
+Advice adviceFor(const FailureFacts& facts) {
+    Advice advice = adviceOf(facts);
+    advice.noFirmware = leavesNoFirmware(facts.step);
+    // The same cable failing twice may be the cable, not the radio.
+    if (facts.failuresOnCable >= 2 && facts.code != DiagnosisCode::Interrupted)
+        advice.action += QStringLiteral("; if it fails again, try another cable");
+    return advice;
+}
+
+QString Advice::text() const {
+    return what +
+           (noFirmware ? QStringLiteral(": the radio has no working firmware; ") : QStringLiteral(": ")) +
+           action;
+}
+
+FailureFacts failureFacts(const RadioResult& result, int failuresOnCable) {
+    FailureFacts facts;
+    facts.step = result.outcome.step;
+    facts.failuresOnCable = failuresOnCable;
+    facts.code = result.interrupted ? DiagnosisCode::Interrupted : result.diagnosisCode();
+    // How often the packet was sent is told only in the link's words.
+    static const QRegularExpression attempts(QStringLiteral("(\\d+) attempts"));
+    if (const auto match = attempts.match(result.outcome.diagnosis); match.hasMatch())
+        facts.tries = match.captured(1).toInt();
+    return facts;
+}
+
+} // namespace rqv5

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "link/diagnosis.h"
+#include "link/radio_update.h"
+
+#include <QString>
+
+namespace rqv5 {
+
+// What the station knows of a failed update when it tells the technician.
+struct FailureFacts {
+    UpdateStep step = UpdateStep::Identify; // the step that failed
+    DiagnosisCode code = DiagnosisCode::None;
+    int tries = 0;           // how often a refused packet was sent; 0 when not told
+    int failuresOnCable = 1; // failed updates in a row on this cable, this one included
+};
+
+// A failed update told to the technician: what happened, in plain words, and
+// what to do about it. The protocol's own detail stays in the log.
+struct Advice {
+    QString what;            // "the radio refused to store its firmware (10 tries)"
+    QString action;          // "take it off and put it back to try again"
+    bool noFirmware = false; // the radio was left without working firmware
+
+    // "what: action", with the firmware lost said between them.
+    QString text() const;
+    friend bool operator==(const Advice&, const Advice&) = default;
+};
+
+// The advice for a failed update; a rule of the station, the same for every front.
+Advice adviceFor(const FailureFacts& facts);
+
+// The facts of `result` (which failed) on a cable where it is failure number
+// `failuresOnCable` in a row.
+FailureFacts failureFacts(const RadioResult& result, int failuresOnCable);
+
+// Whether a radio stopped at `step` is left without working firmware: the
+// erase has begun.
+bool leavesNoFirmware(UpdateStep step);
+
+} // namespace rqv5

@@ -1,0 +1,86 @@
+// Text wrapped to a terminal between words, and a station line cut so that
+// its state always shows.
+#include "cli/cli_output.h"
+#include "cli/live_lines.h"
+#include "cli/station_lines.h"
+
+#include <QTest>
+
+using namespace rqv5::cli;
+
+class CliOutputTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wrap_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("wrapped");
+        QTest::newRow("fits") << "rqv5flash: stopping\n" << 50 << "rqv5flash: stopping\n";
+        QTest::newRow("between words, never inside one")
+            << "rqv5flash: the log /dev/full could not be written; no new radio is started\n"
+            << 30 << "rqv5flash: the log /dev/full\ncould not be written; no new\nradio is started\n";
+        QTest::newRow("an indent is kept") << "    take it off and put it back to try again" << 24
+                                           << "    take it off and put\n    it back to try\n    again";
+        QTest::newRow("a word longer than the line stays whole")
+            << "cable /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ZQ1-if00-port0" << 30
+            << "cable\n/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ZQ1-if00-port0";
+    }
+
+    void wrap() {
+        QFETCH(QString, text);
+        QFETCH(int, columns);
+        QFETCH(QString, wrapped);
+        QCOMPARE(wrapText(text, columns), wrapped);
+    }
+
+    void elide_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits") << "USB 1.4.2" << 9 << "USB 1.4.2";
+        QTest::newRow("the middle goes, the end stays longest")
+            << "FTDI_FT232R_USB_UART_A10K3ZQ1" << 16 << QStringLiteral("FTDI_\u2026T_A10K3ZQ1");
+    }
+
+    void elide() {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QFETCH(QString, shown);
+        QCOMPARE(elideMiddle(name, width), shown);
+        QVERIFY(shown.size() <= width);
+    }
+
+    void shortName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shortName");
+        QTest::newRow("port with its socket") << "/dev/ttyUSB0 (USB 1.4.2)"
+                                              << "USB 1.4.2";
+        QTest::newRow("socket") << "USB 1.4.2"
+                                << "USB 1.4.2";
+        QTest::newRow("by-id link") << "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ZQ1-if00-port0"
+                                    << "FTDI_FT232R_USB_UART_A10K3ZQ1";
+        QTest::newRow("device") << "/dev/ttyUSB0"
+                                << "ttyUSB0";
+        QTest::newRow("pseudo-terminal") << "/dev/pts/4"
+                                         << "pts/4";
+        QTest::newRow("COM") << "COM3"
+                             << "COM3";
+    }
+
+    void shortName() {
+        QFETCH(QString, name);
+        QFETCH(QString, shortName);
+        QCOMPARE(cableShortName(name), shortName);
+    }
+
+    // A colour is kept whole when the line is cut, and ended.
+    void cutKeepsColour() {
+        const QString line = painted(QStringLiteral("failed"), Tone::Bad, true) + QStringLiteral("  0.5 s");
+        QCOMPARE(visibleLeft(line, 3), QStringLiteral("\x1b[1;31mfai\x1b[0m"));
+        QCOMPARE(visibleLeft(line, 40), line);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliOutputTest)
+#include "tst_cli_output.moc"

@@ -1,0 +1,176 @@
+// What the technician is told about a failed update, when a cable that
+// keeps failing while the others complete is pointed out, and when the
+// station's pace is worth showing.
+#include "station/advice.h"
+#include "station/cable_history.h"
+#include "station/station.h"
+
+#include <QTest>
+
+using namespace rqv5;
+
+Q_DECLARE_METATYPE(rqv5::UpdateStep)
+Q_DECLARE_METATYPE(rqv5::DiagnosisCode)
+
+class AdviceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void advice_data() {
+        QTest::addColumn<UpdateStep>("step");
+        QTest::addColumn<DiagnosisCode>("code");
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<int>("failuresOnCable");
+        QTest::addColumn<QString>("text");
+        using S = UpdateStep;
+        using D = DiagnosisCode;
+        QTest::newRow("write refused") << S::Write << D::RefusedPacket << 10 << 1
+                                       << "the radio refused to store its firmware (10 tries): the radio has "
+                                          "no working firmware; take it "
+                                          "off and put it back to try again";
+        QTest::newRow("write refused, second failure on the cable")
+            << S::Write << D::RefusedPacket << 10 << 2
+            << "the radio refused to store its firmware (10 tries): the radio has no working firmware; take "
+               "it "
+               "off and put it back to try again; if it fails again, try another cable";
+        QTest::newRow("adapter gone during the write")
+            << S::Write << D::PortFailed << 0 << 1
+            << "the adapter went away during the write: the radio has no working firmware; plug the adapter "
+               "back in and put the radio on again";
+        QTest::newRow("adapter gone at connect: firmware intact")
+            << S::Connect << D::PortFailed << 0 << 1
+            << "the adapter went away during the switch to loading firmware: plug the adapter back in and "
+               "put "
+               "the radio on again";
+        QTest::newRow("no switch to loading")
+            << S::Connect << D::Answered << 0 << 1
+            << "the radio would not switch to loading firmware: take it off and put it back to try again";
+        QTest::newRow("silent in the erase") << S::Erase << D::EchoOnly << 0 << 1
+                                             << "the radio stopped answering during the erase: the radio has "
+                                                "no working firmware; check that it "
+                                                "sits firmly on the cable, then take it off and put it back";
+        QTest::newRow("no echo") << S::Identify << D::NoSignal << 0 << 1
+                                 << "nothing came back, not even the cable's echo during the first contact: "
+                                    "check the cable and the "
+                                    "adapter, then put the radio on again";
+        QTest::newRow("end not confirmed")
+            << S::End << D::Answered << 0 << 1
+            << "the radio did not confirm the end of the update: take it off and put it back to try again";
+        QTest::newRow("stopped in the write: no cable hint")
+            << S::Write << D::Interrupted << 0 << 3
+            << "the update was stopped during the write: the radio has no working firmware; put it back on "
+               "to "
+               "update it";
+        QTest::newRow("port not opened")
+            << S::Identify << D::PortNotOpened << 0 << 1
+            << "the adapter could not be opened: check that no other program uses it, then put the radio on "
+               "again";
+    }
+
+    void advice() {
+        QFETCH(UpdateStep, step);
+        QFETCH(DiagnosisCode, code);
+        QFETCH(int, tries);
+        QFETCH(int, failuresOnCable);
+        QFETCH(QString, text);
+        QCOMPARE(adviceFor({step, code, tries, failuresOnCable}).text(), text);
+    }
+
+    // The code as the link gave it, the tries from its words; a stop by the
+    // operator is an interruption whatever the link saw.
+    void factsOfResult_data() {
+        QTest::addColumn<QString>("diagnosis");
+        QTest::addColumn<DiagnosisCode>("given");
+        QTest::addColumn<bool>("interrupted");
+        QTest::addColumn<DiagnosisCode>("code");
+        QTest::addColumn<int>("tries");
+        using D = DiagnosisCode;
+        QTest::newRow("refused chunk") << "PG chunk C0000: answered NG, 10 attempts" << D::RefusedPacket
+                                       << false << D::RefusedPacket << 10;
+        QTest::newRow("echo") << "QZ~FLASH: the cable echoed, the radio did not answer" << D::EchoOnly
+                              << false << D::EchoOnly << 0;
+        QTest::newRow("stopped") << "stopped: interrupted" << D::None << true << D::Interrupted << 0;
+    }
+
+    void factsOfResult() {
+        QFETCH(QString, diagnosis);
+        QFETCH(DiagnosisCode, given);
+        QFETCH(bool, interrupted);
+        QFETCH(DiagnosisCode, code);
+        QFETCH(int, tries);
+        RadioResult result;
+        result.outcome.step = UpdateStep::Write;
+        result.outcome.text = QStringLiteral("Write failed.");
+        result.outcome.diagnosis = diagnosis;
+        result.outcome.diagnosisCode = given;
+        result.interrupted = interrupted;
+        const FailureFacts facts = failureFacts(result, 2);
+        QCOMPARE(facts.code, code);
+        QCOMPARE(facts.tries, tries);
+        QCOMPARE(facts.step, UpdateStep::Write);
+        QCOMPARE(facts.failuresOnCable, 2);
+    }
+
+    // Outcomes in the station's order, as "slot:F" (failed) or "slot:C"
+    // (completed); the cables suspect after the last.
+    void suspectCable_data() {
+        QTest::addColumn<QStringList>("outcomes");
+        QTest::addColumn<QList<int>>("suspect");
+        QTest::newRow("three failures while another completes")
+            << QStringList{"0:F", "0:F", "1:C", "0:F"} << QList<int>{0};
+        QTest::newRow("two failures are not enough") << QStringList{"0:F", "1:C", "0:F"} << QList<int>{};
+        QTest::newRow("every cable failing: not the cable")
+            << QStringList{"0:F", "1:F", "0:F", "1:F", "0:F", "1:F"} << QList<int>{};
+        QTest::newRow("completed only before the failures")
+            << QStringList{"1:C", "0:F", "0:F", "0:F"} << QList<int>{};
+        QTest::newRow("another completes after the third failure")
+            << QStringList{"0:F", "0:F", "0:F", "1:C"} << QList<int>{0};
+        QTest::newRow("a completion on the cable clears it")
+            << QStringList{"0:F", "0:F", "1:C", "0:F", "0:C"} << QList<int>{};
+        QTest::newRow("two cables flagged")
+            << QStringList{"0:F", "1:F", "0:F", "1:F", "0:F", "1:F", "2:C"} << QList<int>{0, 1};
+    }
+
+    void suspectCable() {
+        QFETCH(QStringList, outcomes);
+        QFETCH(QList<int>, suspect);
+        CableHistories histories;
+        QList<int> flaggedOnce;
+        for (const QString& o : outcomes)
+            flaggedOnce += histories.add(o.section(':', 0, 0).toInt(), o.endsWith('C'));
+        QList<int> now;
+        for (int slot = 0; slot < 3; ++slot)
+            if (histories.suspect(slot))
+                now << slot;
+        QCOMPARE(now, suspect);
+        for (const int slot : suspect)
+            QCOMPARE(flaggedOnce.count(slot), 1); // flagged once, not at every outcome
+        QVERIFY(histories.history(0).outcomes().size() <= CableHistory::Kept);
+    }
+
+    void radiosPerHour_data() {
+        QTest::addColumn<int>("updated");
+        QTest::addColumn<int>("completed");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<double>("perHour"); // -1: none shown
+        QTest::newRow("three radios in ten minutes") << 3 << 3 << 10 << 18.0;
+        QTest::newRow("failures count as radios, not as pace") << 4 << 2 << 20 << 6.0;
+        QTest::newRow("two radios") << 2 << 2 << 60 << -1.0;
+        QTest::newRow("under ten minutes") << 30 << 30 << 9 << -1.0;
+    }
+
+    void radiosPerHour() {
+        QFETCH(int, updated);
+        QFETCH(int, completed);
+        QFETCH(int, minutes);
+        QFETCH(double, perHour);
+        StationTotals totals;
+        totals.passed = completed;
+        totals.failed = updated - completed;
+        const auto shown = totals.perHourShown(qint64(minutes) * 60000);
+        QCOMPARE(shown.value_or(-1.0), perHour);
+    }
+};
+
+QTEST_GUILESS_MAIN(AdviceTest)
+#include "tst_advice.moc"
