@@ -3,6 +3,7 @@
 #include "cli_output.h"
 #include "live_lines.h"
 #include "record/attempt_record.h"
+#include "station/advice.h"
 #include "update_progress.h"
 
 #include <QDateTime>
@@ -211,6 +212,11 @@ void StationView::onSlotChanged(int index) {
     }
     for (const int cable : flagged)
         cableFlagged(cable);
+    if (slot.restartedTooSoon && !seen.restartedTooSoon) {
+        seen.restartedTooSoon = true;
+        message(QStringLiteral("rqv5flash: %1: %2\n")
+                    .arg(slot.name, restartedTooSoonText(station_.config().timing.rearmAfterMs)));
+    }
     // The slot's clock is started again when an update begins.
     const qint64 started = slot.elapsed.isValid() ? slot.elapsed.msecsSinceReference() : -1;
     if (slot.state != SlotState::Updating)
@@ -254,6 +260,19 @@ void StationJsonEvents::onSlotChanged(int index) {
             {QStringLiteral("slot"), flagged.name},
             {QStringLiteral("device"), flagged.device.isEmpty() ? QJsonValue() : QJsonValue(flagged.device)},
             {QStringLiteral("failures_in_a_row"), watch_.failuresInARow(cable)},
+        })));
+    }
+    if (slot.restartedTooSoon && !tooSoonTold_.contains(index)) {
+        tooSoonTold_.insert(index);
+        const int rearmMs = station_.config().timing.rearmAfterMs;
+        printOut(QString::fromUtf8(recordLine({
+            {QStringLiteral("schema"), 1},
+            {QStringLiteral("event"), QStringLiteral("restarted_too_soon")},
+            {QStringLiteral("time"), now},
+            {QStringLiteral("slot"), slot.name},
+            {QStringLiteral("device"), slot.device.isEmpty() ? QJsonValue() : QJsonValue(slot.device)},
+            {QStringLiteral("rearm_after"), rearmMs / 1000.0},
+            {QStringLiteral("suggested_rearm_after"), suggestedRearmSeconds(rearmMs)},
         })));
     }
     if (seen_[index].first == slot.state && seen_[index].second == slot.detail)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -44,7 +45,8 @@ protected:
         qint64 updateStarted = -1; // when the update shown began, on the slot's clock
         UpdateStep step = UpdateStep::Identify;
         int writeTenth = 0;
-        int updates = 0; // outcomes shown
+        int updates = 0;               // outcomes shown
+        bool restartedTooSoon = false; // said once
     };
 
     StationView(const Station& station, std::FILE* stream, StationHeader header);
@@ -87,6 +89,7 @@ private:
     const Station& station_;
     QList<std::pair<std::optional<SlotState>, QString>> seen_;
     CableWatch watch_;
+    QSet<int> tooSoonTold_; // cables whose slow restart has been told
 };
 
 // A state as the JSON events name it: "no_signal", "waiting", ...

@@ -1,5 +1,7 @@
 #include "advice.h"
 
+#include "seating.h"
+
 #include <QRegularExpression>
 
 namespace rqv5 {
@@ -114,6 +116,19 @@ FailureFacts failureFacts(const RadioResult& result, int failuresOnCable) {
     if (const auto match = attempts.match(result.outcome.diagnosis); match.hasMatch())
         facts.tries = match.captured(1).toInt();
     return facts;
+}
+
+int suggestedRearmSeconds(int rearmAfterMs) {
+    // A radio seen within the too-soon window restarted at most that much later.
+    return (rearmAfterMs + TooSoonAfterRearmMs + 999) / 1000;
+}
+
+QString restartedTooSoonText(int rearmAfterMs) {
+    return QStringLiteral(
+               "a radio here answered again soon after its update and was updated once more: radios "
+               "here may restart slower than the rearm time (%1 s); set --rearm-after %2")
+        .arg(rearmAfterMs / 1000.0)
+        .arg(suggestedRearmSeconds(rearmAfterMs));
 }
 
 } // namespace rqv5

@@ -38,4 +38,12 @@ FailureFacts failureFacts(const RadioResult& result, int failuresOnCable);
 // erase has begun.
 bool leavesNoFirmware(UpdateStep step);
 
+// A radio was seen again on a cable soon after the rearm time that followed its
+// completed update, and was updated again: radios there likely restart slower
+// than the rearm time. The rearm time to set instead, in whole seconds.
+int suggestedRearmSeconds(int rearmAfterMs);
+// "radios here may restart slower than the rearm time (3 s) and be updated
+// twice: set --rearm-after 8".
+QString restartedTooSoonText(int rearmAfterMs);
+
 } // namespace rqv5

@@ -346,6 +346,28 @@ private slots:
         QCOMPARE(region->stop().value("connect"), QByteArray("0"));
     }
 
+    // A radio that restarts slower than the rearm time is taken for a new one
+    // and updated again; the station says so once, with the rearm time to set,
+    // as a line and as a JSON event.
+    void restartedTooSoon() {
+        QTemporaryDir dir;
+        const auto c = cable();
+        QVERIFY(c->started());
+        StationProgram station(dir.filePath("updates.jsonl"));
+        QVERIFY(station.start({c->device()}, "0.6"));
+        QVERIFY(station.waitForState(c->device(), "waiting"));
+        QVERIFY(c->putOn({"--silent-after-end", "2000"}).endsWith("on"));
+        QVERIFY(station.waitForCount("restarted_too_soon", c->device(), 1));
+        QVERIFY(station.waitForCount("end", c->device(), 2));
+        QCOMPARE(station.interrupt(), 0);
+        QCOMPARE(station.count("restarted_too_soon"), 1);
+        const QJsonObject event = station.all("restarted_too_soon").first();
+        QCOMPARE(event.value("schema").toInt(), 1);
+        QCOMPARE(event.value("suggested_rearm_after").toInt(), 6);
+        QCOMPARE(station.err.count("may restart slower than the rearm time (0.6 s); set --rearm-after 6"), 1);
+        QVERIFY(readLog(dir.filePath("updates.jsonl"), nullptr, "too_soon").size() >= 1);
+    }
+
     // A radio that answers one probe and then falls silent (a jack brushed in
     // passing) is not taken for a radio: nothing is started.
     void oneAnswerIsNoRadio() {
