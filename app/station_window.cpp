@@ -6,6 +6,7 @@
 #include "desktop_identity.h"
 #include "image/image_file.h"
 #include "link/link.h"
+#include "station/advice.h"
 #include "widgets.h"
 
 #include <QApplication>
@@ -262,6 +263,13 @@ TileColors tileColors(TileLook look, const QPalette& palette) {
     return {blend(window, accent, share), palette.color(QPalette::WindowText), accent};
 }
 
+// A rule's words as a tile's sentence: its first letter capitalised.
+QString sentence(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
 TileText tileText(const StationSlot& slot, const TileNotes& notes, StationHold hold) {
     TileText t;
     t.look = tileLook(slot);
@@ -298,8 +306,15 @@ TileText tileText(const StationSlot& slot, const TileNotes& notes, StationHold h
         t.state = !last               ? slot.detail
                   : last->interrupted ? QStringLiteral("Interrupted.")
                                       : last->outcome.text;
-        t.detail = last ? last->diagnosis() : QString();
-        t.hint = QStringLiteral("Take the radio off and put it back to try again");
+        if (last && !last->interrupted) {
+            // The advice in plain words; the protocol's detail stays in the log.
+            const Advice advice = adviceFor(failureFacts(*last, std::max(1, notes.failuresInARow)));
+            t.detail = sentence(advice.what);
+            t.hint = sentence(advice.action);
+        } else {
+            t.detail = last ? last->diagnosis() : QString();
+            t.hint = QStringLiteral("Take the radio off and put it back to try again");
+        }
         break;
     case TileLook::NotUpdated:
         t.state = slot.state == SlotState::RegionError ? QStringLiteral("Region error")
@@ -310,6 +325,14 @@ TileText tileText(const StationSlot& slot, const TileNotes& notes, StationHold h
     }
     if (t.look == TileLook::Waiting || t.look == TileLook::NoSignal || t.look == TileLook::Unplugged)
         t.hint = afterRadioText(slot, notes);
+    const auto addHint = [&t](const QString& more) {
+        t.hint = t.hint.isEmpty() ? more : t.hint + QLatin1Char('\n') + more;
+    };
+    if (notes.checkCable)
+        addHint(QStringLiteral("Check this cable: %1 failures in a row while other cables complete")
+                    .arg(notes.failuresInARow));
+    if (slot.restartedTooSoon && (t.look == TileLook::Waiting || t.look == TileLook::Completed))
+        addHint(sentence(restartedTooSoonText(notes.rearmAfterMs)));
     return t;
 }
 
@@ -329,6 +352,10 @@ SlotTile::SlotTile(QWidget* parent) : QFrame(parent) {
     // The name gets the room it needs first; the device what is left.
     top->addWidget(nameLabel, 2);
     top->addWidget(deviceLabel, 1);
+    // The cable's last outcomes as dots, beside its counts.
+    historyLabel = makeLabel(this, "historyLabel", CountsPixels);
+    historyLabel->setTextFormat(Qt::RichText);
+    top->addWidget(historyLabel);
     top->addWidget(countsLabel);
     layout_->addLayout(top);
 
@@ -364,11 +391,25 @@ void SlotTile::setScale(double scale) {
     stateLabel->setFont(pixelFont(px(StatePixels), true));
     detailLabel->setFont(pixelFont(px(DetailPixels)));
     hintLabel->setFont(pixelFont(px(DetailPixels)));
+    historyLabel->setFont(pixelFont(px(CountsPixels)));
     iconLabel->setFixedSize(px(IconSize), px(IconSize));
     progressBar->setFixedHeight(px(12));
     layout_->setContentsMargins(px(12), px(8), px(12), px(8));
     applyLook();
 }
+
+namespace {
+
+// The cable's last outcomes, oldest first, as a row of coloured dots.
+QString outcomeDots(const QList<bool>& outcomes) {
+    QString dots;
+    for (const bool completed : outcomes)
+        dots += completed ? QStringLiteral("<span style=\"color:#1e8e3e\">\u25cf</span>")
+                          : QStringLiteral("<span style=\"color:#d93025\">\u25cf</span>");
+    return dots;
+}
+
+} // namespace
 
 void SlotTile::present(const StationSlot& slot, const TileNotes& notes, StationHold hold) {
     const TileText text = tileText(slot, notes, hold);
@@ -381,6 +422,10 @@ void SlotTile::present(const StationSlot& slot, const TileNotes& notes, StationH
     setToolTip(slot.socket);
     countsLabel->setText(QStringLiteral("passed %1 \u00b7 failed %2").arg(slot.passed).arg(slot.failed));
     stateLabel->setText(text.state);
+    historyLabel->setText(outcomeDots(notes.outcomes));
+    historyLabel->setVisible(!notes.outcomes.isEmpty());
+    historyLabel->setToolTip(QStringLiteral("The last %1 radios on this cable: green completed, red failed")
+                                 .arg(notes.outcomes.size()));
     if (text.percent >= 0)
         progressBar->setValue(text.percent);
     progressBar->setVisible(look_ == TileLook::Updating);
@@ -750,6 +795,23 @@ void StationWindow::noteSlot(int index) {
                            (slot.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(slot.detail));
     if (slot.state == SlotState::Waiting)
         notes.attention = false; // the radio is off: whoever took it off saw the tile
+    notes.rearmAfterMs = station_.config().timing.rearmAfterMs;
+    if (slot.last && slot.passed + slot.failed > notes.updatesSeen) {
+        notes.updatesSeen = slot.passed + slot.failed;
+        // An update the operator stopped says nothing about the cable.
+        if (!slot.last->interrupted)
+            for (const int suspect : histories_.add(index, slot.last->passed()))
+                if (suspect != index && suspect < notes_.size()) {
+                    notes_[suspect].checkCable = true;
+                    presentTile(suspect);
+                }
+        QList<bool> outcomes;
+        for (const CableOutcome& outcome : histories_.history(index).outcomes())
+            outcomes << outcome.completed;
+        notes.outcomes = outcomes;
+        notes.failuresInARow = histories_.history(index).failuresInARow();
+        notes.checkCable = histories_.suspect(index);
+    }
     if (slot.failed > notes.failuresSeen) {
         notes.failuresSeen = slot.failed;
         notes.attention = true;

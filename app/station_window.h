@@ -1,6 +1,7 @@
 #pragma once
 
 #include "message_presenter.h"
+#include "station/cable_history.h"
 #include "station/station.h"
 
 #include <QColor>
@@ -52,6 +53,11 @@ struct TileNotes {
     bool attention = false;             // a failure nobody has looked at yet
     int failuresSeen = 0;
     std::optional<UnfinishedAttempt> unfinished;
+    int updatesSeen = 0;     // outcomes taken into the cable's history
+    QList<bool> outcomes;    // the cable's last outcomes, oldest first: completed or not
+    int failuresInARow = 0;  // failed updates since the last completed one
+    bool checkCable = false; // failures in a row while other cables complete
+    int rearmAfterMs = 0;    // the station's rearm time, for a cable whose radios restart slower
 };
 
 // Whether the station starts new radios: it does, it is paused, or it is stopping.
@@ -88,6 +94,7 @@ public:
     QLabel* detailLabel;
     QLabel* hintLabel;
     QLabel* countsLabel;
+    QLabel* historyLabel; // the last ten outcomes as dots
 
 signals:
     // Clicked or focused: a failure shown on it has been seen.
@@ -199,6 +206,7 @@ private:
     TileFlow* flow_ = nullptr;
     QList<SlotTile*> tiles_;
     QList<TileNotes> notes_;
+    CableHistories histories_;
     QList<UnfinishedAttempt> unfinished_;
     bool wrongAccessCode_ = false;
     QTimer clock_; // elapsed times and radios per hour move on

@@ -163,6 +163,31 @@ class StationWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Three failures in a row on one cable while another completes point at
+    // the cable: its tile says to check it. Each tile shows its cable's last
+    // outcomes as dots.
+    void failingCableFlagged() {
+        Bench b;
+        QVERIFY(b.start(2));
+        sim::RadioOptions failing;
+        failing.faultsFor(Kind::PG).ngFirst = 10;
+        b.cable(1).putOnAt(1000);
+        for (int i = 0; i < 3; ++i) {
+            b.cable(0).putOnAt(1000 + i * 30000, failing);
+            b.cable(0).takeOffAt(1000 + i * 30000 + 20000);
+        }
+        QVERIFY(b.runUntil(UpdateSpanMs + 30000));
+        QCOMPARE(b.slot(0).failed, 3);
+        QCOMPARE(b.slot(1).passed, 1);
+        QVERIFY2(b.tile(0).hintLabel->text().contains(
+                     QStringLiteral("Check this cable: 3 failures in a row while other cables complete")),
+                 qPrintable(b.tile(0).hintLabel->text()));
+        QVERIFY(!b.tile(1).hintLabel->text().contains(QStringLiteral("Check this cable")));
+        // The outcomes as dots: three failures, one completed.
+        QCOMPARE(b.tile(0).historyLabel->text().count(QChar(0x25cf)), 3);
+        QCOMPARE(b.tile(1).historyLabel->text().count(QChar(0x25cf)), 1);
+    }
+
     // A cable's tile through a radio's whole life, and a failing one's.
     void tileFollowsItsCable() {
         Bench b;
@@ -219,9 +244,10 @@ private slots:
         QCOMPARE(tile.look(), TileLook::Failed);
         QVERIFY(!b.slot(0).last->outcome.passed());
         QCOMPARE(tile.stateLabel->text(), QStringLiteral("Write failed."));
-        QVERIFY(!b.slot(0).last->diagnosis().isEmpty());
-        QCOMPARE(tile.detailLabel->text(), b.slot(0).last->diagnosis());
-        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Take the radio off and put it back to try again"));
+        // In plain words, with what to do; the protocol's detail is in the log.
+        QCOMPARE(tile.detailLabel->text(),
+                 QStringLiteral("The radio refused to store its firmware (10 tries)"));
+        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Take it off and put it back to try again"));
         QCOMPARE(tile.countsLabel->text(), QStringLiteral("passed 1 \u00b7 failed 1"));
         // The failure stands out until somebody looks at it.
         QVERIFY(tile.attention());
@@ -687,10 +713,15 @@ private slots:
         failed.failed = 3;
         RadioResult result;
         result.outcome = {UpdateStep::Write, QStringLiteral("Write failed."),
-                          QStringLiteral("the radio answered NG to the same packet 5 times")};
+                          QStringLiteral("PG chunk C0000: answered NG, 5 attempts"),
+                          DiagnosisCode::RefusedPacket};
         failed.last = result;
+        // A failure in words with what to do, the cable's history beside it.
+        TileNotes notes;
+        notes.failuresInARow = 1;
+        notes.outcomes = {true, true, true, true, true, true, true, true, false, false};
         for (int i = 0; i < cables; ++i)
-            b.window->tile(i)->present(failed);
+            b.window->tile(i)->present(failed, notes);
         // The screen less a title bar and a panel.
         b.window->resize(1366, 768 - 64);
         QTest::qWait(50);
@@ -703,7 +734,7 @@ private slots:
             SlotTile* tile = b.window->tile(i);
             const QRect at(tile->mapTo(b.window->tilesArea->viewport(), QPoint(0, 0)), tile->size());
             QVERIFY2(shown.contains(at) || scrolls, qPrintable(QString::number(i)));
-            QVERIFY(tile->hintLabel->height() >= tile->hintLabel->sizeHint().height());
+            QVERIFY(tile->hintLabel->height() >= tile->hintLabel->heightForWidth(tile->hintLabel->width()));
         }
     }
 };
