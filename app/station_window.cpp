@@ -198,8 +198,7 @@ QString afterRadioText(const StationSlot& slot, const TileNotes& notes) {
             QStringLiteral("Last radio: %1")
                 .arg(passedRadio(*last)
                          ? QStringLiteral("Completed. in %1").arg(minutesText(qint64(last->seconds + 0.5)))
-                     : last->interrupted ? QStringLiteral("Interrupted.")
-                                         : last->outcome.text);
+                         : last->outcomeText());
         if (slot.state == SlotState::Unplugged && leftWithoutFirmware(*last))
             text +=
                 QStringLiteral("\nThe radio has no working firmware: plug the adapter back in and put the "
@@ -303,9 +302,7 @@ TileText tileText(const StationSlot& slot, const TileNotes& notes, StationHold h
         t.detail = completedText(*last, notes);
         break;
     case TileLook::Failed:
-        t.state = !last               ? slot.detail
-                  : last->interrupted ? QStringLiteral("Interrupted.")
-                                      : last->outcome.text;
+        t.state = last ? last->outcomeText() : slot.detail;
         if (last && !last->interrupted) {
             // The advice in plain words; the protocol's detail stays in the log.
             const Advice advice = adviceFor(failureFacts(*last, std::max(1, notes.failuresInARow)));

@@ -58,7 +58,7 @@ private:
     void finished(const Radio&) override { redraw(); }
 
     QString line(const Radio& radio) const {
-        const QString state = radio.finished ? outcomeText(radio.result) : updateStepName(radio.step);
+        const QString state = radio.finished ? radio.result.outcomeText() : updateStepName(radio.step);
         return QStringLiteral("%1  %2  [%3] %4%  %5")
             .arg(radio.port.name, -nameWidth())
             .arg(state, -18)
@@ -101,16 +101,12 @@ private:
     }
     void finished(const Radio& radio) override {
         print(QStringLiteral("%1: %2 (%3 s)\n")
-                  .arg(radio.port.name, outcomeText(radio.result))
+                  .arg(radio.port.name, radio.result.outcomeText())
                   .arg(radio.result.seconds, 0, 'f', 1));
     }
 };
 
 } // namespace
-
-QString outcomeText(const RadioResult& result) {
-    return result.interrupted ? QStringLiteral("Interrupted.") : result.outcome.text;
-}
 
 QString clockText(qint64 ms) {
     const qint64 s = ms / 1000;

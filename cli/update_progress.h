@@ -61,10 +61,6 @@ private:
     int nameWidth_ = 4;
 };
 
-// The outcome as results name it: the window's text, or "Interrupted." for a
-// radio the user stopped.
-QString outcomeText(const RadioResult& result);
-
 // Elapsed time as mm:ss.
 QString clockText(qint64 ms);
 

@@ -25,7 +25,7 @@ QJsonObject radioJson(const UpdateRunner::Radio& radio) {
     QJsonObject json{
         {QStringLiteral("port"), radio.port.name},
         {QStringLiteral("device"), radio.port.device},
-        {QStringLiteral("outcome"), outcomeText(r)},
+        {QStringLiteral("outcome"), r.outcomeText()},
         {QStringLiteral("passed"), r.outcome.passed()},
         {QStringLiteral("interrupted"), r.interrupted},
         {QStringLiteral("failed_step"),
@@ -75,7 +75,7 @@ QString summaryTable(const UpdateRunner& runner, bool interrupted) {
     for (const UpdateRunner::Radio& radio : runner.radios()) {
         const RadioResult& r = radio.result;
         completed += r.outcome.passed();
-        table += row(radio.port.name, radio.port.device, outcomeText(r),
+        table += row(radio.port.name, radio.port.device, r.outcomeText(),
                      QStringLiteral("%1 s").arg(r.seconds, 0, 'f', 1), QString::number(r.packets.sent),
                      QString::number(r.packets.repeated), r.diagnosis());
     }

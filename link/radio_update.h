@@ -43,6 +43,10 @@ struct RadioResult {
     // not stopped on the way.
     bool passed() const { return outcome.passed() && !interrupted; }
 
+    // The outcome as the window words it: "Completed.", the failed step's text,
+    // or "Interrupted." when it was stopped before it could end.
+    QString outcomeText() const { return interrupted ? QStringLiteral("Interrupted.") : outcome.text; }
+
     // What the failed update saw, in a line; a port that could not be opened is
     // only named, since its reason and fix are told on their own. Empty when the
     // update completed.

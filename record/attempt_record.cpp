@@ -125,7 +125,7 @@ AttemptEnd attemptEnd(const AttemptStart& start, const RadioResult& result, cons
     AttemptEnd end;
     end.start = start;
     end.time = QDateTime::currentDateTimeUtc();
-    end.outcome = result.interrupted ? QStringLiteral("Interrupted.") : result.outcome.text;
+    end.outcome = result.outcomeText();
     end.outcomeCode = outcomeCode(result);
     end.passed = result.outcome.passed() && !result.interrupted;
     if (!end.passed && result.outcome.step != UpdateStep::Done)

@@ -177,7 +177,7 @@ void SlotWorker::showUpdateEnd(const RadioResult& result) {
     status_.state = result.passed()      ? SlotState::Completed
                     : result.interrupted ? SlotState::Interrupted
                                          : SlotState::Failed;
-    status_.detail = result.interrupted ? QStringLiteral("Interrupted.") : result.outcome.text;
+    status_.detail = result.outcomeText();
     publish();
 }
 
