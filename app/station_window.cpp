@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
+#include "cli/station_lines.h"
 #include "desktop_identity.h"
 #include "image/image_file.h"
 #include "link/link.h"
@@ -412,7 +413,11 @@ void SlotTile::present(const StationSlot& slot, const TileNotes& notes, StationH
     const TileText text = tileText(slot, notes, hold);
     look_ = text.look;
     attention_ = notes.attention && look_ == TileLook::Failed;
-    nameLabel->setFullText(slot.name);
+    // Named short as on the terminal (the socket, or the port's own part), so
+    // that long /dev/serial/by-id paths differ where they differ; the whole in
+    // the tooltip.
+    nameLabel->setFullText(cli::cableShortName(slot.name));
+    nameLabel->setToolTip(slot.name);
     // A cable given by its device is named by it already.
     deviceLabel->setFullText(slot.device == slot.name ? QString() : slot.device);
     deviceLabel->setVisible(!deviceLabel->fullText().isEmpty());
