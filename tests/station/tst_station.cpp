@@ -14,6 +14,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace rqv5;
 using namespace rqv5::test;
@@ -85,6 +86,41 @@ private slots:
         QCOMPARE(log[1].value("attempt"), log[0].value("attempt"));
         QCOMPARE(log[1].value("outcome").toString(), QStringLiteral("Completed."));
         QVERIFY(log[2].value("attempt") != log[0].value("attempt"));
+    }
+
+    // The radio's start record is in the log before the first byte of its
+    // update reaches the radio. The update begins with an identify, as the
+    // probes do: the identify written just before the first other command is
+    // the update's.
+    void startRecordBeforeTheFirstByte() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(1000);
+        const auto startsOnFile = [&s] {
+            int starts = 0;
+            for (const QJsonObject& record : records(s))
+                starts += record.value("event").toString() == QStringLiteral("start");
+            return starts;
+        };
+        // The start records on file at each identify, up to the first other command.
+        QList<int> atIdentify;
+        bool updating = false;
+        cable.onWrite([&](const QByteArray& bytes) {
+            if (updating)
+                return;
+            if (bytes == Link::IdentifyCommand)
+                atIdentify.append(startsOnFile());
+            else
+                updating = true;
+        });
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        QVERIFY(s.runUntil(UpdateSpanMs));
+        QCOMPARE(s.updates(0), 1);
+        QVERIFY(updating);
+        // The probes that seated the radio found no record; the update's identify found it.
+        QVERIFY2(atIdentify.size() >= 3, qPrintable(QString::number(atIdentify.size())));
+        QCOMPARE(atIdentify.at(atIdentify.size() - 2), 0);
+        QCOMPARE(atIdentify.last(), 1);
     }
 
     // A radio taken off counts as gone after the rearm time given, not later:

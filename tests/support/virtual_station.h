@@ -41,10 +41,7 @@ public:
     bool isOpen() const override { return port_->isOpen(); }
     void open() override;
     void close() override { port_->close(); }
-    void write(const QByteArray& bytes) override {
-        check();
-        port_->write(bytes);
-    }
+    void write(const QByteArray& bytes) override;
     int bytesWaiting() override {
         check();
         return port_->bytesWaiting();
@@ -102,6 +99,10 @@ public:
         at(ms, [this] { pulled_ = false; });
     }
     bool pulled() const { return pulled_; }
+
+    // Called on the cable's thread with each write to the cable, before the
+    // radio receives it. Set before the station starts.
+    void onWrite(std::function<void(const QByteArray&)> observer) { onWrite_ = std::move(observer); }
 
     // Lets the cable's thread run its virtual time on to `ms`, or until `stop`
     // holds (checked on the cable's thread at each wait), and waits until it is
@@ -166,6 +167,7 @@ private:
     int radios_ = 0;
     QList<QByteArray> flashes_;
     bool pulled_ = false;
+    std::function<void(const QByteArray&)> onWrite_;
 
     // The horizon, shared with the cable's thread.
     std::mutex mutex_;
@@ -244,6 +246,13 @@ inline void detail::CablePort::open() {
     if (cable_.pulled_)
         throw PortError("the adapter is not there");
     port_->open();
+}
+
+inline void detail::CablePort::write(const QByteArray& bytes) {
+    check();
+    if (cable_.onWrite_)
+        cable_.onWrite_(bytes);
+    port_->write(bytes);
 }
 
 inline void detail::CablePort::check() const {
