@@ -1,13 +1,17 @@
 // A year of a busy bench's records: 365,000 attempts, a start and an end each
 // (730,000 lines, about 313 MB), with a run record a day and a few attempts
 // left open. Prints how long finding the unfinished attempts takes and the
-// most memory it held; the goal is under a second and under 30 MB.
+// most memory it held; the goal is under a second and under 30 MB. It scans
+// twice: first with the file's pages dropped from the cache (a station's first
+// start of the day, the log read from the disk), then from the cache.
 #include "process_usage.h"
 #include "record/attempt_log.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace rqv5;
 
@@ -85,6 +89,16 @@ qint64 writeYear(const QString& path) {
     return file.size();
 }
 
+// Written back and dropped from the page cache, so the next read comes from the disk.
+bool dropFromCache(const QString& path) {
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool dropped = ::fsync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return dropped;
+}
+
 } // namespace
 
 int main() {
@@ -93,19 +107,26 @@ int main() {
     const qint64 size = writeYear(path);
     std::printf("log: %d attempts, %.0f MB\n", Attempts, double(size) / 1e6);
 
-    bench::resetPeakResident();
-    const long before = bench::peakResidentKb();
-    const double wall = bench::wallSeconds();
-    const double cpu = bench::cpuSeconds();
-    const LogReading reading = readUnfinishedAttempts(path);
-    const double seconds = bench::wallSeconds() - wall;
-    const double cpuUsed = bench::cpuSeconds() - cpu;
-    const long peak = bench::peakResidentKb();
+    bool found = true;
+    for (const bool fromDisk : {true, false}) {
+        if (fromDisk && !dropFromCache(path))
+            std::printf("(the file's pages could not be dropped from the cache)\n");
+        bench::resetPeakResident();
+        const long before = bench::peakResidentKb();
+        const double wall = bench::wallSeconds();
+        const double cpu = bench::cpuSeconds();
+        const LogReading reading = readUnfinishedAttempts(path);
+        const double seconds = bench::wallSeconds() - wall;
+        const double cpuUsed = bench::cpuSeconds() - cpu;
+        const long peak = bench::peakResidentKb();
 
-    std::printf("unfinished attempts found: %lld, records %d, skipped lines %d\n",
-                static_cast<long long>(reading.unfinished.size()), reading.records, reading.skippedLines);
-    std::printf("scan: %.3f s wall, %.3f s CPU (goal: under 1 s)\n", seconds, cpuUsed);
-    std::printf("peak resident: %.1f MB, %.1f MB above the process before the scan (goal: under 30 MB)\n",
-                double(peak) / 1024.0, double(peak - before) / 1024.0);
-    return reading.unfinished.size() == 4 ? 0 : 1;
+        std::printf("%s\n", fromDisk ? "from the disk:" : "from the page cache:");
+        std::printf("  unfinished attempts found: %lld, records %d, skipped lines %d\n",
+                    static_cast<long long>(reading.unfinished.size()), reading.records, reading.skippedLines);
+        std::printf("  scan: %.3f s wall, %.3f s CPU (goal: under 1 s)\n", seconds, cpuUsed);
+        std::printf("  peak resident: %.1f MB, %.1f MB above the process before the scan (goal: under 30 MB)\n",
+                    double(peak) / 1024.0, double(peak - before) / 1024.0);
+        found = found && reading.unfinished.size() == 4;
+    }
+    return found ? 0 : 1;
 }
