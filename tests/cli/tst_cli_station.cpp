@@ -645,6 +645,49 @@ private slots:
         QCOMPARE(readLog(logPath).size(), 2);
     }
 
+    // Log rotation while the station runs: the log moved away or removed, the
+    // next radio's records are in a file at the log's path, which begins with
+    // the run's first record again; the station says so once.
+    void logRotatedWhileRunning_data() {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("moved") << true;
+        QTest::newRow("removed") << false;
+    }
+
+    void logRotatedWhileRunning() {
+        QFETCH(bool, moved);
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath("updates.jsonl");
+        const auto sim = cable();
+        QVERIFY(sim->started());
+        const QString slot = sim->device();
+        StationProgram station(logPath);
+        QVERIFY(station.start({slot}));
+        QVERIFY(station.waitForState(slot, "waiting"));
+        QCOMPARE(sim->putOn(), QByteArray("radio 1 on"));
+        QVERIFY(station.waitForCount("end", slot, 1));
+        QVERIFY(moved ? QFile::rename(logPath, logPath + ".1") : QFile::remove(logPath));
+
+        QCOMPARE(sim->takeOff(), QByteArray("radio 1 off"));
+        QVERIFY(station.waitForState(slot, "waiting"));
+        QCOMPARE(sim->putOn(), QByteArray("radio 2 on"));
+        QVERIFY(station.waitForCount("end", slot, 2));
+        QCOMPARE(station.interrupt(), 0);
+
+        const QList<QJsonObject> now = readLog(logPath);
+        QCOMPARE(now.size(), 2);
+        QVERIFY(isEvent(now[0], "start") && isEvent(now[1], "end"));
+        QCOMPARE(now[0].value("attempt"), station.all("start").last().value("attempt"));
+        QCOMPARE(now[1].value("attempt"), now[0].value("attempt"));
+        const QList<QJsonObject> again = readLog(logPath, nullptr, "run_start");
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again[0].value("continued").toBool(), true);
+        QCOMPARE(readLog(logPath, nullptr, "run_end").size(), 1);
+        if (moved)
+            QCOMPARE(readLog(logPath + ".1").size(), 2);
+        QCOMPARE(station.err.count("was moved or removed"), 1);
+    }
+
     // A log that takes no record (a full disk): the station says why, starts
     // no radio and ends with status 1.
     void unwritableLogStopsTheStation() {
