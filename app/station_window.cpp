@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
+#include "cli/run_record.h"
 #include "cli/station_lines.h"
 #include "desktop_identity.h"
 #include "image/image_file.h"
@@ -706,7 +707,25 @@ QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
     return header;
 }
 
-StationWindow::~StationWindow() = default;
+StationWindow::~StationWindow() {
+    if (noticesFrom_)
+        cli::tellLogNotices(*noticesFrom_);
+}
+
+// The handler runs on whichever thread writes the record; the label is set on
+// the window's. A failed log's words stay: they say more.
+void StationWindow::followLogNotices(AttemptLog& log) {
+    noticesFrom_ = &log;
+    log.setNoticeHandler([this](const QString& text) {
+        std::fprintf(stderr, "rqv5flash: %s\n", qPrintable(text));
+        QMetaObject::invokeMethod(this, [this, text] {
+            if (!station_.logError().isEmpty())
+                return;
+            noticeLabel->setText(text.left(1).toUpper() + text.mid(1) + QLatin1Char('.'));
+            noticeLabel->show();
+        });
+    });
+}
 
 bool StationWindow::anyUpdating() const {
     // The workers' own flags too: an update may have begun on its thread
@@ -959,6 +978,7 @@ int runStationWindow(cli::CheckedStation& checked) {
     StationWindow window(station, checked.logPath);
     window.setWrongAccessCode(checked.wrongAccessCode);
     window.showUnfinished(checked.unfinished);
+    window.followLogNotices(*checked.log);
     // The whole screen, also where no window manager maximises it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());

@@ -170,13 +170,17 @@ public:
     void showUnfinished(const QList<UnfinishedAttempt>& unfinished);
     // What closing asks while radios are updated, naming their cables.
     CloseQuestionTexts closeQuestionTexts() const;
+    // What the log says of itself (a cut last line mended, the file moved or
+    // removed and opened again at its path) is shown under the header as well
+    // as printed, until the window goes.
+    void followLogNotices(AttemptLog& log);
 
     ElidedLabel* imageLabel;
     ElidedLabel* logLabel;
     QLabel* settingsLabel; // the boot block, a wrong access code, the program's version
     QLabel* totalsLabel;
     QLabel* bannerLabel; // paused or stopping: no new radio starts
-    QLabel* noticeLabel; // the log could not be written
+    QLabel* noticeLabel; // what the log says of itself, or that it could not be written
     QPushButton* pauseButton;
     QPushButton* firmwareButton;
     QScrollArea* tilesArea;
@@ -213,6 +217,7 @@ private:
     bool closeQuestionOpen_ = false;
     bool closing_ = false;
     bool stationFinished_ = false;
+    AttemptLog* noticesFrom_ = nullptr;
 };
 
 // The checked station in a window on the running QApplication: the station

@@ -598,6 +598,25 @@ private slots:
         QVERIFY(b.tile(1).hintLabel->text().startsWith(QStringLiteral("Last radio: Completed.")));
     }
 
+    // The log moved away by its rotation while the station runs: the window
+    // says so, as the terminal does, and the records go on at the log's path.
+    void logMovedIsShown() {
+        Bench b;
+        QVERIFY(b.start(1));
+        b.window->followLogNotices(b.log);
+        QVERIFY(b.runUntil(500));
+        QVERIFY(b.window->noticeLabel->isHidden());
+        QVERIFY(QFile::rename(b.log.path(), b.log.path() + ".1"));
+        b.cable(0).putOnAt(1000);
+        QVERIFY(b.runUntil(UpdateSpanMs));
+        QCOMPARE(b.updates(0), 1);
+        QTRY_VERIFY(b.window->noticeLabel->isVisible());
+        QCOMPARE(b.window->noticeLabel->text(),
+                 QStringLiteral("The log %1 was moved or removed; the records go on in the file now at that path.")
+                     .arg(b.log.path()));
+        QVERIFY(QFile::exists(b.log.path()));
+    }
+
     // Radios per hour only once the figure means something.
     void radiosPerHour_data() {
         QTest::addColumn<int>("passed");
