@@ -85,31 +85,34 @@ LogStatus AttemptLog::openFile(const QString& path) {
         syncDirectory(dir);
     fd_ = fd;
     path_ = path;
-    mendLastLine();
+    lastLineTorn_ = !mendLastLine();
     return {};
 }
 
-// A last line without its newline (a power cut in the middle of a write, or
-// a tail of NUL bytes the file system left) is kept as it is; the next record
-// starts on a line of its own.
-void AttemptLog::mendLastLine() {
+// A last line without its newline (a power cut in the middle of a write, a
+// tail of NUL bytes the file system left, or a record of ours the disk took
+// only half of) is kept as it is; the next record starts on a line of its
+// own. False when that newline could not be written.
+bool AttemptLog::mendLastLine() {
     struct stat st {};
     char last = '\n';
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
-        return;
+        return true;
     const int reader = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
     if (reader < 0)
-        return;
+        return true;
     const bool read = ::pread(reader, &last, 1, st.st_size - 1) == 1;
     ::close(reader);
     if (!read || last == '\n')
-        return;
+        return true;
     const char newline = '\n';
-    if (write_(fd_, &newline, 1) == 1)
-        ::fdatasync(fd_);
+    if (write_(fd_, &newline, 1) != 1)
+        return false;
+    ::fdatasync(fd_);
     notice(QStringLiteral("the log's last line was cut short; it is kept, and the next record starts on a "
                           "line of its own (%1)")
                .arg(path_));
+    return true;
 }
 
 void AttemptLog::close() {
@@ -238,6 +241,10 @@ LogStatus AttemptLog::append(QJsonObject record) {
     }
     if (!operator_.isEmpty() && isAttemptEvent(record) && !record.contains(QStringLiteral("operator")))
         record.insert(QStringLiteral("operator"), operator_);
+    // A record the disk took only part of: the newline after it first.
+    if (lastLineTorn_ && !mendLastLine())
+        return {systemError(QStringLiteral("cannot write to the log"), path_, errno)};
+    lastLineTorn_ = false;
     const QByteArray line = recordLine(record);
     ssize_t written = 0;
     do {
@@ -246,9 +253,10 @@ LogStatus AttemptLog::append(QJsonObject record) {
     if (written < 0)
         return {systemError(QStringLiteral("cannot write to the log"), path_, errno)};
     if (written != line.size()) {
-        // Half a record is on the disk: the next one starts on a line of its own.
+        // Part of a record is on the disk: the next one starts on a line of
+        // its own, also when the disk takes this newline only later.
         const char newline = '\n';
-        [[maybe_unused]] const auto mended = write_(fd_, &newline, 1);
+        lastLineTorn_ = write_(fd_, &newline, 1) != 1;
         return {QStringLiteral("cannot write to the log %1: only %2 of the record's %3 bytes were written")
                     .arg(path_)
                     .arg(written)

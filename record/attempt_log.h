@@ -86,10 +86,11 @@ private:
     LogStatus append(QJsonObject record);
     LogStatus reopenIfMoved();
     LogStatus writePending();
-    void mendLastLine();
+    bool mendLastLine();
     void notice(const QString& text);
 
     mutable QMutex mutex_;
+    bool lastLineTorn_ = false; // a write stopped in the middle of a record
     int fd_ = -1;
     QString path_;
     QString run_;

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 #include <cerrno>
 #include <unistd.h>
 
@@ -166,7 +167,16 @@ private slots:
 
     // A disk that is full for a while: the end that could not be written is
     // kept, and written before the next record once the disk takes records.
+    // A disk that took part of the record (and not the newline after it)
+    // leaves that part on a line of its own: the records after it still parse.
+    void pendingEndWrittenWhenTheDiskFreesUp_data() {
+        QTest::addColumn<bool>("halfTaken");
+        QTest::newRow("no space") << false;
+        QTest::newRow("half a record taken") << true;
+    }
+
     void pendingEndWrittenWhenTheDiskFreesUp() {
+        QFETCH(bool, halfTaken);
         QTemporaryDir dir;
         AttemptLog log;
         QVERIFY(log.open(dir.filePath("updates.jsonl")).ok());
@@ -174,9 +184,12 @@ private slots:
         const AttemptStart start = startOf("a");
         QVERIFY(log.writeStart(start).ok());
         bool full = true;
-        log.setWriteFunction([&full](int fd, const char* data, size_t size) -> ssize_t {
+        bool half = halfTaken;
+        log.setWriteFunction([&full, &half](int fd, const char* data, size_t size) -> ssize_t {
             if (!full)
                 return ::write(fd, data, size);
+            if (std::exchange(half, false))
+                return ::write(fd, data, size / 2);
             errno = ENOSPC;
             return -1;
         });
@@ -191,14 +204,21 @@ private slots:
         full = false;
         QVERIFY(log.writeStart(startOf("c")).ok());
         QVERIFY(log.pendingEnds().isEmpty());
-        const QList<QByteArray> lines = readAll(log.path()).trimmed().split('\n');
+        QList<QByteArray> lines = readAll(log.path()).trimmed().split('\n');
+        if (halfTaken) {
+            QCOMPARE(lines.size(), 5);
+            QVERIFY(QJsonDocument::fromJson(lines.takeAt(2)).isNull());
+            QCOMPARE(log.takeNotices().size(), 1); // the cut line, said
+        }
         QCOMPARE(lines.size(), 4);
         const auto written = endFromRecord(QJsonDocument::fromJson(lines[2]).object());
         QVERIFY(written.has_value());
         QCOMPARE(written->start.attempt, QStringLiteral("a"));
         QCOMPARE(written->outcome, QStringLiteral("Completed."));
         QCOMPARE(QJsonDocument::fromJson(lines[3]).object().value("attempt").toString(), QStringLiteral("c"));
-        QVERIFY(readUnfinishedAttempts(log.path()).unfinished.last().attempt == QStringLiteral("c"));
+        const LogReading reading = readUnfinishedAttempts(log.path());
+        QCOMPARE(reading.skippedLines, halfTaken ? 1 : 0);
+        QVERIFY(reading.unfinished.last().attempt == QStringLiteral("c"));
     }
 
     // Log rotation moves or removes the file under the program: the records
