@@ -56,16 +56,23 @@ QJsonObject totalsJson(const AttemptTotals& t) {
     return o;
 }
 
-QString totalsLine(const AttemptTotals& t, int width) {
-    return QStringLiteral("%1  %2 attempts, %3 passed, %4 failed, %5 unfinished, yield %6 %, median %7 s%8\n")
-        .arg(t.key.isEmpty() ? QStringLiteral("-") : t.key, -width)
+// "1 attempt, 1 passed, 0 failed, 0 unfinished, yield 100.0 %, median 46.2 s"
+QString totalsText(const AttemptTotals& t) {
+    return QStringLiteral("%1 %2, %3 passed, %4 failed, %5 unfinished, yield %6 %, median %7 s")
         .arg(t.attempts)
+        .arg(t.attempts == 1 ? QStringLiteral("attempt") : QStringLiteral("attempts"))
         .arg(t.passed)
         .arg(t.failed)
         .arg(t.unfinished)
         .arg(t.yield() * 100, 0, 'f', 1)
-        .arg(t.medianSeconds, 0, 'f', 1)
-        .arg(t.flagged ? QStringLiteral("  <- fails far more often than the other cables") : QString());
+        .arg(t.medianSeconds, 0, 'f', 1);
+}
+
+QString totalsLine(const AttemptTotals& t, int width) {
+    return QStringLiteral("%1  %2%3\n")
+        .arg(t.key.isEmpty() ? QStringLiteral("-") : t.key, -width)
+        .arg(totalsText(t),
+             t.flagged ? QStringLiteral("  <- fails far more often than the other cables") : QString());
 }
 
 void printReport(const LogRows& rows, const QList<AttemptTotals>& groups, bool grouped, bool json) {
@@ -81,14 +88,7 @@ void printReport(const LogRows& rows, const QList<AttemptTotals>& groups, bool g
         printJson(report);
         return;
     }
-    QString text =
-        QStringLiteral("%1 attempts, %2 passed, %3 failed, %4 unfinished, yield %5 %, median %6 s\n")
-            .arg(all.attempts)
-            .arg(all.passed)
-            .arg(all.failed)
-            .arg(all.unfinished)
-            .arg(all.yield() * 100, 0, 'f', 1)
-            .arg(all.medianSeconds, 0, 'f', 1);
+    QString text = totalsText(all) + QLatin1Char('\n');
     int width = 1;
     for (const AttemptTotals& g : groups)
         width = std::max(width, int(g.key.size()));

@@ -137,6 +137,7 @@ private slots:
             text.out.contains("USB 1  5 attempts, 1 passed, 4 failed, 0 unfinished, yield 20.0 %, median "
                               "40.0 s  <- fails far more often than the other cables"),
             text.out.constData());
+        QVERIFY2(text.out.contains("USB 3  1 attempt, 1 passed, 0 failed,"), text.out.constData());
     }
 
     void byDay() {
