@@ -688,6 +688,39 @@ private slots:
         QCOMPARE(station.err.count("was moved or removed"), 1);
     }
 
+    // Two stations on one machine sharing a log: the second, started while the
+    // first updates a radio, lists that update as running and leaves it open;
+    // the first ends it itself.
+    void liveRunIsNotClosed() {
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath("updates.jsonl");
+        const auto first = cable({"--baud", "230400"});
+        const auto second = cable();
+        QVERIFY(first->started() && second->started());
+        StationProgram running(logPath);
+        QVERIFY(running.start({first->device()}));
+        QVERIFY(running.waitForState(first->device(), "waiting"));
+        QVERIFY(first->putOn().endsWith("on"));
+        QVERIFY(running.waitForCount("start", first->device(), 1));
+
+        StationProgram other(logPath);
+        QVERIFY(other.start({second->device()}));
+        QVERIFY(other.waitForState(second->device(), "waiting"));
+        QCOMPARE(other.interrupt(), 0);
+        QVERIFY2(other.err.contains("is still running in another run of the program\n"), other.err.constData());
+        QVERIFY2(!other.err.contains("never ended"), other.err.constData());
+        QCOMPARE(readLog(logPath, nullptr, "end").size(), 0);
+
+        // Abandoned: its end is the first station's own.
+        running.signal(SIGINT);
+        QVERIFY(running.waitFor([&] { return running.err.contains("stopping"); }, 10000));
+        running.signal(SIGINT);
+        QCOMPARE(running.finish(), 130);
+        const QList<QJsonObject> ends = readLog(logPath, nullptr, "end");
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(ends[0].value("outcome_code").toString(), QStringLiteral("interrupted"));
+    }
+
     // A log that takes no record (a full disk): the station says why, starts
     // no radio and ends with status 1.
     void unwritableLogStopsTheStation() {
