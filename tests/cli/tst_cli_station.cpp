@@ -107,6 +107,12 @@ public:
     void watch(int ms) {
         waitFor([] { return false; }, ms);
     }
+    // Reads events until the cable has carried `more` messages of `kind` more
+    // than now: a number of the station's probes, or the write under way.
+    bool watchCable(PtySimulator& cable, const char* kind, int more, int ms = UpdateMs) {
+        const int until = cable.count(kind) + more;
+        return waitFor([&] { return cable.count(kind) >= until; }, ms);
+    }
     bool waitForCount(const char* event, const QString& slot, int n, int ms = UpdateMs) {
         return waitFor([&] { return count(event, slot) >= n; }, ms);
     }
@@ -217,7 +223,7 @@ private slots:
 
         QCOMPARE(sim->putOn(), QByteArray("radio 1 on"));
         QVERIFY(station.waitForCount("end", slot, 1));
-        station.watch(1500); // left on: not updated again
+        QVERIFY(station.watchCable(*sim, "identify", 3)); // left on for three probes: not updated again
         QCOMPARE(station.count("start", slot), 1);
         QCOMPARE(station.state(slot), QStringLiteral("updated"));
 
@@ -232,7 +238,7 @@ private slots:
         QVERIFY(station.waitForState(slot, "waiting"));
         QCOMPARE(sim->putOn({"--silent-after-end", "300"}), QByteArray("radio 3 on"));
         QVERIFY(station.waitForCount("end", slot, 3));
-        station.watch(2000);
+        QVERIFY(station.watchCable(*sim, "identify", 4));
         QCOMPARE(station.count("start", slot), 3);
 
         QCOMPARE(station.interrupt(), 0);
@@ -267,7 +273,7 @@ private slots:
         QCOMPARE(failed.value("outcome").toString(), QStringLiteral("Write failed."));
         QCOMPARE(failed.value("failed_step").toString(), QStringLiteral("write"));
         QVERIFY(!failed.value("diagnosis").toString().isEmpty());
-        station.watch(1500);
+        QVERIFY(station.watchCable(*sim, "identify", 3));
         QCOMPARE(station.count("start", slot), 1);
 
         // Off for longer than the rearm time, then on again.
@@ -334,7 +340,7 @@ private slots:
         QVERIFY(station.waitForState(region->device(), "region_error"));
         QCOMPARE(station.all("state", region->device()).last().value("detail").toString(),
                  QStringLiteral("the radio is for another region: it answered RE"));
-        station.watch(1000);
+        QVERIFY(station.watchCable(*region, "identify", 2));
         QCOMPARE(station.interrupt(), 0);
         QCOMPARE(station.count("start"), 0);
         QCOMPARE(readLog(dir.filePath("updates.jsonl")).size(), 0);
@@ -378,7 +384,7 @@ private slots:
         QVERIFY(station.start({c->device()}));
         QVERIFY(station.waitForState(c->device(), "waiting"));
         QVERIFY(c->putOn({"--answer-first", "identify:1"}).endsWith("on"));
-        station.watch(2500);
+        QVERIFY(station.watchCable(*c, "identify", 5));
         QCOMPARE(station.count("start"), 0);
         QCOMPARE(station.state(c->device()), QStringLiteral("waiting"));
         QCOMPARE(station.interrupt(), 0);
@@ -524,7 +530,7 @@ private slots:
             QVERIFY(first->putOn().endsWith("on"));
             QVERIFY(second->putOn().endsWith("on"));
             QVERIFY(station.waitForCount("start", {}, 2));
-            station.watch(1500);
+            QVERIFY(station.watchCable(*first, "pg", 40));
         }
         station.signal(signal);
         if (updating) {
@@ -566,7 +572,7 @@ private slots:
         QVERIFY(pulled->putOn().endsWith("on"));
         QVERIFY(other->putOn().endsWith("on"));
         QVERIFY(station.waitForCount("start", {}, 2));
-        station.watch(1500);
+        QVERIFY(station.watchCable(*pulled, "pg", 40));
         ::kill(pid_t(pulled->pid()), SIGKILL);
         QVERIFY(station.waitForCount("end", link, 1));
         QCOMPARE(station.all("end", link).first().value("passed").toBool(), false);

@@ -47,6 +47,14 @@ public:
         return command(QStringLiteral("put-on %1").arg(options.join(QLatin1Char(' '))).trimmed().toUtf8());
     }
     QByteArray takeOff() { return command("take-off"); }
+    // The messages of `kind` ("identify", "pg", ... or "any") the cable has
+    // carried so far, or -1 when the simulator did not say.
+    int count(const char* kind) {
+        const QByteArray answer = command(QByteArray("count ") + kind);
+        bool ok = false;
+        const int n = answer.mid(answer.indexOf(' ') + 1).toInt(&ok);
+        return answer.startsWith(kind) && ok ? n : -1;
+    }
 
     // The flash of the n-th radio put on (from 1), once it was taken off or the
     // simulator stopped.

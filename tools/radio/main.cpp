@@ -233,7 +233,8 @@ Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser
         "pg, ed, legacy, unknown, or any. Times are in milliseconds.\nCommands on standard input, one a "
         "line: \"put-on [RADIO OPTION...]\" puts a new radio on the cable (its own fresh flash; the "
         "radio options as above, none for a healthy radio) and prints \"radio N on\"; \"take-off\" takes "
-        "it off and prints \"radio N off\"; the cable echoes with or without a radio."));
+        "it off and prints \"radio N off\"; \"count KIND\" prints \"KIND N\", the messages of that kind the "
+        "cable has carried so far; the cable echoes with or without a radio."));
     parser.addOptions(lineOptions());
     parser.addOptions(radioOptions());
     parser.addOptions(programOptions());
@@ -280,6 +281,9 @@ Settings parseArguments(const QStringList& arguments, QCommandLineParser& parser
 // input, one a line:
 //   put-on [RADIO OPTION...]   a new radio with a fresh flash; prints "radio N on"
 //   take-off                   prints "radio N off"
+//   count KIND                 prints "KIND N": the messages of that kind the
+//                              cable carried so far, with a radio on it or not
+//                              (so a test can wait for the station's probes)
 // A put-on while a radio is on takes that one off first. Every command is
 // answered with one line on standard output, so whoever drives the simulator
 // can wait for it; a command that cannot be carried out is answered
@@ -329,8 +333,11 @@ private:
                 reply("no radio on the cable");
         } else if (verb == QLatin1String("put-on")) {
             putOn(words);
+        } else if (verb == QLatin1String("count") && words.size() == 1) {
+            count(words.first());
         } else {
-            reply(QStringLiteral("refused: \"%1\" is no command (put-on [RADIO OPTION...], take-off)")
+            reply(QStringLiteral(
+                      "refused: \"%1\" is no command (put-on [RADIO OPTION...], take-off, count KIND)")
                       .arg(line));
         }
     }
@@ -377,6 +384,16 @@ private:
             std::fprintf(stderr, "rqv5-radio-sim: cannot write the flash to %s\n", qPrintable(path));
             dumpsWritten_ = false;
         }
+    }
+
+    void count(const QString& name) {
+        const QByteArray kindText = name.toLatin1();
+        if (kindText.compare("any", Qt::CaseInsensitive) == 0)
+            return reply(QStringLiteral("any %1").arg(model_.messageCount()));
+        const std::optional<Kind> kind = kindFromName(kindText);
+        if (!kind)
+            return reply(QStringLiteral("refused: \"%1\" is no KIND").arg(name));
+        reply(QStringLiteral("%1 %2").arg(QString::fromLatin1(kindName(*kind))).arg(model_.count(*kind)));
     }
 
     static void reply(const QString& line) {
