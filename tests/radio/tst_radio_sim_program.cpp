@@ -310,6 +310,23 @@ private slots:
         QCOMPARE(sim.stop().value("ed"), "1");
     }
 
+    // What the cable carried is counted with a radio on it or not, so that a
+    // test can wait for a number of probes.
+    void countsWhatTheCableCarried() {
+        SimProcess sim;
+        const QString device = sim.start({"--cable-only"});
+        QVERIFY2(!device.isEmpty(), "the simulator did not start");
+        const int fd = openDevice(device);
+        QVERIFY(fd >= 0);
+        QCOMPARE(talk(fd, identify, identify.size()), identify); // only the cable's echo
+        QCOMPARE(sim.command("put-on"), "radio 1 on");
+        QCOMPARE(talk(fd, identify, 15), identify + framedOK);
+        ::close(fd);
+        QCOMPARE(sim.command("count identify"), "identify 2");
+        QCOMPARE(sim.command("count PG"), "pg 0");
+        QCOMPARE(sim.command("count any"), "any 2");
+    }
+
     void refusedCommands_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QByteArray>("reason");
@@ -320,6 +337,8 @@ private slots:
         QTest::newRow("the dump") << QByteArray("put-on --dump=x.bin") << QByteArray("--dump");
         QTest::newRow("stray argument") << QByteArray("put-on radio") << QByteArray("\"radio\"");
         QTest::newRow("take-off with an argument") << QByteArray("take-off now") << QByteArray("no command");
+        QTest::newRow("count of no kind") << QByteArray("count xx") << QByteArray("\"xx\" is no KIND");
+        QTest::newRow("count of nothing") << QByteArray("count") << QByteArray("no command");
     }
     void refusedCommands() {
         QFETCH(QByteArray, line);
