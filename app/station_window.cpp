@@ -979,6 +979,8 @@ int runStationWindow(cli::CheckedStation& checked) {
     window.setWrongAccessCode(checked.wrongAccessCode);
     window.showUnfinished(checked.unfinished);
     window.followLogNotices(*checked.log);
+    for (const QString& warning : std::as_const(checked.warnings))
+        std::fprintf(stderr, "%s", qPrintable(warning));
     // The whole screen, also where no window manager maximises it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());

@@ -45,6 +45,8 @@ struct CheckedStation {
     // Updates this station began in an earlier run and never ended: their
     // radios may have been left without working firmware.
     QList<UnfinishedAttempt> unfinished;
+    // Said once the station is shown: a PORT not there yet, ...
+    QStringList warnings;
 };
 
 // What checking `station`'s arguments came to: the station to run, or the exit

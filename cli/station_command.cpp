@@ -123,8 +123,7 @@ StationCheck checkImageAndLog(const StationRequest& request) {
         checked.log->beginRun(runStartOf(QStringLiteral("station"), request.operatorName,
                                          checked.config.image, request.options, request.ports));
     checked.unfinished = closeUnfinishedAttempts(*checked.log, request.json);
-    for (const QString& warning : request.warnings)
-        printErr(warning);
+    checked.warnings = request.warnings;
     return {std::move(checked), ExitSuccess};
 }
 
@@ -156,6 +155,13 @@ int runStationInTerminal(CheckedStation& checked) {
     if (checked.wrongAccessCode)
         view->message(QStringLiteral(
             "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
+    for (const QString& warning : std::as_const(checked.warnings))
+        view->message(warning);
+    // What the log says of itself goes above the live lines, as every message
+    // does; it is said on the thread that wrote the record.
+    checked.log->setNoticeHandler([view = view.get()](const QString& text) {
+        QMetaObject::invokeMethod(view, [view, text] { view->message(QStringLiteral("rqv5flash: %1\n").arg(text)); });
+    });
     InterruptNotifier interrupt(nullptr, InterruptNotifier::Second::Notifies);
     StationRun run;
     watchInterrupts(station, *view, interrupt, run);
@@ -165,6 +171,7 @@ int runStationInTerminal(CheckedStation& checked) {
     station.start();
     QCoreApplication::exec();
     view->close();
+    tellLogNotices(*checked.log);
     endStationRun(checked, run.end(interrupt));
     if (run.abandoned)
         return ExitInterrupted;

@@ -351,6 +351,35 @@ private slots:
                  qPrintable(all));
     }
 
+    // What is said while the lines are live (a PORT not there yet, the log
+    // moved away by its rotation) stays above them, wrapped between words to a
+    // narrow window, and is not drawn over by the next redraw.
+    void noticesStayAboveTheLines() {
+        ByIdCables cables({"A10K3ZQ1"});
+        QVERIFY(cables.ok());
+        const QString log = cables.dir.filePath("updates.jsonl");
+        const QString missing = cables.dir.filePath("usb-FTDI_FT232R_USB_UART_C30Q7ZZ3-if00-port0");
+        TerminalRun terminal(24, 50, true);
+        QVERIFY(terminal.start({"station", "--log", log, "--rearm-after", "0.6", cables.links[0], missing}));
+        QVERIFY(terminal.readUntil([](const QByteArray& out) { return out.contains("waiting for a radio"); }));
+        QVERIFY(QFile::rename(log, log + ".1"));
+        QVERIFY(cables.sims[0]->putOn().endsWith("on"));
+        QVERIFY(terminal.readUntil([&](const QByteArray&) { return logEnds(log) >= 1; }));
+        ::kill(pid_t(terminal.process.processId()), SIGINT);
+        QCOMPARE(terminal.finish(), 0);
+        QStringList rows = terminal.screen(50);
+        rows.removeAll(QString());
+        const QString all = rows.join('\n');
+        for (const QString& row : rows)
+            QVERIFY2(row.size() <= 50, qPrintable(all));
+        const QString said = rows.join(' ');
+        QCOMPARE(said.count("not there yet; its cable is shown unplugged until it appears"), 1);
+        QCOMPARE(said.count("was moved or removed; the records go on in the file now at that path"), 1);
+        const int moved = rowOf(rows, "moved or removed");
+        const int totals = rows.lastIndexOf(QRegularExpression("^passed 1 .*"));
+        QVERIFY2(moved >= 0 && totals > moved, qPrintable(all));
+    }
+
     // A cable whose radios fail three times in a row while another cable
     // completes one is flagged on its line.
     void failingCableIsFlagged() {
