@@ -278,11 +278,11 @@ TileText tileText(const StationSlot& slot, const TileNotes& notes, StationHold h
     switch (t.look) {
     case TileLook::Unplugged:
         t.state = QStringLiteral("Unplugged");
-        t.detail = slot.detail;
+        t.detail = sentence(unpluggedAdvice(slot.portFailure).text());
         break;
     case TileLook::NoSignal:
         t.state = QStringLiteral("No signal");
-        t.detail = slot.detail;
+        t.detail = sentence(noSignalAdvice().text());
         break;
     case TileLook::Waiting:
         // A radio put on here would start now, but for the hold.

@@ -46,17 +46,9 @@ QString updatingProgress(const CableFacts& facts) {
 CableStatus statusOf(const CableFacts& facts) {
     switch (facts.state) {
     case SlotState::Unplugged:
-        return {QStringLiteral("unplugged"),
-                Tone::Plain,
-                {},
-                false,
-                QStringLiteral("the adapter is not there: plug it in")};
+        return {QStringLiteral("unplugged"), Tone::Plain, {}, false, unpluggedAdvice(facts.portFailure).text()};
     case SlotState::NoSignal:
-        return {QStringLiteral("no signal"),
-                Tone::Bad,
-                {},
-                false,
-                QStringLiteral("not even the cable's echo comes back: check the cable and the adapter")};
+        return {QStringLiteral("no signal"), Tone::Bad, {}, false, noSignalAdvice().text()};
     case SlotState::Waiting:
         if (!facts.noNewRadio.isEmpty())
             return {facts.noNewRadio + QStringLiteral(": no new radio"), Tone::Plain, {}, false, {}};
@@ -264,6 +256,7 @@ CableFacts cableFacts(const Station& station, int index, const CableWatch& watch
     facts.name = cableShortName(slot.name);
     facts.state = slot.state;
     facts.detail = slot.detail;
+    facts.portFailure = slot.portFailure;
     facts.step = slot.step;
     const int span = std::max(1, slot.lastRow - MemoryImage::FirstRow);
     facts.percent = 100 * std::clamp(slot.row - MemoryImage::FirstRow, 0, span) / span;

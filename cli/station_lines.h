@@ -16,6 +16,7 @@ struct CableFacts {
     QString name; // short: "USB 1.4.2", or the port's last path component
     SlotState state = SlotState::Waiting;
     QString detail; // the station's own words for the state
+    std::optional<PortOpenFailure> portFailure; // while unplugged: why the port would not open
     UpdateStep step = UpdateStep::Identify;
     int percent = 0; // of the write, while updating
     qint64 elapsedMs = 0;

@@ -100,6 +100,30 @@ Advice adviceFor(const FailureFacts& facts) {
     return advice;
 }
 
+Advice unpluggedAdvice(const std::optional<PortOpenFailure>& failure) {
+    using Reason = PortOpenFailure::Reason;
+    switch (failure ? failure->reason : Reason::NoSuchDevice) {
+    case Reason::PermissionDenied:
+        return {QStringLiteral("this user may not open the port"),
+                QStringLiteral("add the user to the dialout group (sudo usermod -aG dialout $USER) and log in "
+                               "again")};
+    case Reason::Busy:
+        return {QStringLiteral("another program holds the port"), QStringLiteral("close that program")};
+    case Reason::Other:
+        return {QStringLiteral("the port would not open (%1)").arg(failure->detail),
+                QStringLiteral("unplug the adapter and plug it in again")};
+    case Reason::NotChosen:
+    case Reason::NoSuchDevice:
+        break;
+    }
+    return {QStringLiteral("the adapter is not there"), QStringLiteral("plug it in")};
+}
+
+Advice noSignalAdvice() {
+    return {QStringLiteral("not even the cable's echo comes back"),
+            QStringLiteral("check the cable and the adapter")};
+}
+
 QString Advice::text() const {
     return what +
            (noFirmware ? QStringLiteral(": the radio has no working firmware; ") : QStringLiteral(": ")) +

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "link/diagnosis.h"
+#include "link/port_open_failure.h"
 #include "link/radio_update.h"
 
 #include <QString>
+#include <optional>
 
 namespace rqv5 {
 
@@ -29,6 +31,12 @@ struct Advice {
 
 // The advice for a failed update; a rule of the station, the same for every front.
 Advice adviceFor(const FailureFacts& facts);
+
+// A cable whose port cannot be probed: its adapter is not there, or the port
+// is there and would not open (`failure` says why).
+Advice unpluggedAdvice(const std::optional<PortOpenFailure>& failure);
+// A cable that returns nothing to a probe, not even its own echo.
+Advice noSignalAdvice();
 
 // The facts of `result` (which failed) on a cable where it is failure number
 // `failuresOnCable` in a row.

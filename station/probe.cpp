@@ -41,21 +41,24 @@ QString ProbeResult::diagnosis() const {
 ProbeResult classifyProbe(const QByteArray& received) {
     const QByteArray& echo = Link::IdentifyCommand;
     if (received.isEmpty())
-        return {ProbeResult::Kind::NoSignal, received, {}};
+        return {ProbeResult::Kind::NoSignal, received, {}, {}};
     if (echo.startsWith(received))
-        return {ProbeResult::Kind::EchoOnly, received, {}};
+        return {ProbeResult::Kind::EchoOnly, received, {}, {}};
     if (received == echo + FramedOk)
-        return {ProbeResult::Kind::Ok, received, {}};
+        return {ProbeResult::Kind::Ok, received, {}, {}};
     if (received == echo + FramedRe)
-        return {ProbeResult::Kind::Region, received, {}};
-    return {ProbeResult::Kind::Other, received, {}};
+        return {ProbeResult::Kind::Region, received, {}, {}};
+    return {ProbeResult::Kind::Other, received, {}, {}};
 }
 
 ProbeResult probeOnce(SerialPort& port, SlotClock& clock, int deadlineMs) {
+    bool opening = false;
     try {
         if (!port.isOpen()) {
+            opening = true;
             port.setSettings("57600,n,8,1");
             port.open();
+            opening = false;
         }
         port.readAll(); // whatever a radio said before this probe is no answer to it
         port.write(Link::IdentifyCommand);
@@ -73,7 +76,8 @@ ProbeResult probeOnce(SerialPort& port, SlotClock& clock, int deadlineMs) {
         clock.disarmDeadline();
         if (port.isOpen())
             port.close();
-        return {ProbeResult::Kind::PortLost, {}, QString::fromStdString(e.what())};
+        return {ProbeResult::Kind::PortLost, {}, QString::fromStdString(e.what()),
+                opening ? port.lastOpenFailure() : std::nullopt};
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace rqv5 {
 
@@ -23,6 +24,8 @@ struct ProbeResult {
     Kind kind = Kind::NoSignal;
     QByteArray received; // everything that came back, echo first
     QString portError;   // why the port failed, for PortLost
+    // Why the port would not open, for PortLost when it was not open.
+    std::optional<PortOpenFailure> openFailure;
 
     // For a person: "no signal: check the cable and the adapter", "answered 4e 47 ...".
     QString diagnosis() const;

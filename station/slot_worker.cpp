@@ -119,7 +119,8 @@ int SlotWorker::observe(const ProbeResult& probe, SerialPort& port, SlotClock& c
         publish();
     }
     if (step.state)
-        setState(*step.state, *step.state == SlotState::Waiting ? QString() : probe.diagnosis());
+        setState(*step.state, *step.state == SlotState::Waiting ? QString() : probe.diagnosis(),
+                 probe.openFailure);
     if (note_ && step.state && (*step.state == SlotState::RegionError || *step.state == SlotState::Refused))
         note_(status_, {SeatingNote::Kind::NotUpdated, probe});
     if (note_ && step.seenTooSoon)
@@ -141,6 +142,7 @@ bool SlotWorker::runUpdate(SerialPort& port, SlotClock& clock) {
     if (image) {
         status_.state = SlotState::Updating;
         status_.detail.clear();
+        status_.portFailure.reset();
         status_.step = UpdateStep::Identify;
         status_.row = status_.lastRow = 0;
         status_.elapsed.start();
@@ -181,12 +183,15 @@ void SlotWorker::showUpdateEnd(const RadioResult& result) {
     publish();
 }
 
-void SlotWorker::setState(SlotState state, const QString& detail) {
-    if (shown_ && status_.state == state && status_.detail == detail)
+void SlotWorker::setState(SlotState state, const QString& detail,
+                          const std::optional<PortOpenFailure>& portFailure) {
+    const std::optional<PortOpenFailure> failure = state == SlotState::Unplugged ? portFailure : std::nullopt;
+    if (shown_ && status_.state == state && status_.detail == detail && status_.portFailure == failure)
         return;
     shown_ = true;
     status_.state = state;
     status_.detail = detail;
+    status_.portFailure = failure;
     publish();
 }
 

@@ -23,6 +23,8 @@ namespace rqv5 {
 struct SlotStatus : SlotIdentity {
     SlotState state = SlotState::Waiting;
     QString detail; // why: no signal, what a radio answered, the outcome
+    // While unplugged: why the port would not open, when it is there at all.
+    std::optional<PortOpenFailure> portFailure;
     // The update running now.
     UpdateStep step = UpdateStep::Identify;
     int row = 0, lastRow = 0; // how far the write is
@@ -105,7 +107,9 @@ private:
     int observe(const ProbeResult& probe, SerialPort& port, SlotClock& clock);
     bool runUpdate(SerialPort& port, SlotClock& clock);
     void showUpdateEnd(const RadioResult& result);
-    void setState(SlotState state, const QString& detail = {});
+    // `portFailure` is kept only for Unplugged: why the port would not open.
+    void setState(SlotState state, const QString& detail = {},
+                  const std::optional<PortOpenFailure>& portFailure = std::nullopt);
     void publish() { emit changed(status_); }
 
     const UpdateOptions options_;

@@ -461,14 +461,25 @@ private slots:
         StationSlot pulled = slotIn(SlotState::Unplugged, result(UpdateStep::Write, "Write failed."));
         pulled.detail = QStringLiteral("the adapter is not there");
         QTest::newRow("pulled mid-write") << pulled << TileNotes{} << StationHold::None << "Unplugged"
-                                          << "the adapter is not there"
+                                          << "The adapter is not there: plug it in"
                                           << "Last radio: Write failed." + noFirmware;
         StationSlot pulledEarly =
             slotIn(SlotState::Unplugged, result(UpdateStep::Connect, "Connect failed."));
         QTest::newRow("pulled before the erase")
             << pulledEarly << TileNotes{} << StationHold::None << "Unplugged"
-            << ""
+            << "The adapter is not there: plug it in"
             << "Last radio: Connect failed.";
+        StationSlot held = slotIn(SlotState::Unplugged);
+        held.detail = QStringLiteral("the port failed: /dev/ttyUSB0: busy");
+        held.portFailure = PortOpenFailure{0, QStringLiteral("/dev/ttyUSB0"), PortOpenFailure::Reason::Busy, {}};
+        QTest::newRow("port held by another program")
+            << held << TileNotes{} << StationHold::None << "Unplugged"
+            << "Another program holds the port: close that program"
+            << "";
+        QTest::newRow("no signal") << slotIn(SlotState::NoSignal) << TileNotes{} << StationHold::None
+                                   << "No signal"
+                                   << "Not even the cable's echo comes back: check the cable and the adapter"
+                                   << "";
         QTest::newRow("off after a write failed")
             << slotIn(SlotState::Waiting, result(UpdateStep::Write, "Write failed.")) << TileNotes{}
             << StationHold::None << "Waiting for a radio"

@@ -76,6 +76,34 @@ private slots:
         QCOMPARE(adviceFor({step, code, tries, failuresOnCable}).text(), text);
     }
 
+    // A cable that cannot be probed: plugging the adapter in helps only when
+    // it is not there; a port that is there but would not open says why.
+    void unplugged_data() {
+        using R = PortOpenFailure::Reason;
+        QTest::addColumn<int>("reason"); // -1: no failure told (the adapter left the scan)
+        QTest::addColumn<QString>("text");
+        QTest::newRow("adapter gone") << -1 << "the adapter is not there: plug it in";
+        QTest::newRow("device gone") << int(R::NoSuchDevice) << "the adapter is not there: plug it in";
+        QTest::newRow("permission denied")
+            << int(R::PermissionDenied)
+            << "this user may not open the port: add the user to the dialout group (sudo usermod -aG dialout "
+               "$USER) and log in again";
+        QTest::newRow("busy") << int(R::Busy) << "another program holds the port: close that program";
+        QTest::newRow("other") << int(R::Other)
+                               << "the port would not open (input/output error): unplug the adapter and plug "
+                                  "it in again";
+    }
+
+    void unplugged() {
+        QFETCH(int, reason);
+        QFETCH(QString, text);
+        std::optional<PortOpenFailure> failure;
+        if (reason >= 0)
+            failure = PortOpenFailure{0, QStringLiteral("/dev/ttyUSB0"), PortOpenFailure::Reason(reason),
+                                      QStringLiteral("input/output error")};
+        QCOMPARE(unpluggedAdvice(failure).text(), text);
+    }
+
     // The code as the link gave it, the tries from its words; a stop by the
     // operator is an interruption whatever the link saw.
     void factsOfResult_data() {

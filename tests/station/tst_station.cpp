@@ -336,6 +336,25 @@ private slots:
                  QStringLiteral("/tmp/other.mot"));
     }
 
+    // A port that is there but would not open (another program holds it) is
+    // shown with that reason, not as an adapter to plug in; once free, the
+    // radio on it is updated.
+    void portHeldByAnotherProgram() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.refuseOpen(PortOpenFailure::Reason::Busy);
+        cable.putOnAt(500);
+        cable.allowOpenAt(5000);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        QVERIFY(s.runUntil(4000));
+        QCOMPARE(s.slot(0).state, SlotState::Unplugged);
+        QVERIFY(s.slot(0).portFailure.has_value());
+        QCOMPARE(s.slot(0).portFailure->reason, PortOpenFailure::Reason::Busy);
+        QVERIFY(s.runUntil(UpdateSpanMs));
+        QCOMPARE(s.updates(0), 1);
+        QVERIFY(!s.slot(0).portFailure.has_value());
+    }
+
     void cableWithoutSignal() {
         VirtualStation s;
         VirtualCable& cable = s.addCable("/sim/cable1");

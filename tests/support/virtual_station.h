@@ -41,6 +41,7 @@ public:
     bool isOpen() const override { return port_->isOpen(); }
     void open() override;
     void close() override { port_->close(); }
+    std::optional<PortOpenFailure> lastOpenFailure() const override { return openFailure_; }
     void write(const QByteArray& bytes) override;
     int bytesWaiting() override {
         check();
@@ -56,6 +57,7 @@ private:
 
     VirtualCable& cable_;
     std::unique_ptr<sim::SimulatedPort> port_;
+    std::optional<PortOpenFailure> openFailure_;
 };
 
 } // namespace detail
@@ -99,6 +101,12 @@ public:
         at(ms, [this] { pulled_ = false; });
     }
     bool pulled() const { return pulled_; }
+    // Before the station starts: the port is there but refuses to open
+    // (another program holds it, ...), until allowOpenAt.
+    void refuseOpen(PortOpenFailure::Reason reason) { refusal_ = reason; }
+    void allowOpenAt(std::int64_t ms) {
+        at(ms, [this] { refusal_.reset(); });
+    }
 
     // Called on the cable's thread with each write to the cable, before the
     // radio receives it. Set before the station starts.
@@ -167,6 +175,7 @@ private:
     int radios_ = 0;
     QList<QByteArray> flashes_;
     bool pulled_ = false;
+    std::optional<PortOpenFailure::Reason> refusal_;
     std::function<void(const QByteArray&)> onWrite_;
 
     // The horizon, shared with the cable's thread.
@@ -243,8 +252,12 @@ inline std::unique_ptr<SlotClock> VirtualCable::makeClock() {
 }
 
 inline void detail::CablePort::open() {
-    if (cable_.pulled_)
-        throw PortError("the adapter is not there");
+    openFailure_.reset();
+    if (cable_.pulled_ || cable_.refusal_) {
+        const auto reason = cable_.refusal_.value_or(PortOpenFailure::Reason::NoSuchDevice);
+        openFailure_ = PortOpenFailure{0, cable_.socket, reason, reasonText(reason)};
+        throw PortError(cable_.pulled_ ? "the adapter is not there" : "the port would not open");
+    }
     port_->open();
 }
 
