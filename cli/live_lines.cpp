@@ -15,6 +15,10 @@ void LiveLines::draw(const QStringList& lines) {
     for (const QString& line : lines)
         text +=
             QStringLiteral("\r\x1b[2K") + (width > 0 ? visibleLeft(line, width) : line) + QLatin1Char('\n');
+    // A block drawn shorter than the last one (the window widened, and a line
+    // that wrapped no longer does) leaves nothing of the old one below it.
+    if (int(lines.size()) < drawn_)
+        text += QStringLiteral("\x1b[J");
     drawn_ = int(lines.size());
     write(text);
 }

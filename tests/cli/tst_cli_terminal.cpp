@@ -160,6 +160,28 @@ private slots:
         QCOMPARE(line.size(), 30);
     }
 
+    // A window widened while the station runs: the totals, wrapped to three
+    // rows before, take one, and nothing of the old block stays below it.
+    void stationBlockAfterWidening() {
+        ByIdCables cables({"A10K3ZQ1"});
+        QVERIFY(cables.ok());
+        TerminalRun terminal(24, 50, true);
+        QVERIFY(terminal.start(
+            {"station", "--log", cables.dir.filePath("updates.jsonl"), "--rearm-after", "0.6", cables.links[0]}));
+        QVERIFY(terminal.readUntil([](const QByteArray& out) { return out.contains("waiting for a radio"); }));
+        QVERIFY(terminal.resize(24, 100));
+        const qsizetype resizedAt = terminal.output.size();
+        QVERIFY(cables.sims[0]->putOn().endsWith("on"));
+        QVERIFY(terminal.readUntil(
+            [&](const QByteArray& out) { return out.mid(resizedAt).contains("passed 1  failed 0"); }));
+        const QStringList rows = terminal.screen(100);
+        const QString all = rows.join('\n');
+        QCOMPARE(rows.filter("boot block left as it is").size(), 1);
+        QVERIFY2(rows.filter(QRegularExpression("^passed ")).size() == 1, qPrintable(all));
+        ::kill(pid_t(terminal.process.processId()), SIGINT);
+        QCOMPARE(terminal.finish(), 0);
+    }
+
     // Messages that come while the live lines run (a wrong access code, a port
     // that cannot be opened, Ctrl-C) appear above the lines, once, and stay.
     void messagesStayAboveTheLiveLines() {
