@@ -681,6 +681,7 @@ QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
     auto* top = new QHBoxLayout;
     imageLabel = makeElided(this, "imageLabel", 16, true);
     top->addWidget(imageLabel, 1);
+    top->addSpacing(12);
     totalsLabel = makeLabel(this, "totalsLabel", 20, true);
     top->addWidget(totalsLabel);
     top->addSpacing(12);
@@ -871,7 +872,8 @@ void StationWindow::showImage() {
     const ImageIdentity& image = station_.config().image;
     const QString name = image.source == QLatin1String("built-in") ? QStringLiteral("built-in firmware")
                                                                    : QFileInfo(image.source).fileName();
-    imageLabel->setFullText(QStringLiteral("Image: %1   CRC-32 %2").arg(name, crcText(image.crc32)));
+    imageLabel->setFullText(QStringLiteral("Image: %1").arg(name),
+                            QStringLiteral("   CRC-32 %1").arg(crcText(image.crc32)));
     imageLabel->setToolTip(image.source);
 }
 

@@ -17,16 +17,17 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
-void ElidedLabel::setFullText(const QString& text) {
+void ElidedLabel::setFullText(const QString& text, const QString& kept) {
     full_ = text;
-    setToolTip(text);
+    kept_ = kept;
+    setToolTip(text + kept);
     elide();
     updateGeometry();
 }
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(full_) + m.left() + m.right(), QLabel::sizeHint().height()};
+    return {fontMetrics().horizontalAdvance(fullText()) + m.left() + m.right(), QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -45,7 +46,11 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::elide() {
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width());
+    const int width = contentsRect().width();
+    const int keptWidth = fontMetrics().horizontalAdvance(kept_);
+    const QString shown = keptWidth < width
+                              ? fontMetrics().elidedText(full_, Qt::ElideMiddle, width - keptWidth) + kept_
+                              : fontMetrics().elidedText(fullText(), Qt::ElideMiddle, width);
     if (shown != text())
         setText(shown);
 }

@@ -49,8 +49,10 @@ class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
     explicit ElidedLabel(QWidget* parent = nullptr);
-    void setFullText(const QString& text);
-    const QString& fullText() const { return full_; }
+    // `text` cut in the middle where it does not fit; `kept` after it always
+    // whole (a CRC-32 that is read against a sheet), as long as it fits itself.
+    void setFullText(const QString& text, const QString& kept = {});
+    QString fullText() const { return full_ + kept_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -61,6 +63,7 @@ protected:
 private:
     void elide();
     QString full_;
+    QString kept_;
 };
 
 // The local file paths a drop carries, in the drop's order.

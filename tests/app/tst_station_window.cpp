@@ -715,6 +715,9 @@ private slots:
         }
         for (QPushButton* button : {b.window->pauseButton, b.window->firmwareButton})
             QVERIFY(button->geometry().right() < b.window->width());
+        // The long name gives way; the image's CRC-32 stays whole.
+        const QString crc = QStringLiteral("   CRC-32 %1").arg(crcHex(b.station->config().image.crc32));
+        QVERIFY2(b.window->imageLabel->text().endsWith(crc), qPrintable(b.window->imageLabel->text()));
     }
 
     // Sixteen cables, each showing a failure with its diagnosis (the tallest
