@@ -60,28 +60,6 @@ SeatingStep stepConfirmed(SeatingStep step, const SeatingInput& input, const Slo
 
 } // namespace
 
-QString slotStateText(SlotState state) {
-    switch (state) {
-    case SlotState::Unplugged:
-        return QStringLiteral("unplugged");
-    case SlotState::NoSignal:
-        return QStringLiteral("no signal");
-    case SlotState::Waiting:
-        return QStringLiteral("waiting for a radio");
-    case SlotState::Updating:
-        return QStringLiteral("updating");
-    case SlotState::Completed:
-    case SlotState::Failed:
-    case SlotState::Interrupted:
-        return QStringLiteral("updated");
-    case SlotState::RegionError:
-        return QStringLiteral("Region error");
-    case SlotState::Refused:
-        return QStringLiteral("not updated");
-    }
-    return {};
-}
-
 SeatingStep seatingStep(const Seating& seating, const SeatingInput& input, const SlotTiming& timing) {
     SeatingStep step;
     step.seating = seating;

@@ -21,11 +21,6 @@ enum class SlotState {
     Refused,     // a radio answered what no RQ-V5 answers: not updated
 };
 
-// "unplugged", "no signal", "waiting for a radio", "updating", "updated"
-// (whatever the update's end: its outcome says how it went), "Region error",
-// "not updated".
-QString slotStateText(SlotState state);
-
 // Whether an update has ended on the radio still on the cable.
 inline bool updateEnded(SlotState state) {
     return state == SlotState::Completed || state == SlotState::Failed || state == SlotState::Interrupted;
