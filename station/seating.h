@@ -2,7 +2,6 @@
 
 #include "probe.h"
 
-#include <QString>
 #include <cstdint>
 #include <optional>
 
