@@ -1,5 +1,6 @@
 #include "station_window.h"
 
+#include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
@@ -718,11 +719,11 @@ StationWindow::~StationWindow() {
 void StationWindow::followLogNotices(AttemptLog& log) {
     noticesFrom_ = &log;
     log.setNoticeHandler([this](const QString& text) {
-        std::fprintf(stderr, "rqv5flash: %s\n", qPrintable(text));
+        cli::printErr(QStringLiteral("rqv5flash: %1\n").arg(text));
         QMetaObject::invokeMethod(this, [this, text] {
             if (!station_.logError().isEmpty())
                 return;
-            noticeLabel->setText(text.left(1).toUpper() + text.mid(1) + QLatin1Char('.'));
+            noticeLabel->setText(sentence(text) + QLatin1Char('.'));
             noticeLabel->show();
         });
     });
@@ -982,7 +983,7 @@ int runStationWindow(cli::CheckedStation& checked) {
     window.showUnfinished(checked.unfinished);
     window.followLogNotices(*checked.log);
     for (const QString& warning : std::as_const(checked.warnings))
-        std::fprintf(stderr, "%s", qPrintable(warning));
+        cli::printErr(warning);
     // The whole screen, also where no window manager maximises it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
