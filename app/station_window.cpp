@@ -3,7 +3,7 @@
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/interrupt.h"
+#include "cli/station_stop.h"
 #include "cli/run_record.h"
 #include "cli/station_lines.h"
 #include "desktop_identity.h"
@@ -29,7 +29,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <csignal>
 #include <cstdio>
 
 namespace rqv5 {
@@ -238,6 +237,7 @@ TileLook tileLook(const StationSlot& slot) {
     case SlotState::Unplugged:
         return TileLook::Unplugged;
     case SlotState::NoSignal:
+    case SlotState::InUse:
         return TileLook::NoSignal;
     case SlotState::Waiting:
         return TileLook::Waiting;
@@ -282,18 +282,26 @@ TileText tileText(const StationSlot& slot, const TileNotes& notes, StationHold h
         t.detail = sentence(unpluggedAdvice(slot.portFailure).text());
         break;
     case TileLook::NoSignal:
+        if (slot.state == SlotState::InUse) {
+            t.state = QStringLiteral("In use");
+            t.detail = sentence(slot.detail);
+            break;
+        }
         t.state = QStringLiteral("No signal");
         t.detail = sentence(noSignalAdvice().text());
         break;
     case TileLook::Waiting:
         // A radio put on here would start now, but for the hold.
-        t.state = hold == StationHold::Paused     ? QStringLiteral("Paused")
-                  : hold == StationHold::Stopping ? QStringLiteral("Stopping")
-                                                  : QStringLiteral("Waiting for a radio");
+        t.state = hold == StationHold::Paused          ? QStringLiteral("Paused")
+                  : hold == StationHold::Stopping      ? QStringLiteral("Stopping")
+                  : hold == StationHold::WaitingForLog ? QStringLiteral("Waiting for the log")
+                                                       : QStringLiteral("Waiting for a radio");
         if (hold == StationHold::Paused)
             t.detail = QStringLiteral("No new radio starts; press Resume (Alt+P)");
         else if (hold == StationHold::Stopping)
             t.detail = QStringLiteral("No new radio starts");
+        else if (hold == StationHold::WaitingForLog)
+            t.detail = QStringLiteral("No new radio starts until the log takes records again");
         break;
     case TileLook::Updating:
         t.state = QStringLiteral("Updating");
@@ -318,7 +326,7 @@ TileText tileText(const StationSlot& slot, const TileNotes& notes, StationHold h
         break;
     case TileLook::NotUpdated:
         t.state = slot.state == SlotState::RegionError ? QStringLiteral("Region error")
-                                                       : QStringLiteral("Not updated");
+                                                       : QStringLiteral("Not a radio");
         t.detail = slot.detail;
         t.hint = QStringLiteral("Take the radio off");
         break;
@@ -645,9 +653,20 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
     connect(&station_, &Station::slotChanged, this, &StationWindow::onSlotChanged);
     connect(&station_, &Station::finished, this, &StationWindow::onFinished);
     connect(&station_, &Station::logFailed, this, [this](const QString& error) {
-        noticeLabel->setText(
-            QStringLiteral("The log could not be written (%1): no new radio is started.").arg(error));
+        noticeLabel->setText(QStringLiteral("The log could not be written (%1): no new radio is started until it "
+                                            "takes records again; what it could not take is kept.")
+                                 .arg(error));
         noticeLabel->show();
+        for (int i = 0; i < tiles_.size(); ++i)
+            presentTile(i);
+        refresh();
+    });
+    connect(&station_, &Station::logRecovered, this, [this] {
+        noticeLabel->setText(QStringLiteral("The log takes records again: what was kept is written, and radios "
+                                            "start again."));
+        noticeLabel->show();
+        for (int i = 0; i < tiles_.size(); ++i)
+            presentTile(i);
         refresh();
     });
     connect(&clock_, &QTimer::timeout, this, [this] {
@@ -767,6 +786,8 @@ void StationWindow::noteUnfinished(int index) {
 StationHold StationWindow::hold() const {
     if (closing_ || station_.finishing())
         return StationHold::Stopping;
+    if (!station_.logError().isEmpty())
+        return StationHold::WaitingForLog;
     return station_.paused() ? StationHold::Paused : StationHold::None;
 }
 
@@ -814,7 +835,7 @@ void StationWindow::noteSlot(int index) {
     }
     if (slot.state == SlotState::RegionError || slot.state == SlotState::Refused)
         notes.notUpdated = (slot.state == SlotState::RegionError ? QStringLiteral("Region error")
-                                                                 : QStringLiteral("Not updated")) +
+                                                                 : QStringLiteral("Not a radio")) +
                            (slot.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(slot.detail));
     if (slot.state == SlotState::Waiting)
         notes.attention = false; // the radio is off: whoever took it off saw the tile
@@ -863,9 +884,10 @@ void StationWindow::refresh() {
     pauseButton->setEnabled(!closing_ && !stationFinished_);
     firmwareButton->setEnabled(!closing_ && !stationFinished_ && !anyUpdating());
     const StationHold now = hold();
-    bannerLabel->setText(now == StationHold::Paused
-                             ? QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)")
-                             : QStringLiteral("Stopping: no new radio starts"));
+    const QString logWait = station_.logWaitText();
+    bannerLabel->setText(now == StationHold::Paused ? QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)")
+                         : !logWait.isEmpty()       ? sentence(logWait) + QStringLiteral("; no new radio starts")
+                                                    : QStringLiteral("Stopping: no new radio starts"));
     bannerLabel->setVisible(now != StationHold::None && !stationFinished_);
 }
 
@@ -988,22 +1010,23 @@ int runStationWindow(cli::CheckedStation& checked) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
-    // A logout (SIGHUP) or a service manager (SIGTERM) ends the window with no
-    // one there to answer its close question: every update is abandoned at its
-    // next wait, its end recorded as interrupted, and the program leaves.
-    cli::InterruptNotifier interrupt(nullptr, cli::InterruptNotifier::Second::Notifies);
-    QObject::connect(&interrupt, &cli::InterruptNotifier::interrupt, &station, [&station] {
-        QObject::connect(&station, &Station::finished, qApp, &QApplication::quit, Qt::QueuedConnection);
-        station.abandon(StopReason::Interrupted);
-    });
+    // A logout (SIGHUP) or a service manager (SIGTERM) leaves no one to answer
+    // the close question: no new radio starts, the updates under way run to
+    // their end (after SIGTERM within its grace time), and the program leaves.
+    cli::StationStop stop(station, checked.stopGraceMs);
+    QObject::connect(&stop, &cli::StationStop::said, &station, [](const QString& text) { cli::printErr(text); });
+    QObject::connect(
+        &station, &Station::finished, qApp,
+        [&stop] {
+            if (stop.signalNumber() != 0)
+                QApplication::quit();
+        },
+        Qt::QueuedConnection);
     station.start();
     QApplication::exec();
     const bool logFailed = !station.logError().isEmpty();
-    QString how = logFailed ? QStringLiteral("log_failed") : QStringLiteral("stopped");
-    if (interrupt.interrupted())
-        how = interrupt.signalNumber() == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("signal");
-    cli::endStationRun(checked, how);
-    if (interrupt.interrupted())
+    cli::endStationRun(checked, stop.runEnd(logFailed));
+    if (stop.abandoned())
         return cli::ExitInterrupted;
     return logFailed ? 1 : 0;
 }

@@ -61,7 +61,7 @@ struct TileNotes {
 };
 
 // Whether the station starts new radios: it does, it is paused, or it is stopping.
-enum class StationHold { None, Paused, Stopping };
+enum class StationHold { None, Paused, Stopping, WaitingForLog };
 
 // A tile's words, a function of its slot, the window's notes and the hold.
 struct TileText {

@@ -42,6 +42,7 @@ struct CheckedStation {
     bool wrongAccessCode = false;
     bool json = false;
     bool window = false;
+    int stopGraceMs = 75000; // after SIGTERM, how long updates under way may take to end
     // Updates this station began in an earlier run and never ended: their
     // radios may have been left without working firmware.
     QList<UnfinishedAttempt> unfinished;

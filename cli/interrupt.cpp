@@ -11,18 +11,28 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 volatile std::sig_atomic_t signalCount = 0;
-volatile std::sig_atomic_t secondExits = 1;
+volatile std::sig_atomic_t interruptCount = 0; // SIGINT alone
+volatile std::sig_atomic_t secondMode = 0;     // InterruptNotifier::Second
 volatile std::sig_atomic_t firstSignal = 0;
 
 constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+int kindOf(int number) {
+    for (int i = 0; i < 3; ++i)
+        if (Signals[i] == number)
+            return i;
+    return -1;
+}
 
 extern "C" void onSignal(int number) {
     if (signalCount == 0)
         firstSignal = number;
     signalCount = signalCount + 1;
-    if (signalCount > 1 && secondExits)
+    if (number == SIGINT)
+        interruptCount = interruptCount + 1;
+    if (signalCount > 1 && secondMode == int(InterruptNotifier::Second::Exits))
         ::_exit(130);
-    const char byte = 1;
+    const char byte = char(number);
     [[maybe_unused]] const auto written = ::write(pipeFds[1], &byte, 1);
 }
 
@@ -32,8 +42,9 @@ InterruptNotifier::InterruptNotifier(QObject* parent, Second second) : QObject(p
     if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     signalCount = 0;
+    interruptCount = 0;
     firstSignal = 0;
-    secondExits = second == Second::Exits;
+    secondMode = int(second);
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -42,16 +53,23 @@ InterruptNotifier::InterruptNotifier(QObject* parent, Second second) : QObject(p
         ::sigaction(number, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    connect(notifier_, &QSocketNotifier::activated, this, [this, second] {
         char bytes[16];
-        while (::read(pipeFds[0], bytes, sizeof bytes) > 0) {
-        }
-        if (!interrupted_) {
-            interrupted_ = true;
-            emit interrupt();
+        ssize_t got = 0;
+        while ((got = ::read(pipeFds[0], bytes, sizeof bytes)) > 0) {
+            for (ssize_t i = 0; i < got; ++i) {
+                const int number = bytes[i];
+                if (!interrupted_) {
+                    interrupted_ = true;
+                    emit interrupt();
+                }
+                if (const int kind = kindOf(number); kind >= 0)
+                    emit signalled(number, ++told_[kind]);
+            }
         }
         // Two signals may come before the loop reads the first.
-        if (signalCount > 1 && !secondTold_) {
+        const bool secondCame = second == Second::CtrlCOnly ? interruptCount > 1 : signalCount > 1;
+        if (secondCame && !secondTold_) {
             secondTold_ = true;
             emit secondInterrupt();
         }

@@ -7,19 +7,21 @@ class QSocketNotifier;
 namespace rqv5::cli {
 
 // Ctrl-C (SIGINT), SIGTERM (a service manager, kill) and SIGHUP (the terminal
-// closed) as a Qt signal on the main thread: each asks for what Ctrl-C asks
-// for. The handler only writes a byte into a pipe; the event loop reads it. A
-// second signal while the first is being honoured ends the program at once with
-// status 130, or, for a command that has something to do first, comes as
-// secondInterrupt(). SIGPIPE is ignored while the notifier lives, so that
-// output to a terminal or pipe that has gone fails quietly instead of ending
-// the program before its updates are recorded.
+// closed) as Qt signals on the main thread. The handler only counts the signal
+// and writes its number into a pipe; the event loop reads it. SIGPIPE is
+// ignored while the notifier lives, so that output to a terminal or pipe that
+// has gone fails quietly instead of ending the program before its updates are
+// recorded.
 class InterruptNotifier : public QObject {
     Q_OBJECT
 public:
+    // What a second signal does while the first is being honoured.
     enum class Second {
-        Exits,    // the program ends at once, from the signal handler
-        Notifies, // secondInterrupt() on the main thread
+        Exits,     // any second signal ends the program at once, from the signal handler (status 130)
+        Notifies,  // any second signal comes as secondInterrupt() on the main thread
+        CtrlCOnly, // only a second SIGINT comes as secondInterrupt(): a terminal that closes sends
+                   // SIGHUP twice (the kernel's and the shell's), and a service manager may repeat
+                   // SIGTERM, and neither means "abandon the radios"
     };
 
     explicit InterruptNotifier(QObject* parent = nullptr, Second second = Second::Exits);
@@ -30,13 +32,17 @@ public:
     int signalNumber() const;
 
 signals:
+    // The first signal of any kind.
     void interrupt();
     void secondInterrupt();
+    // Every signal as it is read, with how many of its kind have come so far.
+    void signalled(int number, int count);
 
 private:
     QSocketNotifier* notifier_ = nullptr;
     bool interrupted_ = false;
     bool secondTold_ = false;
+    int told_[3] = {0, 0, 0}; // signals of each kind already told through signalled()
 };
 
 } // namespace rqv5::cli

@@ -3,8 +3,10 @@
 #include "commands.h"
 #include "interrupt.h"
 #include "run_record.h"
+#include "station/service_notify.h"
 #include "station/station.h"
 #include "station_request.h"
+#include "station_stop.h"
 #include "station_view.h"
 #include "update_report.h"
 
@@ -27,61 +29,12 @@ int refuse(const QString& reason, bool json, bool pointToHelp) {
     return status;
 }
 
-// How the station's run went, for its exit status.
-struct StationRun {
-    bool abandoned = false; // a second Ctrl-C stopped updates in progress
-    bool logFailed = false;
-
-    // For the run's last record.
-    QString end(const InterruptNotifier& interrupt) const {
-        if (logFailed)
-            return QStringLiteral("log_failed");
-        if (abandoned)
-            return QStringLiteral("abandoned");
-        if (!interrupt.interrupted())
-            return QStringLiteral("stopped");
-        return interrupt.signalNumber() == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("signal");
-    }
-};
-
-QString stoppingText(int running) {
-    if (running == 0)
-        return QStringLiteral("rqv5flash: stopping\n");
-    if (running == 1)
-        return QStringLiteral("rqv5flash: stopping: 1 update still running; Ctrl-C again abandons it\n");
-    return QStringLiteral("rqv5flash: stopping: %1 updates still running; Ctrl-C again abandons them\n")
-        .arg(running);
-}
-
-// Ctrl-C lets the updates in progress end and starts no other; a second one
-// abandons them.
-void watchInterrupts(Station& station, StationView& view, InterruptNotifier& interrupt, StationRun& run) {
-    QObject::connect(&interrupt, &InterruptNotifier::interrupt, &station, [&station, &view] {
-        station.finish();
-        view.message(stoppingText(station.updatesRunning()));
+void watchLog(Station& station, StationView& view, const QString& logPath) {
+    QObject::connect(&station, &Station::logFailed, &station, [&station, &view, logPath](const QString& error) {
+        view.message(logFailedText(logPath, error, station.updatesRunning()));
     });
-    QObject::connect(&interrupt, &InterruptNotifier::secondInterrupt, &station, [&station, &view, &run] {
-        if (const int running = station.updatesRunning(); running > 0) {
-            run.abandoned = true;
-            view.message(QStringLiteral("rqv5flash: interrupted; abandoning %1 at the next wait\n")
-                             .arg(running == 1 ? QStringLiteral("the update")
-                                               : QStringLiteral("%1 updates").arg(running)));
-        }
-        station.abandon(StopReason::Interrupted);
-    });
-}
-
-void watchLog(Station& station, StationView& view, const QString& logPath, StationRun& run) {
-    QObject::connect(
-        &station, &Station::logFailed, &station, [&station, &view, logPath, &run](const QString& error) {
-            run.logFailed = true;
-            const int running = station.updatesRunning();
-            view.message(QStringLiteral("rqv5flash: the log %1 could not be written (%2); no new radio is "
-                                        "started%3\n")
-                             .arg(logPath, error,
-                                  running > 0 ? QStringLiteral(", the updates in progress run to their end")
-                                              : QString()));
-        });
+    QObject::connect(&station, &Station::logRecovered, &station,
+                     [&view, logPath] { view.message(logRecoveredText(logPath)); });
 }
 
 StationConfig configFor(const StationRequest& request, const ImageSource& image) {
@@ -112,6 +65,7 @@ StationCheck checkImageAndLog(const StationRequest& request) {
     checked.config = configFor(request, *loaded);
     checked.image = std::move(loaded->image);
     checked.wrongAccessCode = request.wrongAccessCode;
+    checked.stopGraceMs = request.stopGraceMs;
     checked.json = request.json;
     checked.window = request.window;
     // A cable whose adapter cannot be opened is shown on its line; the link's
@@ -162,20 +116,24 @@ int runStationInTerminal(CheckedStation& checked) {
     checked.log->setNoticeHandler([view = view.get()](const QString& text) {
         QMetaObject::invokeMethod(view, [view, text] { view->message(QStringLiteral("rqv5flash: %1\n").arg(text)); });
     });
-    InterruptNotifier interrupt(nullptr, InterruptNotifier::Second::Notifies);
-    StationRun run;
-    watchInterrupts(station, *view, interrupt, run);
-    watchLog(station, *view, checked.logPath, run);
+    StationStop stop(station, checked.stopGraceMs);
+    QObject::connect(&stop, &StationStop::said, view.get(), &StationView::message);
+    watchLog(station, *view, checked.logPath);
     QObject::connect(&station, &Station::finished, QCoreApplication::instance(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
     station.start();
+    // Run by a service manager (systemd's Type=notify): ready now that the
+    // cables are watched, its status kept current, its watchdog fed.
+    ServiceNotifier service(station);
+    service.ready();
     QCoreApplication::exec();
     view->close();
     tellLogNotices(*checked.log);
-    endStationRun(checked, run.end(interrupt));
-    if (run.abandoned)
+    const bool logFailed = !station.logError().isEmpty();
+    endStationRun(checked, stop.runEnd(logFailed));
+    if (stop.abandoned())
         return ExitInterrupted;
-    return run.logFailed ? int(ExitFailure) : int(ExitSuccess);
+    return logFailed ? int(ExitFailure) : int(ExitSuccess);
 }
 
 void endStationRun(CheckedStation& checked, const QString& how) {

@@ -69,8 +69,10 @@ CableStatus statusOf(const CableFacts& facts) {
                 {},
                 false,
                 QStringLiteral("the radio is for another region and is not updated: take it off")};
+    case SlotState::InUse:
+        return {QStringLiteral("in use"), Tone::Bad, {}, false, facts.detail};
     case SlotState::Refused:
-        return {QStringLiteral("not updated"),
+        return {QStringLiteral("not a radio"),
                 Tone::Bad,
                 {},
                 false,
@@ -195,7 +197,9 @@ QStringList totalsParts(const TotalsFacts& facts) {
                           .arg(totals.passed + totals.failed == 0
                                    ? QStringLiteral("-")
                                    : QStringLiteral("%1 %").arg(qRound(100 * totals.yield())))};
-    if (!facts.noNewRadio.isEmpty())
+    if (!facts.logWait.isEmpty())
+        parts << facts.logWait;
+    else if (!facts.noNewRadio.isEmpty())
         parts << facts.noNewRadio + QStringLiteral(": no new radio");
     if (facts.wrongAccessCode)
         parts << QStringLiteral("wrong access code: boot block left as it is");
@@ -234,6 +238,15 @@ QString withoutFirmwareText(const QList<CableFacts>& cables) {
              names.size() == 1 ? QStringLiteral("it") : QStringLiteral("each"));
 }
 
+// Why no new radio starts: the station stopping, the log, a pause.
+QString noNewRadio(const Station& station) {
+    if (station.finishing())
+        return QStringLiteral("stopping");
+    if (!station.logError().isEmpty())
+        return QStringLiteral("waiting for the log");
+    return station.paused() ? QStringLiteral("paused") : QString();
+}
+
 QList<int> CableWatch::observe(int index, const StationSlot& slot) {
     if (index >= updates_.size())
         updates_.resize(index + 1, 0);
@@ -264,9 +277,7 @@ CableFacts cableFacts(const Station& station, int index, const CableWatch& watch
     facts.last = slot.last;
     facts.failuresInARow = watch.failuresInARow(index);
     facts.suspect = watch.suspect(index);
-    facts.noNewRadio = station.finishing() ? QStringLiteral("stopping")
-                       : station.paused()  ? QStringLiteral("paused")
-                                           : QString();
+    facts.noNewRadio = noNewRadio(station);
     return facts;
 }
 
@@ -276,9 +287,8 @@ TotalsFacts totalsFacts(const Station& station, bool wrongAccessCode) {
     facts.crc32 = station.config().image.crc32;
     facts.bootBlock = station.config().options.pinNumber == Link::AccessCode;
     facts.wrongAccessCode = wrongAccessCode;
-    facts.noNewRadio = station.finishing() ? QStringLiteral("stopping")
-                       : station.paused()  ? QStringLiteral("paused")
-                                           : QString();
+    facts.noNewRadio = noNewRadio(station);
+    facts.logWait = station.logWaitText();
     return facts;
 }
 

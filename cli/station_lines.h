@@ -70,7 +70,8 @@ struct TotalsFacts {
     std::uint32_t crc32 = 0;
     bool bootBlock = false;
     bool wrongAccessCode = false;
-    QString noNewRadio; // "stopping", "paused" or empty
+    QString noNewRadio; // "stopping", "waiting for the log", "paused" or empty
+    QString logWait;    // "waiting for the log: 2 records held" while the log takes no record
 };
 QStringList totalsParts(const TotalsFacts& facts);
 // `parts` joined by two blanks in rows of `columns` at most (0: one row).

@@ -6,6 +6,7 @@
 #include "port_arguments.h"
 #include "write_options.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,18 @@ struct StationParser {
         QStringLiteral("A radio silent this long (3 by default) has been taken off; a radio that restarts "
                        "after its update must answer again within it, or it is updated again."),
         QStringLiteral("SECONDS"), QStringLiteral("3")};
+    const QCommandLineOption stopGrace{
+        QStringLiteral("stop-grace"),
+        QStringLiteral("After SIGTERM, let the updates in progress run this long (75 by default) before they "
+                       "are abandoned."),
+        QStringLiteral("SECONDS"), QStringLiteral("75")};
+    const QCommandLineOption config{
+        QStringLiteral("config"),
+        QStringLiteral("Read the station's settings from FILE (the service reads /etc/rqv5flash/station.conf): "
+                       "'name = value' lines named as the options (image, image-label, operator, baud, "
+                       "access-code, log, rearm-after, stop-grace) and 'ports = PORT...'; '#' begins a "
+                       "comment. Options and PORTs given on the command line win."),
+        QStringLiteral("FILE")};
     const QCommandLineOption json{QStringLiteral("json"),
                                   QStringLiteral("Print every state change and log record as one JSON "
                                                  "object a line on standard output; progress goes to "
@@ -41,12 +54,16 @@ StationParser::StationParser()
     : command(
           QStringLiteral("station"),
           QStringLiteral("[--image FILE] [--baud RATE] [--access-code CODE] [--log FILE] "
-                         "[--rearm-after SECONDS] [--json] [--window] [PORT...]"),
+                         "[--rearm-after SECONDS] [--stop-grace SECONDS] [--config FILE] [--json] [--window] [PORT...]"),
           QStringLiteral(
               "Run an update station: watch every PORT (without PORT every USB and ACM adapter, also "
               "those plugged in later) for a radio put on its cable, update each radio once while it "
               "stays on, and log every attempt. Ctrl-C starts no new radio and lets running updates "
-              "end; a second Ctrl-C abandons them. PORT is a device path (/dev/ttyUSB0) or "
+              "end; a second Ctrl-C abandons them. SIGHUP (the terminal closed, a logout) does what the "
+              "first Ctrl-C does, however often it comes; SIGTERM (a service manager, a shutdown) too, "
+              "and abandons the updates still running after --stop-grace. While the log takes no record "
+              "(a full disk) no new radio starts; the station keeps what it could not write, tries again "
+              "every few seconds and goes on once the log takes it. PORT is a device path (/dev/ttyUSB0) or "
               "COM1..COM16. Exit status: 0 after a stop, 1 when the log could not be written, 2 for "
               "a usage error, a refused image or a log that cannot be opened (no port is opened), "
               "130 when updates were abandoned.\n\n"
@@ -60,7 +77,7 @@ StationParser::StationParser()
               "RQ-V5 gives: take it off); 'stopping: no new radio' (after Ctrl-C or when the log could not "
               "be written). 'check this cable' marks a cable whose last three radios failed while other "
               "cables completed theirs.")) {
-    command.parser.addOptions(write.list() + QList<QCommandLineOption>{log, rearmAfter, json, window});
+    command.parser.addOptions(write.list() + QList<QCommandLineOption>{log, rearmAfter, stopGrace, config, json, window});
     command.parser.addPositionalArgument(
         QStringLiteral("PORT"), QStringLiteral("A device path or COM1..COM16."), QStringLiteral("[PORT...]"));
 }
@@ -74,7 +91,7 @@ StationArguments refused(const QString& text, const StationRequest& known) {
 }
 
 // A positive number of seconds, decimals allowed, as whole milliseconds.
-std::optional<int> rearmMs(const QString& text) {
+std::optional<int> secondsMs(const QString& text) {
     bool ok = false;
     const double seconds = text.toDouble(&ok);
     if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
@@ -94,17 +111,89 @@ std::optional<QString> readOptions(const StationParser& p, StationRequest& reque
     request.imageLabel = write.imageLabel;
     if (const auto error = readFileOption(parser, p.log, request.logPath))
         return error;
-    const auto rearm = rearmMs(parser.value(p.rearmAfter));
+    const auto rearm = secondsMs(parser.value(p.rearmAfter));
     if (!rearm)
         return QStringLiteral("--rearm-after %1: a number of seconds greater than 0 (0.5, 3, 10)")
             .arg(parser.value(p.rearmAfter));
     request.rearmAfterMs = *rearm;
+    const auto grace = secondsMs(parser.value(p.stopGrace));
+    if (!grace)
+        return QStringLiteral("--stop-grace %1: a number of seconds greater than 0 (10, 75)")
+            .arg(parser.value(p.stopGrace));
+    request.stopGraceMs = *grace;
     return std::nullopt;
 }
 
-} // namespace
+// The settings a station's file may hold, named as the options they stand for.
+const QStringList ConfigNames{QStringLiteral("image"),     QStringLiteral("image-label"),
+                              QStringLiteral("operator"),  QStringLiteral("baud"),
+                              QStringLiteral("access-code"), QStringLiteral("log"),
+                              QStringLiteral("rearm-after"), QStringLiteral("stop-grace"),
+                              QStringLiteral("ports")};
 
-StationArguments readStationArguments(const QStringList& arguments) {
+// The options a settings file stands for, and its ports; nullopt with `error`
+// set when it cannot be read or holds what is not a setting.
+std::optional<std::pair<QStringList, QStringList>> readConfigFile(const QString& path, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        error = QStringLiteral("--config %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QStringList options;
+    QStringList ports;
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString name = line.left(equals).trimmed();
+        QString value = line.mid(equals + 1).trimmed();
+        if (equals < 0 || !ConfigNames.contains(name)) {
+            error = QStringLiteral("--config %1 line %2: '%3' is no setting (%4)")
+                        .arg(path)
+                        .arg(number)
+                        .arg(equals < 0 ? line : name, ConfigNames.join(QStringLiteral(", ")));
+            return std::nullopt;
+        }
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        if (value.isEmpty()) // left empty: the option's default
+            continue;
+        if (name == QLatin1String("ports"))
+            ports = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        else
+            options << QStringLiteral("--") + name << value;
+    }
+    return std::make_pair(options, ports);
+}
+
+// The command line with the settings of its --config file put in: the file's
+// options first, so that the command line's own win, and the file's ports only
+// when the command line names none.
+std::optional<QStringList> withConfigFile(const StationParser& p, const QStringList& arguments,
+                                          QString& error) {
+    const QCommandLineParser& parser = p.command.parser;
+    const auto settings = readConfigFile(parser.value(p.config), error);
+    if (!settings)
+        return std::nullopt;
+    QStringList expanded{arguments.first()};
+    expanded << settings->first;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--config")) {
+            ++i;
+            continue;
+        }
+        if (!arguments[i].startsWith(QLatin1String("--config=")))
+            expanded << arguments[i];
+    }
+    if (parser.positionalArguments().isEmpty())
+        expanded << settings->second;
+    return expanded;
+}
+
+StationArguments readArguments(const QStringList& arguments, bool configRead) {
     StationParser p;
     const QCommandLineParser& parser = p.command.parser;
     const auto parseError = p.command.read(arguments);
@@ -115,6 +204,13 @@ StationArguments readStationArguments(const QStringList& arguments) {
         return refused(*parseError, request);
     if (p.command.helpRequested())
         return {StationArguments::Kind::Help, request, p.command.helpText()};
+    if (parser.isSet(p.config) && !configRead) {
+        QString error;
+        const auto expanded = withConfigFile(p, arguments, error);
+        if (!expanded)
+            return refused(error, request);
+        return readArguments(*expanded, true);
+    }
     if (const auto error = readOptions(p, request))
         return refused(*error, request);
     if (const auto error = collectPorts(parser.positionalArguments(), false, request.ports, true))
@@ -135,6 +231,12 @@ StationArguments readStationArguments(const QStringList& arguments) {
     if (const auto error = checkSerialDevices(present))
         return refused(*error, request);
     return {StationArguments::Kind::Run, request, {}};
+}
+
+} // namespace
+
+StationArguments readStationArguments(const QStringList& arguments) {
+    return readArguments(arguments, false);
 }
 
 bool asksForStationWindow(const QStringList& arguments) {

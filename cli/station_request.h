@@ -25,6 +25,9 @@ struct StationRequest {
     // How long a radio must stay silent before it counts as taken off; a radio
     // restarting after its update must come back within it.
     int rearmAfterMs = 3000;
+    // After SIGTERM, how long the updates under way may take to end before
+    // they are abandoned.
+    int stopGraceMs = 75000;
     bool json = false;
     bool window = false; // the station in a window rather than in the terminal
     // Warnings for standard error, each a line: a PORT not there yet.

@@ -144,6 +144,8 @@ QString stateKey(SlotState state) {
         return QStringLiteral("region_error");
     case SlotState::Refused:
         return QStringLiteral("refused");
+    case SlotState::InUse:
+        return QStringLiteral("in_use");
     }
     return {};
 }

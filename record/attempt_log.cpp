@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace rqv5 {
@@ -184,6 +185,28 @@ LogStatus AttemptLog::writeEnd(const AttemptEnd& end) {
 QList<AttemptEnd> AttemptLog::pendingEnds() const {
     QMutexLocker lock(&mutex_);
     return pending_;
+}
+
+LogStatus AttemptLog::writeHeld() {
+    QMutexLocker lock(&mutex_);
+    if (pending_.isEmpty())
+        return {};
+    if (fd_ < 0)
+        return {QStringLiteral("the log is not open")};
+    if (LogStatus status = reopenIfMoved(); !status.ok())
+        return status;
+    return writePending();
+}
+
+bool AttemptLog::seemsWritable() const {
+    QMutexLocker lock(&mutex_);
+    struct stat st {};
+    struct statvfs fs {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::fstatvfs(fd_, &fs) != 0)
+        return false;
+    // Room for a good many records: a start or an end is under 1 KB.
+    constexpr unsigned long long Room = 64 * 1024;
+    return (unsigned long long)fs.f_bavail * fs.f_frsize >= Room;
 }
 
 LogStatus AttemptLog::writeLocked(QJsonObject record) {

@@ -77,6 +77,11 @@ public:
     // Any record, as one line, stamped with the run and its number.
     LogStatus write(const QJsonObject& record);
     QList<AttemptEnd> pendingEnds() const;
+    // Writes the ends still kept, as the next record would; ok once none is kept.
+    LogStatus writeHeld();
+    // Whether the file seems to have room for records again: a file on a file
+    // system with free space. False for what is no file (a pipe, a device).
+    bool seemsWritable() const;
 
     void setWriteFunction(WriteFunction write);
 

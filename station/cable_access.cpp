@@ -17,6 +17,7 @@ CableAccess systemCables(const QString& byPathDir) {
     access.presentAdapters = [byPathDir] { return rqv5::presentAdapters(byPathDir); };
     access.socketOf = [byPathDir](const QString& device) { return rqv5::socketOf(device, byPathDir); };
     access.adapterInfo = [](const QString& device) { return rqv5::adapterInfo(device); };
+    access.holdersOf = [](const QString& device) { return portHolders(device); };
     return access;
 }
 

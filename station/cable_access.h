@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapters.h"
+#include "port_holders.h"
 #include "link/serial_port.h"
 #include "slot_clock.h"
 
@@ -38,6 +39,8 @@ struct CableAccess {
     std::function<QString(const QString& device)> socketOf;
     // On the station's thread: what the system knows of a device's adapter.
     std::function<std::optional<AdapterInfo>(const QString& device)> adapterInfo;
+    // On the cable's thread: the other processes that have the device open.
+    std::function<QList<PortHolder>(const QString& device)> holdersOf;
 };
 
 // The system's: QtSerialPort, QtSlotClock, and the adapters with their sockets

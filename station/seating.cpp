@@ -19,7 +19,7 @@ SlotState freeState(Kind kind) {
 // taken off, since a radio restarting after its update is silent for a while.
 SeatingStep stepSeated(SeatingStep step, const SeatingInput& input, const SlotTiming& timing) {
     Seating& s = step.seating;
-    step.nextProbeMs = timing.probePeriodMs;
+    step.nextProbeMs = s.notRadio ? NotRadioProbeMs : timing.probePeriodMs;
     if (answered(input.kind)) {
         s.completedMs.reset(); // it is back: not restarting any more
         return step;
@@ -42,6 +42,10 @@ SeatingStep stepConfirmed(SeatingStep step, const SeatingInput& input, const Slo
         s.seated = true;
         s.freedAfterCompletedMs.reset();
         step.state = input.kind == Kind::Region ? SlotState::RegionError : SlotState::Refused;
+        // No radio: left alone but for a probe now and then.
+        s.notRadio = input.kind == Kind::Other;
+        if (s.notRadio)
+            step.nextProbeMs = NotRadioProbeMs;
         return step;
     }
     step.seenTooSoon = s.freedAfterCompletedMs &&
@@ -70,11 +74,17 @@ SeatingStep seatingStep(const Seating& seating, const SeatingInput& input, const
         s.lastAnswerMs = input.nowMs;
     if (input.kind == Kind::PortLost) {
         s.seated = false;
+        s.notRadio = false;
         s.completedMs.reset();
         s.freedAfterCompletedMs.reset();
         step.state = SlotState::Unplugged;
         step.nextProbeMs = timing.unpluggedRetryMs;
         return step;
+    }
+    if (s.seated && s.notRadio && input.kind != Kind::Other) {
+        // What answered as no radio went quiet or answers otherwise: looked at afresh.
+        s.seated = false;
+        s.notRadio = false;
     }
     if (s.seated)
         return stepSeated(step, input, timing);

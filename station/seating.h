@@ -18,6 +18,7 @@ enum class SlotState {
     Interrupted, // the radio's update was stopped (Ctrl-C, the station stopping)
     RegionError, // a radio for another region is on: not updated
     Refused,     // a radio answered what no RQ-V5 answers: not updated
+    InUse,       // another program holds the port
 };
 
 // Whether an update has ended on the radio still on the cable.
@@ -34,6 +35,10 @@ struct SlotTiming {
     int unpluggedRetryMs = 1000;
 };
 
+// A device that answers what no radio answers (or sends bytes unasked: a GPS,
+// a modem) is probed this seldom until it goes quiet or answers otherwise.
+constexpr int NotRadioProbeMs = 10000;
+
 // A radio seen again this soon after the rearm time that followed its completed
 // update was most likely the same radio, restarting slower than the rearm time.
 constexpr int TooSoonAfterRearmMs = 5000;
@@ -41,6 +46,7 @@ constexpr int TooSoonAfterRearmMs = 5000;
 // What the seating rule remembers of a cable between two probes.
 struct Seating {
     bool seated = false; // a radio answered twice and has not been taken off since
+    bool notRadio = false; // what is seated answers what no radio answers
     ProbeResult::Kind streakKind = ProbeResult::Kind::NoSignal;
     int streak = 0; // probes in a row that saw streakKind
     std::optional<std::int64_t> lastAnswerMs;

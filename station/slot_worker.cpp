@@ -119,8 +119,7 @@ int SlotWorker::observe(const ProbeResult& probe, SerialPort& port, SlotClock& c
         publish();
     }
     if (step.state)
-        setState(*step.state, *step.state == SlotState::Waiting ? QString() : probe.diagnosis(),
-                 probe.openFailure);
+        showState(*step.state, probe, clock);
     if (note_ && step.state && (*step.state == SlotState::RegionError || *step.state == SlotState::Refused))
         note_(status_, {SeatingNote::Kind::NotUpdated, probe});
     if (note_ && step.seenTooSoon)
@@ -128,6 +127,29 @@ int SlotWorker::observe(const ProbeResult& probe, SerialPort& port, SlotClock& c
     if (step.startUpdate && !runUpdate(port, clock))
         seating_.seated = false; // not begun: the radio still on is tried again
     return step.nextProbeMs;
+}
+
+void SlotWorker::showState(SlotState state, const ProbeResult& probe, SlotClock& clock) {
+    const bool busy = probe.openFailure && probe.openFailure->reason == PortOpenFailure::Reason::Busy;
+    // Root opens a port another program holds all the same; that program then
+    // takes bytes meant for the station, which looks like a silent cable or
+    // one that answers nonsense.
+    const bool shared = state == SlotState::NoSignal || state == SlotState::Refused;
+    if ((state == SlotState::Unplugged && busy) || (shared && !holders(clock).isEmpty())) {
+        setState(SlotState::InUse, heldText(holders(clock)));
+        return;
+    }
+    setState(state, state == SlotState::Waiting ? QString() : probe.diagnosis(), probe.openFailure);
+}
+
+// Looked for at most every NotRadioProbeMs: a walk through /proc is not free.
+const QList<PortHolder>& SlotWorker::holders(SlotClock& clock) {
+    const std::int64_t now = clock.nowMs();
+    if (access_.holdersOf && (!holdersSeenMs_ || now - *holdersSeenMs_ >= NotRadioProbeMs)) {
+        holdersSeenMs_ = now;
+        holders_ = access_.holdersOf(status_.device);
+    }
+    return holders_;
 }
 
 // Returns whether the update began.

@@ -105,6 +105,10 @@ private:
     void probeLoop(SlotClock& clock);
     // Takes in one probe's result; returns when to probe next, in ms from the probe's start.
     int observe(const ProbeResult& probe, SerialPort& port, SlotClock& clock);
+    // The state to show for what the seating rule decided: a port another
+    // program holds shows as such rather than as unplugged or silent.
+    void showState(SlotState state, const ProbeResult& probe, SlotClock& clock);
+    const QList<PortHolder>& holders(SlotClock& clock);
     bool runUpdate(SerialPort& port, SlotClock& clock);
     void showUpdateEnd(const RadioResult& result);
     // `portFailure` is kept only for Unplugged: why the port would not open.
@@ -135,6 +139,9 @@ private:
     bool shown_ = false; // a state has gone out
     std::unique_ptr<SerialPort> port_;
     std::optional<QString> portDevice_; // the device port_ was made for
+    // Who else had the port open when last looked (on the cable's clock).
+    std::optional<std::int64_t> holdersSeenMs_;
+    QList<PortHolder> holders_;
 };
 
 } // namespace rqv5

@@ -40,7 +40,10 @@ Station::Station(const MemoryImage& image, StationConfig config, AttemptLog& log
         access_.socketOf = system.socketOf;
     if (!access_.adapterInfo)
         access_.adapterInfo = system.adapterInfo;
+    if (!access_.holdersOf)
+        access_.holdersOf = system.holdersOf;
     connect(&scan_, &QTimer::timeout, this, &Station::scanAdapters);
+    connect(&logRetry_, &QTimer::timeout, this, &Station::retryLog);
 }
 
 Station::~Station() {
@@ -131,6 +134,7 @@ void Station::finish() {
 
 void Station::abandon(StopReason reason) {
     finishing_ = true;
+    abandoned_ = true;
     scan_.stop();
     for (const auto& worker : workers_)
         worker->abandon(reason);
@@ -167,13 +171,22 @@ QString Station::logError() const {
     return logError_;
 }
 
-// One record written under the log's own lock; a failure is kept and told.
+int Station::heldRecords() const {
+    return int(log_.pendingEnds().size());
+}
+
+QString Station::logWaitText() const {
+    if (logError().isEmpty())
+        return {};
+    const int held = heldRecords();
+    return held == 1 ? QStringLiteral("waiting for the log: 1 record held")
+                     : QStringLiteral("waiting for the log: %1 records held").arg(held);
+}
+
+// A failure is kept and told once; until the log takes records again no new
+// radio begins (beginAttempt()).
 bool Station::writeRecord(const std::function<LogStatus()>& write) {
-    LogStatus status;
-    {
-        QMutexLocker lock(&logMutex_);
-        status = write();
-    }
+    const LogStatus status = write();
     if (status.ok())
         return true;
     QMutexLocker lock(&mutex_);
@@ -182,6 +195,25 @@ bool Station::writeRecord(const std::function<LogStatus()>& write) {
         QMetaObject::invokeMethod(this, [this, error = status.error] { logWriteFailed(error); });
     }
     return false;
+}
+
+void Station::retryLog() {
+    if (logError().isEmpty()) {
+        logRetry_.stop();
+        return;
+    }
+    // With nothing held there is nothing to try the log with: the next
+    // radio's start record tries it. A log that is no file (a pipe, a device)
+    // cannot tell it has room again, and stays failed until the station ends.
+    if (const LogStatus status = log_.writeHeld(); !status.ok() || !log_.seemsWritable())
+        return;
+    logRetry_.stop();
+    {
+        QMutexLocker lock(&mutex_);
+        logError_.clear();
+    }
+    emit logRecovered();
+    checkFinished();
 }
 
 // The image and the identity logged with it are taken together, under the
@@ -259,8 +291,8 @@ void Station::announce(const QJsonObject& record) {
 }
 
 void Station::logWriteFailed(const QString& error) {
+    logRetry_.start(config_.logRetryMs);
     emit logFailed(error);
-    finish();
 }
 
 void Station::onStatus(const SlotStatus& status) {
@@ -280,6 +312,10 @@ void Station::onWorkerFinished() {
 
 void Station::checkFinished() {
     if (!finishing_ || finishedSent_ || workersDone_ < int(workers_.size()))
+        return;
+    // The ends the log still holds would be lost: the station waits for the
+    // log, unless it was told to abandon everything.
+    if (!abandoned_ && heldRecords() > 0)
         return;
     finishedSent_ = true;
     // Queued, so a front that asks to finish hears it after its own call returns.

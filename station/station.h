@@ -41,6 +41,8 @@ struct StationConfig {
     ImageIdentity image;
     QString byPathDir = QStringLiteral("/dev/serial/by-path");
     int adapterScanMs = 1000;
+    // While the log takes no record (a full disk), how often it is tried again.
+    int logRetryMs = 5000;
 };
 
 // The station: every cable watched for a radio, each radio put on updated once
@@ -84,8 +86,20 @@ public:
     const QList<SlotStatus>& slotList() const { return slots_; }
     const StationTotals& totals() const { return totals_; }
     const StationConfig& config() const { return config_; }
-    // Why the log could not be written, once it could not.
+    // Why the log could not be written, while it cannot: no new radio is
+    // started until it takes records again. Empty while the log is well.
     QString logError() const;
+    // Records the log could not take yet (the ends of updates), kept to be
+    // written as soon as it takes them again. The station does not finish
+    // while any is held, unless it abandons its updates.
+    int heldRecords() const;
+    // "waiting for the log: 2 records held" while the log takes no record;
+    // empty while it does.
+    QString logWaitText() const;
+    // Tries the log again now, as the station does every logRetryMs while it
+    // fails: the held records are written, and radios start again once it
+    // takes them.
+    void retryLog();
 
 signals:
     void slotAdded(rqv5::SlotIndex index);
@@ -93,7 +107,10 @@ signals:
     void slotChanged(rqv5::SlotIndex index);
     // A record just written to the log.
     void recordWritten(const QJsonObject& record);
+    // The log stopped taking records: no new radio starts. Said once a time.
     void logFailed(const QString& error);
+    // The log takes records again: the held ones are written, radios start again.
+    void logRecovered();
     void finished();
 
 private:
@@ -117,7 +134,9 @@ private:
     std::vector<std::unique_ptr<SlotWorker>> workers_;
     StationTotals totals_;
     QTimer scan_;
+    QTimer logRetry_;
     bool started_ = false;
+    bool abandoned_ = false;
     bool paused_ = false;
     bool finishing_ = false;
     int workersDone_ = 0;
@@ -131,8 +150,6 @@ private:
     // The last update ended at each cable: its attempt and when it ended.
     QHash<SlotIndex, std::pair<QString, QDateTime>> lastEnded_;
     QString logError_;
-    // Taken by the cables' threads only, around each write to the log.
-    QMutex logMutex_;
 };
 
 } // namespace rqv5

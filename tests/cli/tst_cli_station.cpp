@@ -17,7 +17,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 
@@ -77,9 +82,11 @@ public:
         }
     }
 
-    bool start(const QStringList& arguments, const QString& rearm = QStringLiteral("0.6")) {
-        startProgram(process,
-                     QStringList{"station", "--json", "--log", logPath_, "--rearm-after", rearm} + arguments);
+    bool start(const QStringList& arguments, const QString& rearm = QStringLiteral("0.6"),
+               const QProcessEnvironment& environment = terminalEnvironment()) {
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(RQV5_PROGRAM),
+                      QStringList{"station", "--json", "--log", logPath_, "--rearm-after", rearm} + arguments);
         return process.waitForStarted(10000);
     }
     // Reads events until `seen` holds for them, the program ends or `ms` pass.
@@ -424,16 +431,24 @@ private slots:
     }
 
     // A logout (SIGHUP) or a service manager (SIGTERM) leaves no one to answer
-    // the window's close question: the update is abandoned at its next wait,
-    // its end recorded as interrupted, and the run's last record says why.
+    // the window's close question: no new radio starts, the update under way
+    // runs to its end (after SIGTERM within the grace time, else it is
+    // abandoned and recorded as interrupted), and the run's last record says why.
     void windowSignalled_data() {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::addColumn<QString>("grace");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "75" << 0 << "Completed.";
+        QTest::newRow("SIGTERM, grace over") << int(SIGTERM) << "0.5" << 130 << "Interrupted.";
+        QTest::newRow("SIGHUP twice") << int(SIGHUP) << "75" << 0 << "Completed.";
     }
 
     void windowSignalled() {
         QFETCH(int, signal);
+        QFETCH(QString, grace);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
         QTemporaryDir dir;
         const QString log = dir.filePath("updates.jsonl");
         const auto c = cable({"--baud", "230400"}); // paced: the signal comes mid-write
@@ -442,7 +457,8 @@ private slots:
         QProcessEnvironment env = terminalEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(RQV5_PROGRAM), {"station", "--window", "--log", log, c->device()});
+        program.start(QStringLiteral(RQV5_PROGRAM),
+                      {"station", "--window", "--stop-grace", grace, "--log", log, c->device()});
         QVERIFY(program.waitForStarted(10000));
         QVERIFY(c->putOn().endsWith("on"));
         QDeadlineTimer deadline(UpdateMs);
@@ -450,12 +466,14 @@ private slots:
             QTest::qWait(50);
         QCOMPARE(readLog(log).size(), 1);
         ::kill(pid_t(program.processId()), signal);
+        if (signal == SIGHUP)
+            ::kill(pid_t(program.processId()), signal);
         QVERIFY(program.waitForFinished(UpdateMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 130);
+        QCOMPARE(program.exitCode(), status);
         const QList<QJsonObject> records = readLog(log);
         QCOMPARE(records.size(), 2);
-        QCOMPARE(records[1].value("outcome").toString(), QStringLiteral("Interrupted."));
+        QCOMPARE(records[1].value("outcome").toString(), outcome);
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject last =
@@ -493,8 +511,10 @@ private slots:
 
     // Ctrl-C while nothing updates ends the station at once with status 0;
     // during updates the first lets them end (0), a second abandons them (130).
-    // SIGTERM and SIGHUP (the terminal closed) do what Ctrl-C does. The run's
-    // last record says how it ended.
+    // SIGTERM and SIGHUP (the terminal closed) do what the first Ctrl-C does;
+    // only a second Ctrl-C abandons updates: a closing terminal sends SIGHUP
+    // twice (the kernel's and the shell's). SIGTERM abandons what still runs
+    // once its grace time is over. The run's last record says how it ended.
     void interrupt_data() {
         QTest::addColumn<int>("interrupts");
         QTest::addColumn<bool>("updating");
@@ -502,12 +522,25 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<int>("signal");
         QTest::addColumn<QString>("how");
-        QTest::newRow("idle") << 1 << false << 0 << QString() << int(SIGINT) << "interrupted";
-        QTest::newRow("updating, once") << 1 << true << 0 << "Completed." << int(SIGINT) << "interrupted";
-        QTest::newRow("updating, twice") << 2 << true << 130 << "Interrupted." << int(SIGINT) << "abandoned";
-        QTest::newRow("updating, SIGTERM") << 1 << true << 0 << "Completed." << int(SIGTERM) << "signal";
+        QTest::addColumn<QString>("grace");
+        QTest::addColumn<QString>("said");
+        const QString ctrlC = "rqv5flash: stopping: 2 updates still running; Ctrl-C again abandons them\n";
+        QTest::newRow("idle") << 1 << false << 0 << QString() << int(SIGINT) << "interrupted" << "75" << "";
+        QTest::newRow("updating, once") << 1 << true << 0 << "Completed." << int(SIGINT) << "interrupted" << "75"
+                                        << ctrlC;
+        QTest::newRow("updating, twice") << 2 << true << 130 << "Interrupted." << int(SIGINT) << "abandoned"
+                                         << "75" << ctrlC;
+        QTest::newRow("updating, SIGTERM")
+            << 1 << true << 0 << "Completed." << int(SIGTERM) << "signal" << "75"
+            << "rqv5flash: SIGTERM: no new radio starts; 2 updates still running may take up to 75 s more to "
+               "end, then they are abandoned\n";
+        QTest::newRow("updating, SIGTERM, grace over")
+            << 1 << true << 130 << "Interrupted." << int(SIGTERM) << "signal" << "0.5"
+            << "rqv5flash: SIGTERM's grace time (0.5 s) is over; abandoning 2 updates at the next wait\n";
         QTest::newRow("updating, SIGHUP twice")
-            << 2 << true << 130 << "Interrupted." << int(SIGHUP) << "abandoned";
+            << 2 << true << 0 << "Completed." << int(SIGHUP) << "signal" << "75"
+            << "rqv5flash: the terminal closed (SIGHUP): no new radio starts; 2 updates still running run to "
+               "the end\n";
     }
 
     void interrupt() {
@@ -517,13 +550,15 @@ private slots:
         QFETCH(QString, outcome);
         QFETCH(int, signal);
         QFETCH(QString, how);
+        QFETCH(QString, grace);
+        QFETCH(QString, said);
         QTemporaryDir dir;
         // Paced, so that the signal comes in the middle of the write.
         const auto first = cable({"--baud", "230400"});
         const auto second = cable({"--baud", "230400"});
         QVERIFY(first->started() && second->started());
         StationProgram station(dir.filePath("updates.jsonl"));
-        QVERIFY(station.start({first->device(), second->device()}));
+        QVERIFY(station.start({"--stop-grace", grace, first->device(), second->device()}));
         QVERIFY(station.waitForState(first->device(), "waiting"));
         QVERIFY(station.waitForState(second->device(), "waiting"));
         if (updating) {
@@ -534,10 +569,7 @@ private slots:
         }
         station.signal(signal);
         if (updating) {
-            QVERIFY(station.waitFor([&] { return station.err.contains("stopping"); }, 10000));
-            QVERIFY2(station.err.contains(
-                         "rqv5flash: stopping: 2 updates still running; Ctrl-C again abandons them\n"),
-                     station.err.constData());
+            QVERIFY(station.waitFor([&] { return station.err.contains(said.toUtf8()); }, 10000));
         }
         if (interrupts == 2)
             station.signal(signal);
@@ -727,17 +759,59 @@ private slots:
         QCOMPARE(ends[0].value("outcome_code").toString(), QStringLiteral("interrupted"));
     }
 
+    // Run by systemd (Type=notify): READY=1 once the cables are watched, the
+    // status kept current, the watchdog fed, STOPPING=1 when told to stop.
+    void serviceNotifications() {
+        QTemporaryDir dir;
+        const QByteArray socketPath = QFile::encodeName(dir.filePath("notify"));
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QStringList told;
+        const auto heard = [&] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+                told << QString::fromUtf8(buffer, n).split('\n');
+        };
+        const auto toldCount = [&](const QString& line) {
+            heard();
+            return int(told.count(line));
+        };
+
+        const auto c = cable();
+        QVERIFY(c->started());
+        StationProgram station(dir.filePath("updates.jsonl"));
+        QProcessEnvironment env = terminalEnvironment();
+        env.insert("NOTIFY_SOCKET", QString::fromLocal8Bit(socketPath));
+        env.insert("WATCHDOG_USEC", "200000");
+        QVERIFY(station.start({c->device()}, "0.6", env));
+        QVERIFY(station.waitFor([&] { return toldCount("WATCHDOG=1") >= 3; }, 10000));
+        QCOMPARE(toldCount("READY=1"), 1);
+        QVERIFY2(told.contains("STATUS=0 updating, 0 completed, 0 failed, 1 cable"), qPrintable(told.join('|')));
+        QVERIFY(c->putOn().endsWith("on"));
+        QVERIFY(station.waitFor([&] { return toldCount("STATUS=1 updating, 0 completed, 0 failed, 1 cable"); }));
+        QVERIFY(station.waitFor([&] { return toldCount("STATUS=0 updating, 1 completed, 0 failed, 1 cable"); }));
+        station.signal(SIGTERM);
+        QCOMPARE(station.finish(), 0);
+        QCOMPARE(toldCount("STOPPING=1"), 1);
+    }
+
     // A log that takes no record (a full disk): the station says why, starts
-    // no radio and ends with status 1.
-    void unwritableLogStopsTheStation() {
+    // no radio and stays, waiting for the log; stopped while the log still
+    // takes nothing, it ends with status 1.
+    void unwritableLogStartsNoRadio() {
         const auto sim = cable();
         QVERIFY(sim->started());
         QVERIFY(sim->putOn().endsWith("on"));
         StationProgram station(QStringLiteral("/dev/full"));
         QVERIFY(station.start({sim->device()}));
-        QCOMPARE(station.finish(), 1);
-        QVERIFY2(station.err.contains("rqv5flash: the log /dev/full could not be written ("),
-                 station.err.constData());
+        QVERIFY(station.waitFor([&] { return station.err.contains("rqv5flash: the log /dev/full could not be written ("); }, 10000));
+        QVERIFY(station.watchCable(*sim, "identify", 6)); // still probing: the station stays
+        QCOMPARE(station.interrupt(), 1);
         QCOMPARE(station.count("start"), 0);
         QCOMPARE(sim->stop().value("connect"), QByteArray("0"));
     }

@@ -73,6 +73,11 @@ private slots:
             << "ttyUSB0: not a device path (/dev/ttyUSB0) or a COM port (COM1..COM16)";
         QTest::newRow("COM out of range") << QStringList{"COM17"} << "COM17: the COM numbers are COM1..COM16";
         QTest::newRow("not a serial device") << QStringList{"/dev/null"} << "/dev/null: not a serial device";
+        QTest::newRow("grace zero") << QStringList{"--stop-grace", "0"}
+                                    << "--stop-grace 0: a number of seconds greater than 0 (10, 75)";
+        QTest::newRow("no config file")
+            << QStringList{"--config", "/nonexistent/station.conf"}
+            << "--config /nonexistent/station.conf: No such file or directory";
     }
 
     void refuses() {
@@ -82,6 +87,69 @@ private slots:
         QCOMPARE(read.kind, StationArguments::Kind::Refused);
         QCOMPARE(read.text, text);
         QVERIFY(read.request.json); // the refusal is still told as JSON
+    }
+
+    // The service's settings file: options named as on the command line, the
+    // command line's own winning, its ports only when the command line names
+    // none; what is no setting is refused with its line.
+    void readsConfigFile_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("operatorName");
+        QTest::addColumn<int>("rearmAfterMs");
+        QTest::addColumn<int>("stopGraceMs");
+        QTest::addColumn<int>("ports");
+        const QString settings = "# bench 3\n"
+                                 "operator = \"Yuki Tanaka\"\n"
+                                 "image-label =\n"
+                                 "rearm-after = 5\n"
+                                 "stop-grace=20\n"
+                                 "ports = LATER1 LATER2\n";
+        QTest::newRow("file alone") << settings << QStringList{} << "" << "Yuki Tanaka" << 5000 << 20000 << 2;
+        QTest::newRow("command line wins")
+            << settings << QStringList{"--rearm-after", "2", "--operator", "Ken", "LATER3"} << "" << "Ken"
+            << 2000 << 20000 << 1;
+        QTest::newRow("every adapter") << "ports =\n" << QStringList{} << "" << "" << 3000 << 75000 << 0;
+        QTest::newRow("unknown setting")
+            << "operator = x\nport = /dev/ttyUSB0\n" << QStringList{}
+            << "--config CONF line 2: 'port' is no setting (image, image-label, operator, baud, access-code, "
+               "log, rearm-after, stop-grace, ports)"
+            << "" << 0 << 0 << 0;
+        QTest::newRow("a bad value") << "rearm-after = soon\n" << QStringList{}
+                                     << "--rearm-after soon: a number of seconds greater than 0 (0.5, 3, 10)"
+                                     << "" << 0 << 0 << 0;
+    }
+
+    void readsConfigFile() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, refusal);
+        QFETCH(QString, operatorName);
+        QFETCH(int, rearmAfterMs);
+        QFETCH(int, stopGraceMs);
+        QFETCH(int, ports);
+        QTemporaryDir dir;
+        const QString conf = dir.filePath("station.conf");
+        file.replace("LATER", dir.filePath("ttyUSB"));
+        for (QString& argument : arguments)
+            argument.replace("LATER", dir.filePath("ttyUSB"));
+        QFile out(conf);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file.toUtf8());
+        out.close();
+        const StationArguments read = readStationArguments(QStringList{"station", "--config", conf} + arguments);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(read.kind, StationArguments::Kind::Refused);
+            QCOMPARE(read.text, QString(refusal).replace("CONF", conf));
+            return;
+        }
+        QVERIFY2(read.kind == StationArguments::Kind::Run, qPrintable(read.text));
+        if (!operatorName.isEmpty()) // else the login name
+            QCOMPARE(read.request.operatorName, operatorName);
+        QCOMPARE(read.request.rearmAfterMs, rearmAfterMs);
+        QCOMPARE(read.request.stopGraceMs, stopGraceMs);
+        QCOMPARE(read.request.ports.size(), ports);
     }
 
     // A port not there yet is a cable whose adapter is unplugged: warned of,

@@ -3,9 +3,14 @@
 // station's pace is worth showing.
 #include "station/advice.h"
 #include "station/cable_history.h"
+#include "station/port_holders.h"
 #include "station/station.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace rqv5;
 
@@ -197,6 +202,47 @@ private slots:
         totals.failed = updated - completed;
         const auto shown = totals.perHourShown(qint64(minutes) * 60000);
         QCOMPARE(shown.value_or(-1.0), perHour);
+    }
+
+    // Who holds a port is read from /proc: each process's open descriptors
+    // (links to what they opened) and its command name. A link to the device
+    // counts as the device; this process is not another program.
+    void portHoldersFromProc() {
+        QTemporaryDir dir;
+        const QString device = dir.filePath("ttyUSB0");
+        QFile(device).open(QIODevice::WriteOnly);
+        QVERIFY(QFile::link(device, dir.filePath("by-id-link")));
+        const QString proc = dir.filePath("proc");
+        const auto process = [&](const QString& pid, const QString& comm, const QString& opened) {
+            QVERIFY(QDir().mkpath(proc + "/" + pid + "/fd"));
+            QFile name(proc + "/" + pid + "/comm");
+            QVERIFY(name.open(QIODevice::WriteOnly));
+            name.write(comm.toUtf8() + "\n");
+            QVERIFY(QFile::link(opened, proc + "/" + pid + "/fd/7"));
+        };
+        process("812", "ModemManager", device);
+        process("900", "bash", dir.filePath("other"));
+        process(QString::number(::getpid()), "rqv5flash", device);
+        const QList<PortHolder> expected{{812, "ModemManager"}};
+        QCOMPARE(portHolders(device, proc), expected);
+        QCOMPARE(portHolders(dir.filePath("by-id-link"), proc), expected);
+        QCOMPARE(portHolders(dir.filePath("gone"), proc), QList<PortHolder>());
+    }
+
+    void heldText_data() {
+        QTest::addColumn<QList<PortHolder>>("holders");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not seen") << QList<PortHolder>{} << "another program holds the port: close that program";
+        QTest::newRow("ModemManager") << QList<PortHolder>{{812, "ModemManager"}}
+                                      << "held by ModemManager (pid 812): stop it or add the rule";
+        QTest::newRow("a terminal program") << QList<PortHolder>{{4242, "minicom"}, {4250, "cat"}}
+                                            << "held by minicom (pid 4242): close it";
+    }
+
+    void heldText() {
+        QFETCH(QList<PortHolder>, holders);
+        QFETCH(QString, text);
+        QCOMPARE(rqv5::heldText(holders), text);
     }
 };
 

@@ -14,7 +14,8 @@ using Kind = ProbeResult::Kind;
 // One probe's outcome as a letter: '.' nothing to do, 'u' an update starts,
 // 'T' an update starts and the radio came back too soon after its restart;
 // else the state shown: 'w' waiting, 'n' no signal, 'x' unplugged,
-// 'r' region error, 'f' refused.
+// 'r' region error, 'f' refused; '~' after it: the next probe only after
+// NotRadioProbeMs.
 char letter(const SeatingStep& step) {
     if (step.startUpdate)
         return step.restartedTooSoon ? 'T' : 'u';
@@ -60,6 +61,8 @@ QString run(const QString& script) {
                 letters += '!';
             seating = step.seating;
             letters += letter(step);
+            if (step.nextProbeMs == NotRadioProbeMs)
+                letters += '~';
         } else if (what == "done" || what == "fail") {
             seating = seatingAfterUpdate(seating, ms, what == "done");
         } else {
@@ -108,8 +111,14 @@ private slots:
         QTest::newRow("region error: seated, not updated")
             << "re@0 re@150 re@650 echo@1150 echo@3650 ok@4000 ok@4150"
             << ".r..w.u";
-        QTest::newRow("another answer: seated, not updated") << "other@0 other@150 other@650"
-                                                             << ".f.";
+        QTest::newRow("another answer: seated, not updated, probed seldom")
+            << "other@0 other@150 other@10150 other@20150" << ".f~.~.~";
+        QTest::newRow("no radio goes quiet: free again, probed as often as before")
+            << "other@0 other@150 none@10150 echo@10650" << ".f~nw";
+        QTest::newRow("no radio, then a radio answers: updated") << "other@0 other@150 ok@10150 ok@10300"
+                                                                 << ".f~.u";
+        QTest::newRow("no radio, then another region") << "other@0 other@150 re@10150 re@10300"
+                                                       << ".f~.r";
         QTest::newRow("region error then OK on one seating") << "re@0 ok@150 ok@300"
                                                              << "..u";
         QTest::newRow("port lost, then plugged in again: updated again")

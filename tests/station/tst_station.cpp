@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <atomic>
+#include <cerrno>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -336,23 +339,80 @@ private slots:
                  QStringLiteral("/tmp/other.mot"));
     }
 
-    // A port that is there but would not open (another program holds it) is
-    // shown with that reason, not as an adapter to plug in; once free, the
-    // radio on it is updated.
+    // A port another program holds is shown in use, with that program where it
+    // can be seen, not as an adapter to plug in or a silent cable: as a normal
+    // user the port will not open; root opens it all the same, and the other
+    // program then takes the bytes meant for the station. Once free, the radio
+    // on it is updated.
+    void portHeldByAnotherProgram_data() {
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("seen");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("will not open, holder unseen")
+            << false << false << "another program holds the port: close that program";
+        QTest::newRow("will not open, ModemManager seen")
+            << false << true << "held by ModemManager (pid 812): stop it or add the rule";
+        QTest::newRow("opened as root, minicom seen") << true << true << "held by minicom (pid 4242): close it";
+    }
+
     void portHeldByAnotherProgram() {
+        QFETCH(bool, opens);
+        QFETCH(bool, seen);
+        QFETCH(QString, detail);
         VirtualStation s;
         VirtualCable& cable = s.addCable("/sim/cable1");
-        cable.refuseOpen(PortOpenFailure::Reason::Busy);
-        cable.putOnAt(500);
-        cable.allowOpenAt(5000);
+        auto held = std::make_shared<std::atomic<bool>>(true);
+        if (opens) {
+            sim::RadioOptions robbed;
+            robbed.silent = true; // what comes back is read by the other program
+            cable.putOnAt(0, robbed);
+            cable.putOnAt(5000);
+        } else {
+            cable.refuseOpen(PortOpenFailure::Reason::Busy);
+            cable.putOnAt(500);
+            cable.allowOpenAt(5000);
+        }
+        cable.at(5000, [held] { *held = false; });
+        const PortHolder holder = opens ? PortHolder{4242, "minicom"} : PortHolder{812, "ModemManager"};
+        s.holders = [&](const QString&) {
+            return seen && *held ? QList<PortHolder>{holder} : QList<PortHolder>();
+        };
         QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
         QVERIFY(s.runUntil(4000));
-        QCOMPARE(s.slot(0).state, SlotState::Unplugged);
-        QVERIFY(s.slot(0).portFailure.has_value());
-        QCOMPARE(s.slot(0).portFailure->reason, PortOpenFailure::Reason::Busy);
+        QCOMPARE(s.slot(0).state, SlotState::InUse);
+        QCOMPARE(s.slot(0).detail, detail);
         QVERIFY(s.runUntil(UpdateSpanMs));
         QCOMPARE(s.updates(0), 1);
-        QVERIFY(!s.slot(0).portFailure.has_value());
+        QCOMPARE(s.slot(0).state, SlotState::Completed);
+    }
+
+    // A device that answers what no radio answers (a GPS streaming its lines)
+    // is shown as no radio and probed only every 10 s while it does; once it
+    // goes quiet the cable is probed as often as before.
+    void notARadioLeftAlone() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        sim::RadioOptions gps;
+        gps.identifyCode = "$GPGGA,123519,4807.038,N";
+        cable.putOnAt(0, gps);
+        cable.takeOffAt(60000);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        QVERIFY(s.runUntil(59000));
+        QCOMPARE(s.slot(0).state, SlotState::Refused);
+        // Seated within the first second, then probed once each 10 s.
+        QList<std::int64_t> probes;
+        for (const std::int64_t at : cable.identifyTimes())
+            if (at > 1000)
+                probes << at;
+        QVERIFY2(probes.size() >= 5 && probes.size() <= 6, qPrintable(QString::number(probes.size())));
+        for (qsizetype i = 1; i < probes.size(); ++i)
+            QVERIFY2(probes[i] - probes[i - 1] >= NotRadioProbeMs - 1000,
+                     qPrintable(QStringLiteral("%1 %2").arg(probes[i - 1]).arg(probes[i])));
+        QVERIFY(s.runUntil(80000));
+        QCOMPARE(s.slot(0).state, SlotState::Waiting);
+        const int before = int(cable.identifyTimes().size());
+        QVERIFY(s.runUntil(85000));
+        QVERIFY(cable.identifyTimes().size() - before >= 9); // twice a second again
     }
 
     void cableWithoutSignal() {
@@ -465,6 +525,76 @@ private slots:
         QSignalSpy finished(s.station.get(), &Station::finished);
         s.station->finish();
         QTRY_COMPARE(finished.size(), 1);
+    }
+
+    // A full disk never turns a completed radio into an unfinished one and
+    // never ends the station: the end record that does not fit is held, no
+    // new radio starts, and once the disk has room the end lands whole, as
+    // completed, and the next radio is updated. Told to finish while the end
+    // is held, the station waits for the log unless it abandons.
+    void fullDiskHoldsTheEnd_data() {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("goes on") << "";
+        QTest::newRow("finish waits") << "finish";
+        QTest::newRow("abandon leaves") << "abandon";
+    }
+
+    void fullDiskHoldsTheEnd() {
+        QFETCH(QString, stop);
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(1000);
+        cable.takeOffAt(UpdateSpanMs);
+        cable.putOnAt(UpdateSpanMs + 5000);
+        auto full = std::make_shared<std::atomic<bool>>(false);
+        s.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
+            if (*full) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        StationConfig config = VirtualStation::portsConfig({"/sim/cable1"});
+        config.logRetryMs = 60 * 60 * 1000; // tried by hand below
+        QVERIFY(s.start(config));
+        QSignalSpy failed(s.station.get(), &Station::logFailed);
+        QSignalSpy recovered(s.station.get(), &Station::logRecovered);
+        QSignalSpy finished(s.station.get(), &Station::finished);
+        QVERIFY(cable.runUntil(UpdateSpanMs, writing));
+        *full = true;
+        QVERIFY(cable.runUntil(UpdateSpanMs));
+        QCOMPARE(s.slot(0).state, SlotState::Completed);
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(s.station->heldRecords(), 1);
+        QCOMPARE(s.station->logWaitText(), QStringLiteral("waiting for the log: 1 record held"));
+        if (stop == "finish")
+            s.station->finish();
+        if (stop == "abandon")
+            s.station->abandon(StopReason::Interrupted);
+        // The next radio is on, but none starts while the log takes nothing.
+        QVERIFY(cable.runUntil(UpdateSpanMs + 20000));
+        QCOMPARE(s.updates(0), 1);
+        if (stop == "abandon")
+            QTRY_COMPARE(finished.size(), 1);
+        else
+            QCOMPARE(finished.size(), 0);
+        s.station->retryLog(); // still full: nothing changes
+        QCOMPARE(recovered.size(), 0);
+        QCOMPARE(s.station->heldRecords(), 1);
+
+        *full = false;
+        s.station->retryLog();
+        QCOMPARE(recovered.size(), 1);
+        QCOMPARE(s.station->heldRecords(), 0);
+        QVERIFY(s.station->logError().isEmpty());
+        const QList<QJsonObject> log = records(s);
+        QCOMPARE(log.last().value("event").toString(), QStringLiteral("end"));
+        QCOMPARE(log.last().value("outcome_code").toString(), QStringLiteral("completed"));
+        if (stop == "finish")
+            QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(cable.runUntil(3 * UpdateSpanMs));
+        QCOMPARE(s.updates(0), stop.isEmpty() ? 2 : 1);
+        QCOMPARE(failed.size(), 1); // said once
     }
 
     // Finishing lets the running update end and starts no other; abandoning

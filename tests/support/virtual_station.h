@@ -288,6 +288,8 @@ struct VirtualStation {
     QList<PresentAdapter> adapters;
     // The socket a given port's by-path link names, by device.
     QHash<QString, QString> sockets;
+    // Who else has a cable's device open; none when not set.
+    std::function<QList<PortHolder>(const QString& device)> holders;
     std::unique_ptr<Station> station;
 
     // A cable given as a port (its socket is its device), or found as an adapter.
@@ -310,6 +312,7 @@ struct VirtualStation {
         a.presentAdapters = [this] { return adapters; };
         a.socketOf = [this](const QString& device) { return sockets.value(device); };
         a.adapterInfo = [](const QString&) { return std::optional<AdapterInfo>(); };
+        a.holdersOf = [this](const QString& device) { return holders ? holders(device) : QList<PortHolder>(); };
         return a;
     }
 

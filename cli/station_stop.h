@@ -1,0 +1,67 @@
+#pragma once
+
+#include "interrupt.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace rqv5 {
+class Station;
+}
+
+namespace rqv5::cli {
+
+// How the station stops when it is told to, the same in the terminal and in
+// the window. A radio left in the middle of its update has no working
+// firmware, so nothing but a person's second Ctrl-C abandons one at once:
+//
+//   SIGINT (Ctrl-C)  no new radio; the updates under way run to their end.
+//                    A second Ctrl-C abandons them.
+//   SIGHUP           the terminal closed or the user logged out: no new
+//                    radio, the updates under way run to their end. The
+//                    kernel and the shell each send one; more change nothing.
+//   SIGTERM          a service manager or a shutdown: the same, within the
+//                    grace time; updates still running then are abandoned,
+//                    each with its end record.
+class StationStop : public QObject {
+    Q_OBJECT
+public:
+    // Default grace after SIGTERM: under systemd's 90 s stop time-out, above
+    // the 46 s a whole update takes at 57600 baud.
+    static constexpr int DefaultGraceMs = 75000;
+
+    StationStop(Station& station, int graceMs, QObject* parent = nullptr);
+
+    // The first signal that came; 0 before one.
+    int signalNumber() const { return interrupt_.signalNumber(); }
+    // Updates were abandoned: by a second Ctrl-C, or the grace ran out.
+    bool abandoned() const { return abandoned_ || graceRanOut_; }
+    // How the run ended, for its last record: "stopped", "interrupted",
+    // "signal", "abandoned" or "log_failed".
+    QString runEnd(bool logFailed) const;
+
+signals:
+    // A line for the person watching (ends in a newline).
+    void said(const QString& text);
+
+private:
+    void onSignal(int number, int count);
+    void onSecondInterrupt();
+    void onGraceOver();
+
+    Station& station_;
+    InterruptNotifier interrupt_;
+    QTimer grace_;
+    int graceMs_;
+    bool abandoned_ = false;   // a second Ctrl-C
+    bool graceRanOut_ = false; // SIGTERM's grace time ran out with updates running
+};
+
+// "rqv5flash: stopping: 1 update still running; Ctrl-C again abandons it".
+QString stoppingText(int running);
+// The log stopped taking records (a full disk): what the station does now.
+QString logFailedText(const QString& logPath, const QString& error, int running);
+QString logRecoveredText(const QString& logPath);
+
+} // namespace rqv5::cli
