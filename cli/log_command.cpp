@@ -1,6 +1,7 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
+#include "log_follow.h"
 #include "record/attempt_log.h"
 #include "record/log_report.h"
 
@@ -26,6 +27,10 @@ struct LogOptions {
     const QCommandLineOption csv{QStringLiteral("csv"),
                                  QStringLiteral("Print one CSV row per attempt, its start and end joined.")};
     const QCommandLineOption json{QStringLiteral("json"), QStringLiteral("Print one JSON object.")};
+    const QCommandLineOption follow{
+        QStringLiteral("follow"),
+        QStringLiteral("Print each record as it is added to FILE, a line a technician reads (time, cable, "
+                       "outcome, what to do), following the log when it is rotated, until Ctrl-C.")};
 };
 
 // A day is its local midnight (UTC with --utc); a time without a zone is local.
@@ -103,16 +108,26 @@ void printReport(const LogRows& rows, const QList<AttemptTotals>& groups, bool g
 int logCommand(const QStringList& arguments) {
     CommandParser command(QStringLiteral("log"),
                           QStringLiteral("[--by WHAT] [--since TIME] [--until TIME] "
-                                         "[--utc] [--csv | --json] [FILE...]"),
+                                         "[--utc] [--csv | --json] [FILE...] | --follow [FILE]"),
                           QStringLiteral("Report on the attempt logs FILE... (merged by time; without FILE, "
                                          "the station's log): attempts, passed, failed, unfinished, the "
                                          "yield (unfinished attempts count as not passed) and the median "
                                          "duration."));
     const LogOptions o;
-    command.parser.addOptions({o.by, o.utc, o.since, o.until, o.csv, o.json});
+    command.parser.addOptions({o.by, o.utc, o.since, o.until, o.csv, o.json, o.follow});
     if (const int status = command.parse(arguments); status >= 0)
         return status;
     const QCommandLineParser& p = command.parser;
+    if (p.isSet(o.follow)) {
+        for (const QCommandLineOption* report : {&o.by, &o.since, &o.until, &o.csv, &o.json})
+            if (p.isSet(*report))
+                return usageError(QStringLiteral("--follow prints records as they come; --%1 is for a report")
+                                      .arg(report->names().first()),
+                                  command.command);
+        if (p.positionalArguments().size() > 1)
+            return usageError(QStringLiteral("--follow follows one FILE"), command.command);
+        return followLog(p.positionalArguments().value(0, defaultAttemptLogPath()));
+    }
     const bool utc = p.isSet(o.utc);
     const auto by = p.isSet(o.by) ? groupByFromName(p.value(o.by)) : std::optional(GroupBy::None);
     if (!by)

@@ -1,0 +1,182 @@
+#include "log_follow.h"
+
+#include "cli_output.h"
+#include "command_line.h"
+#include "interrupt.h"
+#include "record/log_reader.h"
+#include "station/advice.h"
+#include "station_lines.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rqv5::cli {
+
+namespace {
+
+// How often the file is looked at: a record a second is a busy bench.
+constexpr int FollowPollMs = 500;
+
+UpdateStep stepNamed(const QString& name) {
+    for (const UpdateStep step : {UpdateStep::Identify, UpdateStep::Connect, UpdateStep::Erase, UpdateStep::Write,
+                                  UpdateStep::End})
+        if (updateStepName(step) == name)
+            return step;
+    return UpdateStep::Done;
+}
+
+QString timeOf(const QJsonObject& record) {
+    const QDateTime time = QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-");
+}
+
+QString text(const QJsonObject& record, const char* key) {
+    return record.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+QString FollowLines::line(const QJsonObject& record) {
+    const QString event = text(record, "event");
+    const QString cable = cableShortName(text(record, "slot"));
+    const QString head = timeOf(record) + QStringLiteral("  ");
+    if (event == QLatin1String("run_start")) {
+        if (record.value(QStringLiteral("continued")).toBool())
+            return head + QStringLiteral("the log goes on in a new file (rotated)");
+        return head + QStringLiteral("%1 started on %2 (operator %3)")
+                          .arg(text(record, "command"), text(record, "station"),
+                               record.value(QStringLiteral("operator")).toString(QStringLiteral("-")));
+    }
+    if (event == QLatin1String("run_end"))
+        return head + QStringLiteral("stopped (%1)").arg(text(record, "how"));
+    if (event == QLatin1String("start"))
+        return head + QStringLiteral("%1  updating: leave the radio on").arg(cable);
+    if (event == QLatin1String("refused")) {
+        if (text(record, "outcome_code") == QLatin1String("region_error"))
+            return head + QStringLiteral("%1  wrong region: the radio is for another region and is not updated: "
+                                         "take it off")
+                              .arg(cable);
+        return head + QStringLiteral("%1  not a radio: it answered what no RQ-V5 answers: take it off").arg(cable);
+    }
+    if (event == QLatin1String("too_soon"))
+        return head + QStringLiteral("%1  the radio was seen again soon after its update: radios here may restart "
+                                     "slower than the rearm time")
+                          .arg(cable);
+    if (event != QLatin1String("end"))
+        return {};
+    const QString code = text(record, "outcome_code");
+    const double seconds = record.value(QStringLiteral("seconds")).toDouble();
+    if (code == QLatin1String("completed")) {
+        failuresInARow_[cable] = 0;
+        return head + QStringLiteral("%1  completed in %2 s: take it off").arg(cable).arg(seconds, 0, 'f', 1);
+    }
+    if (code == QLatin1String("unfinished"))
+        return head + QStringLiteral("%1  unfinished: the station stopped during the update; the radio may have "
+                                     "no working firmware: put it back on")
+                          .arg(cable);
+    if (code == QLatin1String("interrupted"))
+        return head + QStringLiteral("%1  interrupted: the radio may have no working firmware: put it back on")
+                          .arg(cable);
+    FailureFacts facts;
+    facts.step = stepNamed(text(record, "failed_step"));
+    facts.code = diagnosisCodeFromName(text(record, "diagnosis_code"));
+    facts.failuresOnCable = ++failuresInARow_[cable];
+    return head + QStringLiteral("%1  failed (%2): %3").arg(cable, text(record, "outcome"), adviceFor(facts).text());
+}
+
+namespace {
+
+// The log as `tail -F` reads it: from its end when first opened, from the
+// start of each file that takes its place.
+class LogFollower : public QObject {
+public:
+    explicit LogFollower(QString path) : path_(std::move(path)) {
+        openAtPath(true);
+        connect(&poll_, &QTimer::timeout, this, &LogFollower::poll);
+        poll_.start(FollowPollMs);
+    }
+    ~LogFollower() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+private:
+    void openAtPath(bool atEnd) {
+        fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
+            inode_ = {st.st_dev, st.st_ino};
+            offset_ = atEnd ? st.st_size : 0;
+        }
+        partial_.clear();
+    }
+
+    void poll() {
+        if (fd_ < 0) {
+            openAtPath(false);
+            if (fd_ < 0)
+                return;
+        }
+        readNew();
+        // Moved or removed and made anew: what was left in the old file is
+        // read above, the new one from its start.
+        struct stat named {};
+        const bool there = ::stat(QFile::encodeName(path_).constData(), &named) == 0;
+        if (!there || std::pair(named.st_dev, named.st_ino) != inode_) {
+            ::close(fd_);
+            fd_ = -1;
+            if (there) {
+                openAtPath(false);
+                readNew();
+            }
+        }
+    }
+
+    void readNew() {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            return;
+        if (st.st_size < offset_) // truncated (copytruncate): from the start again
+            offset_ = 0, partial_.clear();
+        char buffer[65536];
+        for (ssize_t n; (n = ::pread(fd_, buffer, sizeof buffer, offset_)) > 0;) {
+            offset_ += n;
+            partial_.append(buffer, n);
+        }
+        qsizetype newline;
+        while ((newline = partial_.indexOf('\n')) >= 0) {
+            const QByteArray line = partial_.left(newline);
+            partial_.remove(0, newline + 1);
+            if (const auto record = recordFromLine(line))
+                if (const QString text = lines_.line(*record); !text.isEmpty())
+                    printOut(text + QLatin1Char('\n'));
+        }
+    }
+
+    const QString path_;
+    int fd_ = -1;
+    std::pair<dev_t, ino_t> inode_{0, 0};
+    qint64 offset_ = 0;
+    QByteArray partial_;
+    FollowLines lines_;
+    QTimer poll_;
+};
+
+} // namespace
+
+int followLog(const QString& path) {
+    InterruptNotifier interrupt;
+    QObject::connect(&interrupt, &InterruptNotifier::interrupt, QCoreApplication::instance(),
+                     &QCoreApplication::quit);
+    printErr(QStringLiteral("rqv5flash: following %1; Ctrl-C ends\n").arg(path));
+    LogFollower follower(path);
+    QCoreApplication::exec();
+    return ExitSuccess;
+}
+
+} // namespace rqv5::cli
