@@ -1,11 +1,13 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
+#include "log_html.h"
 #include "record/attempt_log.h"
 #include "record/log_report.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSaveFile>
 
 namespace rqv5::cli {
 
@@ -27,6 +29,11 @@ struct LogOptions {
     const QCommandLineOption csv{QStringLiteral("csv"),
                                  QStringLiteral("Print one CSV row per attempt, its start and end joined.")};
     const QCommandLineOption json{QStringLiteral("json"), QStringLiteral("Print one JSON object.")};
+    const QCommandLineOption html{
+        QStringLiteral("html"),
+        QStringLiteral("Write the report as one HTML page with charts to PAGE, which "
+                       "opens in any browser without a network."),
+        QStringLiteral("PAGE")};
 };
 
 QJsonValue orNull(std::optional<double> value, double scale) {
@@ -127,6 +134,14 @@ void printReport(const LogRows& rows, const QList<AttemptTotals>& groups, bool g
     printOut(text);
 }
 
+// The page written whole or not at all: a reader never opens half of it.
+QString writePage(const QString& path, const QByteArray& page) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
+        return QStringLiteral("cannot write the page %1: %2").arg(path, file.errorString());
+    return {};
+}
+
 // What each file came to, on standard error: why one gave nothing, how many
 // lines of one held no record.
 void tellFiles(const LogRows& rows) {
@@ -151,13 +166,13 @@ void tellFiles(const LogRows& rows) {
 int logCommand(const QStringList& arguments) {
     CommandParser command(QStringLiteral("log"),
                           QStringLiteral("[--by WHAT] [--since TIME] [--until TIME] "
-                                         "[--utc] [--csv | --json] [FILE...]"),
+                                         "[--utc] [--csv | --json | --html PAGE] [FILE...]"),
                           QStringLiteral("Report on the attempt logs FILE... (merged by time; without FILE, "
                                          "the station's log): attempts, passed, failed, unfinished, the "
                                          "yield (unfinished attempts count as not passed) and the median "
                                          "duration."));
     const LogOptions o;
-    command.parser.addOptions({o.by, o.utc, o.since, o.until, o.csv, o.json});
+    command.parser.addOptions({o.by, o.utc, o.since, o.until, o.csv, o.json, o.html});
     if (const int status = command.parse(arguments); status >= 0)
         return status;
     const QCommandLineParser& p = command.parser;
@@ -168,8 +183,8 @@ int logCommand(const QStringList& arguments) {
             QStringLiteral("--by %1: count by day, cable, image, diagnosis, operator or station")
                 .arg(p.value(o.by)),
             command.command);
-    if (p.isSet(o.csv) && p.isSet(o.json))
-        return usageError(QStringLiteral("--csv and --json: choose one"), command.command);
+    if (p.isSet(o.csv) + p.isSet(o.json) + p.isSet(o.html) > 1)
+        return usageError(QStringLiteral("--csv, --json and --html: choose one"), command.command);
     const auto since = reportTime(p.value(o.since), utc);
     const auto until = reportTime(p.value(o.until), utc);
     if (!since || !until)
@@ -182,7 +197,14 @@ int logCommand(const QStringList& arguments) {
     tellFiles(rows);
     if (!rows.anyRead())
         return int(ExitFailure);
-    if (p.isSet(o.csv)) {
+    if (p.isSet(o.html)) {
+        if (const QString error =
+                writePage(p.value(o.html), logReportHtml(rows, utc, QDateTime::currentDateTime()));
+            !error.isEmpty()) {
+            printErr(QStringLiteral("rqv5flash: %1\n").arg(error));
+            return int(ExitFailure);
+        }
+    } else if (p.isSet(o.csv)) {
         const QByteArray csv = attemptsCsv(rows.attempts);
         std::fwrite(csv.constData(), 1, std::size_t(csv.size()), stdout);
     } else {

@@ -326,6 +326,25 @@ std::optional<QDateTime> reportTime(const QString& text, bool utc) {
     return time;
 }
 
+QList<FailureCause> failureCauses(const QList<AttemptRow>& rows) {
+    std::map<std::pair<QString, QString>, int> counts;
+    for (const AttemptRow& row : rows) {
+        if (row.passed())
+            continue;
+        if (row.unfinished())
+            ++counts[{QStringLiteral("unfinished"), QString()}];
+        else
+            ++counts[{row.end->diagnosisCode.isEmpty() ? QStringLiteral("unknown") : row.end->diagnosisCode,
+                      row.end->failedStep}];
+    }
+    QList<FailureCause> causes;
+    for (const auto& [key, count] : counts)
+        causes.append({key.first, key.second, count});
+    std::stable_sort(causes.begin(), causes.end(),
+                     [](const FailureCause& a, const FailureCause& b) { return a.count > b.count; });
+    return causes;
+}
+
 QByteArray attemptsCsv(const QList<AttemptRow>& rows) {
     QString csv =
         QStringLiteral("attempt,station,slot,device,operator,image,crc32,started,ended,outcome,"

@@ -109,6 +109,16 @@ QList<AttemptTotals> attemptTotals(const QList<AttemptRow>& rows, GroupBy by, bo
 // text that is neither; an invalid time (no bound) for empty text.
 std::optional<QDateTime> reportTime(const QString& text, bool utc);
 
+// What the attempts that did not pass came to: the diagnosis code and the
+// step it happened in ("unfinished" and no step for an attempt that never
+// ended), most frequent first.
+struct FailureCause {
+    QString code;
+    QString step;
+    int count = 0;
+};
+QList<FailureCause> failureCauses(const QList<AttemptRow>& rows);
+
 // The CSV file of the attempts: a header, then one row per attempt with its
 // start and end joined (RFC 4180 quoting).
 QByteArray attemptsCsv(const QList<AttemptRow>& rows);

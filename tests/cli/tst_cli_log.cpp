@@ -283,8 +283,8 @@ private slots:
         QTest::newRow("some lines bad")
             << QStringList{first, second} << 0
             << QStringLiteral("%1: 1 line of the log held no record and was skipped").arg(second) << true;
-        QTest::newRow("--csv with --json")
-            << QStringList{"--csv", "--json", first} << 2 << QStringLiteral("--csv and --json") << false;
+        QTest::newRow("--csv with --json") << QStringList{"--csv", "--json", first} << 2
+                                           << QStringLiteral("--csv, --json and --html: choose one") << false;
     }
 
     void badInputRefusedByName() {
