@@ -2,11 +2,13 @@
 #include "command_line.h"
 #include "commands.h"
 #include "log_follow.h"
+#include "log_html.h"
 #include "record/attempt_log.h"
 #include "record/log_report.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSaveFile>
 
 namespace rqv5::cli {
 
@@ -17,7 +19,8 @@ struct LogOptions {
                                 QStringLiteral("Count by day, cable, image, diagnosis, operator or station."),
                                 QStringLiteral("WHAT")};
     const QCommandLineOption utc{QStringLiteral("utc"),
-                                 QStringLiteral("Days in UTC rather than local time.")};
+                                 QStringLiteral("Days, and times without a zone, in UTC rather than local "
+                                                "time.")};
     const QCommandLineOption since{QStringLiteral("since"),
                                    QStringLiteral("Only attempts begun at or after TIME (2026-12-01, or an "
                                                   "ISO 8601 time)."),
@@ -31,20 +34,15 @@ struct LogOptions {
         QStringLiteral("follow"),
         QStringLiteral("Print each record as it is added to FILE, a line a technician reads (time, cable, "
                        "outcome, what to do), following the log when it is rotated, until Ctrl-C.")};
+    const QCommandLineOption html{
+        QStringLiteral("html"),
+        QStringLiteral("Write the report as one HTML page with charts to PAGE, which "
+                       "opens in any browser without a network."),
+        QStringLiteral("PAGE")};
 };
 
-// A day is its local midnight (UTC with --utc); a time without a zone is local.
-std::optional<QDateTime> timeOption(const QString& text, bool utc) {
-    if (text.isEmpty())
-        return QDateTime();
-    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid()) {
-        const QDate day = QDate::fromString(text, Qt::ISODate);
-        if (!day.isValid())
-            return std::nullopt;
-        time = day.startOfDay(utc ? Qt::UTC : Qt::LocalTime);
-    }
-    return time;
+QJsonValue orNull(std::optional<double> value, double scale) {
+    return value ? QJsonValue(qRound64(*value * scale) / scale) : QJsonValue();
 }
 
 QJsonObject totalsJson(const AttemptTotals& t) {
@@ -52,8 +50,11 @@ QJsonObject totalsJson(const AttemptTotals& t) {
                   {QStringLiteral("passed"), t.passed},
                   {QStringLiteral("failed"), t.failed},
                   {QStringLiteral("unfinished"), t.unfinished},
-                  {QStringLiteral("yield"), qRound64(t.yield() * 10000) / 10000.0},
-                  {QStringLiteral("median_seconds"), qRound64(t.medianSeconds * 1000) / 1000.0}};
+                  {QStringLiteral("yield"), orNull(t.yield(), 10000)},
+                  {QStringLiteral("median_seconds"), orNull(t.medianSeconds, 1000)},
+                  {QStringLiteral("refused"), t.refused()},
+                  {QStringLiteral("refused_other_region"), t.refusedOtherRegion},
+                  {QStringLiteral("refused_not_a_radio"), t.refusedNotARadio}};
     if (!t.key.isNull())
         o.insert(QStringLiteral("key"), t.key);
     if (t.flagged)
@@ -61,16 +62,35 @@ QJsonObject totalsJson(const AttemptTotals& t) {
     return o;
 }
 
-// "1 attempt, 1 passed, 0 failed, 0 unfinished, yield 100.0 %, median 46.2 s"
+// "; 2 radios not updated: 1 of another region, 1 not an RQ-V5", or nothing
+// when every radio put on was updated.
+QString refusedText(const AttemptTotals& t) {
+    if (t.refused() == 0)
+        return {};
+    QStringList causes;
+    if (t.refusedOtherRegion > 0)
+        causes.append(QStringLiteral("%1 of another region").arg(t.refusedOtherRegion));
+    if (t.refusedNotARadio > 0)
+        causes.append(QStringLiteral("%1 not an RQ-V5").arg(t.refusedNotARadio));
+    return QStringLiteral("; %1 %2 not updated: %3")
+        .arg(t.refused())
+        .arg(t.refused() == 1 ? QStringLiteral("radio") : QStringLiteral("radios"),
+             causes.join(QStringLiteral(", ")));
+}
+
+// "1 attempt, 1 passed, 0 failed, 0 unfinished, yield 100.0 %, median 46.2 s";
+// a yield and a median of no finished attempt are "—".
 QString totalsText(const AttemptTotals& t) {
-    return QStringLiteral("%1 %2, %3 passed, %4 failed, %5 unfinished, yield %6 %, median %7 s")
+    const QString none = QStringLiteral("\u2014");
+    return QStringLiteral("%1 %2, %3 passed, %4 failed, %5 unfinished, yield %6, median %7%8")
         .arg(t.attempts)
         .arg(t.attempts == 1 ? QStringLiteral("attempt") : QStringLiteral("attempts"))
         .arg(t.passed)
         .arg(t.failed)
         .arg(t.unfinished)
-        .arg(t.yield() * 100, 0, 'f', 1)
-        .arg(t.medianSeconds, 0, 'f', 1);
+        .arg(t.yield() ? QStringLiteral("%1 %").arg(*t.yield() * 100, 0, 'f', 1) : none,
+             t.medianSeconds ? QStringLiteral("%1 s").arg(*t.medianSeconds, 0, 'f', 1) : none,
+             refusedText(t));
 }
 
 QString totalsLine(const AttemptTotals& t, int width) {
@@ -80,8 +100,23 @@ QString totalsLine(const AttemptTotals& t, int width) {
              t.flagged ? QStringLiteral("  <- fails far more often than the other cables") : QString());
 }
 
+QJsonArray filesJson(const LogRows& rows) {
+    QJsonArray files;
+    for (const LogFileReading& f : rows.files) {
+        QJsonObject file{{QStringLiteral("path"), f.path},
+                         {QStringLiteral("records"), f.records},
+                         {QStringLiteral("skipped_lines"), f.skippedLines}};
+        if (!f.error.isEmpty())
+            file.insert(QStringLiteral("error"), f.error);
+        if (f.duplicate)
+            file.insert(QStringLiteral("duplicate"), true);
+        files.append(file);
+    }
+    return files;
+}
+
 void printReport(const LogRows& rows, const QList<AttemptTotals>& groups, bool grouped, bool json) {
-    const AttemptTotals all = attemptTotals(rows.attempts, GroupBy::None).first();
+    const AttemptTotals all = attemptTotals(rows, GroupBy::None).first();
     if (json) {
         QJsonObject report = totalsJson(all);
         QJsonArray list;
@@ -90,6 +125,7 @@ void printReport(const LogRows& rows, const QList<AttemptTotals>& groups, bool g
         if (grouped)
             report.insert(QStringLiteral("groups"), list);
         report.insert(QStringLiteral("skipped_lines"), rows.skippedLines);
+        report.insert(QStringLiteral("files"), filesJson(rows));
         printJson(report);
         return;
     }
@@ -103,23 +139,50 @@ void printReport(const LogRows& rows, const QList<AttemptTotals>& groups, bool g
     printOut(text);
 }
 
+// The page written whole or not at all: a reader never opens half of it.
+QString writePage(const QString& path, const QByteArray& page) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
+        return QStringLiteral("cannot write the page %1: %2").arg(path, file.errorString());
+    return {};
+}
+
+// What each file came to, on standard error: why one gave nothing, how many
+// lines of one held no record.
+void tellFiles(const LogRows& rows) {
+    for (const LogFileReading& f : rows.files) {
+        if (f.duplicate)
+            printErr(QStringLiteral("rqv5flash: %1 is a file given before; it is read once\n").arg(f.path));
+        else if (!f.error.isEmpty())
+            printErr(QStringLiteral("rqv5flash: %1\n").arg(f.error));
+        else if (f.empty)
+            printErr(QStringLiteral("rqv5flash: the log %1 is empty\n").arg(f.path));
+        else if (f.skippedLines > 0)
+            printErr(QStringLiteral("rqv5flash: %1: %2 %3 of the log held no record and %4 skipped\n")
+                         .arg(f.path)
+                         .arg(f.skippedLines)
+                         .arg(f.skippedLines == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+                              f.skippedLines == 1 ? QStringLiteral("was") : QStringLiteral("were")));
+    }
+}
+
 } // namespace
 
 int logCommand(const QStringList& arguments) {
     CommandParser command(QStringLiteral("log"),
                           QStringLiteral("[--by WHAT] [--since TIME] [--until TIME] "
-                                         "[--utc] [--csv | --json] [FILE...] | --follow [FILE]"),
+                                         "[--utc] [--csv | --json | --html PAGE] [FILE...] | --follow [FILE]"),
                           QStringLiteral("Report on the attempt logs FILE... (merged by time; without FILE, "
                                          "the station's log): attempts, passed, failed, unfinished, the "
                                          "yield (unfinished attempts count as not passed) and the median "
                                          "duration."));
     const LogOptions o;
-    command.parser.addOptions({o.by, o.utc, o.since, o.until, o.csv, o.json, o.follow});
+    command.parser.addOptions({o.by, o.utc, o.since, o.until, o.csv, o.json, o.html, o.follow});
     if (const int status = command.parse(arguments); status >= 0)
         return status;
     const QCommandLineParser& p = command.parser;
     if (p.isSet(o.follow)) {
-        for (const QCommandLineOption* report : {&o.by, &o.since, &o.until, &o.csv, &o.json})
+        for (const QCommandLineOption* report : {&o.by, &o.since, &o.until, &o.csv, &o.json, &o.html})
             if (p.isSet(*report))
                 return usageError(QStringLiteral("--follow prints records as they come; --%1 is for a report")
                                       .arg(report->names().first()),
@@ -135,8 +198,10 @@ int logCommand(const QStringList& arguments) {
             QStringLiteral("--by %1: count by day, cable, image, diagnosis, operator or station")
                 .arg(p.value(o.by)),
             command.command);
-    const auto since = timeOption(p.value(o.since), utc);
-    const auto until = timeOption(p.value(o.until), utc);
+    if (p.isSet(o.csv) + p.isSet(o.json) + p.isSet(o.html) > 1)
+        return usageError(QStringLiteral("--csv, --json and --html: choose one"), command.command);
+    const auto since = reportTime(p.value(o.since), utc);
+    const auto until = reportTime(p.value(o.until), utc);
     if (!since || !until)
         return usageError(QStringLiteral("--since and --until take a day (2026-12-01) or an ISO 8601 time"),
                           command.command);
@@ -144,20 +209,23 @@ int logCommand(const QStringList& arguments) {
     if (paths.isEmpty())
         paths.append(defaultAttemptLogPath());
     const LogRows rows = readAttemptRows(paths, *since, *until);
-    for (const QString& error : rows.errors)
-        printErr(QStringLiteral("rqv5flash: %1\n").arg(error));
-    if (rows.skippedLines > 0)
-        printErr(QStringLiteral("rqv5flash: %1 %2 of the log held no record and %3 skipped\n")
-                     .arg(rows.skippedLines)
-                     .arg(rows.skippedLines == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
-                          rows.skippedLines == 1 ? QStringLiteral("was") : QStringLiteral("were")));
-    if (p.isSet(o.csv)) {
+    tellFiles(rows);
+    if (!rows.anyRead())
+        return int(ExitFailure);
+    if (p.isSet(o.html)) {
+        if (const QString error =
+                writePage(p.value(o.html), logReportHtml(rows, utc, QDateTime::currentDateTime()));
+            !error.isEmpty()) {
+            printErr(QStringLiteral("rqv5flash: %1\n").arg(error));
+            return int(ExitFailure);
+        }
+    } else if (p.isSet(o.csv)) {
         const QByteArray csv = attemptsCsv(rows.attempts);
         std::fwrite(csv.constData(), 1, std::size_t(csv.size()), stdout);
     } else {
-        printReport(rows, attemptTotals(rows.attempts, *by, utc), *by != GroupBy::None, p.isSet(o.json));
+        printReport(rows, attemptTotals(rows, *by, utc), *by != GroupBy::None, p.isSet(o.json));
     }
-    return rows.errors.size() == paths.size() ? int(ExitFailure) : int(ExitSuccess);
+    return rows.errors.isEmpty() ? int(ExitSuccess) : int(ExitFailure);
 }
 
 } // namespace rqv5::cli

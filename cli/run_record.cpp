@@ -13,9 +13,11 @@ QString timeText(const QDateTime& time) {
     return recordTime(time);
 }
 
+// One of the station's own events, not a record of the log: of the events'
+// schema, as the state changes are.
 void printUnfinishedEvent(const UnfinishedAttempt& attempt) {
     printOut(QString::fromUtf8(recordLine({
-        {QStringLiteral("schema"), RecordSchema},
+        {QStringLiteral("schema"), 1},
         {QStringLiteral("event"), QStringLiteral("unfinished")},
         {QStringLiteral("time"), timeText(QDateTime::currentDateTimeUtc())},
         {QStringLiteral("attempt"), attempt.attempt},

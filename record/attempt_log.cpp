@@ -87,6 +87,8 @@ LogStatus AttemptLog::openFile(const QString& path) {
     fd_ = fd;
     path_ = path;
     lastLineTorn_ = !mendLastLine();
+    struct stat st {};
+    end_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
     return {};
 }
 
@@ -230,10 +232,12 @@ LogStatus AttemptLog::writePending() {
 }
 
 // Log rotation moves the file away (and may put a new one in its place) or
-// copies and truncates it. The name is what the reader follows: when it no
-// longer names the open file, the file at the name is opened (made when
-// missing), and the run's first record is written there again so that the
-// new file tells whose records follow.
+// copies it and truncates it (copytruncate). The name is what the reader
+// follows: when it no longer names the open file, the file at the name is
+// opened (made when missing). A file shorter than the records this log wrote
+// to it was truncated: appending goes on at its new head. Either way the
+// run's first record is written there again so that the new file tells whose
+// records follow.
 LogStatus AttemptLog::reopenIfMoved() {
     struct stat open {};
     struct stat named {};
@@ -241,6 +245,13 @@ LogStatus AttemptLog::reopenIfMoved() {
         return {systemError(QStringLiteral("cannot write to the log"), path_, errno)};
     const bool same = ::stat(QFile::encodeName(path_).constData(), &named) == 0 &&
                       named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    if (same && S_ISREG(open.st_mode) && qint64(open.st_size) < end_) {
+        end_ = qint64(open.st_size);
+        notice(QStringLiteral("the log %1 was truncated (copied away by log rotation); the records go on "
+                              "at its head")
+                   .arg(path_));
+        return continueRun();
+    }
     if (same)
         return {};
     ::close(fd_);
@@ -249,6 +260,10 @@ LogStatus AttemptLog::reopenIfMoved() {
         return status;
     notice(QStringLiteral("the log %1 was moved or removed; the records go on in the file now at that path")
                .arg(path_));
+    return continueRun();
+}
+
+LogStatus AttemptLog::continueRun() {
     if (run_.isEmpty())
         return {};
     QJsonObject again = runStart_;
@@ -289,6 +304,8 @@ LogStatus AttemptLog::append(QJsonObject record) {
     if (::fdatasync(fd_) != 0 && errno != EINVAL)
         return {systemError(QStringLiteral("cannot write the log to the disk"), path_, errno)};
     ++seq_;
+    if (const off_t at = ::lseek(fd_, 0, SEEK_CUR); at > 0)
+        end_ = qint64(at);
     return {};
 }
 

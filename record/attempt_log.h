@@ -35,7 +35,8 @@ QString defaultAttemptLogPath();
 // The log keeps its records whole: a file whose last line was cut short (a
 // power cut in the middle of a write) gets a newline before the first record
 // of this run, and a file moved, removed or replaced under the program (log
-// rotation) is opened again by its path before the next record. Each record of
+// rotation) is opened again by its path before the next record; one copied
+// and truncated under it is written on from its new head. Each record of
 // a run carries the run's id and its number in the run (seq). An end record
 // that could not be written is kept and written before the next record.
 // Safe to use from several threads.
@@ -90,6 +91,7 @@ private:
     LogStatus writeLocked(QJsonObject record);
     LogStatus append(QJsonObject record);
     LogStatus reopenIfMoved();
+    LogStatus continueRun();
     LogStatus writePending();
     bool mendLastLine();
     void notice(const QString& text);
@@ -97,6 +99,9 @@ private:
     mutable QMutex mutex_;
     bool lastLineTorn_ = false; // a write stopped in the middle of a record
     int fd_ = -1;
+    // Where the last record this log wrote ends in the file: a file shorter
+    // than that was truncated under it.
+    qint64 end_ = 0;
     QString path_;
     QString run_;
     qint64 seq_ = 0;

@@ -150,6 +150,7 @@ AttemptEnd unfinishedEnd(const AttemptStart& start) {
     end.time = QDateTime::currentDateTimeUtc();
     end.outcome = QStringLiteral("Unfinished.");
     end.outcomeCode = QStringLiteral("unfinished");
+    end.diagnosisCode = QStringLiteral("unfinished");
     end.diagnosis = QStringLiteral("the program stopped before this update ended: the radio may have no "
                                    "working firmware; update it again");
     end.seconds = double(start.time.msecsTo(end.time)) / 1000.0;

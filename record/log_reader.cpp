@@ -168,7 +168,12 @@ bool LogLines::open(const QString& path, QString& error) {
     // Only a file holds records: a device (/dev/full reads as endless NULs),
     // a pipe or a terminal is read as an empty log.
     struct stat st {};
-    eof_ = ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode);
+    const bool known = ::fstat(fd_, &st) == 0;
+    regular_ = known && S_ISREG(st.st_mode);
+    directory_ = known && S_ISDIR(st.st_mode);
+    device_ = known ? quint64(st.st_dev) : 0;
+    inode_ = known ? quint64(st.st_ino) : 0;
+    eof_ = !regular_;
     buffer_.resize(BlockSize);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace rqv5 {
 
@@ -29,6 +30,11 @@ public:
     qint64 lineOffset() const { return lineOffset_; }
     // The line at `offset` again, up to its newline.
     QByteArray lineAt(qint64 offset) const;
+    // What was opened: a regular file (anything else reads as empty), and
+    // which one, so a file named twice is known as one.
+    bool isRegularFile() const { return regular_; }
+    bool isDirectory() const { return directory_; }
+    std::pair<quint64, quint64> fileIdentity() const { return {device_, inode_}; }
 
 private:
     bool fill();
@@ -40,6 +46,10 @@ private:
     qint64 bufferOffset_ = 0; // where buffer_[0] lies in the file
     qint64 lineOffset_ = 0;
     bool eof_ = false;
+    bool regular_ = false;
+    bool directory_ = false;
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
 };
 
 // A line of the log as a record: valid UTF-8, a JSON object, of schema 1 or 2,

@@ -22,14 +22,52 @@ struct AttemptRow {
     bool passed() const { return end && end->passed; }
 };
 
-struct LogRows {
-    QList<AttemptRow> attempts; // merged from every log, in the order they began
-    int skippedLines = 0;       // lines that hold no record
-    QStringList errors;         // logs that could not be read
+// A radio the station did not update (a `refused` record): one of another
+// region, or one whose answer no RQ-V5 gives.
+struct RefusedRow {
+    QDateTime time;
+    QString station;
+    QString slot;
+    QString operatorName;
+    QString run;           // the run that saw it
+    QString image;         // what its run was writing, as --by image names it; empty when unknown
+    QString outcomeCode;   // "region_error" or "identify_failed"
+    QString diagnosisCode; // "other_region", "answered", ...
+
+    bool otherRegion() const { return outcomeCode == QLatin1String("region_error"); }
 };
 
-// The attempts of the logs at `paths`, merged by the time they began, that
-// began within [since, until) (an invalid time: no bound).
+// How one log given to a report was read.
+struct LogFileReading {
+    QString path;
+    int records = 0;      // records read
+    int skippedLines = 0; // lines that hold no record
+    // Why the file gave nothing: it could not be read (missing, a directory,
+    // not allowed), or it holds no record at all. Empty when it was read.
+    QString error;
+    bool empty = false;     // a file with nothing in it (a log just rotated): said, not an error
+    bool duplicate = false; // the same file as one given before it: read once
+
+    bool read() const { return error.isEmpty() && !duplicate && !empty; }
+};
+
+struct LogRows {
+    // Every attempt once, wherever its start and its end are: matched by the
+    // attempt's id across files and stations, in the order they began.
+    QList<AttemptRow> attempts;
+    QList<RefusedRow> refused;   // in the order they happened
+    QList<LogFileReading> files; // as given
+    int skippedLines = 0;        // of all files
+    QStringList errors;          // each file that gave nothing, with why
+
+    // Whether any file given held a record.
+    bool anyRead() const;
+};
+
+// The attempts and refused radios of the logs at `paths`, that began within
+// [since, until) (an invalid time: no bound). The order of the paths does not
+// matter: a file given twice is read once, and a record in two files (a copy,
+// or a rotated file given beside the original) counts once.
 LogRows readAttemptRows(const QStringList& paths, const QDateTime& since = {}, const QDateTime& until = {});
 
 // What a set of attempts came to.
@@ -37,13 +75,23 @@ struct AttemptTotals {
     QString key; // the group's name; empty for all attempts
     int attempts = 0;
     int passed = 0;
-    int failed = 0;           // ended, not passed
-    int unfinished = 0;       // never ended, or ended as unfinished
-    double medianSeconds = 0; // of the attempts that ended
+    int failed = 0;     // ended, not passed
+    int unfinished = 0; // never ended, or ended as unfinished
+    // Radios not updated: of another region, and those that answered as no
+    // RQ-V5 does. Not attempts: they count in no yield.
+    int refusedOtherRegion = 0;
+    int refusedNotARadio = 0;
+    // Of the attempts that ended; nullopt when none did.
+    std::optional<double> medianSeconds;
     // A cable whose failures stand far above the other cables' (--by cable).
     bool flagged = false;
 
-    double yield() const { return attempts ? double(passed) / attempts : 0; }
+    int refused() const { return refusedOtherRegion + refusedNotARadio; }
+    // Passed among all attempts (unfinished ones count as not passed); nullopt
+    // while no attempt has finished, when there is nothing to take a share of.
+    std::optional<double> yield() const {
+        return passed + failed > 0 ? std::optional(double(passed) / attempts) : std::nullopt;
+    }
 };
 
 enum class GroupBy { None, Day, Cable, Image, Diagnosis, Operator, Station };
@@ -51,9 +99,25 @@ enum class GroupBy { None, Day, Cable, Image, Diagnosis, Operator, Station };
 // "day", "cable", ...; nullopt for any other name.
 std::optional<GroupBy> groupByFromName(const QString& name);
 
-// The totals of all attempts, or of each group in the order of its key. Days
-// are in local time unless `utc`.
+// The totals of all attempts and refused radios, or of each group in the order
+// of its key. Days are in local time unless `utc`.
+QList<AttemptTotals> attemptTotals(const LogRows& rows, GroupBy by, bool utc = false);
 QList<AttemptTotals> attemptTotals(const QList<AttemptRow>& rows, GroupBy by, bool utc = false);
+
+// The time --since or --until gives: a day (2026-12-01) is its midnight, and
+// a time without a zone is, in local time or, with `utc`, in UTC. Nullopt for
+// text that is neither; an invalid time (no bound) for empty text.
+std::optional<QDateTime> reportTime(const QString& text, bool utc);
+
+// What the attempts that did not pass came to: the diagnosis code and the
+// step it happened in ("unfinished" and no step for an attempt that never
+// ended), most frequent first.
+struct FailureCause {
+    QString code;
+    QString step;
+    int count = 0;
+};
+QList<FailureCause> failureCauses(const QList<AttemptRow>& rows);
 
 // The CSV file of the attempts: a header, then one row per attempt with its
 // start and end joined (RFC 4180 quoting).

@@ -3,9 +3,14 @@
 // left open. Prints how long finding the unfinished attempts takes and the
 // most memory it held; the goal is under a second and under 30 MB. It scans
 // twice: first with the file's pages dropped from the cache (a station's first
-// start of the day, the log read from the disk), then from the cache.
+// start of the day, the log read from the disk), then from the cache. Then the
+// report of the same year (`rqv5flash log`) and its HTML page
+// (`rqv5flash log --html`): figures only, held against no goal but the page's
+// 2 s.
+#include "cli/log_html.h"
 #include "process_usage.h"
 #include "record/attempt_log.h"
+#include "record/log_report.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -124,9 +129,34 @@ int main() {
         std::printf("  unfinished attempts found: %lld, records %d, skipped lines %d\n",
                     static_cast<long long>(reading.unfinished.size()), reading.records, reading.skippedLines);
         std::printf("  scan: %.3f s wall, %.3f s CPU (goal: under 1 s)\n", seconds, cpuUsed);
-        std::printf("  peak resident: %.1f MB, %.1f MB above the process before the scan (goal: under 30 MB)\n",
-                    double(peak) / 1024.0, double(peak - before) / 1024.0);
+        std::printf(
+            "  peak resident: %.1f MB, %.1f MB above the process before the scan (goal: under 30 MB)\n",
+            double(peak) / 1024.0, double(peak - before) / 1024.0);
         found = found && reading.unfinished.size() == 4;
+    }
+    {
+        bench::resetPeakResident();
+        const long before = bench::peakResidentKb();
+        const double wall = bench::wallSeconds();
+        const LogRows rows = readAttemptRows({path});
+        const double read = bench::wallSeconds() - wall;
+        const QList<AttemptTotals> totals = attemptTotals(rows, GroupBy::None);
+        const double html = bench::wallSeconds();
+        const QByteArray page = cli::logReportHtml(rows, true, QDateTime::currentDateTimeUtc());
+        QFile out(dir.filePath(QStringLiteral("report.html")));
+        const bool written = out.open(QIODevice::WriteOnly) && out.write(page) == page.size();
+        out.close();
+        const double pageSeconds = bench::wallSeconds() - html;
+        std::printf("report (rqv5flash log):\n");
+        std::printf("  %d attempts, %d passed: read and matched in %.3f s, peak resident %.1f MB above the "
+                    "process before\n",
+                    totals.first().attempts, totals.first().passed, read,
+                    double(bench::peakResidentKb() - before) / 1024.0);
+        std::printf(
+            "  HTML page (rqv5flash log --html): %.0f kB written in %.3f s after the reading, %.3f s in "
+            "all (goal: under 2 s)\n",
+            double(page.size()) / 1e3, pageSeconds, read + pageSeconds);
+        found = found && written;
     }
     return found ? 0 : 1;
 }

@@ -2,9 +2,11 @@
 // and every attempt as a CSV row that a CSV reader reads back.
 #include "cli_program.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +39,40 @@ QByteArray end(const char* attempt, const char* station, const char* slot, const
     record.insert("diagnosis_code", passed ? QJsonValue() : QJsonValue("refused_packet"));
     record.insert("seconds", 40.0);
     return QJsonDocument(record).toJson(QJsonDocument::Compact) + "\n";
+}
+
+QByteArray refused(const char* station, const char* slot, const char* time, bool otherRegion, int seq) {
+    const QJsonObject record{
+        {"schema", 2},
+        {"event", "refused"},
+        {"time", time},
+        {"run", QStringLiteral("run-%1").arg(QLatin1String(station))},
+        {"seq", seq},
+        {"station", station},
+        {"operator", "kim"},
+        {"slot", slot},
+        {"device", "/dev/ttyUSB0"},
+        {"adapter", QJsonValue()},
+        {"outcome_code", otherRegion ? "region_error" : "identify_failed"},
+        {"diagnosis", otherRegion ? "a radio of another region" : "an answer no RQ-V5 gives"},
+        {"diagnosis_code", otherRegion ? "other_region" : "answered"},
+        {"answer", otherRegion ? "5245" : "3f3f"}};
+    return QJsonDocument(record).toJson(QJsonDocument::Compact) + "\n";
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The program with the time zone `zone`.
+ProgramRun runInZone(const QByteArray& zone, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = terminalEnvironment();
+    env.insert("TZ", QString::fromLatin1(zone));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(RQV5_PROGRAM), arguments);
+    return finishProgram(process);
 }
 
 // RFC 4180: fields separated by commas, quoted when they hold a comma, a
@@ -78,6 +114,14 @@ class CliLogTest : public QObject {
     QTemporaryDir dir;
     QString first;
     QString second;
+    // Station A's log rotated in the middle of an update (its start in
+    // a.jsonl.1, its end in a.jsonl); station B's, where an update left open
+    // is followed by one that completed on the same cable, and a radio of
+    // another region was not updated.
+    QString rotatedOld;
+    QString rotatedNew;
+    QString stationB;
+    QString copyOfB;
 
 private slots:
     void initTestCase() {
@@ -108,6 +152,192 @@ private slots:
         QFile fa(first), fb(second);
         QVERIFY(fa.open(QIODevice::WriteOnly) && fa.write(a) == a.size());
         QVERIFY(fb.open(QIODevice::WriteOnly) && fb.write(b) == b.size());
+
+        rotatedOld = dir.filePath("rot/a.jsonl.1");
+        rotatedNew = dir.filePath("rot/a.jsonl");
+        stationB = dir.filePath("rot/b.jsonl");
+        copyOfB = dir.filePath("rot/copy-of-b.jsonl");
+        QVERIFY(QDir().mkpath(dir.filePath("rot")));
+        QVERIFY(writeFile(rotatedOld,
+                          start("ra1", "bench-a", "USB 1", "2026-12-05T08:00:00.000Z") +
+                              end("ra1", "bench-a", "USB 1", "2026-12-05T08:00:00.000Z", true, "completed") +
+                              start("ra2", "bench-a", "USB 2", "2026-12-05T08:30:00.000Z")));
+        QVERIFY(
+            writeFile(rotatedNew,
+                      end("ra2", "bench-a", "USB 2", "2026-12-05T08:30:00.000Z", true, "completed") +
+                          start("ra3", "bench-a", "USB 1", "2026-12-05T09:00:00.000Z") +
+                          end("ra3", "bench-a", "USB 1", "2026-12-05T09:00:00.000Z", false, "write_failed")));
+        const QByteArray b2 = start("rb1", "bench-b", "USB 3", "2026-12-05T08:10:00.000Z") +
+                              refused("bench-b", "USB 3", "2026-12-05T08:15:00.000Z", true, 3) +
+                              start("rb2", "bench-b", "USB 3", "2026-12-05T08:20:00.000Z") +
+                              end("rb2", "bench-b", "USB 3", "2026-12-05T08:20:00.000Z", true, "completed");
+        QVERIFY(writeFile(stationB, b2));
+        QVERIFY(writeFile(copyOfB, b2));
+    }
+
+    // Every attempt counts once, however the files are given: in any order,
+    // one twice, one beside its copy; its start and end in different files
+    // make one finished attempt. The attempt left open stays unfinished though
+    // the next one on its cable completed.
+    void attemptsMatchedAcrossFiles_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("as written") << QStringList{rotatedOld, rotatedNew, stationB};
+        QTest::newRow("newest first") << QStringList{stationB, rotatedNew, rotatedOld};
+        QTest::newRow("one file twice") << QStringList{rotatedNew, rotatedOld, stationB, rotatedNew};
+        QTest::newRow("a file and its copy") << QStringList{copyOfB, rotatedOld, stationB, rotatedNew};
+    }
+
+    void attemptsMatchedAcrossFiles() {
+        QFETCH(QStringList, files);
+        const ProgramRun json = runProgram(QStringList{"log", "--json", "--by", "cable"} + files);
+        QCOMPARE(json.status, 0);
+        const QJsonObject report = QJsonDocument::fromJson(json.out).object();
+        QCOMPARE(report.value("attempts").toInt(), 5);
+        QCOMPARE(report.value("passed").toInt(), 3);
+        QCOMPARE(report.value("failed").toInt(), 1);
+        QCOMPARE(report.value("unfinished").toInt(), 1);
+        QCOMPARE(report.value("yield").toDouble(), 0.6);
+        QCOMPARE(report.value("refused").toInt(), 1);
+        const QJsonObject usb3 = report.value("groups").toArray().at(2).toObject();
+        QCOMPARE(usb3.value("key").toString(), QStringLiteral("USB 3"));
+        QCOMPARE(usb3.value("unfinished").toInt(), 1);
+        QCOMPARE(usb3.value("refused_other_region").toInt(), 1);
+
+        const ProgramRun text = runProgram(QStringList{"log"} + files);
+        QCOMPARE(text.status, 0);
+        QCOMPARE(text.out,
+                 QByteArray("5 attempts, 3 passed, 1 failed, 1 unfinished, yield 60.0 %, median 40.0 s; "
+                            "1 radio not updated: 1 of another region\n"));
+
+        const ProgramRun csv = runProgram(QStringList{"log", "--csv"} + files);
+        QCOMPARE(csv.status, 0);
+        const QList<QStringList> rows = readCsv(QString::fromUtf8(csv.out));
+        const int attempt = int(rows.first().indexOf("attempt"));
+        const int code = int(rows.first().indexOf("outcome_code"));
+        const int diagnosis = int(rows.first().indexOf("diagnosis_code"));
+        QStringList order;
+        for (const QStringList& row : rows.mid(1))
+            order.append(row[attempt] + '=' + row[code]);
+        QCOMPARE(order, (QStringList{"ra1=completed", "rb1=unfinished", "rb2=completed", "ra2=completed",
+                                     "ra3=write_failed"}));
+        QCOMPARE(rows[2][diagnosis], QStringLiteral("unfinished"));
+    }
+
+    // Nothing finished: no yield and no median to give. Radios not updated
+    // are counted beside the attempts, in their groups.
+    void nothingFinishedAndRadiosNotUpdated() {
+        const QString path = dir.filePath("nothing-finished.jsonl");
+        QVERIFY(writeFile(path, start("n1", "bench-c", "USB 4", "2026-12-07T08:00:00.000Z") +
+                                    refused("bench-c", "USB 4", "2026-12-07T08:05:00.000Z", true, 3) +
+                                    refused("bench-c", "USB 5", "2026-12-07T08:06:00.000Z", false, 4)));
+        const ProgramRun text = runProgram({"log", path});
+        QCOMPARE(text.status, 0);
+        QCOMPARE(text.out,
+                 QStringLiteral("1 attempt, 0 passed, 0 failed, 1 unfinished, yield \u2014, median "
+                                "\u2014; 2 radios not updated: 1 of another region, 1 not an RQ-V5\n")
+                     .toUtf8());
+        const ProgramRun json = runProgram({"log", "--json", "--by", "diagnosis", path});
+        const QJsonObject report = QJsonDocument::fromJson(json.out).object();
+        QVERIFY(report.value("yield").isNull());
+        QVERIFY(report.value("median_seconds").isNull());
+        QCOMPARE(report.value("refused_not_a_radio").toInt(), 1);
+        QStringList groups;
+        for (const QJsonValue& g : report.value("groups").toArray())
+            groups.append(QStringLiteral("%1:%2+%3")
+                              .arg(g["key"].toString())
+                              .arg(g["attempts"].toInt())
+                              .arg(g["refused"].toInt()));
+        QCOMPARE(groups, (QStringList{"answered:0+1", "other_region:0+1", "unfinished:1+0"}));
+        const ProgramRun empty = runProgram({"log", "--json", "--since", "2027-01-01", path});
+        QCOMPARE(QJsonDocument::fromJson(empty.out).object().value("attempts").toInt(), 0);
+        QVERIFY(QJsonDocument::fromJson(empty.out).object().value("yield").isNull());
+    }
+
+    // What cannot be read is named with why; with nothing read there is no
+    // report and the status is 1; wrong arguments are status 2.
+    void badInputRefusedByName_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("report");
+        const QString missing = dir.filePath("missing.jsonl");
+        const QString binary = dir.filePath("firmware.bin");
+        const QString empty = dir.filePath("empty.jsonl");
+        QByteArray bytes;
+        for (int i = 0; i < 4096; ++i)
+            bytes += char((i * 7919) % 251);
+        QVERIFY(writeFile(binary, bytes));
+        QVERIFY(writeFile(empty, {}));
+        QTest::newRow("a directory") << QStringList{dir.path()} << 1
+                                     << QStringLiteral("%1 is a directory, not a log").arg(dir.path())
+                                     << false;
+        QTest::newRow("missing beside a good one")
+            << QStringList{missing, first} << 1
+            << QStringLiteral("cannot read the log %1: No such file or directory").arg(missing) << true;
+        QTest::newRow("binary") << QStringList{binary} << 1
+                                << QStringLiteral("%1 holds no record of the log").arg(binary) << false;
+        QTest::newRow("empty") << QStringList{empty} << 1 << QStringLiteral("the log %1 is empty").arg(empty)
+                               << false;
+        QTest::newRow("empty beside a good one")
+            << QStringList{empty, first} << 0 << QStringLiteral("the log %1 is empty").arg(empty) << true;
+        QTest::newRow("some lines bad")
+            << QStringList{first, second} << 0
+            << QStringLiteral("%1: 1 line of the log held no record and was skipped").arg(second) << true;
+        QTest::newRow("--csv with --json") << QStringList{"--csv", "--json", first} << 2
+                                           << QStringLiteral("--csv, --json and --html: choose one") << false;
+    }
+
+    void badInputRefusedByName() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(bool, report);
+        const ProgramRun run = runProgram(QStringList{"log"} + arguments);
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+        QCOMPARE(run.out.contains(" attempts, "), report);
+    }
+
+    // A day of --since and --until is a local midnight, or with --utc a UTC
+    // one, as --by day counts days; so is a time without a zone. Run in New
+    // York (UTC-5 in December), where the two differ.
+    void daysFollowUtc_data() {
+        QTest::addColumn<QStringList>("bounds");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("since a UTC day") << QStringList{"--since", "2026-12-02", "--utc"} << 3;
+        QTest::newRow("since a local day") << QStringList{"--since", "2026-12-02"} << 2;
+        QTest::newRow("until a UTC day") << QStringList{"--until", "2026-12-02", "--utc"} << 1;
+        QTest::newRow("until a local day") << QStringList{"--until", "2026-12-02"} << 2;
+        QTest::newRow("a UTC day, both ends")
+            << QStringList{"--since", "2026-12-02", "--until", "2026-12-03", "--utc"} << 2;
+        QTest::newRow("since a time in UTC") << QStringList{"--since", "2026-12-02T01:00", "--utc"} << 3;
+        QTest::newRow("since a local time") << QStringList{"--since", "2026-12-02T01:00"} << 2;
+        QTest::newRow("since a time with its zone") << QStringList{"--since", "2026-12-02T01:00:00Z"} << 3;
+    }
+
+    void daysFollowUtc() {
+        QFETCH(QStringList, bounds);
+        QFETCH(int, attempts);
+        const QString path = dir.filePath("days.jsonl");
+        QByteArray log;
+        for (const char* time : {"2026-12-01T23:00:00.000Z", "2026-12-02T02:00:00.000Z",
+                                 "2026-12-02T23:00:00.000Z", "2026-12-03T03:00:00.000Z"})
+            log += start(time, "bench-a", "USB 1", time) +
+                   end(time, "bench-a", "USB 1", time, true, "completed");
+        QVERIFY(writeFile(path, log));
+        const ProgramRun run =
+            runInZone("America/New_York", QStringList{"log", "--json"} + bounds + QStringList{path});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(QJsonDocument::fromJson(run.out).object().value("attempts").toInt(), attempts);
+        if (bounds.contains("--utc") && !bounds.contains("--until")) {
+            // As many as --by day --utc counts on that day and after.
+            const ProgramRun days =
+                runInZone("America/New_York", {"log", "--json", "--by", "day", "--utc", path});
+            int counted = 0;
+            for (const QJsonValue& g : QJsonDocument::fromJson(days.out).object().value("groups").toArray())
+                counted += g["key"].toString() >= "2026-12-02" ? g["attempts"].toInt() : 0;
+            QCOMPARE(counted, 3);
+        }
     }
 
     void byCable() {

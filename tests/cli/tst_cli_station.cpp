@@ -649,6 +649,8 @@ private slots:
         QVERIFY(next.start({sim->device()}));
         QVERIFY(next.waitForCount("unfinished", sim->device(), 1, 10000));
         const QJsonObject unfinished = next.all("unfinished").first();
+        QCOMPARE(unfinished.value("schema").toInt(),
+                 1); // the station's own event, as every line carries its schema
         QCOMPARE(unfinished.value("attempt").toString(), attempt);
         QCOMPARE(unfinished.value("device").toString(), sim->device());
         QVERIFY(next.waitForState(sim->device(), "waiting"));
@@ -745,7 +747,8 @@ private slots:
         QVERIFY(other.start({second->device()}));
         QVERIFY(other.waitForState(second->device(), "waiting"));
         QCOMPARE(other.interrupt(), 0);
-        QVERIFY2(other.err.contains("is still running in another run of the program\n"), other.err.constData());
+        QVERIFY2(other.err.contains("is still running in another run of the program\n"),
+                 other.err.constData());
         QVERIFY2(!other.err.contains("never ended"), other.err.constData());
         QCOMPARE(readLog(logPath, nullptr, "end").size(), 0);
 

@@ -302,6 +302,11 @@ private slots:
         QTest::newRow("blank and foreign lines")
             << startLine("a", "1") + "\n" + R"({"schema":2,"event":"start"})" + "\n" + "[1,2]\n"
             << QString() << QStringList{"a"} << 1 << 3;
+        // Matched by attempt, not by cable: the attempt after it on the same
+        // cable ends, the one left open stays open.
+        QTest::newRow("left open, then another on the same cable ended")
+            << startLine("a", "1") + startLine("b", "1") + endLine("b", "1") << QString() << QStringList{"a"}
+            << 3 << 0;
         QTest::newRow("of this station only")
             << startLine("a", "1", "bench-1") + startLine("b", "1", "bench-2") << QStringLiteral("bench-2")
             << QStringList{"b"} << 2 << 0;

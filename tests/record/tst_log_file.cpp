@@ -8,9 +8,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
-#include <utility>
 #include <cerrno>
 #include <unistd.h>
+#include <utility>
 
 using namespace rqv5;
 
@@ -221,27 +221,38 @@ private slots:
         QVERIFY(reading.unfinished.last().attempt == QStringLiteral("c"));
     }
 
-    // Log rotation moves or removes the file under the program: the records
-    // that follow go to a file at the log's path, which opens with the run's
-    // first record again; said once each time.
+    // Log rotation moves or removes the file under the program, may make a
+    // new empty file at its path (logrotate's create: only the inode tells it
+    // from the old one), or copies it away and truncates it (copytruncate: the
+    // same file, shorter than what was written to it). The records that follow
+    // go to the file at the log's path, which opens with the run's first
+    // record again; said once each time.
     void followsItsPath_data() {
-        QTest::addColumn<bool>("moved");
-        QTest::newRow("moved") << true;
-        QTest::newRow("removed") << false;
+        QTest::addColumn<QString>("rotation");
+        QTest::newRow("moved") << "moved";
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("moved, a new empty file made at its path") << "create";
+        QTest::newRow("copied and truncated") << "copytruncate";
     }
 
     void followsItsPath() {
-        QFETCH(bool, moved);
+        QFETCH(QString, rotation);
         QTemporaryDir dir;
         const QString path = dir.filePath("updates.jsonl");
         AttemptLog log;
         QVERIFY(log.open(path).ok());
         QVERIFY(log.beginRun(someRun()).ok());
         QVERIFY(log.writeStart(startOf("a")).ok());
-        if (moved)
+        if (rotation == "moved" || rotation == "create")
             QVERIFY(QFile::rename(path, path + ".1"));
-        else
+        if (rotation == "removed")
             QVERIFY(QFile::remove(path));
+        if (rotation == "create")
+            QVERIFY(writeFile(path, {}));
+        if (rotation == "copytruncate") {
+            QVERIFY(QFile::copy(path, path + ".1"));
+            QVERIFY(QFile::resize(path, 0));
+        }
         QVERIFY(log.writeStart(startOf("b")).ok());
         QVERIFY(log.writeStart(startOf("c")).ok());
         QCOMPARE(log.takeNotices().size(), 1);
@@ -253,7 +264,7 @@ private slots:
         QCOMPARE(again.value("run").toString(), log.runId());
         QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value("attempt").toString(), QStringLiteral("b"));
         QCOMPARE(QJsonDocument::fromJson(lines[2]).object().value("seq").toInt(), 5);
-        if (moved)
+        if (rotation != "removed")
             QCOMPARE(readAll(path + ".1").trimmed().split('\n').size(), 2);
     }
 
@@ -269,6 +280,10 @@ private slots:
         const QString here = currentProcess().host;
         QTest::newRow("this process, alive") << here << qint64(::getpid()) << true << false << false;
         QTest::newRow("a process that is gone") << here << qint64(0x7ffffff0) << true << false << true;
+        // The run's pid now belongs to another process, which began at
+        // another time: the run is gone all the same.
+        QTest::newRow("its pid now another process's")
+            << here << qint64(::getppid()) << true << false << true;
         QTest::newRow("an earlier boot") << here << qint64(::getpid()) << false << false << true;
         QTest::newRow("another host") << "elsewhere" << qint64(0x7ffffff0) << true << false << false;
         QTest::newRow("schema 1, this host") << here << qint64(0) << true << true << true;

@@ -1,0 +1,374 @@
+#include "log_html.h"
+
+#include "station/advice.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace rqv5::cli {
+
+namespace {
+
+QString esc(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+const QString None = QStringLiteral("\u2014");
+
+QString percent(std::optional<double> share) {
+    return share ? QStringLiteral("%1 %").arg(*share * 100, 0, 'f', 1) : None;
+}
+
+QString seconds(std::optional<double> s) {
+    return s ? QStringLiteral("%1 s").arg(*s, 0, 'f', 1) : None;
+}
+
+UpdateStep stepFromName(const QString& name) {
+    for (const UpdateStep step :
+         {UpdateStep::Identify, UpdateStep::Connect, UpdateStep::Erase, UpdateStep::Write, UpdateStep::End}) {
+        if (updateStepName(step) == name)
+            return step;
+    }
+    return UpdateStep::Done;
+}
+
+// A cause as the station says it to the technician.
+QString causeWords(const FailureCause& cause) {
+    FailureFacts facts;
+    facts.step = stepFromName(cause.step);
+    facts.code = diagnosisCodeFromName(cause.code);
+    QString words = cause.code == QLatin1String("unfinished")
+                        ? QStringLiteral("the program stopped before the update ended")
+                        : adviceFor(facts).what;
+    if (!words.isEmpty())
+        words[0] = words[0].toUpper();
+    return words;
+}
+
+// The patterns that tell the series apart without colour: completed solid,
+// failed hatched, unfinished dotted.
+const char* const Patterns =
+    R"svg(<svg width="0" height="0" aria-hidden="true" style="position:absolute"><defs>
+<pattern id="p-failed" width="6" height="6" patternUnits="userSpaceOnUse" patternTransform="rotate(45)"><rect width="6" height="6" fill="#fde0dc"/><line x1="0" y1="0" x2="0" y2="6" stroke="#b71c1c" stroke-width="3"/></pattern>
+<pattern id="p-unfinished" width="6" height="6" patternUnits="userSpaceOnUse"><rect width="6" height="6" fill="#fff8e1"/><circle cx="3" cy="3" r="1.5" fill="#6d4c00"/></pattern>
+</defs></svg>
+)svg";
+
+QString fillOf(int series) {
+    switch (series) {
+    case 0:
+        return QStringLiteral("#2e7d32");
+    case 1:
+        return QStringLiteral("url(#p-failed)");
+    default:
+        return QStringLiteral("url(#p-unfinished)");
+    }
+}
+
+QString legend() {
+    QString html = QStringLiteral("<p class=\"legend\">");
+    const QStringList names{QStringLiteral("completed"), QStringLiteral("failed"),
+                            QStringLiteral("unfinished")};
+    for (int i = 0; i < 3; ++i)
+        html += QStringLiteral("<svg width=\"14\" height=\"14\" aria-hidden=\"true\"><rect width=\"14\" "
+                               "height=\"14\" fill=\"%1\" stroke=\"#333\"/></svg> %2 ")
+                    .arg(fillOf(i), names[i]);
+    return html + QStringLiteral("</p>\n");
+}
+
+// Every day from the first to the last that has an attempt, those without any
+// too, so the bars keep the calendar's spacing.
+QList<AttemptTotals> everyDay(const QList<AttemptTotals>& days) {
+    if (days.isEmpty())
+        return {};
+    QList<AttemptTotals> all;
+    const QDate first = QDate::fromString(days.first().key, Qt::ISODate);
+    const QDate last = QDate::fromString(days.last().key, Qt::ISODate);
+    qsizetype next = 0;
+    for (QDate day = first; day.isValid() && day <= last; day = day.addDays(1)) {
+        const QString key = day.toString(Qt::ISODate);
+        if (next < days.size() && days[next].key == key) {
+            all.append(days[next++]);
+        } else {
+            AttemptTotals empty;
+            empty.key = key;
+            all.append(empty);
+        }
+    }
+    return all;
+}
+
+constexpr int ChartWidth = 880;
+constexpr int PlotLeft = 44;
+constexpr int PlotWidth = ChartWidth - PlotLeft - 8;
+
+// Day labels under a chart: as many as fit without running into each other.
+QString dayLabels(const QList<AttemptTotals>& days, double step, int y) {
+    const int every = std::max(1, int(std::ceil(80.0 / step)));
+    QString svg;
+    for (qsizetype i = 0; i < days.size(); i += every)
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"day\">%3</text>")
+                   .arg(PlotLeft + (double(i) + 0.5) * step, 0, 'f', 1)
+                   .arg(y)
+                   .arg(days[i].key);
+    return svg;
+}
+
+QString radiosPerDay(const QList<AttemptTotals>& days) {
+    if (days.isEmpty())
+        return QStringLiteral("<p>No attempt in this period.</p>\n");
+    int most = 1;
+    for (const AttemptTotals& d : days)
+        most = std::max(most, d.attempts);
+    constexpr int Height = 220;
+    const double step = double(PlotWidth) / days.size();
+    const double barWidth = std::max(1.0, step * 0.8);
+    QString svg =
+        QStringLiteral("<svg class=\"chart\" role=\"img\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\">"
+                       "<title>Radios per day: completed, failed and unfinished</title>")
+            .arg(ChartWidth)
+            .arg(Height + 40);
+    svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" class=\"axis\"/>")
+               .arg(PlotLeft)
+               .arg(Height)
+               .arg(PlotLeft + PlotWidth);
+    svg += QStringLiteral("<text x=\"%1\" y=\"12\" class=\"scale\">%2</text>").arg(PlotLeft - 6).arg(most);
+    svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"scale\">0</text>").arg(PlotLeft - 6).arg(Height);
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        const AttemptTotals& d = days[i];
+        const double x = PlotLeft + double(i) * step + (step - barWidth) / 2;
+        double y = Height;
+        svg += QStringLiteral("<g><title>%1: %2 completed, %3 failed, %4 unfinished</title>")
+                   .arg(d.key)
+                   .arg(d.passed)
+                   .arg(d.failed)
+                   .arg(d.unfinished);
+        const int counts[] = {d.passed, d.failed, d.unfinished};
+        for (int series = 0; series < 3; ++series) {
+            if (counts[series] == 0)
+                continue;
+            const double h = double(counts[series]) / most * (Height - 20);
+            y -= h;
+            svg += QStringLiteral(
+                       "<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\" stroke=\"#333\" "
+                       "stroke-width=\"0.5\"/>")
+                       .arg(x, 0, 'f', 1)
+                       .arg(y, 0, 'f', 1)
+                       .arg(barWidth, 0, 'f', 1)
+                       .arg(h, 0, 'f', 1)
+                       .arg(fillOf(series));
+        }
+        svg += QStringLiteral("</g>");
+        if (barWidth >= 18 && d.attempts > 0)
+            svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"count\">%3</text>")
+                       .arg(x + barWidth / 2, 0, 'f', 1)
+                       .arg(y - 3, 0, 'f', 1)
+                       .arg(d.attempts);
+    }
+    svg += dayLabels(days, step, Height + 16);
+    return svg + QStringLiteral("</svg>\n") + legend();
+}
+
+QString yieldPerDay(const QList<AttemptTotals>& days) {
+    if (days.isEmpty())
+        return {};
+    constexpr int Height = 160;
+    const double step = double(PlotWidth) / days.size();
+    const double barWidth = std::max(1.0, step * 0.8);
+    QString svg =
+        QStringLiteral("<svg class=\"chart\" role=\"img\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\">"
+                       "<title>Yield per day</title>")
+            .arg(ChartWidth)
+            .arg(Height + 40);
+    for (const int share : {0, 50, 100}) {
+        const double y = Height - share / 100.0 * (Height - 20);
+        svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" class=\"%4\"/>"
+                              "<text x=\"%5\" y=\"%6\" class=\"scale\">%7 %</text>")
+                   .arg(PlotLeft)
+                   .arg(y, 0, 'f', 1)
+                   .arg(PlotLeft + PlotWidth)
+                   .arg(share == 0 ? QStringLiteral("axis") : QStringLiteral("grid"))
+                   .arg(PlotLeft - 6)
+                   .arg(y + 4, 0, 'f', 1)
+                   .arg(share);
+    }
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        const AttemptTotals& d = days[i];
+        const double x = PlotLeft + double(i) * step + (step - barWidth) / 2;
+        const auto yield = d.yield();
+        if (!yield) {
+            if (barWidth >= 10)
+                svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"count\">%3</text>")
+                           .arg(x + barWidth / 2, 0, 'f', 1)
+                           .arg(Height - 3)
+                           .arg(None);
+            continue;
+        }
+        const double h = *yield * (Height - 20);
+        svg += QStringLiteral(
+                   "<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"#5c6bc0\" stroke=\"#333\" "
+                   "stroke-width=\"0.5\"><title>%5: yield %6</title></rect>")
+                   .arg(x, 0, 'f', 1)
+                   .arg(Height - h, 0, 'f', 1)
+                   .arg(barWidth, 0, 'f', 1)
+                   .arg(h, 0, 'f', 1)
+                   .arg(d.key, percent(yield));
+        if (barWidth >= 30)
+            svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"count\">%3</text>")
+                       .arg(x + barWidth / 2, 0, 'f', 1)
+                       .arg(Height - h - 3, 0, 'f', 1)
+                       .arg(QString::number(qRound(*yield * 100)) + QStringLiteral(" %"));
+    }
+    svg += dayLabels(days, step, Height + 16);
+    return svg + QStringLiteral("</svg>\n");
+}
+
+QString failuresByCause(const QList<FailureCause>& causes) {
+    if (causes.isEmpty())
+        return QStringLiteral("<p>No failure in this period.</p>\n");
+    constexpr int Row = 24;
+    constexpr int LabelWidth = 470;
+    constexpr int BarArea = ChartWidth - LabelWidth - 60;
+    const int most = causes.first().count;
+    QString svg =
+        QStringLiteral("<svg class=\"chart\" role=\"img\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\">"
+                       "<title>Failures by cause, largest first</title>")
+            .arg(ChartWidth)
+            .arg(Row * causes.size() + 4);
+    for (qsizetype i = 0; i < causes.size(); ++i) {
+        const FailureCause& c = causes[i];
+        const double y = double(i) * Row + 2;
+        const double w = std::max(1.0, double(c.count) / most * BarArea);
+        svg +=
+            QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"cause\">%3</text>"
+                           "<rect x=\"%4\" y=\"%5\" width=\"%6\" height=\"%7\" fill=\"%8\" stroke=\"#333\"/>"
+                           "<text x=\"%9\" y=\"%2\" class=\"n\">%10</text>")
+                .arg(LabelWidth - 8)
+                .arg(y + 16, 0, 'f', 1)
+                .arg(esc(causeWords(c)))
+                .arg(LabelWidth)
+                .arg(y + 3, 0, 'f', 1)
+                .arg(w, 0, 'f', 1)
+                .arg(Row - 6)
+                .arg(fillOf(c.code == QLatin1String("unfinished") ? 2 : 1))
+                .arg(LabelWidth + w + 6, 0, 'f', 1)
+                .arg(c.count);
+    }
+    return svg + QStringLiteral("</svg>\n");
+}
+
+QString groupTable(const QString& heading, const QString& what, const QList<AttemptTotals>& groups,
+                   bool flags) {
+    QString html =
+        QStringLiteral("<h2>%1</h2>\n<table class=\"groups\"><thead><tr><th>%2</th><th>attempts</th>"
+                       "<th>completed</th><th>failed</th><th>unfinished</th><th>not updated</th>"
+                       "<th>yield</th><th>median</th>%3</tr></thead><tbody>\n")
+            .arg(esc(heading), esc(what), flags ? QStringLiteral("<th>check</th>") : QString());
+    for (const AttemptTotals& g : groups) {
+        html += QStringLiteral("<tr%1><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
+                               "<td>%8</td><td>%9</td>")
+                    .arg(g.flagged ? QStringLiteral(" class=\"flagged\"") : QString(),
+                         esc(g.key.isEmpty() ? None : g.key))
+                    .arg(g.attempts)
+                    .arg(g.passed)
+                    .arg(g.failed)
+                    .arg(g.unfinished)
+                    .arg(g.refused())
+                    .arg(percent(g.yield()), seconds(g.medianSeconds));
+        if (flags)
+            html += g.flagged
+                        ? QStringLiteral("<td title=\"fails far more often than the other cables\">\u2691 "
+                                         "check this cable</td>")
+                        : QStringLiteral("<td></td>");
+        html += QStringLiteral("</tr>\n");
+    }
+    return html + QStringLiteral("</tbody></table>\n");
+}
+
+const char* const Style = R"css(<style>
+body{font-family:sans-serif;margin:24px;color:#111;background:#fff;max-width:920px}
+h1{font-size:1.5em;margin-bottom:4px}h2{font-size:1.15em;margin-top:28px}
+.meta{color:#444;font-size:.9em}
+table{border-collapse:collapse}th,td{border:1px solid #999;padding:3px 8px;text-align:right;white-space:nowrap}
+th:first-child,td:first-child{text-align:left}
+table.totals td{font-size:1.3em;font-weight:bold}
+tr.flagged td{font-weight:bold;background:#fde0dc}tr.flagged td:last-child{text-align:left}
+.chart{display:block;max-width:100%;height:auto}
+.chart text{font-size:11px;fill:#111}.chart .day{text-anchor:middle}.chart .scale{text-anchor:end}
+.chart .count{text-anchor:middle;font-weight:bold}.chart .cause{text-anchor:end;font-size:13px}
+.chart .n{font-size:13px;font-weight:bold}.chart .axis{stroke:#333}.chart .grid{stroke:#bbb;stroke-dasharray:3 3}
+.legend svg{vertical-align:middle}
+@media print{body{margin:0}}
+</style>
+)css";
+
+} // namespace
+
+QByteArray logReportHtml(const LogRows& rows, bool utc, const QDateTime& made) {
+    const AttemptTotals all = attemptTotals(rows, GroupBy::None, utc).first();
+    const QList<AttemptTotals> days = everyDay(attemptTotals(rows, GroupBy::Day, utc));
+    QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                                  "<title>RQ-V5 updates</title>\n") +
+                   QLatin1String(Style) + QStringLiteral("</head>\n<body>\n") + QLatin1String(Patterns);
+    html += QStringLiteral("<h1>RQ-V5 updates</h1>\n<p class=\"meta\">");
+    if (!days.isEmpty())
+        html += QStringLiteral("%1 to %2 (%3). ")
+                    .arg(days.first().key, days.last().key,
+                         utc ? QStringLiteral("UTC") : QStringLiteral("local time"));
+    QStringList files;
+    for (const LogFileReading& f : rows.files) {
+        if (f.read())
+            files.append(esc(QFileInfo(f.path).fileName()));
+    }
+    html += QStringLiteral("From %1. Made %2.</p>\n")
+                .arg(files.join(QStringLiteral(", ")), made.toString(Qt::ISODate));
+
+    html +=
+        QStringLiteral("<h2>Totals</h2>\n<table class=\"totals\"><tr><th>attempts</th><th>completed</th>"
+                       "<th>failed</th><th>unfinished</th><th>yield</th><th>median</th>"
+                       "<th>not updated</th></tr>\n<tr><td data-total=\"attempts\">%1</td>"
+                       "<td data-total=\"passed\">%2</td><td data-total=\"failed\">%3</td>"
+                       "<td data-total=\"unfinished\">%4</td><td data-total=\"yield\">%5</td>"
+                       "<td data-total=\"median\">%6</td><td data-total=\"refused\">%7</td></tr></table>\n")
+            .arg(all.attempts)
+            .arg(all.passed)
+            .arg(all.failed)
+            .arg(all.unfinished)
+            .arg(percent(all.yield()), seconds(all.medianSeconds))
+            .arg(all.refused());
+    if (all.refused() > 0) {
+        QStringList causes;
+        if (all.refusedOtherRegion > 0)
+            causes.append(QStringLiteral("%1 of another region").arg(all.refusedOtherRegion));
+        if (all.refusedNotARadio > 0)
+            causes.append(QStringLiteral("%1 that answered as no RQ-V5 does").arg(all.refusedNotARadio));
+        html += QStringLiteral("<p>Radios not updated: %1.</p>\n").arg(causes.join(QStringLiteral(", ")));
+    }
+    html += QStringLiteral("<h2>Radios per day</h2>\n") + radiosPerDay(days);
+    html += QStringLiteral("<h2>Yield per day</h2>\n<p class=\"meta\">Completed among all attempts; "
+                           "%1 where no attempt finished.</p>\n")
+                .arg(None) +
+            yieldPerDay(days);
+    html += QStringLiteral("<h2>Failures by cause</h2>\n") + failuresByCause(failureCauses(rows.attempts));
+    html += groupTable(QStringLiteral("Cables"), QStringLiteral("cable"),
+                       attemptTotals(rows, GroupBy::Cable, utc), true);
+    const struct {
+        GroupBy by;
+        const char* heading;
+        const char* what;
+    } more[] = {{GroupBy::Station, "Stations", "station"},
+                {GroupBy::Operator, "Operators", "operator"},
+                {GroupBy::Image, "Images", "image"}};
+    for (const auto& m : more) {
+        const QList<AttemptTotals> groups = attemptTotals(rows, m.by, utc);
+        if (groups.size() > 1)
+            html += groupTable(QString::fromLatin1(m.heading), QString::fromLatin1(m.what), groups, false);
+    }
+    html += QStringLiteral("</body>\n</html>\n");
+    return html.toUtf8();
+}
+
+} // namespace rqv5::cli
