@@ -173,8 +173,9 @@ int followLog(const QString& path) {
     InterruptNotifier interrupt;
     QObject::connect(&interrupt, &InterruptNotifier::interrupt, QCoreApplication::instance(),
                      &QCoreApplication::quit);
-    printErr(QStringLiteral("rqv5flash: following %1; Ctrl-C ends\n").arg(path));
     LogFollower follower(path);
+    // Said once the file is open: what is added from now on is printed.
+    printErr(QStringLiteral("rqv5flash: following %1; Ctrl-C ends\n").arg(path));
     QCoreApplication::exec();
     return ExitSuccess;
 }

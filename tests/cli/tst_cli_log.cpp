@@ -7,8 +7,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 using namespace rqv5::test;
 
@@ -403,6 +407,53 @@ private slots:
         QCOMPARE(rows.last()[attempt], QStringLiteral("a2-open"));
         QCOMPARE(rows.last()[code], QStringLiteral("unfinished"));
         QCOMPARE(rows[3][diagnosis], QStringLiteral("PG chunk D4000: answered NG, 10 attempts"));
+    }
+
+    // --follow: each record added to the log is a line a technician reads,
+    // also after the log is moved away and made anew (rotation), until Ctrl-C.
+    // A second failure in a row on a cable says to try another cable.
+    void followPrintsEachRecordAsItComes() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("updates.jsonl");
+        const auto append = [&](const QByteArray& records) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(records);
+        };
+        append(start("old", "bench-1", "ttyUSB0", "2026-12-01T08:00:00.000Z")); // before: not printed
+        QProcess follow;
+        startProgram(follow, {"log", "--follow", path});
+        QVERIFY(follow.waitForStarted(10000));
+        QByteArray out;
+        const auto waitForLines = [&](int lines) {
+            QDeadlineTimer deadline(20000);
+            while (out.count('\n') < lines && !deadline.hasExpired()) {
+                follow.waitForReadyRead(100);
+                out += follow.readAllStandardOutput();
+            }
+            return out.count('\n') >= lines;
+        };
+        follow.setReadChannel(QProcess::StandardError);
+        QVERIFY(follow.waitForReadyRead(10000)); // "following ...": it has the file open
+        follow.setReadChannel(QProcess::StandardOutput);
+        append(start("a1", "bench-1", "ttyUSB0", "2026-12-01T09:00:00.000Z"));
+        append(end("a1", "bench-1", "ttyUSB0", "2026-12-01T09:00:00.000Z", false, "write_failed"));
+        QVERIFY2(waitForLines(2), out.constData());
+        QVERIFY(QFile::rename(path, path + ".1"));
+        append(end("a2", "bench-1", "ttyUSB0", "2026-12-01T09:05:00.000Z", false, "write_failed"));
+        append(end("a3", "bench-1", "ttyUSB1", "2026-12-01T09:06:00.000Z", true, "completed"));
+        QVERIFY2(waitForLines(4), out.constData());
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        QVERIFY(lines[0].endsWith("ttyUSB0  updating: leave the radio on"));
+        QVERIFY2(lines[1].endsWith("ttyUSB0  failed (Write failed.): the radio refused the update: take it off and "
+                                   "put it back to try again"),
+                 lines[1].constData());
+        QVERIFY2(lines[2].endsWith("; if it fails again, try another cable"), lines[2].constData());
+        QVERIFY(lines[3].endsWith("ttyUSB1  completed in 40.0 s: take it off"));
+        QVERIFY(!out.contains("old"));
+        ::kill(pid_t(follow.processId()), SIGINT);
+        QVERIFY(follow.waitForFinished(10000));
+        QCOMPARE(follow.exitCode(), 0);
     }
 };
 
