@@ -65,8 +65,25 @@ AttemptLog::~AttemptLog() {
     close();
 }
 
+// Holds the log's lock for one operation; what the log has to say is told
+// once the lock is released, so that a handler may ask the log anything.
+class AttemptLog::Operation {
+public:
+    explicit Operation(const AttemptLog& log) : log_(log), lock_(&log.mutex_) {}
+    ~Operation() {
+        lock_.unlock();
+        log_.tellNotices();
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+private:
+    const AttemptLog& log_;
+    QMutexLocker<QMutex> lock_;
+};
+
 LogStatus AttemptLog::open(const QString& path) {
-    QMutexLocker lock(&mutex_);
+    const Operation operation(*this);
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -126,12 +143,25 @@ void AttemptLog::close() {
 }
 
 void AttemptLog::setNoticeHandler(std::function<void(const QString&)> handler) {
-    QMutexLocker lock(&mutex_);
-    noticeHandler_ = std::move(handler);
-    if (noticeHandler_) {
-        for (const QString& text : std::exchange(notices_, {}))
-            noticeHandler_(text);
+    {
+        QMutexLocker lock(&mutex_);
+        noticeHandler_ = std::move(handler);
     }
+    tellNotices();
+}
+
+void AttemptLog::tellNotices() const {
+    std::function<void(const QString&)> handler;
+    QStringList texts;
+    {
+        QMutexLocker lock(&mutex_);
+        if (!noticeHandler_)
+            return; // kept for takeNotices()
+        handler = noticeHandler_;
+        texts = std::exchange(notices_, {});
+    }
+    for (const QString& text : std::as_const(texts))
+        handler(text);
 }
 
 QStringList AttemptLog::takeNotices() {
@@ -139,11 +169,9 @@ QStringList AttemptLog::takeNotices() {
     return std::exchange(notices_, {});
 }
 
+// Under the lock: told by tellNotices() once the operation has let it go.
 void AttemptLog::notice(const QString& text) {
-    if (noticeHandler_)
-        noticeHandler_(text);
-    else
-        notices_.append(text);
+    notices_.append(text);
 }
 
 void AttemptLog::setWriteFunction(WriteFunction write) {
@@ -152,7 +180,7 @@ void AttemptLog::setWriteFunction(WriteFunction write) {
 }
 
 LogStatus AttemptLog::beginRun(const RunStart& run) {
-    QMutexLocker lock(&mutex_);
+    const Operation operation(*this);
     run_ = newAttemptId();
     seq_ = 0;
     operator_ = run.operatorName;
@@ -162,7 +190,7 @@ LogStatus AttemptLog::beginRun(const RunStart& run) {
 }
 
 LogStatus AttemptLog::endRun(const QString& how) {
-    QMutexLocker lock(&mutex_);
+    const Operation operation(*this);
     return writeLocked(runEndRecord(how));
 }
 
@@ -172,12 +200,12 @@ QString AttemptLog::runId() const {
 }
 
 LogStatus AttemptLog::write(const QJsonObject& record) {
-    QMutexLocker lock(&mutex_);
+    const Operation operation(*this);
     return writeLocked(record);
 }
 
 LogStatus AttemptLog::writeEnd(const AttemptEnd& end) {
-    QMutexLocker lock(&mutex_);
+    const Operation operation(*this);
     const LogStatus status = writeLocked(endRecord(end));
     if (!status.ok())
         pending_.append(end);
@@ -190,7 +218,7 @@ QList<AttemptEnd> AttemptLog::pendingEnds() const {
 }
 
 LogStatus AttemptLog::writeHeld() {
-    QMutexLocker lock(&mutex_);
+    const Operation operation(*this);
     if (pending_.isEmpty())
         return {};
     if (fd_ < 0)
@@ -206,8 +234,8 @@ bool AttemptLog::seemsWritable() const {
     struct statvfs fs {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::fstatvfs(fd_, &fs) != 0)
         return false;
-    // Room for a good many records: a start or an end is under 1 KB.
-    constexpr unsigned long long Room = 64 * 1024;
+    // Room for a few records: a start or an end is under 1 KB.
+    constexpr unsigned long long Room = 4 * 1024;
     return (unsigned long long)fs.f_bavail * fs.f_frsize >= Room;
 }
 

@@ -58,7 +58,9 @@ public:
     void close();
 
     // Where what the log has to say goes, once each time it happens: a last
-    // line mended, the file opened again after it was moved. Without a
+    // line mended, the file opened again after it was moved. The handler is
+    // called on the thread of the operation that had something to say, after
+    // the log's lock is released, so it may ask the log anything. Without a
     // handler the texts are kept for takeNotices().
     void setNoticeHandler(std::function<void(const QString&)> handler);
     QStringList takeNotices();
@@ -95,6 +97,8 @@ private:
     LogStatus writePending();
     bool mendLastLine();
     void notice(const QString& text);
+    void tellNotices() const;
+    class Operation;
 
     mutable QMutex mutex_;
     bool lastLineTorn_ = false; // a write stopped in the middle of a record
@@ -110,7 +114,8 @@ private:
     QList<AttemptEnd> pending_;
     WriteFunction write_;
     std::function<void(const QString&)> noticeHandler_;
-    QStringList notices_;
+    mutable QStringList notices_; // said under the lock, told after it
+
 };
 
 } // namespace rqv5

@@ -202,10 +202,12 @@ void Station::retryLog() {
         logRetry_.stop();
         return;
     }
-    // With nothing held there is nothing to try the log with: the next
-    // radio's start record tries it. A log that is no file (a pipe, a device)
-    // cannot tell it has room again, and stays failed until the station ends.
-    if (const LogStatus status = log_.writeHeld(); !status.ok() || !log_.seemsWritable())
+    // The held records try the log: once it takes them it takes records
+    // again. With nothing held (a start record failed: its radio was not
+    // updated) the file's free room says so; a log that is no file (a pipe,
+    // a device) cannot tell, and stays failed until the station ends.
+    const bool held = heldRecords() > 0;
+    if (const LogStatus status = log_.writeHeld(); !status.ok() || (!held && !log_.seemsWritable()))
         return;
     logRetry_.stop();
     {

@@ -4,11 +4,16 @@
 // its path.
 #include "record/attempt_log.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
+#include <memory>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -266,6 +271,37 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(lines[2]).object().value("seq").toInt(), 5);
         if (rotation != "removed")
             QCOMPARE(readAll(path + ".1").trimmed().split('\n').size(), 2);
+    }
+
+    // What the log has to say is told after its lock is released: a handler
+    // may ask the log what it holds (a front redrawing its totals does), and
+    // the write that had something to say still ends.
+    void noticeHandlerMayAskTheLog() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("updates.jsonl");
+        AttemptLog log;
+        QVERIFY(log.open(path).ok());
+        QVERIFY(log.beginRun(someRun()).ok());
+        QStringList told;
+        log.setNoticeHandler([&](const QString& text) {
+            told << QStringLiteral("%1 (%2 held)").arg(text).arg(log.pendingEnds().size());
+        });
+        QVERIFY(QFile::rename(path, path + ".1"));
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread writer([&log, done] {
+            (void)log.writeStart(startOf("a"));
+            *done = true;
+        });
+        QDeadlineTimer deadline(10000);
+        while (!*done && !deadline.hasExpired())
+            QThread::msleep(5);
+        if (!*done) {
+            writer.detach(); // stuck on the log's own lock: nothing can free it
+            QFAIL("the write that moved the log on never ended");
+        }
+        writer.join();
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.first().endsWith(" (0 held)"));
     }
 
     // An attempt is closable when its run's process is gone, its boot is not

@@ -597,6 +597,37 @@ private slots:
         QCOMPARE(failed.size(), 1); // said once
     }
 
+    // A radio put on while the log takes nothing is not updated (its start
+    // record could not be written); once the file has room again it is.
+    void fullDiskBeforeTheStart() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(1000);
+        auto full = std::make_shared<std::atomic<bool>>(false);
+        s.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
+            if (*full) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        StationConfig config = VirtualStation::portsConfig({"/sim/cable1"});
+        config.logRetryMs = 60 * 60 * 1000; // tried by hand below
+        QVERIFY(s.start(config));
+        QSignalSpy recovered(s.station.get(), &Station::logRecovered);
+        *full = true;
+        QVERIFY(cable.runUntil(30000));
+        QCOMPARE(s.updates(0), 0);
+        QCOMPARE(s.station->heldRecords(), 0);
+        QCOMPARE(cable.radio().count(Kind::PG), 0); // not a byte of firmware without its record
+        *full = false;
+        s.station->retryLog();
+        QCOMPARE(recovered.size(), 1);
+        QVERIFY(cable.runUntil(UpdateSpanMs + 30000));
+        QCOMPARE(s.updates(0), 1);
+        QCOMPARE(s.slot(0).state, SlotState::Completed);
+    }
+
     // Finishing lets the running update end and starts no other; abandoning
     // stops it at its next wait.
     void stopping_data() {
