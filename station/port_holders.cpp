@@ -7,10 +7,37 @@
 
 namespace rqv5 {
 
+namespace {
+
+// A pseudo-terminal's number, for a target /dev/pts/N; -1 for any other device.
+int ptyNumber(const QString& target) {
+    static const QString prefix = QStringLiteral("/dev/pts/");
+    bool ok = false;
+    const int number = target.startsWith(prefix) ? target.mid(prefix.size()).toInt(&ok) : -1;
+    return ok ? number : -1;
+}
+
+// Whether the descriptor `fd` of the process in `pidDir` is the master side of
+// pseudo-terminal `number`: its fdinfo names the terminal's index.
+bool holdsMasterOf(const QString& pidDir, const QString& fd, int number) {
+    QFile info(pidDir + QStringLiteral("/fdinfo/") + fd);
+    if (!info.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : info.readAll().split('\n'))
+        if (line.startsWith("tty-index:"))
+            return line.mid(10).trimmed().toInt() == number;
+    return false;
+}
+
+} // namespace
+
 QList<PortHolder> portHolders(const QString& device, const QString& procDir) {
     const QString target = QFileInfo(device).canonicalFilePath();
     if (target.isEmpty())
         return {};
+    // On a pseudo-terminal the process at the master side is the far end of
+    // the line (a simulated radio), not a program competing for the port.
+    const int pty = ptyNumber(target);
     const QString self = QString::number(::getpid());
     QList<PortHolder> holders;
     const QStringList pids = QDir(procDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -19,17 +46,21 @@ QList<PortHolder> portHolders(const QString& device, const QString& procDir) {
         const qint64 id = pid.toLongLong(&number);
         if (!number || pid == self)
             continue;
-        const QString fdDir = procDir + QLatin1Char('/') + pid + QStringLiteral("/fd");
+        const QString pidDir = procDir + QLatin1Char('/') + pid;
+        const QString fdDir = pidDir + QStringLiteral("/fd");
+        bool opened = false;
+        bool farEnd = false;
         // Unreadable for another user's process unless root: not seen.
         for (const QString& fd : QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            if (QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd) != target)
-                continue;
-            QFile comm(procDir + QLatin1Char('/') + pid + QStringLiteral("/comm"));
-            const QString name =
-                comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
-            holders.append({id, name.isEmpty() ? QStringLiteral("a program") : name});
-            break;
+            const QString link = QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd);
+            opened = opened || link == target;
+            farEnd = farEnd || (pty >= 0 && link.endsWith(QLatin1String("ptmx")) && holdsMasterOf(pidDir, fd, pty));
         }
+        if (!opened || farEnd)
+            continue;
+        QFile comm(pidDir + QStringLiteral("/comm"));
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+        holders.append({id, name.isEmpty() ? QStringLiteral("a program") : name});
     }
     return holders;
 }

@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 using namespace rqv5;
@@ -227,6 +230,23 @@ private slots:
         QCOMPARE(portHolders(device, proc), expected);
         QCOMPARE(portHolders(dir.filePath("by-id-link"), proc), expected);
         QCOMPARE(portHolders(dir.filePath("gone"), proc), QList<PortHolder>());
+
+        // A pseudo-terminal: the process at its master side (a simulated
+        // radio, which keeps the slave open too) is the line's far end.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const auto closeMaster = qScopeGuard([master] { ::close(master); });
+        const QString pts = QString::fromLocal8Bit(::ptsname(master));
+        const QString number = pts.section('/', -1);
+        process("700", "rqv5-radio-sim", pts);
+        QVERIFY(QFile::link("/dev/ptmx", proc + "/700/fd/3"));
+        QVERIFY(QDir().mkpath(proc + "/700/fdinfo"));
+        QFile info(proc + "/700/fdinfo/3");
+        QVERIFY(info.open(QIODevice::WriteOnly));
+        info.write("pos:\t0\nflags:\t02\ntty-index:\t" + number.toUtf8() + "\n");
+        info.close();
+        process("701", "minicom", pts);
+        QCOMPARE(portHolders(pts, proc), (QList<PortHolder>{{701, "minicom"}}));
     }
 
     void heldText_data() {
