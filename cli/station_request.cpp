@@ -73,9 +73,10 @@ StationParser::StationParser()
               "on one cable try another cable); 'interrupted' (stopped by a second Ctrl-C: the radio may "
               "have no working firmware, put it back on); 'no signal' (not even the cable's echo comes "
               "back: check the cable and the adapter); 'unplugged' (plug the adapter in); 'wrong region' "
-              "(a radio for another region: take it off, it is not updated); 'not updated' (an answer no "
-              "RQ-V5 gives: take it off); 'stopping: no new radio' (after Ctrl-C or when the log could not "
-              "be written). 'check this cable' marks a cable whose last three radios failed while other "
+              "(a radio for another region: take it off, it is not updated); 'not a radio' (an answer no "
+              "RQ-V5 gives, or bytes sent unasked: take it off; probed only every 10 s); 'in use' (another "
+              "program holds the port, named when it can be seen: close it); 'stopping: no new radio' (after "
+              "Ctrl-C, SIGHUP or SIGTERM); 'waiting for the log: no new radio' (the log takes no record). 'check this cable' marks a cable whose last three radios failed while other "
               "cables completed theirs.")) {
     command.parser.addOptions(write.list() + QList<QCommandLineOption>{log, rearmAfter, stopGrace, config, json, window});
     command.parser.addPositionalArgument(
