@@ -179,6 +179,8 @@ QString Station::logWaitText() const {
     if (logError().isEmpty())
         return {};
     const int held = heldRecords();
+    if (held == 0) // a start record failed: its radio was not updated, nothing is held
+        return QStringLiteral("waiting for the log");
     return held == 1 ? QStringLiteral("waiting for the log: 1 record held")
                      : QStringLiteral("waiting for the log: %1 records held").arg(held);
 }

@@ -619,6 +619,7 @@ private slots:
         QVERIFY(cable.runUntil(30000));
         QCOMPARE(s.updates(0), 0);
         QCOMPARE(s.station->heldRecords(), 0);
+        QCOMPARE(s.station->logWaitText(), QStringLiteral("waiting for the log"));
         QCOMPARE(cable.radio().count(Kind::PG), 0); // not a byte of firmware without its record
         *full = false;
         s.station->retryLog();
