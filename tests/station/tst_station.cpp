@@ -46,6 +46,26 @@ sim::RadioOptions restartingRadio(int ms) {
     return radio;
 }
 
+// The station's log on a disk the test fills (every write fails as a full
+// disk's does) and frees again.
+std::shared_ptr<std::atomic<bool>> fillableDisk(VirtualStation& s) {
+    auto full = std::make_shared<std::atomic<bool>>(false);
+    s.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
+        if (*full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    });
+    return full;
+}
+
+// The log is tried again only when the test says so (retryLog()).
+StationConfig retriedByHand(StationConfig config) {
+    config.logRetryMs = 60 * 60 * 1000;
+    return config;
+}
+
 bool writing(VirtualCable& cable) {
     return cable.radio().count(Kind::PG) >= 40;
 }
@@ -546,17 +566,8 @@ private slots:
         cable.putOnAt(1000);
         cable.takeOffAt(UpdateSpanMs);
         cable.putOnAt(UpdateSpanMs + 5000);
-        auto full = std::make_shared<std::atomic<bool>>(false);
-        s.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
-            if (*full) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return ::write(fd, data, size);
-        });
-        StationConfig config = VirtualStation::portsConfig({"/sim/cable1"});
-        config.logRetryMs = 60 * 60 * 1000; // tried by hand below
-        QVERIFY(s.start(config));
+        const auto full = fillableDisk(s);
+        QVERIFY(s.start(retriedByHand(VirtualStation::portsConfig({"/sim/cable1"}))));
         QSignalSpy failed(s.station.get(), &Station::logFailed);
         QSignalSpy recovered(s.station.get(), &Station::logRecovered);
         QSignalSpy finished(s.station.get(), &Station::finished);
@@ -603,17 +614,8 @@ private slots:
         VirtualStation s;
         VirtualCable& cable = s.addCable("/sim/cable1");
         cable.putOnAt(1000);
-        auto full = std::make_shared<std::atomic<bool>>(false);
-        s.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
-            if (*full) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return ::write(fd, data, size);
-        });
-        StationConfig config = VirtualStation::portsConfig({"/sim/cable1"});
-        config.logRetryMs = 60 * 60 * 1000; // tried by hand below
-        QVERIFY(s.start(config));
+        const auto full = fillableDisk(s);
+        QVERIFY(s.start(retriedByHand(VirtualStation::portsConfig({"/sim/cable1"}))));
         QSignalSpy recovered(s.station.get(), &Station::logRecovered);
         *full = true;
         QVERIFY(cable.runUntil(30000));
