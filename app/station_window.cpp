@@ -426,7 +426,7 @@ void SlotTile::present(const StationSlot& slot, const TileNotes& notes, StationH
     // Named short as on the terminal (the socket, or the port's own part), so
     // that long /dev/serial/by-id paths differ where they differ; the whole in
     // the tooltip.
-    nameLabel->setFullText(cli::cableShortName(slot.name));
+    nameLabel->setFullText(slot.shownName());
     nameLabel->setToolTip(slot.name);
     // A cable given by its device is named by it already.
     deviceLabel->setFullText(slot.device == slot.name ? QString() : slot.device);

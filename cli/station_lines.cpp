@@ -1,9 +1,12 @@
 #include "station_lines.h"
 
+#include "station/cable_names.h"
+
 #include "cli_output.h"
 #include "link/link.h"
 #include "live_lines.h"
 #include "station/advice.h"
+#include "station/cable_names.h"
 #include "update_progress.h"
 
 #include <QRegularExpression>
@@ -93,22 +96,7 @@ CableStatus cableStatus(const CableFacts& facts) {
 }
 
 QString cableShortName(const QString& name) {
-    static const QRegularExpression socket(QStringLiteral("^.+ \\((.+)\\)$"));
-    if (const auto match = socket.match(name); match.hasMatch())
-        return match.captured(1);
-    if (!name.contains(QLatin1Char('/')) || name.endsWith(QLatin1Char('/')))
-        return name;
-    QString last = name.section(QLatin1Char('/'), -1);
-    // A number alone ("/dev/pts/4") says little without its directory.
-    static const QRegularExpression number(QStringLiteral("^\\d+$"));
-    if (number.match(last).hasMatch())
-        return name.section(QLatin1Char('/'), -2);
-    // udev's by-id names all begin "usb-" and end in the interface and port;
-    // what tells two adapters apart is the maker, the model and the serial.
-    static const QRegularExpression byId(QStringLiteral("^usb-(.+?)(-if\\d+)?(-port\\d+)?$"));
-    if (const auto match = byId.match(last); match.hasMatch())
-        return match.captured(1);
-    return last;
+    return cableShortNames({name}).first();
 }
 
 QString elideMiddle(const QString& text, int width) {
@@ -266,7 +254,7 @@ int CableWatch::failuresInARow(int index) const {
 CableFacts cableFacts(const Station& station, int index, const CableWatch& watch) {
     const StationSlot& slot = station.slotList().at(index);
     CableFacts facts;
-    facts.name = cableShortName(slot.name);
+    facts.name = slot.shownName();
     facts.state = slot.state;
     facts.detail = slot.detail;
     facts.portFailure = slot.portFailure;

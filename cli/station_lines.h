@@ -39,8 +39,8 @@ struct CableStatus {
 
 CableStatus cableStatus(const CableFacts& facts);
 
-// The short name of a slot named by the station: "/dev/ttyUSB0 (USB 1.4.2)"
-// is "USB 1.4.2", "/dev/serial/by-id/usb-FTDI-...-port0" is "usb-FTDI-...-port0".
+// The short name of one cable's name seen alone (a record of the log):
+// "/dev/ttyUSB0 (USB 1.4.2)" is "USB 1.4.2", a by-id link its serial number.
 QString cableShortName(const QString& name);
 // `text` in `width` characters at most, its middle given up for "…".
 QString elideMiddle(const QString& text, int width);

@@ -185,7 +185,7 @@ QString StationView::headerText() const {
 QString StationView::cableHeaderText(int index) const {
     const StationSlot& slot = station_.slotList().at(index);
     const QString where = slot.device.isEmpty() ? slot.socket : slot.device;
-    const QString name = cableShortName(slot.name);
+    const QString name = slot.shownName();
     if (name == where)
         return QStringLiteral("cable %1").arg(where);
     return QStringLiteral("cable %1: %2").arg(name, where);

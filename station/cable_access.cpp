@@ -1,8 +1,14 @@
 #include "cable_access.h"
 
+#include "cable_names.h"
+
 #include "link/qt_serial_port.h"
 
 namespace rqv5 {
+
+QString SlotIdentity::shownName() const {
+    return shortName.isEmpty() ? cableShortNames({name}).first() : shortName;
+}
 
 CableAccess systemCables(const QString& byPathDir) {
     CableAccess access;

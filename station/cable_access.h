@@ -21,9 +21,16 @@ using SlotIndex = int;
 struct SlotIdentity {
     SlotIndex index = -1;
     QString socket; // what identifies the cable: its by-path socket, or the port as given
-    QString name;   // as shown and logged: the socket shown short, or the port as given
+    QString name;   // as logged: the socket shown short, or the port as given
     QString device; // empty while its adapter is unplugged
     std::optional<AdapterInfo> adapter;
+    // As shown: made by the station from all its cables' names together, so
+    // that names differ where cables differ (cable_names.h).
+    QString shortName;
+
+    // The short name, or one made from this cable's name alone until the
+    // station has named it.
+    QString shownName() const;
 };
 
 // How the station reaches its cables: the system's serial ports, clocks and

@@ -1,5 +1,6 @@
 #include "station.h"
 
+#include "cable_names.h"
 #include "link/diagnosis.h"
 #include "link/link.h"
 
@@ -81,6 +82,8 @@ SlotIndex Station::addSlot(const QString& socket, const QString& name, const QSt
     status.device = device;
     status.adapter = adapter;
     slots_.append(status);
+    nameCables();
+    status.shortName = shortNames_.last();
     auto worker = std::make_unique<SlotWorker>(
         status, config_.options, config_.timing, access_,
         [this](const SlotIdentity& cable) { return beginAttempt(cable); },
@@ -304,7 +307,23 @@ void Station::onStatus(const SlotStatus& status) {
     totals_.passed += status.passed - slot.passed;
     totals_.failed += status.failed - slot.failed;
     slot = status;
+    slot.shortName = shortNames_.value(status.index);
     emit slotChanged(status.index);
+}
+
+void Station::nameCables() {
+    QStringList names;
+    for (const SlotStatus& slot : std::as_const(slots_))
+        names << slot.name;
+    shortNames_ = cableShortNames(names);
+    for (SlotIndex i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].shortName == shortNames_[i])
+            continue;
+        const bool told = !slots_[i].shortName.isEmpty();
+        slots_[i].shortName = shortNames_[i];
+        if (told)
+            emit slotChanged(i);
+    }
 }
 
 // Counted by the workers' own signal: their threads may still be winding down

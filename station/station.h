@@ -122,6 +122,9 @@ private:
     void noteSeating(const SlotIdentity& cable, const SeatingNote& note);
     bool writeRecord(const std::function<LogStatus()>& write);
     void onStatus(const SlotStatus& status);
+    // Every cable's short name, made again from all of them as one is added;
+    // a cable whose name changes is told as changed.
+    void nameCables();
     void onWorkerFinished();
     void checkFinished();
     void announce(const QJsonObject& record);
@@ -131,6 +134,7 @@ private:
     AttemptLog& log_;
     CableAccess access_;
     QList<SlotStatus> slots_;
+    QStringList shortNames_; // by cable, as nameCables() made them
     std::vector<std::unique_ptr<SlotWorker>> workers_;
     StationTotals totals_;
     QTimer scan_;

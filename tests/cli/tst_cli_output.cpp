@@ -59,7 +59,9 @@ private slots:
         QTest::newRow("socket") << "USB 1.4.2"
                                 << "USB 1.4.2";
         QTest::newRow("by-id link") << "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ZQ1-if00-port0"
-                                    << "FTDI_FT232R_USB_UART_A10K3ZQ1";
+                                    << "A10K3ZQ1";
+        QTest::newRow("by-path link") << "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1.4.2:1.0-port0"
+                                      << "USB 1.4.2";
         QTest::newRow("device") << "/dev/ttyUSB0"
                                 << "ttyUSB0";
         QTest::newRow("pseudo-terminal") << "/dev/pts/4"

@@ -785,7 +785,7 @@ private slots:
             return int(told.count(line));
         };
 
-        const auto c = cable();
+        const auto c = cable({"--baud", "230400"}); // paced: the update lasts long enough to be seen running
         QVERIFY(c->started());
         StationProgram station(dir.filePath("updates.jsonl"));
         QProcessEnvironment env = terminalEnvironment();

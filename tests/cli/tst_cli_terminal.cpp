@@ -319,7 +319,7 @@ private slots:
         QVERIFY2(terminal.readUntil([&](const QByteArray&) {
             during = terminal.screen(columns);
             return logEnds(log) >= 1 &&
-                   during.indexOf(QRegularExpression("FTDI_.*ZQ1 +" + writing.pattern() + ".*")) >= 0;
+                   during.indexOf(QRegularExpression("A10K3ZQ1 +" + writing.pattern() + ".*")) >= 0;
         }),
                  qPrintable(during.join('\n')));
         QVERIFY(terminal.readUntil([&](const QByteArray&) { return logEnds(log) >= 2; }));
@@ -330,8 +330,8 @@ private slots:
         const QString all = rows.join('\n');
         for (const QString& row : rows + during)
             QVERIFY2(row.size() <= columns, qPrintable(all));
-        QVERIFY2(rows.indexOf(QRegularExpression("^FTDI_.*ZQ1 +completed .*")) >= 0, qPrintable(all));
-        const int failed = rows.indexOf(QRegularExpression("^FTDI_.*YQ2 +failed .*"));
+        QVERIFY2(rows.indexOf(QRegularExpression("^A10K3ZQ1 +completed .*")) >= 0, qPrintable(all));
+        const int failed = rows.indexOf(QRegularExpression("^B20X9YQ2 +failed .*"));
         QVERIFY2(failed >= 0, qPrintable(all));
         QString advice = rows[failed];
         for (int j = failed + 1; j < rows.size() && rows[j].startsWith("    "); ++j)
@@ -368,8 +368,8 @@ private slots:
         ::kill(pid_t(terminal.process.processId()), SIGINT);
         QCOMPARE(terminal.finish(), 130);
         const QString all = terminal.screen(100).join(' ').simplified();
-        QVERIFY2(all.contains("rqv5flash: left without working firmware: FTDI_FT232R_USB_UART_A10K3ZQ1, "
-                              "FTDI_FT232R_USB_UART_B20X9YQ2 — put each back on to update it"),
+        QVERIFY2(all.contains("rqv5flash: left without working firmware: A10K3ZQ1, B20X9YQ2 — put each back on to "
+                              "update it"),
                  qPrintable(all));
     }
 
@@ -425,7 +425,7 @@ private slots:
             QVERIFY(bad.takeOff().endsWith("off"));
             QVERIFY(terminal.readUntil([&](const QByteArray&) {
                 return terminal.screen(100).indexOf(
-                           QRegularExpression("FTDI_.*YQ2 +waiting for a radio.*")) >= 0;
+                           QRegularExpression("B20X9YQ2 +waiting for a radio.*")) >= 0;
             }));
             QVERIFY(failure == 3 || !terminal.output.contains("check this cable"));
         }
@@ -435,10 +435,10 @@ private slots:
         QCOMPARE(terminal.finish(), 0);
         const QStringList rows = terminal.screen(100);
         const QString all = rows.join('\n');
-        QVERIFY2(cableText(rows, "FTDI_FT232R_USB_UART_B20X9YQ2")
+        QVERIFY2(cableText(rows, "B20X9YQ2")
                      .contains("check this cable: 4 failed in a row while other cables completed"),
                  qPrintable(all));
-        QVERIFY2(!cableText(rows, "FTDI_FT232R_USB_UART_A10K3ZQ1").contains("check this cable"),
+        QVERIFY2(!cableText(rows, "A10K3ZQ1").contains("check this cable"),
                  qPrintable(all));
     }
 };
