@@ -101,7 +101,8 @@ private:
 // A field as a part of a key: its length, then its bytes, so that no two
 // lists of fields make one key. A field is written as it stands in the line
 // ('r': bytes without escape, 'e': with one) or as text ('r', the same bytes
-// as a text without escape), empty as 'n'.
+// as a text without escape); null or absent as 'n', apart from an empty text,
+// as the full reading keeps them apart.
 void keyPart(QByteArray& key, char form, QByteArrayView bytes) {
     const auto size = quint32(bytes.size());
     key += form;
@@ -110,14 +111,14 @@ void keyPart(QByteArray& key, char form, QByteArrayView bytes) {
 }
 
 void keyPart(QByteArray& key, const QuickField& field) {
-    if (field.kind != QuickField::Text || field.raw.isEmpty())
+    if (field.kind != QuickField::Text)
         keyPart(key, 'n', {});
     else
         keyPart(key, field.escaped ? 'e' : 'r', field.raw);
 }
 
 void keyPart(QByteArray& key, const QString& text) {
-    if (text.isEmpty())
+    if (text.isNull())
         keyPart(key, 'n', {});
     else
         keyPart(key, 'r', text.toUtf8());

@@ -85,6 +85,11 @@ qint64 msOf(const QDateTime& time) {
     return time.toMSecsSinceEpoch();
 }
 
+// The text and whether it is null (absent or null) rather than empty.
+std::pair<QString, bool> textOf(const QString& text) {
+    return {text, text.isNull()};
+}
+
 } // namespace
 
 class QuickRecordTest : public QObject {
@@ -120,6 +125,12 @@ private slots:
             r.remove("operator");
             r.insert("station", QJsonValue());
             r.remove("slot");
+        }) << A;
+        QTest::newRow("slot and label empty, not null") << start([](QJsonObject& r) {
+            r.insert("slot", "");
+            QJsonObject image = r.value("image").toObject();
+            image.insert("label", "");
+            r.insert("image", image);
         }) << A;
         QTest::newRow("image absent") << start([](QJsonObject& r) { r.remove("image"); }) << A;
         QTest::newRow("image without label, CRC in capitals")
@@ -197,17 +208,17 @@ private slots:
         QVERIFY(start);
         QCOMPARE(quick.attempt.text(), start->attempt);
         QCOMPARE(quick.startedMs, msOf(start->time));
-        QCOMPARE(quick.station.text(), start->station);
-        QCOMPARE(quick.slot.text(), start->slot);
-        QCOMPARE(quick.operatorName.text(), start->operatorName);
-        QCOMPARE(quick.imageLabel.text(), start->image.label);
+        QCOMPARE(textOf(quick.station.text()), textOf(start->station));
+        QCOMPARE(textOf(quick.slot.text()), textOf(start->slot));
+        QCOMPARE(textOf(quick.operatorName.text()), textOf(start->operatorName));
+        QCOMPARE(textOf(quick.imageLabel.text()), textOf(start->image.label));
         QCOMPARE(quick.crc32, start->image.crc32);
         if (!quick.end)
             return;
         const AttemptEnd e = *endFromRecord(*record);
-        QCOMPARE(quick.outcomeCode.text(), e.outcomeCode);
-        QCOMPARE(quick.failedStep.text(), e.failedStep);
-        QCOMPARE(quick.diagnosisCode.text(), e.diagnosisCode);
+        QCOMPARE(textOf(quick.outcomeCode.text()), textOf(e.outcomeCode));
+        QCOMPARE(textOf(quick.failedStep.text()), textOf(e.failedStep));
+        QCOMPARE(textOf(quick.diagnosisCode.text()), textOf(e.diagnosisCode));
         QCOMPARE(quick.passed, e.passed);
         QCOMPARE(quick.seconds, e.seconds);
     }
