@@ -42,7 +42,7 @@ struct StationParser {
                        "radios updated by cable and outcome, radios not updated, cables by state, updates "
                        "running, paused, the last completed radio's time, records the log holds back, the "
                        "version. Written whole (a scrape never reads half of it) as each radio ends and "
-                       "every 15 seconds."),
+                       "every 15 seconds; removed when the station ends."),
         QStringLiteral("FILE")};
     const QCommandLineOption config{
         QStringLiteral("config"),

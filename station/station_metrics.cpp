@@ -71,6 +71,11 @@ StationMetrics::StationMetrics(Station& station, QString path, int intervalMs, Q
     timer_.start(intervalMs);
 }
 
+StationMetrics::~StationMetrics() {
+    if (written_)
+        QFile::remove(path_);
+}
+
 void StationMetrics::count(const QJsonObject& record) {
     const QString event = record.value(QStringLiteral("event")).toString();
     const QString cable = record.value(QStringLiteral("slot")).toString();
@@ -147,6 +152,7 @@ bool StationMetrics::write() {
         file.write(figures) == figures.size() && file.commit();
     if (written) {
         failing_ = false;
+        written_ = true;
         return true;
     }
     if (!failing_) {

@@ -26,6 +26,9 @@ class Station;
 // is turned away, when the log fails or recovers, and every `intervalMs`.
 // The counters count from the station's start, as Prometheus' counters do;
 // a restart begins them again at 0, which rate() and increase() allow for.
+// The file goes with the station: removed when it ends, so a station stopped
+// on purpose leaves no figures behind to raise alerts, while one that died
+// leaves its last figures, whose age (node_textfile_mtime_seconds) says so.
 class StationMetrics : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +37,8 @@ public:
     // Follows `station` (which must outlive it) from now on; the file is
     // first written by write() or at the first tick.
     StationMetrics(Station& station, QString path, int intervalMs = IntervalMs, QObject* parent = nullptr);
+    // Removes the file it wrote.
+    ~StationMetrics() override;
 
     // The figures as the file holds them now.
     QByteArray text() const;
@@ -55,6 +60,7 @@ private:
     std::map<std::pair<QString, QString>, qint64> refused_;  // (cable, reason) -> radios not updated
     std::optional<QDateTime> lastCompleted_;
     bool failing_ = false;
+    bool written_ = false;
 };
 
 } // namespace rqv5

@@ -1,6 +1,7 @@
 // The station's figures for Prometheus, over simulated cables on virtual
 // clocks: the counters say what the log says, the file is one that promtool
-// reads, and it is replaced whole, never rewritten under a scrape.
+// reads, it is replaced whole, never rewritten under a scrape, and it goes
+// when the station ends.
 #include "station/station_metrics.h"
 #include "virtual_station.h"
 
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <map>
+#include <memory>
 
 using namespace rqv5;
 using namespace rqv5::test;
@@ -139,7 +141,7 @@ private slots:
         QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
         QVERIFY(s.runUntil(5000));
         const QString path = s.dir.filePath("rqv5flash.prom");
-        StationMetrics metrics(*s.station, path, 10);
+        auto metrics = std::make_unique<StationMetrics>(*s.station, path, 10);
         QTRY_VERIFY(readAll(path).contains("rqv5flash_station_cables{state=\"waiting\"} 1\n"));
         QFile scrape(path);
         QVERIFY(scrape.open(QIODevice::ReadOnly));
@@ -149,6 +151,9 @@ private slots:
         QVERIFY(before.contains("rqv5flash_station_paused 0\n"));
         QVERIFY(before.endsWith("} 1\n"));
         QVERIFY(QFile::permissions(path).testFlag(QFile::ReadOther));
+        // Gone with the station: a station stopped on purpose leaves no figures.
+        metrics.reset();
+        QVERIFY(!QFile::exists(path));
     }
 
     // A file that cannot be written is said once, however often it is tried,
