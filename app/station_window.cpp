@@ -1023,6 +1023,9 @@ int runStationWindow(cli::CheckedStation& checked) {
         },
         Qt::QueuedConnection);
     station.start();
+    const auto metrics = cli::keepMetrics(station, checked, [](const QString& error) {
+        cli::printErr(QStringLiteral("rqv5flash: %1\n").arg(error));
+    });
     QApplication::exec();
     const bool logFailed = !station.logError().isEmpty();
     cli::endStationRun(checked, stop.runEnd(logFailed));

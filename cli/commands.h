@@ -2,9 +2,11 @@
 
 #include "image/memory_image.h"
 #include "station/station.h"
+#include "station/station_metrics.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +40,7 @@ struct CheckedStation {
     StationConfig config;            // config.image identifies `image`
     std::unique_ptr<AttemptLog> log; // open
     QString logPath;
+    QString metricsPath; // --metrics: where the figures for Prometheus go; empty: none
     // --access-code was given, but not the access code: the boot block is left alone.
     bool wrongAccessCode = false;
     bool json = false;
@@ -63,6 +66,11 @@ struct StationCheck {
 StationCheck checkStation(const QStringList& arguments, bool windowAvailable);
 // The checked station in the terminal until it is stopped; returns the exit status.
 int runStationInTerminal(CheckedStation& station);
+// The figures of `station` for Prometheus in the file --metrics gave, from
+// now on (null without --metrics): written at once, then as radios end and at
+// each tick. Each time the file could not be written is told to `say` once.
+std::unique_ptr<StationMetrics> keepMetrics(Station& station, const CheckedStation& checked,
+                                            const std::function<void(const QString&)>& say);
 // The run's last record (`how` it ended: "stopped", "interrupted", ...) and the
 // ends the log could not take, said on the standard error.
 void endStationRun(CheckedStation& station, const QString& how);

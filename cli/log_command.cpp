@@ -208,7 +208,9 @@ int logCommand(const QStringList& arguments) {
     QStringList paths = p.positionalArguments();
     if (paths.isEmpty())
         paths.append(defaultAttemptLogPath());
-    const LogRows rows = readAttemptRows(paths, *since, *until);
+    // The CSV prints each attempt's records whole; a report needs only its facts.
+    const LogRows rows =
+        readAttemptRows(paths, *since, *until, p.isSet(o.csv) ? RowDetail::Records : RowDetail::Counts);
     tellFiles(rows);
     if (!rows.anyRead())
         return int(ExitFailure);
@@ -220,7 +222,7 @@ int logCommand(const QStringList& arguments) {
             return int(ExitFailure);
         }
     } else if (p.isSet(o.csv)) {
-        const QByteArray csv = attemptsCsv(rows.attempts);
+        const QByteArray csv = attemptsCsv(rows.records);
         std::fwrite(csv.constData(), 1, std::size_t(csv.size()), stdout);
     } else {
         printReport(rows, attemptTotals(rows, *by, utc), *by != GroupBy::None, p.isSet(o.json));

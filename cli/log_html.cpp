@@ -352,7 +352,7 @@ QByteArray logReportHtml(const LogRows& rows, bool utc, const QDateTime& made) {
                            "%1 where no attempt finished.</p>\n")
                 .arg(None) +
             yieldPerDay(days);
-    html += QStringLiteral("<h2>Failures by cause</h2>\n") + failuresByCause(failureCauses(rows.attempts));
+    html += QStringLiteral("<h2>Failures by cause</h2>\n") + failuresByCause(failureCauses(rows));
     html += groupTable(QStringLiteral("Cables"), QStringLiteral("cable"),
                        attemptTotals(rows, GroupBy::Cable, utc), true);
     const struct {

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <csignal>
@@ -50,8 +51,25 @@ StationCheck refused(const QString& reason, bool json, bool pointToHelp) {
     return {std::nullopt, refuse(reason, json, pointToHelp)};
 }
 
-// The image and the log, checked before any port opens.
+// Where the figures go must be a file that can be made or replaced: its
+// folder is there and writable (the file is replaced by a new one each time).
+std::optional<QString> metricsRefusal(const QString& path) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (file.isDir())
+        return QStringLiteral("--metrics %1: a directory, not a file").arg(path);
+    if (!folder.isDir())
+        return QStringLiteral("--metrics %1: the directory %2 is not there").arg(path, folder.filePath());
+    if (!folder.isWritable())
+        return QStringLiteral("--metrics %1: the directory %2 is not writable").arg(path, folder.filePath());
+    return std::nullopt;
+}
+
+// The image, the log and where the figures go, checked before any port opens.
 StationCheck checkImageAndLog(const StationRequest& request) {
+    if (!request.metricsPath.isEmpty())
+        if (const auto refusal = metricsRefusal(request.metricsPath))
+            return refused(*refusal, request.json, false);
     QString refusal;
     auto loaded = loadImageSource(request.imagePath, refusal);
     if (!loaded)
@@ -62,6 +80,7 @@ StationCheck checkImageAndLog(const StationRequest& request) {
     tellLogNotices(*checked.log);
     if (const LogStatus opened = checked.log->open(checked.logPath); !opened.ok())
         return refused(opened.error, request.json, false);
+    checked.metricsPath = request.metricsPath;
     checked.config = configFor(request, *loaded);
     checked.image = std::move(loaded->image);
     checked.wrongAccessCode = request.wrongAccessCode;
@@ -122,6 +141,9 @@ int runStationInTerminal(CheckedStation& checked) {
     QObject::connect(&station, &Station::finished, QCoreApplication::instance(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
     station.start();
+    const auto metrics = keepMetrics(station, checked, [view = view.get()](const QString& error) {
+        view->message(QStringLiteral("rqv5flash: %1\n").arg(error));
+    });
     // Run by a service manager (systemd's Type=notify): ready now that the
     // cables are watched, its status kept current, its watchdog fed.
     ServiceNotifier service(station);
@@ -134,6 +156,16 @@ int runStationInTerminal(CheckedStation& checked) {
     if (stop.abandoned())
         return ExitInterrupted;
     return logFailed ? int(ExitFailure) : int(ExitSuccess);
+}
+
+std::unique_ptr<StationMetrics> keepMetrics(Station& station, const CheckedStation& checked,
+                                            const std::function<void(const QString&)>& say) {
+    if (checked.metricsPath.isEmpty())
+        return nullptr;
+    auto metrics = std::make_unique<StationMetrics>(station, checked.metricsPath);
+    QObject::connect(metrics.get(), &StationMetrics::failed, metrics.get(), say);
+    metrics->write();
+    return metrics;
 }
 
 void endStationRun(CheckedStation& checked, const QString& how) {

@@ -35,12 +35,22 @@ struct StationParser {
         QStringLiteral("After SIGTERM, let the updates in progress run this long (75 by default) before they "
                        "are abandoned."),
         QStringLiteral("SECONDS"), QStringLiteral("75")};
+    const QCommandLineOption metrics{
+        QStringLiteral("metrics"),
+        QStringLiteral("Keep the station's figures in FILE in Prometheus' text format, for node_exporter's "
+                       "textfile collector (a FILE ending in .prom in the directory that collector reads): "
+                       "radios updated by cable and outcome, radios not updated, cables by state, updates "
+                       "running, paused, the last completed radio's time, records the log holds back, the "
+                       "version. Written whole (a scrape never reads half of it) as each radio ends and "
+                       "every 15 seconds; removed when the station ends."),
+        QStringLiteral("FILE")};
     const QCommandLineOption config{
         QStringLiteral("config"),
-        QStringLiteral("Read the station's settings from FILE (the service reads /etc/rqv5flash/station.conf): "
-                       "'name = value' lines named as the options (image, image-label, operator, baud, "
-                       "access-code, log, rearm-after, stop-grace) and 'ports = PORT...'; '#' begins a "
-                       "comment. Options and PORTs given on the command line win."),
+        QStringLiteral(
+            "Read the station's settings from FILE (the service reads /etc/rqv5flash/station.conf): "
+            "'name = value' lines named as the options (image, image-label, operator, baud, "
+            "access-code, log, metrics, rearm-after, stop-grace) and 'ports = PORT...'; '#' begins a "
+            "comment. Options and PORTs given on the command line win."),
         QStringLiteral("FILE")};
     const QCommandLineOption json{QStringLiteral("json"),
                                   QStringLiteral("Print every state change and log record as one JSON "
@@ -54,7 +64,8 @@ StationParser::StationParser()
     : command(
           QStringLiteral("station"),
           QStringLiteral("[--image FILE] [--baud RATE] [--access-code CODE] [--log FILE] "
-                         "[--rearm-after SECONDS] [--stop-grace SECONDS] [--config FILE] [--json] [--window] [PORT...]"),
+                         "[--metrics FILE] [--rearm-after SECONDS] [--stop-grace SECONDS] [--config FILE] "
+                         "[--json] [--window] [PORT...]"),
           QStringLiteral(
               "Run an update station: watch every PORT (without PORT every USB and ACM adapter, also "
               "those plugged in later) for a radio put on its cable, update each radio once while it "
@@ -65,8 +76,8 @@ StationParser::StationParser()
               "(a full disk) no new radio starts; the station keeps what it could not write, tries again "
               "every few seconds and goes on once the log takes it. PORT is a device path (/dev/ttyUSB0) or "
               "COM1..COM16. Exit status: 0 after a stop, 1 when the log could not be written, 2 for "
-              "a usage error, a refused image or a log that cannot be opened (no port is opened), "
-              "130 when updates were abandoned.\n\n"
+              "a usage error, a refused image, a log that cannot be opened or a --metrics FILE in no "
+              "writable directory (no port is opened), 130 when updates were abandoned.\n\n"
               "Each cable has a line with its state and what to do: 'waiting for a radio' (put one on); "
               "'updating' with its step, percent and time (leave the radio on); 'completed' (take it off); "
               "'failed' with what went wrong (take it off and put it back to try again; after two failures "
@@ -78,7 +89,8 @@ StationParser::StationParser()
               "program holds the port, named when it can be seen: close it); 'stopping: no new radio' (after "
               "Ctrl-C, SIGHUP or SIGTERM); 'waiting for the log: no new radio' (the log takes no record). 'check this cable' marks a cable whose last three radios failed while other "
               "cables completed theirs.")) {
-    command.parser.addOptions(write.list() + QList<QCommandLineOption>{log, rearmAfter, stopGrace, config, json, window});
+    command.parser.addOptions(
+        write.list() + QList<QCommandLineOption>{log, metrics, rearmAfter, stopGrace, config, json, window});
     command.parser.addPositionalArgument(
         QStringLiteral("PORT"), QStringLiteral("A device path or COM1..COM16."), QStringLiteral("[PORT...]"));
 }
@@ -112,6 +124,8 @@ std::optional<QString> readOptions(const StationParser& p, StationRequest& reque
     request.imageLabel = write.imageLabel;
     if (const auto error = readFileOption(parser, p.log, request.logPath))
         return error;
+    if (const auto error = readFileOption(parser, p.metrics, request.metricsPath))
+        return error;
     const auto rearm = secondsMs(parser.value(p.rearmAfter));
     if (!rearm)
         return QStringLiteral("--rearm-after %1: a number of seconds greater than 0 (0.5, 3, 10)")
@@ -126,11 +140,11 @@ std::optional<QString> readOptions(const StationParser& p, StationRequest& reque
 }
 
 // The settings a station's file may hold, named as the options they stand for.
-const QStringList ConfigNames{QStringLiteral("image"),     QStringLiteral("image-label"),
-                              QStringLiteral("operator"),  QStringLiteral("baud"),
+const QStringList ConfigNames{QStringLiteral("image"),       QStringLiteral("image-label"),
+                              QStringLiteral("operator"),    QStringLiteral("baud"),
                               QStringLiteral("access-code"), QStringLiteral("log"),
-                              QStringLiteral("rearm-after"), QStringLiteral("stop-grace"),
-                              QStringLiteral("ports")};
+                              QStringLiteral("metrics"),     QStringLiteral("rearm-after"),
+                              QStringLiteral("stop-grace"),  QStringLiteral("ports")};
 
 // The options a settings file stands for, and its ports; nullopt with `error`
 // set when it cannot be read or holds what is not a setting.

@@ -17,6 +17,9 @@ struct StationRequest {
     QList<RadioPort> ports;
     QString imagePath; // empty: the built-in firmware
     QString logPath;   // empty: defaultAttemptLogPath()
+    // Where the station's figures for Prometheus go (node_exporter's textfile
+    // collector reads them); empty: none are written.
+    QString metricsPath;
     UpdateOptions options;
     // --access-code was given, but not the access code: the boot block is left alone.
     bool wrongAccessCode = false;

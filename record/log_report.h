@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace rqv5 {
@@ -51,10 +52,65 @@ struct LogFileReading {
     bool read() const { return error.isEmpty() && !duplicate && !empty; }
 };
 
+// Where an attempt was made and what it wrote: its station, cable, operator
+// and image. A year of attempts shares a few of them.
+struct AttemptPlace {
+    QString station;
+    QString slot;
+    QString operatorName;
+    QString imageLabel;
+    std::uint32_t crc32 = 0;
+};
+
+// How an attempt ended, shared by every attempt that ended the same way; the
+// first of a reading's endings is that of an attempt with no end.
+struct AttemptEnding {
+    bool ended = false;
+    bool passed = false;
+    QString outcomeCode;
+    QString failedStep;
+    QString diagnosisCode;
+
+    bool unfinished() const { return !ended || outcomeCode == QLatin1String("unfinished"); }
+};
+
+// An attempt's id held in 16 bytes: a UUID as the program writes it (lower
+// case, with its dashes) packed; any other id stands in the reading's list
+// of other ids, its place there in `low`.
+struct AttemptKey {
+    quint64 high = 0;
+    quint64 low = 0;
+
+    static constexpr quint64 Other = ~quint64(0);
+    bool packed() const { return high != Other; }
+    friend bool operator==(const AttemptKey&, const AttemptKey&) = default;
+};
+
+// One attempt, as small as the counts, the groups and the page need it: a
+// year of them (365,000) is held in a few megabytes.
+struct AttemptFacts {
+    AttemptKey id;
+    qint64 startedMs = 0; // when it began, milliseconds since 1970 (UTC)
+    double seconds = 0;   // how long it took, when it ended
+    quint32 place = 0;    // in LogRows::places
+    quint32 ending = 0;   // in LogRows::endings; 0: no end
+};
+
+// How much of each attempt a reading keeps.
+enum class RowDetail {
+    Counts,  // what the counts, the groups and the page need
+    Records, // that, and each attempt's whole start and end (LogRows::records), as --csv prints them
+};
+
 struct LogRows {
     // Every attempt once, wherever its start and its end are: matched by the
     // attempt's id across files and stations, in the order they began.
-    QList<AttemptRow> attempts;
+    QList<AttemptFacts> attempts;
+    QList<AttemptPlace> places;
+    QList<AttemptEnding> endings;
+    QStringList otherIds; // ids that are not a UUID as the program writes them
+    // With RowDetail::Records: each attempt's start and end, in the order of `attempts`.
+    QList<AttemptRow> records;
     QList<RefusedRow> refused;   // in the order they happened
     QList<LogFileReading> files; // as given
     int skippedLines = 0;        // of all files
@@ -62,13 +118,17 @@ struct LogRows {
 
     // Whether any file given held a record.
     bool anyRead() const;
+    const AttemptPlace& placeOf(const AttemptFacts& a) const { return places[a.place]; }
+    const AttemptEnding& endingOf(const AttemptFacts& a) const { return endings[a.ending]; }
+    QString idOf(const AttemptFacts& a) const;
 };
 
 // The attempts and refused radios of the logs at `paths`, that began within
 // [since, until) (an invalid time: no bound). The order of the paths does not
 // matter: a file given twice is read once, and a record in two files (a copy,
 // or a rotated file given beside the original) counts once.
-LogRows readAttemptRows(const QStringList& paths, const QDateTime& since = {}, const QDateTime& until = {});
+LogRows readAttemptRows(const QStringList& paths, const QDateTime& since = {}, const QDateTime& until = {},
+                        RowDetail detail = RowDetail::Counts);
 
 // What a set of attempts came to.
 struct AttemptTotals {
@@ -102,7 +162,6 @@ std::optional<GroupBy> groupByFromName(const QString& name);
 // The totals of all attempts and refused radios, or of each group in the order
 // of its key. Days are in local time unless `utc`.
 QList<AttemptTotals> attemptTotals(const LogRows& rows, GroupBy by, bool utc = false);
-QList<AttemptTotals> attemptTotals(const QList<AttemptRow>& rows, GroupBy by, bool utc = false);
 
 // The time --since or --until gives: a day (2026-12-01) is its midnight, and
 // a time without a zone is, in local time or, with `utc`, in UTC. Nullopt for
@@ -117,7 +176,7 @@ struct FailureCause {
     QString step;
     int count = 0;
 };
-QList<FailureCause> failureCauses(const QList<AttemptRow>& rows);
+QList<FailureCause> failureCauses(const LogRows& rows);
 
 // The CSV file of the attempts: a header, then one row per attempt with its
 // start and end joined (RFC 4180 quoting).

@@ -1,12 +1,11 @@
 // A year of a busy bench's records: 365,000 attempts, a start and an end each
-// (730,000 lines, about 313 MB), with a run record a day and a few attempts
-// left open. Prints how long finding the unfinished attempts takes and the
-// most memory it held; the goal is under a second and under 30 MB. It scans
-// twice: first with the file's pages dropped from the cache (a station's first
-// start of the day, the log read from the disk), then from the cache. Then the
-// report of the same year (`rqv5flash log`) and its HTML page
-// (`rqv5flash log --html`): figures only, held against no goal but the page's
-// 2 s.
+// (730,000 lines, about 443 MB), a thousand a day from 07:00, one every 46 s,
+// and a few attempts left open. Prints how long finding the unfinished
+// attempts takes and the most memory it held; the goal is under a second and
+// under 30 MB. It scans twice: first with the file's pages dropped from the
+// cache (a station's first start of the day, the log read from the disk), then
+// from the cache. Then the report of the same year (`rqv5flash log`), held to
+// the same goals, and its HTML page (`rqv5flash log --html`), held to 2 s.
 #include "cli/log_html.h"
 #include "process_usage.h"
 #include "record/attempt_log.h"
@@ -65,26 +64,35 @@ QByteArray idOf(int n) {
     return QStringLiteral("%1-0000-4000-8000-000000000000").arg(n, 8, 16, QLatin1Char('0')).toLatin1();
 }
 
-// Written in blocks from one start and one end line with the id put in, so
-// the writing takes little time and holds little memory either.
+constexpr int PerDay = 1000;
+
+// Written in blocks from one start and one end line with the id and the times
+// put in, so the writing takes little time and holds little memory either.
 qint64 writeYear(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return -1;
-    const QDateTime time =
+    const QDateTime first =
         QDateTime::fromString(QStringLiteral("2026-06-01T07:00:00.000Z"), Qt::ISODateWithMs);
-    AttemptStart start = startOf(1, time);
+    AttemptStart start = startOf(1, first);
     start.attempt = QString::fromLatin1(idOf(0));
     const QByteArray startTemplate = recordLine(startRecord(start));
     const QByteArray endTemplate = endLineOf(start, 1);
     const QByteArray placeholder = idOf(0);
+    const QByteArray startedAt = recordTime(first).toLatin1();
+    const QByteArray endedAt = recordTime(first.addSecs(46)).toLatin1();
     QByteArray block;
     for (int n = 0; n < Attempts; ++n) {
         const QByteArray id = idOf(n);
-        block += QByteArray(startTemplate).replace(placeholder, id);
+        const QDateTime time = first.addDays(n / PerDay).addSecs(qint64(n % PerDay) * 46);
+        const QByteArray started = recordTime(time).toLatin1();
+        block += QByteArray(startTemplate).replace(placeholder, id).replace(startedAt, started);
         // Every 100,000th attempt is left open, as a crash would leave it.
         if (n % 100'000 != 7)
-            block += QByteArray(endTemplate).replace(placeholder, id);
+            block += QByteArray(endTemplate)
+                         .replace(placeholder, id)
+                         .replace(endedAt, recordTime(time.addSecs(46)).toLatin1())
+                         .replace(startedAt, started);
         if (block.size() > (1 << 20)) {
             file.write(block);
             block.clear();
@@ -147,9 +155,12 @@ int main() {
         const bool written = out.open(QIODevice::WriteOnly) && out.write(page) == page.size();
         out.close();
         const double pageSeconds = bench::wallSeconds() - html;
+        const QList<AttemptTotals> perDay = attemptTotals(rows, GroupBy::Day, true);
         std::printf("report (rqv5flash log):\n");
-        std::printf("  %d attempts, %d passed: read and matched in %.3f s, peak resident %.1f MB above the "
-                    "process before\n",
+        std::printf("  days: %lld, from %s to %s\n", static_cast<long long>(perDay.size()),
+                    qPrintable(perDay.first().key), qPrintable(perDay.last().key));
+        std::printf("  %d attempts, %d passed: read and matched in %.3f s (goal: under 1 s), peak resident "
+                    "%.1f MB above the process before (goal: under 30 MB)\n",
                     totals.first().attempts, totals.first().passed, read,
                     double(bench::peakResidentKb() - before) / 1024.0);
         std::printf(

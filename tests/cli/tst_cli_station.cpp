@@ -847,6 +847,34 @@ private slots:
         }
         QCOMPARE(radio.stop().value("bytes_received"), QByteArray("0"));
     }
+
+    // Figures that could never be written: status 2 and no port opened, as
+    // for a log that cannot be opened.
+    void unwritableMetrics_data() {
+        QTest::addColumn<QString>("metrics");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no such directory") << "DIR/gone/rqv5flash.prom"
+                                           << "the directory DIR/gone is not there";
+        QTest::newRow("a directory") << "DIR"
+                                     << "a directory, not a file";
+    }
+
+    void unwritableMetrics() {
+        QFETCH(QString, metrics);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        metrics.replace("DIR", dir.path());
+        said.replace("DIR", dir.path());
+        PtySimulator radio;
+        QVERIFY(radio.started());
+        const ProgramRun run = runProgram(
+            {"station", "--log", dir.filePath("updates.jsonl"), "--metrics", metrics, radio.device()});
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(("rqv5flash: --metrics " + metrics + ": " + said).toUtf8()),
+                 run.err.constData());
+        QVERIFY(!QFile::exists(dir.filePath("updates.jsonl")));
+        QCOMPARE(radio.stop().value("bytes_received"), QByteArray("0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(CliStationTest)

@@ -67,6 +67,7 @@ private slots:
         QTest::newRow("baud") << QStringList{"--baud", "115200"}
                               << "--baud 115200: the rates are 9600, 38400 and 57600";
         QTest::newRow("empty log") << QStringList{"--log="} << "--log needs a file name";
+        QTest::newRow("empty metrics") << QStringList{"--metrics="} << "--metrics needs a file name";
         QTest::newRow("unknown option") << QStringList{"--all"} << "Unknown option 'all'.";
         QTest::newRow("not a port")
             << QStringList{"ttyUSB0"}
@@ -112,9 +113,10 @@ private slots:
             << 2000 << 20000 << 1;
         QTest::newRow("every adapter") << "ports =\n" << QStringList{} << "" << "" << 3000 << 75000 << 0;
         QTest::newRow("unknown setting")
-            << "operator = x\nport = /dev/ttyUSB0\n" << QStringList{}
+            << "operator = x\nport = /dev/ttyUSB0\n"
+            << QStringList{}
             << "--config CONF line 2: 'port' is no setting (image, image-label, operator, baud, access-code, "
-               "log, rearm-after, stop-grace, ports)"
+               "log, metrics, rearm-after, stop-grace, ports)"
             << "" << 0 << 0 << 0;
         QTest::newRow("a bad value") << "rearm-after = soon\n" << QStringList{}
                                      << "--rearm-after soon: a number of seconds greater than 0 (0.5, 3, 10)"
@@ -150,6 +152,39 @@ private slots:
         QCOMPARE(read.request.rearmAfterMs, rearmAfterMs);
         QCOMPARE(read.request.stopGraceMs, stopGraceMs);
         QCOMPARE(read.request.ports.size(), ports);
+    }
+
+    // Where the figures for Prometheus go: none by default, from the command
+    // line or from the settings file, the command line winning.
+    void metricsFile_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("metricsPath");
+        QTest::newRow("none") << QStringList{} << ""
+                              << "";
+        QTest::newRow("given") << QStringList{"--metrics", "/var/lib/node/rqv5flash.prom"} << ""
+                               << "/var/lib/node/rqv5flash.prom";
+        QTest::newRow("from the file") << QStringList{} << "metrics = /srv/textfile/bench 3.prom\n"
+                                       << "/srv/textfile/bench 3.prom";
+        QTest::newRow("the command line wins")
+            << QStringList{"--metrics=/tmp/b.prom"} << "metrics = /tmp/a.prom\n"
+            << "/tmp/b.prom";
+    }
+
+    void metricsFile() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QFETCH(QString, metricsPath);
+        QTemporaryDir dir;
+        if (!file.isEmpty()) {
+            QFile out(dir.filePath("station.conf"));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file.toUtf8());
+            arguments << "--config" << out.fileName();
+        }
+        const StationArguments read = readStationArguments(QStringList{"station"} + arguments);
+        QVERIFY2(read.kind == StationArguments::Kind::Run, qPrintable(read.text));
+        QCOMPARE(read.request.metricsPath, metricsPath);
     }
 
     // A port not there yet is a cable whose adapter is unplugged: warned of,

@@ -2,12 +2,15 @@
 //
 // Every line is either a record or a skipped line, never both and never lost;
 // an unfinished attempt the scan names is one whose id is in the file. The
-// writer opened on the same bytes keeps them as they are and starts its record
-// on a line of its own, which reads back as a record.
+// report's quick reading of a line takes only a whole record, and reads it as
+// the full reading does; the report read quickly counts as the one that keeps
+// every record whole. The writer opened on the same bytes keeps them as they
+// are and starts its record on a line of its own, which reads back as a record.
 
 #include "fuzz_support.h"
 #include "record/attempt_log.h"
 #include "record/log_report.h"
+#include "record/quick_record.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +51,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const LogRows rows = readAttemptRows({path});
     check(rows.skippedLines <= lineCount(bytes), "no more lines skipped than there are");
+    const LogRows whole = readAttemptRows({path}, {}, {}, RowDetail::Records);
+    check(whole.skippedLines == rows.skippedLines && whole.attempts.size() == rows.attempts.size(),
+          "the quick reading reads the lines the full reading reads");
+    const AttemptTotals quickly = attemptTotals(rows, GroupBy::None).first();
+    const AttemptTotals wholly = attemptTotals(whole, GroupBy::None).first();
+    check(quickly.passed == wholly.passed && quickly.unfinished == wholly.unfinished &&
+              quickly.medianSeconds == wholly.medianSeconds,
+          "the quick reading counts as the full reading");
+    for (const QByteArray& line : bytes.split('\n')) {
+        QuickAttemptLine quick;
+        if (quickReadLine(line, quick) != QuickRead::Attempt)
+            continue;
+        bool torn = false;
+        const auto record = recordFromLine(line, &torn);
+        check(record && !torn, "a line read quickly is a whole record");
+        const auto start =
+            quick.end ? (endFromRecord(*record) ? std::optional(endFromRecord(*record)->start) : std::nullopt)
+                      : startFromRecord(*record);
+        check(start && start->attempt == quick.attempt.text() &&
+                  start->time.toMSecsSinceEpoch() == quick.startedMs && start->slot == quick.slot.text() &&
+                  start->station == quick.station.text() && start->image.crc32 == quick.crc32,
+              "a line read quickly reads as in full");
+    }
 
     AttemptLog log;
     check(log.open(path).ok(), "the log opens");

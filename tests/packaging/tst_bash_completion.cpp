@@ -85,15 +85,17 @@ private slots:
             << QStringList{"rqv5flash", "update", "COM1", "--a"} << QStringList{"--access-code", "--all"};
         QTest::newRow("station options")
             << QStringList{"rqv5flash", "station", "--"}
-            << QStringList{"--access-code", "--baud",     "--config",      "--help",       "--image",
-                           "--image-label", "--json",     "--log",         "--operator",   "--rearm-after",
-                           "--stop-grace",  "--window"};
+            << QStringList{"--access-code", "--baud",       "--config", "--help",    "--image",
+                           "--image-label", "--json",       "--log",    "--metrics", "--operator",
+                           "--rearm-after", "--stop-grace", "--window"};
         QTest::newRow("station port") << QStringList{"rqv5flash", "station", "--rearm-after", "0.6", "COM1"}
                                       << comPorts({1, 10, 11, 12, 13, 14, 15, 16});
         QTest::newRow("rearm time is the user's to type")
             << QStringList{"rqv5flash", "station", "--rearm-after", ""} << QStringList{};
         QTest::newRow("log file for station")
             << QStringList{"rqv5flash", "station", "--log", "firmware.m"} << QStringList{"firmware.mot"};
+        QTest::newRow("metrics file for station")
+            << QStringList{"rqv5flash", "station", "--metrics", "firmware.m"} << QStringList{"firmware.mot"};
         QTest::newRow("baud rates") << QStringList{"rqv5flash", "update", "--baud", ""}
                                     << QStringList{"38400", "57600", "9600"};
         QTest::newRow("baud rate started")

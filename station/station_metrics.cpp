@@ -1,0 +1,165 @@
+#include "station_metrics.h"
+
+#include "record/attempt_record.h"
+#include "station.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <array>
+
+namespace rqv5 {
+
+namespace {
+
+// A label's value as the text format has it: a backslash, a quote and a
+// line break escaped.
+QString labelValue(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('"'))
+            escaped += QStringLiteral("\\\"");
+        else if (c == QLatin1Char('\n'))
+            escaped += QStringLiteral("\\n");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+void family(QString& text, const char* name, const char* type, const char* help) {
+    text += QStringLiteral("# HELP %1 %2\n# TYPE %1 %3\n")
+                .arg(QLatin1String(name), QLatin1String(help), QLatin1String(type));
+}
+
+QString seconds(const QDateTime& time) {
+    return QString::number(double(time.toMSecsSinceEpoch()) / 1000.0, 'f', 3);
+}
+
+// Each state a cable may be in, by the name its gauge has.
+constexpr std::array<std::pair<SlotState, const char*>, 10> States{{
+    {SlotState::Unplugged, "unplugged"},
+    {SlotState::NoSignal, "no_signal"},
+    {SlotState::Waiting, "waiting"},
+    {SlotState::Updating, "updating"},
+    {SlotState::Completed, "completed"},
+    {SlotState::Failed, "failed"},
+    {SlotState::Interrupted, "interrupted"},
+    {SlotState::RegionError, "region_error"},
+    {SlotState::Refused, "refused"},
+    {SlotState::InUse, "in_use"},
+}};
+
+} // namespace
+
+StationMetrics::StationMetrics(Station& station, QString path, int intervalMs, QObject* parent)
+    : QObject(parent), station_(station), path_(std::move(path)), started_(QDateTime::currentDateTimeUtc()) {
+    connect(&station_, &Station::recordWritten, this, [this](const QJsonObject& record) {
+        count(record);
+        const QString event = record.value(QStringLiteral("event")).toString();
+        if (event == QLatin1String("end") || event == QLatin1String("refused"))
+            write();
+    });
+    // A cable that changes state changes only a gauge: the next tick shows
+    // it. The log's trouble is shown as it comes and goes.
+    connect(&station_, &Station::logFailed, this, [this] { write(); });
+    connect(&station_, &Station::logRecovered, this, [this] { write(); });
+    connect(&station_, &Station::finished, this, [this] { write(); });
+    connect(&timer_, &QTimer::timeout, this, [this] { write(); });
+    timer_.start(intervalMs);
+}
+
+StationMetrics::~StationMetrics() {
+    if (written_)
+        QFile::remove(path_);
+}
+
+void StationMetrics::count(const QJsonObject& record) {
+    const QString event = record.value(QStringLiteral("event")).toString();
+    const QString cable = record.value(QStringLiteral("slot")).toString();
+    if (event == QLatin1String("end")) {
+        ++attempts_[{cable, record.value(QStringLiteral("outcome_code")).toString()}];
+        if (record.value(QStringLiteral("passed")).toBool()) {
+            const QDateTime ended =
+                QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+            if (ended.isValid() && (!lastCompleted_ || ended > *lastCompleted_))
+                lastCompleted_ = ended;
+        }
+    } else if (event == QLatin1String("refused")) {
+        QString reason = record.value(QStringLiteral("diagnosis_code")).toString();
+        if (reason.isEmpty())
+            reason = record.value(QStringLiteral("outcome_code")).toString();
+        ++refused_[{cable, reason}];
+    }
+}
+
+QByteArray StationMetrics::text() const {
+    QString text;
+    family(text, "rqv5flash_station_attempts_total", "counter",
+           "Radio updates ended at this station since it started, by cable and outcome (the log's "
+           "outcome_code: completed, write_failed, interrupted, ...).");
+    for (const auto& [key, n] : attempts_)
+        text += QStringLiteral("rqv5flash_station_attempts_total{cable=\"%1\",outcome=\"%2\"} %3\n")
+                    .arg(labelValue(key.first), labelValue(key.second))
+                    .arg(n);
+    family(text, "rqv5flash_station_radios_refused_total", "counter",
+           "Radios put on a cable and not updated since the station started, by cable and reason (the "
+           "log's diagnosis_code: other_region, answered).");
+    for (const auto& [key, n] : refused_)
+        text += QStringLiteral("rqv5flash_station_radios_refused_total{cable=\"%1\",reason=\"%2\"} %3\n")
+                    .arg(labelValue(key.first), labelValue(key.second))
+                    .arg(n);
+    family(text, "rqv5flash_station_cables", "gauge", "The station's cables by state.");
+    for (const auto& [state, name] : States) {
+        int n = 0;
+        for (const SlotStatus& slot : station_.slotList())
+            n += slot.state == state;
+        text += QStringLiteral("rqv5flash_station_cables{state=\"%1\"} %2\n").arg(QLatin1String(name)).arg(n);
+    }
+    family(text, "rqv5flash_station_updates_running", "gauge", "Radios being updated now.");
+    text += QStringLiteral("rqv5flash_station_updates_running %1\n").arg(station_.updatesRunning());
+    family(text, "rqv5flash_station_paused", "gauge",
+           "1 while the station starts no new radio because it is paused.");
+    text += QStringLiteral("rqv5flash_station_paused %1\n").arg(station_.paused() ? 1 : 0);
+    family(text, "rqv5flash_station_start_time_seconds", "gauge",
+           "When the station started, in seconds since 1970.");
+    text += QStringLiteral("rqv5flash_station_start_time_seconds %1\n").arg(seconds(started_));
+    family(text, "rqv5flash_station_last_completed_timestamp_seconds", "gauge",
+           "When the last radio's update completed, in seconds since 1970; absent before the first.");
+    if (lastCompleted_)
+        text += QStringLiteral("rqv5flash_station_last_completed_timestamp_seconds %1\n")
+                    .arg(seconds(*lastCompleted_));
+    family(text, "rqv5flash_station_log_held_records", "gauge",
+           "Records the attempt log could not take (a full disk), held to be written; no new radio "
+           "starts while the log fails.");
+    text += QStringLiteral("rqv5flash_station_log_held_records %1\n").arg(station_.heldRecords());
+    family(text, "rqv5flash_station_info", "gauge",
+           "The program's version and the station's name; always 1.");
+    text += QStringLiteral("rqv5flash_station_info{version=\"%1\",station=\"%2\"} 1\n")
+                .arg(labelValue(QStringLiteral(RQV5_VERSION)), labelValue(stationName()));
+    return text.toUtf8();
+}
+
+bool StationMetrics::write() {
+    const QByteArray figures = text();
+    QSaveFile file(path_);
+    // Read by node_exporter, which runs as another user.
+    const bool written =
+        file.open(QIODevice::WriteOnly) &&
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther) &&
+        file.write(figures) == figures.size() && file.commit();
+    if (written) {
+        failing_ = false;
+        written_ = true;
+        return true;
+    }
+    if (!failing_) {
+        failing_ = true;
+        emit failed(QStringLiteral("cannot write the figures to %1: %2").arg(path_, file.errorString()));
+    }
+    return false;
+}
+
+} // namespace rqv5
