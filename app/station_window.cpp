@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -1027,6 +1028,21 @@ int runStationWindow(cli::CheckedStation& checked) {
         cli::printErr(QStringLiteral("rqv5flash: %1\n").arg(error));
     });
     QApplication::exec();
+    // A window closed with no update running leaves the cables' threads still
+    // probing: a radio seated now would begin after the run's last record and
+    // be abandoned as the station goes. The station finishes first (no new
+    // radio; one begun in that moment runs to its end), then the run ends.
+    if (!station.hasFinished()) {
+        QEventLoop finishing;
+        QObject::connect(&station, &Station::finished, &finishing, &QEventLoop::quit);
+        // With the log failing there is no one left to wait for it: what it
+        // holds is printed at the end, as after a second Ctrl-C.
+        if (station.logError().isEmpty())
+            station.finish();
+        else
+            station.abandon(StopReason::WindowClosing);
+        finishing.exec();
+    }
     const bool logFailed = !station.logError().isEmpty();
     cli::endStationRun(checked, stop.runEnd(logFailed));
     if (stop.abandoned())

@@ -76,6 +76,8 @@ public:
     bool setImage(const MemoryImage& image, ImageIdentity identity);
     bool paused() const { return paused_; }
     bool finishing() const { return finishing_; }
+    // Every cable's thread has ended and finished() has gone out (or is on its way).
+    bool hasFinished() const { return finishedSent_; }
 
     // Looks at the adapters present now, when no port was given: a new one
     // gets a cable, one gone leaves its cable unplugged. Runs every
