@@ -71,13 +71,30 @@ QString comPortToolTip(const std::optional<ComPort>& port) {
     return QStringLiteral("%1 — %2").arg(port->device, port->description);
 }
 
+namespace {
+
+std::optional<SerialAdapter> adapterOf(const QSerialPortInfo& info) {
+    // Without a vendor or a serial number the port is no USB device: a
+    // built-in UART has no adapter to name.
+    if (!info.hasVendorIdentifier() && info.serialNumber().isEmpty())
+        return std::nullopt;
+    SerialAdapter adapter{{}, info.serialNumber().trimmed(), info.description().trimmed()};
+    if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+        adapter.vidPid = QStringLiteral("%1:%2")
+                             .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                             .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+    return adapter;
+}
+
+} // namespace
+
 QList<ComPort> systemSerialPorts() {
     QList<ComPort> ports;
     for (const auto& info : QSerialPortInfo::availablePorts()) {
         QString description = info.description();
         if (!info.manufacturer().isEmpty() && !description.contains(info.manufacturer()))
             description = info.manufacturer() + QLatin1Char(' ') + description;
-        ports.append({info.systemLocation(), description.trimmed()});
+        ports.append({info.systemLocation(), description.trimmed(), adapterOf(info)});
     }
     return orderComPorts(ports);
 }
@@ -88,20 +105,9 @@ std::optional<SerialAdapter> serialAdapter(const QString& device) {
         return target.isEmpty() ? path : target;
     };
     const QString wanted = canonical(device);
-    for (const auto& info : QSerialPortInfo::availablePorts()) {
-        if (canonical(info.systemLocation()) != wanted)
-            continue;
-        // Without a vendor or a serial number the port is no USB device: a
-        // built-in UART has no adapter to name.
-        if (!info.hasVendorIdentifier() && info.serialNumber().isEmpty())
-            return std::nullopt;
-        SerialAdapter adapter{{}, info.serialNumber().trimmed(), info.description().trimmed()};
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
-            adapter.vidPid = QStringLiteral("%1:%2")
-                                 .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                                 .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
-        return adapter;
-    }
+    for (const auto& info : QSerialPortInfo::availablePorts())
+        if (canonical(info.systemLocation()) == wanted)
+            return adapterOf(info);
     return std::nullopt;
 }
 

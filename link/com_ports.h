@@ -10,9 +10,20 @@ namespace rqv5 {
 constexpr int ComPortCount = 16;
 
 // A serial device as the COM menu offers it.
+// The USB serial adapter behind a device, as the system describes it; an empty
+// field is not known.
+struct SerialAdapter {
+    QString vidPid; // "0403:6001", lower-case hex
+    QString serial;
+    QString description; // "FT232R USB UART"
+};
+
 struct ComPort {
     QString device;      // "/dev/ttyUSB0"
     QString description; // "FT232R USB UART", or what the system knows of it
+    // The USB adapter behind the port, read with the same look at the system;
+    // none for a built-in port.
+    std::optional<SerialAdapter> adapter = std::nullopt;
 };
 
 // A USB or ACM serial adapter (/dev/ttyUSB*, /dev/ttyACM*), as opposed to a
@@ -24,13 +35,6 @@ bool isAdapterPort(const QString& device);
 // describes it (a built-in /dev/ttyS0), "no serial port" when there is none.
 QString comPortToolTip(const std::optional<ComPort>& port);
 
-// The USB serial adapter behind a device, as the system describes it; an empty
-// field is not known.
-struct SerialAdapter {
-    QString vidPid; // "0403:6001", lower-case hex
-    QString serial;
-    QString description; // "FT232R USB UART"
-};
 
 // The adapter of `device` (also when named through a link such as
 // /dev/serial/by-id/...), when the system lists the device and knows it as a

@@ -48,7 +48,11 @@ QList<PresentAdapter> presentAdapters(const QString& byPathDir) {
         adapter.name = adapter.socket.isEmpty() ? port.device : socketShortName(adapter.socket);
         if (adapter.socket.isEmpty())
             adapter.socket = port.device;
-        adapter.info = adapterInfo(port.device).value_or(AdapterInfo{});
+        // Read with the port list: one look at the system per scan.
+        if (port.adapter)
+            adapter.info = AdapterInfo{port.adapter->vidPid, port.adapter->serial, port.adapter->description};
+        else
+            adapter.info = AdapterInfo{};
         adapters.append(adapter);
     }
     return adapters;
