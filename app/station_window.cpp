@@ -193,7 +193,7 @@ QString completedText(const RadioResult& result, const TileNotes& notes) {
 
 // The radio taken off (or the cable gone): what the cable's latest radio came
 // to stays until the next update starts here.
-QString afterRadioText(const StationSlot& slot, const TileNotes& notes) {
+QString afterRadioText(const SlotStatus& slot, const TileNotes& notes) {
     if (!notes.notUpdated.isEmpty())
         return QStringLiteral("Last radio: %1").arg(notes.notUpdated);
     if (const std::optional<RadioResult>& last = slot.last) {
@@ -215,14 +215,14 @@ QString afterRadioText(const StationSlot& slot, const TileNotes& notes) {
     return {};
 }
 
-QString updatingDetail(const StationSlot& slot, int percent) {
+QString updatingDetail(const SlotStatus& slot, int percent) {
     const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed() / 1000 : 0);
     return slot.step == UpdateStep::Write
                ? QStringLiteral("write %1 % \u00b7 %2").arg(percent).arg(time)
                : QStringLiteral("%1 \u00b7 %2").arg(updateStepName(slot.step), time);
 }
 
-int writePercent(const StationSlot& slot) {
+int writePercent(const SlotStatus& slot) {
     if (slot.step == UpdateStep::Write && slot.lastRow > MemoryImage::FirstRow)
         return 100 * (slot.row - MemoryImage::FirstRow) / (slot.lastRow - MemoryImage::FirstRow);
     return slot.step > UpdateStep::Write ? 100 : 0;
@@ -233,7 +233,7 @@ constexpr int NamePixels = 18, DevicePixels = 14, CountsPixels = 15, StatePixels
 
 } // namespace
 
-TileLook tileLook(const StationSlot& slot) {
+TileLook tileLook(const SlotStatus& slot) {
     switch (slot.state) {
     case SlotState::Unplugged:
         return TileLook::Unplugged;
@@ -273,7 +273,7 @@ QString sentence(QString text) {
     return text;
 }
 
-TileText tileText(const StationSlot& slot, const TileNotes& notes, StationHold hold) {
+TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold hold) {
     TileText t;
     t.look = tileLook(slot);
     const std::optional<RadioResult>& last = slot.last;
@@ -420,7 +420,7 @@ QString outcomeDots(const QList<bool>& outcomes) {
 
 } // namespace
 
-void SlotTile::present(const StationSlot& slot, const TileNotes& notes, StationHold hold) {
+void SlotTile::present(const SlotStatus& slot, const TileNotes& notes, StationHold hold) {
     const TileText text = tileText(slot, notes, hold);
     look_ = text.look;
     attention_ = notes.attention && look_ == TileLook::Failed;
@@ -754,7 +754,7 @@ bool StationWindow::anyUpdating() const {
     // before its tile heard of it.
     if (station_.updatesRunning() > 0)
         return true;
-    for (const StationSlot& slot : station_.slotList())
+    for (const SlotStatus& slot : station_.slotList())
         if (slot.state == SlotState::Updating)
             return true;
     return false;
@@ -776,7 +776,7 @@ void StationWindow::showUnfinished(const QList<UnfinishedAttempt>& unfinished) {
 // An update of an earlier run on this cable that never ended, until a radio
 // is updated here.
 void StationWindow::noteUnfinished(int index) {
-    const StationSlot& slot = station_.slotList().at(index);
+    const SlotStatus& slot = station_.slotList().at(index);
     if (slot.last || slot.state == SlotState::Updating)
         return;
     for (const UnfinishedAttempt& attempt : unfinished_)
@@ -805,7 +805,7 @@ void StationWindow::onSlotAdded(int slot) {
         });
         tiles_.append(tile);
         notes_.append(TileNotes{});
-        const StationSlot& added = station_.slotList().at(index);
+        const SlotStatus& added = station_.slotList().at(index);
         notes_.last().failuresSeen = added.failed;
         noteUnfinished(index);
         flow_->addTile(tile);
@@ -824,7 +824,7 @@ void StationWindow::onSlotChanged(int slot) {
 // What the window keeps of the slot's changes: the image an update writes, a
 // radio not updated, a failure to be looked at.
 void StationWindow::noteSlot(int index) {
-    const StationSlot& slot = station_.slotList().at(index);
+    const SlotStatus& slot = station_.slotList().at(index);
     TileNotes& notes = notes_[index];
     if (slot.state == SlotState::Updating) {
         // A new radio: what the cable's earlier radios came to is past.
@@ -945,7 +945,7 @@ void StationWindow::chooseFirmware() {
 
 CloseQuestionTexts StationWindow::closeQuestionTexts() const {
     QStringList cables;
-    for (const StationSlot& slot : station_.slotList())
+    for (const SlotStatus& slot : station_.slotList())
         if (slot.state == SlotState::Updating)
             cables << slot.name;
     const QString which =

@@ -32,7 +32,7 @@ class ElidedLabel;
 // How a tile looks: one colour and one icon per kind, always beside its words.
 enum class TileLook { Unplugged, NoSignal, Waiting, Updating, Completed, Failed, NotUpdated };
 
-TileLook tileLook(const StationSlot& slot);
+TileLook tileLook(const SlotStatus& slot);
 
 // A tile's colours, derived from the desktop's palette so that they read in a
 // light and in a dark theme alike: a tinted background, the palette's own text
@@ -71,7 +71,7 @@ struct TileText {
     QString hint;
     int percent = -1; // the write's progress while updating, else -1
 };
-TileText tileText(const StationSlot& slot, const TileNotes& notes, StationHold hold);
+TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold hold);
 
 // One cable: its name and device, its state in words, colour and an icon, the
 // running update's step, progress and time, the last outcome, and its counts.
@@ -80,7 +80,7 @@ class SlotTile : public QFrame {
     Q_OBJECT
 public:
     explicit SlotTile(QWidget* parent = nullptr);
-    void present(const StationSlot& slot, const TileNotes& notes = {}, StationHold hold = StationHold::None);
+    void present(const SlotStatus& slot, const TileNotes& notes = {}, StationHold hold = StationHold::None);
     TileLook look() const { return look_; }
     bool attention() const { return attention_; }
     void setScale(double scale);

@@ -235,7 +235,7 @@ QString noNewRadio(const Station& station) {
     return station.paused() ? QStringLiteral("paused") : QString();
 }
 
-QList<int> CableWatch::observe(int index, const StationSlot& slot) {
+QList<int> CableWatch::observe(int index, const SlotStatus& slot) {
     if (index >= updates_.size())
         updates_.resize(index + 1, 0);
     if (!slot.last || slot.passed + slot.failed == updates_[index])
@@ -252,7 +252,7 @@ int CableWatch::failuresInARow(int index) const {
 }
 
 CableFacts cableFacts(const Station& station, int index, const CableWatch& watch) {
-    const StationSlot& slot = station.slotList().at(index);
+    const SlotStatus& slot = station.slotList().at(index);
     CableFacts facts;
     facts.name = slot.shownName();
     facts.state = slot.state;

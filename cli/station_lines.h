@@ -85,7 +85,7 @@ QString withoutFirmwareText(const QList<CableFacts>& cables);
 class CableWatch {
 public:
     // Takes in the slot's state; the slots that are to be checked from now on.
-    QList<int> observe(int index, const StationSlot& slot);
+    QList<int> observe(int index, const SlotStatus& slot);
     int failuresInARow(int index) const;
     bool suspect(int index) const { return histories_.suspect(index); }
 

@@ -183,7 +183,7 @@ QString StationView::headerText() const {
 
 // The cable's short name and, once, where it is: its device as given or found.
 QString StationView::cableHeaderText(int index) const {
-    const StationSlot& slot = station_.slotList().at(index);
+    const SlotStatus& slot = station_.slotList().at(index);
     const QString where = slot.device.isEmpty() ? slot.socket : slot.device;
     const QString name = slot.shownName();
     if (name == where)
@@ -198,7 +198,7 @@ void StationView::print(const QString& text) {
 }
 
 void StationView::onSlotChanged(int index) {
-    const StationSlot& slot = station_.slotList().at(index);
+    const SlotStatus& slot = station_.slotList().at(index);
     seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
     Seen& seen = seen_[index];
     // The outcome first: the line of the ended update counts it.
@@ -250,11 +250,11 @@ StationJsonEvents::StationJsonEvents(const Station& station) : station_(station)
 }
 
 void StationJsonEvents::onSlotChanged(int index) {
-    const StationSlot& slot = station_.slotList().at(index);
+    const SlotStatus& slot = station_.slotList().at(index);
     seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     for (const int cable : watch_.observe(index, slot)) {
-        const StationSlot& flagged = station_.slotList().at(cable);
+        const SlotStatus& flagged = station_.slotList().at(cable);
         printOut(QString::fromUtf8(recordLine({
             {QStringLiteral("schema"), 1},
             {QStringLiteral("event"), QStringLiteral("cable_flagged")},

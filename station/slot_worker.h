@@ -48,9 +48,6 @@ struct SeatingNote {
     ProbeResult probe; // what the radio answered
 };
 
-// The fronts' older name for a cable's status.
-using StationSlot = SlotStatus;
-
 // One cable of the station on a thread of its own: it probes the cable for a
 // radio and carries out what the seating rule (seating.h) decides, updating
 // each radio put on it once per seating.

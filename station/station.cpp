@@ -8,11 +8,6 @@
 
 namespace rqv5 {
 
-double StationTotals::perHour() const {
-    const double hours = double(since.isValid() ? since.elapsed() : 0) / 3600000.0;
-    return hours <= 0 ? 0 : passed / hours;
-}
-
 std::optional<double> StationTotals::perHourShown() const {
     return perHourShown(since.isValid() ? since.elapsed() : 0);
 }

@@ -24,10 +24,9 @@ struct StationTotals {
 
     // Completed radios as a share of those updated; 0 before the first.
     double yield() const { return passed + failed == 0 ? 0 : double(passed) / (passed + failed); }
-    // Completed radios per hour since the station started.
-    double perHour() const;
-    // The same once it means something, after three radios and ten minutes;
-    // nullopt before, when it would be the first seconds' rate extrapolated.
+    // Completed radios per hour since the station started, once it means
+    // something, after three radios and ten minutes; nullopt before, when it
+    // would be the first seconds' rate extrapolated.
     std::optional<double> perHourShown() const;
     std::optional<double> perHourShown(qint64 elapsedMs) const;
 };

@@ -102,7 +102,7 @@ struct StationRun : rqv5::test::SimulatedStation {
     bool allWaiting() const {
         const auto& list = station->slotList();
         return std::all_of(list.begin(), list.end(),
-                           [](const StationSlot& s) { return s.state == SlotState::Waiting; });
+                           [](const SlotStatus& s) { return s.state == SlotState::Waiting; });
     }
     bool waitWaiting(int i) {
         return waitFor([this, i] { return slot(i).state == SlotState::Waiting; }, 20000);

@@ -142,8 +142,8 @@ RadioResult result(UpdateStep step, const QString& text = QStringLiteral("Comple
     return r;
 }
 
-StationSlot slotIn(SlotState state, std::optional<RadioResult> last = std::nullopt) {
-    StationSlot slot;
+SlotStatus slotIn(SlotState state, std::optional<RadioResult> last = std::nullopt) {
+    SlotStatus slot;
     slot.name = QStringLiteral("cable1");
     slot.state = state;
     slot.last = std::move(last);
@@ -439,7 +439,7 @@ private slots:
         SlotTile tile;
         tile.setPalette(palette);
         tile.resize(320, 150);
-        StationSlot slot;
+        SlotStatus slot;
         slot.name = QStringLiteral("cable1");
         slot.state = SlotState::Waiting;
         tile.present(slot);
@@ -449,7 +449,7 @@ private slots:
 
     // A tile's words from its slot, the window's notes and the station's hold.
     void tileWords_data() {
-        QTest::addColumn<StationSlot>("slot");
+        QTest::addColumn<SlotStatus>("slot");
         QTest::addColumn<TileNotes>("notes");
         QTest::addColumn<StationHold>("hold");
         QTest::addColumn<QString>("state");
@@ -458,18 +458,18 @@ private slots:
 
         const QString noFirmware = QStringLiteral(
             "\nThe radio has no working firmware: plug the adapter back in and put the radio on again");
-        StationSlot pulled = slotIn(SlotState::Unplugged, result(UpdateStep::Write, "Write failed."));
+        SlotStatus pulled = slotIn(SlotState::Unplugged, result(UpdateStep::Write, "Write failed."));
         pulled.detail = QStringLiteral("the adapter is not there");
         QTest::newRow("pulled mid-write") << pulled << TileNotes{} << StationHold::None << "Unplugged"
                                           << "The adapter is not there: plug it in"
                                           << "Last radio: Write failed." + noFirmware;
-        StationSlot pulledEarly =
+        SlotStatus pulledEarly =
             slotIn(SlotState::Unplugged, result(UpdateStep::Connect, "Connect failed."));
         QTest::newRow("pulled before the erase")
             << pulledEarly << TileNotes{} << StationHold::None << "Unplugged"
             << "The adapter is not there: plug it in"
             << "Last radio: Connect failed.";
-        StationSlot held = slotIn(SlotState::Unplugged);
+        SlotStatus held = slotIn(SlotState::Unplugged);
         held.detail = QStringLiteral("the port failed: /dev/ttyUSB0: busy");
         held.portFailure = PortOpenFailure{0, QStringLiteral("/dev/ttyUSB0"), PortOpenFailure::Reason::Busy, {}};
         QTest::newRow("port held by another program")
@@ -519,7 +519,7 @@ private slots:
     }
 
     void tileWords() {
-        QFETCH(StationSlot, slot);
+        QFETCH(SlotStatus, slot);
         QFETCH(TileNotes, notes);
         QFETCH(StationHold, hold);
         const TileText text = tileText(slot, notes, hold);
@@ -690,7 +690,7 @@ private slots:
         QVERIFY(b.messages.isEmpty());
         QVERIFY(b.window->imageLabel->fullText().contains(QStringLiteral("northern-region")));
         for (int i = 0; i < cables; ++i) {
-            StationSlot failed = slotIn(SlotState::Failed, result(UpdateStep::Write, "Write failed."));
+            SlotStatus failed = slotIn(SlotState::Failed, result(UpdateStep::Write, "Write failed."));
             failed.name = byId[i];
             b.window->tile(i)->present(failed);
         }
@@ -738,7 +738,7 @@ private slots:
         QVERIFY(b.runUntil(500));
         for (int i = 0; i < cables; ++i)
             QCOMPARE(b.window->tile(i)->look(), TileLook::Unplugged);
-        StationSlot failed;
+        SlotStatus failed;
         failed.name = QStringLiteral("1-1.4.2");
         failed.device = QStringLiteral("/dev/ttyUSB12");
         failed.state = SlotState::Failed;

@@ -46,7 +46,7 @@ struct SimulatedStation {
         return log.open(dir.filePath(QStringLiteral("updates.jsonl"))).ok();
     }
 
-    const StationSlot& slot(int i) const { return station->slotList().at(i); }
+    const SlotStatus& slot(int i) const { return station->slotList().at(i); }
     int updates(int i) const { return slot(i).passed + slot(i).failed; }
 
     // Lets events run until `condition` holds or `ms` pass.
