@@ -57,11 +57,12 @@ QString FollowLines::line(const QJsonObject& record) {
     if (event == QLatin1String("start"))
         return head + QStringLiteral("%1  updating: leave the radio on").arg(cable);
     if (event == QLatin1String("refused")) {
-        if (text(record, "outcome_code") == QLatin1String("region_error"))
-            return head + QStringLiteral("%1  wrong region: the radio is for another region and is not updated: "
-                                         "take it off")
-                              .arg(cable);
-        return head + QStringLiteral("%1  not a radio: it answered what no RQ-V5 answers: take it off").arg(cable);
+        // What the station's own line says of such a radio.
+        CableFacts facts;
+        facts.state = text(record, "outcome_code") == QLatin1String("region_error") ? SlotState::RegionError
+                                                                                    : SlotState::Refused;
+        const CableStatus status = cableStatus(facts);
+        return head + QStringLiteral("%1  %2: %3").arg(cable, status.word, status.advice);
     }
     if (event == QLatin1String("too_soon"))
         return head + QStringLiteral("%1  the radio was seen again soon after its update: radios here may restart "

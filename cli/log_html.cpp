@@ -117,6 +117,15 @@ QString dayLabels(const QList<AttemptTotals>& days, double step, int y) {
     return svg;
 }
 
+// An inline chart's opening tag, ChartWidth wide, with its title for a screen reader.
+QString chartStart(const QString& title, int height) {
+    return QStringLiteral("<svg class=\"chart\" role=\"img\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\">"
+                          "<title>%3</title>")
+        .arg(ChartWidth)
+        .arg(height)
+        .arg(title);
+}
+
 QString radiosPerDay(const QList<AttemptTotals>& days) {
     if (days.isEmpty())
         return QStringLiteral("<p>No attempt in this period.</p>\n");
@@ -126,11 +135,7 @@ QString radiosPerDay(const QList<AttemptTotals>& days) {
     constexpr int Height = 220;
     const double step = double(PlotWidth) / days.size();
     const double barWidth = std::max(1.0, step * 0.8);
-    QString svg =
-        QStringLiteral("<svg class=\"chart\" role=\"img\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\">"
-                       "<title>Radios per day: completed, failed and unfinished</title>")
-            .arg(ChartWidth)
-            .arg(Height + 40);
+    QString svg = chartStart(QStringLiteral("Radios per day: completed, failed and unfinished"), Height + 40);
     svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" class=\"axis\"/>")
                .arg(PlotLeft)
                .arg(Height)
@@ -178,11 +183,7 @@ QString yieldPerDay(const QList<AttemptTotals>& days) {
     constexpr int Height = 160;
     const double step = double(PlotWidth) / days.size();
     const double barWidth = std::max(1.0, step * 0.8);
-    QString svg =
-        QStringLiteral("<svg class=\"chart\" role=\"img\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\">"
-                       "<title>Yield per day</title>")
-            .arg(ChartWidth)
-            .arg(Height + 40);
+    QString svg = chartStart(QStringLiteral("Yield per day"), Height + 40);
     for (const int share : {0, 50, 100}) {
         const double y = Height - share / 100.0 * (Height - 20);
         svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" class=\"%4\"/>"
@@ -233,11 +234,7 @@ QString failuresByCause(const QList<FailureCause>& causes) {
     constexpr int LabelWidth = 470;
     constexpr int BarArea = ChartWidth - LabelWidth - 60;
     const int most = causes.first().count;
-    QString svg =
-        QStringLiteral("<svg class=\"chart\" role=\"img\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\">"
-                       "<title>Failures by cause, largest first</title>")
-            .arg(ChartWidth)
-            .arg(Row * causes.size() + 4);
+    QString svg = chartStart(QStringLiteral("Failures by cause, largest first"), int(Row * causes.size() + 4));
     for (qsizetype i = 0; i < causes.size(); ++i) {
         const FailureCause& c = causes[i];
         const double y = double(i) * Row + 2;

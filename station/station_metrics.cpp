@@ -38,6 +38,15 @@ QString seconds(const QDateTime& time) {
     return QString::number(double(time.toMSecsSinceEpoch()) / 1000.0, 'f', 3);
 }
 
+// A counter's samples, one per cable and `label` value.
+void countsByCable(QString& text, const char* name, const char* label,
+                   const std::map<std::pair<QString, QString>, qint64>& counts) {
+    for (const auto& [key, n] : counts)
+        text += QStringLiteral("%1{cable=\"%2\",%3=\"%4\"} %5\n")
+                    .arg(QLatin1String(name), labelValue(key.first), QLatin1String(label), labelValue(key.second))
+                    .arg(n);
+}
+
 // Each state a cable may be in, by the name its gauge has.
 constexpr std::array<std::pair<SlotState, const char*>, 10> States{{
     {SlotState::Unplugged, "unplugged"},
@@ -100,17 +109,11 @@ QByteArray StationMetrics::text() const {
     family(text, "rqv5flash_station_attempts_total", "counter",
            "Radio updates ended at this station since it started, by cable and outcome (the log's "
            "outcome_code: completed, write_failed, interrupted, ...).");
-    for (const auto& [key, n] : attempts_)
-        text += QStringLiteral("rqv5flash_station_attempts_total{cable=\"%1\",outcome=\"%2\"} %3\n")
-                    .arg(labelValue(key.first), labelValue(key.second))
-                    .arg(n);
+    countsByCable(text, "rqv5flash_station_attempts_total", "outcome", attempts_);
     family(text, "rqv5flash_station_radios_refused_total", "counter",
            "Radios put on a cable and not updated since the station started, by cable and reason (the "
            "log's diagnosis_code: other_region, answered).");
-    for (const auto& [key, n] : refused_)
-        text += QStringLiteral("rqv5flash_station_radios_refused_total{cable=\"%1\",reason=\"%2\"} %3\n")
-                    .arg(labelValue(key.first), labelValue(key.second))
-                    .arg(n);
+    countsByCable(text, "rqv5flash_station_radios_refused_total", "reason", refused_);
     family(text, "rqv5flash_station_cables", "gauge", "The station's cables by state.");
     for (const auto& [state, name] : States) {
         int n = 0;
