@@ -3,6 +3,7 @@
 #include "image/memory_image.h"
 #include "station/station.h"
 #include "station/station_metrics.h"
+#include "station_stop.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,7 +46,7 @@ struct CheckedStation {
     bool wrongAccessCode = false;
     bool json = false;
     bool window = false;
-    int stopGraceMs = 75000; // after SIGTERM, how long updates under way may take to end
+    int stopGraceMs = StationStop::DefaultGraceMs; // after SIGTERM, how long updates under way may take to end
     // Updates this station began in an earlier run and never ended: their
     // radios may have been left without working firmware.
     QList<UnfinishedAttempt> unfinished;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/radio_update.h"
+#include "station_stop.h"
 
 #include <QList>
 #include <QString>
@@ -30,7 +31,7 @@ struct StationRequest {
     int rearmAfterMs = 3000;
     // After SIGTERM, how long the updates under way may take to end before
     // they are abandoned.
-    int stopGraceMs = 75000;
+    int stopGraceMs = StationStop::DefaultGraceMs;
     bool json = false;
     bool window = false; // the station in a window rather than in the terminal
     // Warnings for standard error, each a line: a PORT not there yet.
