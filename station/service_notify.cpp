@@ -11,7 +11,7 @@ namespace rqv5 {
 QString stationStatusText(const Station& station) {
     const StationTotals& totals = station.totals();
     QString text = QStringLiteral("%1 updating, %2 completed, %3 failed, %4 %5")
-                       .arg(station.updatesRunning())
+                       .arg(station.updatesShown())
                        .arg(totals.passed)
                        .arg(totals.failed)
                        .arg(station.slotList().size())

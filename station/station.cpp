@@ -5,6 +5,7 @@
 #include "link/link.h"
 
 #include <QMutexLocker>
+#include <algorithm>
 
 namespace rqv5 {
 
@@ -143,6 +144,11 @@ void Station::setPaused(bool paused) {
     paused_ = paused;
     for (const auto& worker : workers_)
         worker->setPaused(paused);
+}
+
+int Station::updatesShown() const {
+    return int(std::count_if(slots_.begin(), slots_.end(),
+                             [](const SlotStatus& slot) { return slot.state == SlotState::Updating; }));
 }
 
 int Station::updatesRunning() const {

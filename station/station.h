@@ -83,6 +83,10 @@ public:
     // adapterScanMs on its own.
     void scanAdapters();
     int updatesRunning() const;
+    // The cables whose last status says updating: counted with the totals from
+    // the same statuses, so a status line never shows an update both running
+    // and ended. updatesRunning() is what a stop decides on.
+    int updatesShown() const;
     // Every cable's status as its thread last told it.
     const QList<SlotStatus>& slotList() const { return slots_; }
     const StationTotals& totals() const { return totals_; }

@@ -122,7 +122,7 @@ QByteArray StationMetrics::text() const {
         text += QStringLiteral("rqv5flash_station_cables{state=\"%1\"} %2\n").arg(QLatin1String(name)).arg(n);
     }
     family(text, "rqv5flash_station_updates_running", "gauge", "Radios being updated now.");
-    text += QStringLiteral("rqv5flash_station_updates_running %1\n").arg(station_.updatesRunning());
+    text += QStringLiteral("rqv5flash_station_updates_running %1\n").arg(station_.updatesShown());
     family(text, "rqv5flash_station_paused", "gauge",
            "1 while the station starts no new radio because it is paused.");
     text += QStringLiteral("rqv5flash_station_paused %1\n").arg(station_.paused() ? 1 : 0);
