@@ -222,11 +222,6 @@ QString updatingDetail(const SlotStatus& slot, int percent) {
                : QStringLiteral("%1 \u00b7 %2").arg(updateStepName(slot.step), time);
 }
 
-int writePercent(const SlotStatus& slot) {
-    if (slot.step == UpdateStep::Write && slot.lastRow > MemoryImage::FirstRow)
-        return 100 * (slot.row - MemoryImage::FirstRow) / (slot.lastRow - MemoryImage::FirstRow);
-    return slot.step > UpdateStep::Write ? 100 : 0;
-}
 
 // The pixel sizes of a tile's words at scale 1.
 constexpr int NamePixels = 18, DevicePixels = 14, CountsPixels = 15, StatePixels = 26, DetailPixels = 15;

@@ -60,8 +60,6 @@ struct TileNotes {
     int rearmAfterMs = 0;    // the station's rearm time, for a cable whose radios restart slower
 };
 
-// Whether the station starts new radios: it does, it is paused, or it is stopping.
-enum class StationHold { None, Paused, Stopping, WaitingForLog };
 
 // A tile's words, a function of its slot, the window's notes and the hold.
 struct TileText {

@@ -74,6 +74,6 @@ std::unique_ptr<StationMetrics> keepMetrics(Station& station, const CheckedStati
                                             const std::function<void(const QString&)>& say);
 // The run's last record (`how` it ended: "stopped", "interrupted", ...) and the
 // ends the log could not take, said on the standard error.
-void endStationRun(CheckedStation& station, const QString& how);
+void endStationRun(CheckedStation& station, RunEnd how);
 
 } // namespace rqv5::cli

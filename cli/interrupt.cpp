@@ -88,4 +88,12 @@ int InterruptNotifier::signalNumber() const {
     return firstSignal;
 }
 
+RunEnd InterruptNotifier::runEnd(bool abandoned) const {
+    if (abandoned)
+        return RunEnd::Abandoned;
+    if (!interrupted_)
+        return RunEnd::Stopped;
+    return signalNumber() == SIGINT ? RunEnd::Interrupted : RunEnd::Signal;
+}
+
 } // namespace rqv5::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "record/attempt_record.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -30,6 +32,9 @@ public:
     bool interrupted() const { return interrupted_; }
     // The first signal that came (SIGINT, SIGTERM or SIGHUP); 0 before one.
     int signalNumber() const;
+    // How a run watched by this notifier ended: abandoned when `abandoned`,
+    // else by the first signal that came, or stopped when none came.
+    RunEnd runEnd(bool abandoned) const;
 
 signals:
     // The first signal of any kind.

@@ -58,11 +58,11 @@ QString FollowLines::line(const QJsonObject& record) {
         return head + QStringLiteral("%1  updating: leave the radio on").arg(cable);
     if (event == QLatin1String("refused")) {
         // What the station's own line says of such a radio.
-        CableFacts facts;
-        facts.state = text(record, "outcome_code") == QLatin1String("region_error") ? SlotState::RegionError
+        SlotStatus radio;
+        radio.state = text(record, "outcome_code") == QLatin1String("region_error") ? SlotState::RegionError
                                                                                     : SlotState::Refused;
-        const CableStatus status = cableStatus(facts);
-        return head + QStringLiteral("%1  %2: %3").arg(cable, status.word, status.advice);
+        const CableView view = cableView(radio, StationHold::None, 0);
+        return head + QStringLiteral("%1  %2: %3").arg(cable, view.state, view.advice());
     }
     if (event == QLatin1String("too_soon"))
         return head + QStringLiteral("%1  the radio was seen again soon after its update: radios here may restart "

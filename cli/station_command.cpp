@@ -168,7 +168,7 @@ std::unique_ptr<StationMetrics> keepMetrics(Station& station, const CheckedStati
     return metrics;
 }
 
-void endStationRun(CheckedStation& checked, const QString& how) {
+void endStationRun(CheckedStation& checked, RunEnd how) {
     [[maybe_unused]] const LogStatus ended = checked.log->endRun(how);
     tellPendingEnds(*checked.log);
 }

@@ -1,7 +1,5 @@
 #include "station_lines.h"
 
-#include "station/cable_names.h"
-
 #include "cli_output.h"
 #include "link/link.h"
 #include "live_lines.h"
@@ -9,7 +7,6 @@
 #include "station/cable_names.h"
 #include "update_progress.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
@@ -26,72 +23,24 @@ QString secondsText(double seconds) {
     return QStringLiteral("%1 s").arg(seconds, 0, 'f', 1);
 }
 
-// A radio's update has ended and it is still on.
-CableStatus outcomeStatus(const CableFacts& facts) {
-    const QString time = facts.last ? secondsText(facts.last->seconds) : QString();
-    if (facts.state == SlotState::Completed)
-        return {QStringLiteral("completed"), Tone::Good, time, false, QStringLiteral("take it off")};
-    const QString word =
-        facts.state == SlotState::Interrupted ? QStringLiteral("interrupted") : QStringLiteral("failed");
-    if (!facts.last)
-        return {word, Tone::Bad, time, false, {}};
-    const Advice advice = adviceFor(failureFacts(*facts.last, std::max(1, facts.failuresInARow)));
-    return {word, Tone::Bad, time, false, advice.text()};
-}
-
 QString updatingProgress(const CableFacts& facts) {
     QString progress = updateStepName(facts.step).leftJustified(StepWidth);
     if (facts.step == UpdateStep::Write)
-        progress += QStringLiteral("  %1%").arg(facts.percent, 3);
+        progress += QStringLiteral("  %1%").arg(facts.view.percent, 3);
     return progress + QStringLiteral("  ") + clockText(facts.elapsedMs);
-}
-
-CableStatus statusOf(const CableFacts& facts) {
-    switch (facts.state) {
-    case SlotState::Unplugged:
-        return {QStringLiteral("unplugged"), Tone::Plain, {}, false, unpluggedAdvice(facts.portFailure).text()};
-    case SlotState::NoSignal:
-        return {QStringLiteral("no signal"), Tone::Bad, {}, false, noSignalAdvice().text()};
-    case SlotState::Waiting:
-        if (!facts.noNewRadio.isEmpty())
-            return {facts.noNewRadio + QStringLiteral(": no new radio"), Tone::Plain, {}, false, {}};
-        return {QStringLiteral("waiting for a radio"), Tone::Plain, {}, false, {}};
-    case SlotState::Updating:
-        return {QStringLiteral("updating"),
-                Tone::Plain,
-                updatingProgress(facts),
-                facts.step == UpdateStep::Write,
-                {}};
-    case SlotState::Completed:
-    case SlotState::Failed:
-    case SlotState::Interrupted:
-        return outcomeStatus(facts);
-    case SlotState::RegionError:
-        return {QStringLiteral("wrong region"),
-                Tone::Bad,
-                {},
-                false,
-                QStringLiteral("the radio is for another region and is not updated: take it off")};
-    case SlotState::InUse:
-        return {QStringLiteral("in use"), Tone::Bad, {}, false, facts.detail};
-    case SlotState::Refused:
-        return {QStringLiteral("not a radio"),
-                Tone::Bad,
-                {},
-                false,
-                QStringLiteral("it answered what no RQ-V5 answers: take it off")};
-    }
-    return {};
 }
 
 } // namespace
 
 CableStatus cableStatus(const CableFacts& facts) {
-    CableStatus status = statusOf(facts);
-    if (facts.suspect)
-        status.advice = QStringLiteral("check this cable: %1 failed in a row while other cables completed")
-                            .arg(facts.failuresInARow) +
-                        (status.advice.isEmpty() ? QString() : QStringLiteral("; ") + status.advice);
+    const CableView& view = facts.view;
+    CableStatus status{view.state, view.tone, {}, false, view.advice()};
+    if (view.look == CableLook::Updating) {
+        status.progress = updatingProgress(facts);
+        status.writing = facts.step == UpdateStep::Write;
+    } else if ((view.look == CableLook::Completed || view.look == CableLook::Failed) && facts.lastSeconds >= 0) {
+        status.progress = secondsText(facts.lastSeconds);
+    }
     return status;
 }
 
@@ -151,7 +100,7 @@ QStringList cableRows(const CableFacts& facts, const LineLayout& layout) {
     const CableStatus status = cableStatus(facts);
     QString progress = status.progress;
     if (status.writing && layout.barWidth > 0)
-        progress += QStringLiteral("  [%1]").arg(progressBar(facts.percent, layout.barWidth));
+        progress += QStringLiteral("  [%1]").arg(progressBar(facts.view.percent, layout.barWidth));
     const QString name = elideMiddle(facts.name, layout.nameWidth).leftJustified(layout.nameWidth);
     const QString word = status.word.leftJustified(WordWidth);
     QString row = name + QStringLiteral("  ") + painted(word, status.tone, layout.colour);
@@ -187,8 +136,8 @@ QStringList totalsParts(const TotalsFacts& facts) {
                                    : QStringLiteral("%1 %").arg(qRound(100 * totals.yield())))};
     if (!facts.logWait.isEmpty())
         parts << facts.logWait;
-    else if (!facts.noNewRadio.isEmpty())
-        parts << facts.noNewRadio + QStringLiteral(": no new radio");
+    else if (const QString word = holdWord(facts.hold); !word.isEmpty())
+        parts << word + QStringLiteral(": no new radio");
     if (facts.wrongAccessCode)
         parts << QStringLiteral("wrong access code: boot block left as it is");
     else
@@ -217,7 +166,7 @@ QStringList packParts(const QStringList& parts, int columns) {
 QString withoutFirmwareText(const QList<CableFacts>& cables) {
     QStringList names;
     for (const CableFacts& cable : cables)
-        if (cable.state == SlotState::Interrupted && cable.last && leavesNoFirmware(cable.last->outcome.step))
+        if (cable.leftNoFirmware)
             names << cable.name;
     if (names.isEmpty())
         return {};
@@ -226,46 +175,16 @@ QString withoutFirmwareText(const QList<CableFacts>& cables) {
              names.size() == 1 ? QStringLiteral("it") : QStringLiteral("each"));
 }
 
-// Why no new radio starts: the station stopping, the log, a pause.
-QString noNewRadio(const Station& station) {
-    if (station.finishing())
-        return QStringLiteral("stopping");
-    if (!station.logError().isEmpty())
-        return QStringLiteral("waiting for the log");
-    return station.paused() ? QStringLiteral("paused") : QString();
-}
-
-QList<int> CableWatch::observe(int index, const SlotStatus& slot) {
-    if (index >= updates_.size())
-        updates_.resize(index + 1, 0);
-    if (!slot.last || slot.passed + slot.failed == updates_[index])
-        return {};
-    updates_[index] = slot.passed + slot.failed;
-    // A radio stopped by the technician says nothing about the cable.
-    if (slot.last->interrupted)
-        return {};
-    return histories_.add(index, slot.last->outcome.passed());
-}
-
-int CableWatch::failuresInARow(int index) const {
-    return histories_.history(index).failuresInARow();
-}
-
-CableFacts cableFacts(const Station& station, int index, const CableWatch& watch) {
+CableFacts cableFacts(const Station& station, int index) {
     const SlotStatus& slot = station.slotList().at(index);
     CableFacts facts;
     facts.name = slot.shownName();
-    facts.state = slot.state;
-    facts.detail = slot.detail;
-    facts.portFailure = slot.portFailure;
+    facts.view = station.view(index);
     facts.step = slot.step;
-    const int span = std::max(1, slot.lastRow - MemoryImage::FirstRow);
-    facts.percent = 100 * std::clamp(slot.row - MemoryImage::FirstRow, 0, span) / span;
     facts.elapsedMs = slot.elapsed.isValid() ? slot.elapsed.elapsed() : 0;
-    facts.last = slot.last;
-    facts.failuresInARow = watch.failuresInARow(index);
-    facts.suspect = watch.suspect(index);
-    facts.noNewRadio = noNewRadio(station);
+    if (slot.last)
+        facts.lastSeconds = slot.last->seconds;
+    facts.leftNoFirmware = slot.state == SlotState::Interrupted && facts.view.noFirmware;
     return facts;
 }
 
@@ -275,7 +194,7 @@ TotalsFacts totalsFacts(const Station& station, bool wrongAccessCode) {
     facts.crc32 = station.config().image.crc32;
     facts.bootBlock = station.config().options.pinNumber == Link::AccessCode;
     facts.wrongAccessCode = wrongAccessCode;
-    facts.noNewRadio = noNewRadio(station);
+    facts.hold = station.hold();
     facts.logWait = station.logWaitText();
     return facts;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "station/cable_history.h"
 #include "station/station.h"
 
 #include <QString>
@@ -10,23 +9,19 @@
 
 namespace rqv5::cli {
 
-// What a cable's line tells, taken from the station's slot, so that the
-// lines themselves are made by pure functions.
+// What a cable's line tells: its short name, what the station shows of it,
+// and the running update's step and time, so that the lines themselves are
+// made by pure functions.
 struct CableFacts {
     QString name; // short: "USB 1.4.2", or the port's last path component
-    SlotState state = SlotState::Waiting;
-    QString detail; // the station's own words for the state
-    std::optional<PortOpenFailure> portFailure; // while unplugged: why the port would not open
+    CableView view;
     UpdateStep step = UpdateStep::Identify;
-    int percent = 0; // of the write, while updating
-    qint64 elapsedMs = 0;
-    std::optional<RadioResult> last;
-    int failuresInARow = 0; // on this cable, the last outcome included
-    bool suspect = false;   // failing while other cables complete: check the cable
-    QString noNewRadio;     // "stopping" or "paused" when no new radio is started
+    qint64 elapsedMs = 0;       // of the running update
+    double lastSeconds = -1;    // how long the ended update took; -1: none has ended here
+    bool leftNoFirmware = false; // an update stopped here left the radio without working firmware
 };
 
-enum class Tone { Plain, Good, Bad };
+using Tone = CableTone;
 
 // A cable's state as the technician reads it, before it is fitted to a width.
 struct CableStatus {
@@ -70,7 +65,7 @@ struct TotalsFacts {
     std::uint32_t crc32 = 0;
     bool bootBlock = false;
     bool wrongAccessCode = false;
-    QString noNewRadio; // "stopping", "waiting for the log", "paused" or empty
+    StationHold hold = StationHold::None;
     QString logWait;    // "waiting for the log: 2 records held" while the log takes no record
 };
 QStringList totalsParts(const TotalsFacts& facts);
@@ -81,21 +76,8 @@ QStringList packParts(const QStringList& parts, int columns);
 // update it", or nothing when every radio stopped has its firmware.
 QString withoutFirmwareText(const QList<CableFacts>& cables);
 
-// Each cable's outcomes as they come, and the cables to check.
-class CableWatch {
-public:
-    // Takes in the slot's state; the slots that are to be checked from now on.
-    QList<int> observe(int index, const SlotStatus& slot);
-    int failuresInARow(int index) const;
-    bool suspect(int index) const { return histories_.suspect(index); }
-
-private:
-    CableHistories histories_;
-    QList<int> updates_;
-};
-
-// The facts of `slot` at `index`.
-CableFacts cableFacts(const Station& station, int index, const CableWatch& watch);
+// The facts of the cable at `index`.
+CableFacts cableFacts(const Station& station, int index);
 TotalsFacts totalsFacts(const Station& station, bool wrongAccessCode);
 
 } // namespace rqv5::cli

@@ -100,14 +100,8 @@ void StationStop::onGraceOver() {
     station_.abandon(StopReason::Interrupted);
 }
 
-QString StationStop::runEnd(bool logFailed) const {
-    if (logFailed)
-        return QStringLiteral("log_failed");
-    if (abandoned_)
-        return QStringLiteral("abandoned");
-    if (!interrupt_.interrupted())
-        return QStringLiteral("stopped");
-    return interrupt_.signalNumber() == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("signal");
+RunEnd StationStop::runEnd(bool logFailed) const {
+    return logFailed ? RunEnd::LogFailed : interrupt_.runEnd(abandoned_ || windowAbandoned_);
 }
 
 } // namespace rqv5::cli

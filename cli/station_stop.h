@@ -37,9 +37,11 @@ public:
     int signalNumber() const { return interrupt_.signalNumber(); }
     // Updates were abandoned: by a second Ctrl-C, or the grace ran out.
     bool abandoned() const { return abandoned_ || graceRanOut_; }
-    // How the run ended, for its last record: "stopped", "interrupted",
-    // "signal", "abandoned" or "log_failed".
-    QString runEnd(bool logFailed) const;
+    // The window's close question abandoned the updates under way: the run
+    // ends abandoned, as after a second Ctrl-C.
+    void noteAbandoned() { windowAbandoned_ = true; }
+    // How the run ended, for its last record.
+    RunEnd runEnd(bool logFailed) const;
 
 signals:
     // A line for the person watching (ends in a newline).
@@ -56,6 +58,7 @@ private:
     int graceMs_;
     bool abandoned_ = false;   // a second Ctrl-C
     bool graceRanOut_ = false; // SIGTERM's grace time ran out with updates running
+    bool windowAbandoned_ = false;
 };
 
 // "rqv5flash: stopping: 1 update still running; Ctrl-C again abandons it".

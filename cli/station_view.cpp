@@ -165,6 +165,8 @@ StationView::StationView(const Station& station, std::FILE* stream, StationHeade
         slotAdded(index);
     });
     connect(&station, &Station::slotChanged, this, &StationView::onSlotChanged);
+    connect(&station, &Station::updateEnded, this, [this](int index) { outcome(index); });
+    connect(&station, &Station::cableFlagged, this, [this](int index) { cableFlagged(index); });
 }
 
 QList<CableFacts> StationView::allFacts() const {
@@ -201,23 +203,14 @@ void StationView::onSlotChanged(int index) {
     const SlotStatus& slot = station_.slotList().at(index);
     seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
     Seen& seen = seen_[index];
-    // The outcome first: the line of the ended update counts it.
-    const QList<int> flagged = watch_.observe(index, slot);
     if (seen.state != slot.state || seen.detail != slot.detail) {
         seen.state = slot.state;
         seen.detail = slot.detail;
         stateChanged(index);
     }
-    if (slot.last && slot.passed + slot.failed != seen.updates) {
-        seen.updates = slot.passed + slot.failed;
-        outcome(index);
-    }
-    for (const int cable : flagged)
-        cableFlagged(cable);
     if (slot.restartedTooSoon && !seen.restartedTooSoon) {
         seen.restartedTooSoon = true;
-        message(QStringLiteral("rqv5flash: %1: %2\n")
-                    .arg(slot.name, restartedTooSoonText(station_.config().timing.rearmAfterMs)));
+        message(QStringLiteral("rqv5flash: %1: %2\n").arg(slot.name, station_.view(index).note));
     }
     // The slot's clock is started again when an update begins.
     const qint64 started = slot.elapsed.isValid() ? slot.elapsed.msecsSinceReference() : -1;
@@ -235,7 +228,7 @@ void StationView::onSlotChanged(int index) {
     }
     if (slot.step == UpdateStep::Write && slot.lastRow > 0) {
         // Piped, the write would otherwise be silent for most of a minute.
-        const int tenth = facts(index).percent / 10;
+        const int tenth = writePercent(slot) / 10;
         if (tenth > seen.writeTenth) {
             seen.writeTenth = tenth;
             writeProgressed(index);
@@ -245,25 +238,27 @@ void StationView::onSlotChanged(int index) {
 
 StationJsonEvents::StationJsonEvents(const Station& station) : station_(station) {
     connect(&station, &Station::slotChanged, this, &StationJsonEvents::onSlotChanged);
+    connect(&station, &Station::cableFlagged, this, &StationJsonEvents::onCableFlagged);
     connect(&station, &Station::recordWritten, this,
             [](const QJsonObject& record) { printOut(QString::fromUtf8(recordLine(record))); });
+}
+
+void StationJsonEvents::onCableFlagged(int index) {
+    const SlotStatus& flagged = station_.slotList().at(index);
+    printOut(QString::fromUtf8(recordLine({
+        {QStringLiteral("schema"), 1},
+        {QStringLiteral("event"), QStringLiteral("cable_flagged")},
+        {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("slot"), flagged.name},
+        {QStringLiteral("device"), flagged.device.isEmpty() ? QJsonValue() : QJsonValue(flagged.device)},
+        {QStringLiteral("failures_in_a_row"), flagged.failuresInARow},
+    })));
 }
 
 void StationJsonEvents::onSlotChanged(int index) {
     const SlotStatus& slot = station_.slotList().at(index);
     seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    for (const int cable : watch_.observe(index, slot)) {
-        const SlotStatus& flagged = station_.slotList().at(cable);
-        printOut(QString::fromUtf8(recordLine({
-            {QStringLiteral("schema"), 1},
-            {QStringLiteral("event"), QStringLiteral("cable_flagged")},
-            {QStringLiteral("time"), now},
-            {QStringLiteral("slot"), flagged.name},
-            {QStringLiteral("device"), flagged.device.isEmpty() ? QJsonValue() : QJsonValue(flagged.device)},
-            {QStringLiteral("failures_in_a_row"), watch_.failuresInARow(cable)},
-        })));
-    }
     if (slot.restartedTooSoon && !tooSoonTold_.contains(index)) {
         tooSoonTold_.insert(index);
         const int rearmMs = station_.config().timing.rearmAfterMs;

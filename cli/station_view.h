@@ -45,7 +45,6 @@ protected:
         qint64 updateStarted = -1; // when the update shown began, on the slot's clock
         UpdateStep step = UpdateStep::Identify;
         int writeTenth = 0;
-        int updates = 0;               // outcomes shown
         bool restartedTooSoon = false; // said once
     };
 
@@ -58,7 +57,7 @@ protected:
     virtual void outcome(int index) = 0;
     virtual void cableFlagged(int index) = 0;
     void print(const QString& text);
-    CableFacts facts(int index) const { return cableFacts(station_, index, watch_); }
+    CableFacts facts(int index) const { return cableFacts(station_, index); }
     QList<CableFacts> allFacts() const;
     // "rqv5flash 1.2.0 station, image CRC-32 1a2b3c4d, log /path/updates.jsonl".
     QString headerText() const;
@@ -72,7 +71,6 @@ private:
     void onSlotChanged(int index);
 
     QList<Seen> seen_;
-    CableWatch watch_;
 };
 
 // Every state change of every cable as a JSON object on standard output, one
@@ -85,10 +83,10 @@ public:
 
 private:
     void onSlotChanged(int index);
+    void onCableFlagged(int index);
 
     const Station& station_;
     QList<std::pair<std::optional<SlotState>, QString>> seen_;
-    CableWatch watch_;
     QSet<int> tooSoonTold_; // cables whose slow restart has been told
 };
 

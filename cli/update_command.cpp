@@ -20,15 +20,6 @@ int refuse(const QString& reason, bool json, bool pointToHelp) {
 }
 
 // Runs every radio of the request at once and presents the run as it goes.
-// How the run ended, for its last record.
-QString runEnd(const InterruptNotifier& interrupt, bool abandoned) {
-    if (abandoned)
-        return QStringLiteral("abandoned");
-    if (!interrupt.interrupted())
-        return QStringLiteral("stopped");
-    return interrupt.signalNumber() == SIGINT ? QStringLiteral("interrupted") : QStringLiteral("signal");
-}
-
 void run(UpdateRunner& runner, UpdateProgress& progress, InterruptNotifier& interrupt, bool& abandoned) {
     progress.watch(runner);
     QObject::connect(
@@ -79,7 +70,7 @@ int runUpdate(const UpdateRequest& request) {
     log.watch(runner, *progress);
     bool abandoned = false;
     run(runner, *progress, interrupt, abandoned);
-    log.close(runEnd(interrupt, abandoned));
+    log.close(interrupt.runEnd(abandoned));
 
     const QByteArray table = summaryTable(runner, interrupt.interrupted()).toUtf8();
     std::fwrite(table.constData(), 1, std::size_t(table.size()), stream);

@@ -65,10 +65,10 @@ void UpdateLog::watch(UpdateRunner& runner, UpdateProgress& progress) {
                      });
 }
 
-void UpdateLog::close(const QString& how) {
+void UpdateLog::close(RunEnd how) {
     if (!log_.isOpen())
         return;
-    check(log_.endRun(failed_ ? QStringLiteral("log_failed") : how), nullptr);
+    check(log_.endRun(failed_ ? RunEnd::LogFailed : how), nullptr);
     tellPendingEnds(log_);
     log_.close();
 }

@@ -33,7 +33,7 @@ public:
     void watch(UpdateRunner& runner, UpdateProgress& progress);
     // The run's last record: "stopped", "interrupted", "abandoned" or
     // "signal"; "log_failed" when a record could not be written.
-    void close(const QString& how);
+    void close(RunEnd how);
 
     // A record could not be written.
     bool failed() const { return failed_; }

@@ -44,4 +44,8 @@ DiagnosisCode silenceCode(int received, int echoLength) {
     return DiagnosisCode::TimedOut;
 }
 
+QString otherRegionText() {
+    return QStringLiteral("the radio is for another region");
+}
+
 } // namespace rqv5

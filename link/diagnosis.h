@@ -25,6 +25,9 @@ enum class DiagnosisCode {
 // "port_not_opened", "interrupted".
 QString diagnosisCodeName(DiagnosisCode code);
 
+// "the radio is for another region": what its answer RE says.
+QString otherRegionText();
+
 // The code of a name diagnosisCodeName() gives; None for any other text.
 DiagnosisCode diagnosisCodeFromName(const QString& name);
 

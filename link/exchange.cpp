@@ -62,6 +62,7 @@ std::int16_t Link::trapped(std::int16_t failureValue, const std::function<std::i
     try {
         lastFailure.clear();
         lastFailureCode = DiagnosisCode::None;
+        lastFailureTries = 0;
         // Once a stop has been asked for, no procedure starts another exchange.
         if (const auto reason = clock_.stopRequested())
             throw Abandoned(*reason);

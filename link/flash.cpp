@@ -107,6 +107,7 @@ std::int16_t Link::packetProcedure(const QString& what, int attempts,
 std::int16_t Link::givenUp(const QString& what, int attempts, const AttemptResult& last) {
     lastFailure = QStringLiteral("%1: %2, %3 attempts").arg(what, last.why).arg(attempts);
     lastFailureCode = last.code;
+    lastFailureTries = attempts;
     return 1;
 }
 

@@ -68,6 +68,9 @@ public:
     QString lastFailure;
     // The kind of that failure, for the log; None after a success.
     DiagnosisCode lastFailureCode = DiagnosisCode::None;
+    // How often the refused packet was sent, when the failure was a packet
+    // given up after its attempts; 0 otherwise.
+    int lastFailureTries = 0;
 
     // --- Commands and replies ------------------------------------------------
     // "QZ~RQ-V5": 0 (ReplyOK), 13 (ReplyRE, another region) or 8.

@@ -67,25 +67,51 @@ RadioResult runRadioUpdate(SerialPort& port, WaitClock& clock, const MemoryImage
     return result;
 }
 
-QString outcomeCode(const RadioResult& result) {
+RadioOutcome radioOutcome(const RadioResult& result) {
     if (result.interrupted)
-        return QStringLiteral("interrupted");
+        return RadioOutcome::Interrupted;
     switch (result.outcome.step) {
     case UpdateStep::Identify:
-        return result.outcome.diagnosisCode == DiagnosisCode::OtherRegion ? QStringLiteral("region_error")
-                                                                          : QStringLiteral("identify_failed");
+        return result.outcome.diagnosisCode == DiagnosisCode::OtherRegion ? RadioOutcome::RegionError
+                                                                          : RadioOutcome::IdentifyFailed;
     case UpdateStep::Connect:
-        return QStringLiteral("connect_failed");
+        return RadioOutcome::ConnectFailed;
     case UpdateStep::Erase:
-        return QStringLiteral("erase_failed");
+        return RadioOutcome::EraseFailed;
     case UpdateStep::Write:
-        return QStringLiteral("write_failed");
+        return RadioOutcome::WriteFailed;
     case UpdateStep::End:
-        return QStringLiteral("end_failed");
+        return RadioOutcome::EndFailed;
     case UpdateStep::Done:
         break;
     }
-    return QStringLiteral("completed");
+    return RadioOutcome::Completed;
+}
+
+QString outcomeName(RadioOutcome outcome) {
+    switch (outcome) {
+    case RadioOutcome::Completed:
+        return QStringLiteral("completed");
+    case RadioOutcome::RegionError:
+        return QStringLiteral("region_error");
+    case RadioOutcome::IdentifyFailed:
+        return QStringLiteral("identify_failed");
+    case RadioOutcome::ConnectFailed:
+        return QStringLiteral("connect_failed");
+    case RadioOutcome::EraseFailed:
+        return QStringLiteral("erase_failed");
+    case RadioOutcome::WriteFailed:
+        return QStringLiteral("write_failed");
+    case RadioOutcome::EndFailed:
+        return QStringLiteral("end_failed");
+    case RadioOutcome::Interrupted:
+        return QStringLiteral("interrupted");
+    }
+    return {};
+}
+
+QString outcomeCode(const RadioResult& result) {
+    return outcomeName(radioOutcome(result));
 }
 
 void RadioUpdate::run() {

@@ -63,9 +63,24 @@ struct RadioResult {
     }
 };
 
-// How the update ended, as a code for the log: "completed", "region_error",
+// How a radio's update ended.
+enum class RadioOutcome {
+    Completed,
+    RegionError,    // a radio for another region: it answered RE
+    IdentifyFailed,
+    ConnectFailed,
+    EraseFailed,
+    WriteFailed,
+    EndFailed,
+    Interrupted, // a stop cut it short
+};
+
+RadioOutcome radioOutcome(const RadioResult& result);
+// The outcome's code in the log: "completed", "region_error",
 // "identify_failed", "connect_failed", "erase_failed", "write_failed",
-// "end_failed" or "interrupted" (a stop cut it short).
+// "end_failed", "interrupted".
+QString outcomeName(RadioOutcome outcome);
+// outcomeName(radioOutcome(result)).
 QString outcomeCode(const RadioResult& result);
 
 // One radio's whole update on the calling thread, over a port that knows its

@@ -25,7 +25,7 @@ UpdateOutcome failed(UpdateStep step, const char* text, const Link& link, std::i
         diagnosis = QStringLiteral("answered %1, not %2").arg(replyName(result), QLatin1String(wanted));
         code = DiagnosisCode::Answered;
     }
-    return {step, QString::fromLatin1(text), diagnosis, code};
+    return {step, QString::fromLatin1(text), diagnosis, code, link.lastFailureTries};
 }
 
 void notify(const StepObserver& onStep, UpdateStep step) {
@@ -59,7 +59,7 @@ UpdateOutcome identifyRadio(Link& link) {
         return {UpdateStep::Done, {}, {}, DiagnosisCode::None};
     if (identified == ReplyRE)
         return {UpdateStep::Identify, QStringLiteral("Region error"),
-                QStringLiteral("the radio is for another region: it answered RE"),
+                otherRegionText() + QStringLiteral(": it answered RE"),
                 DiagnosisCode::OtherRegion};
     return failed(UpdateStep::Identify, "Error", link);
 }

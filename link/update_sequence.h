@@ -27,6 +27,9 @@ struct UpdateOutcome {
     QString diagnosis;
     // The kind of failure the diagnosis words, for the log; None when passed.
     DiagnosisCode diagnosisCode = DiagnosisCode::None;
+    // How often the step's packet was sent before it gave up; 0 when the step
+    // failed otherwise.
+    int tries = 0;
 
     bool passed() const { return step == UpdateStep::Done; }
 };

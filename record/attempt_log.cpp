@@ -189,7 +189,7 @@ LogStatus AttemptLog::beginRun(const RunStart& run) {
     return writeLocked(runStart_);
 }
 
-LogStatus AttemptLog::endRun(const QString& how) {
+LogStatus AttemptLog::endRun(RunEnd how) {
     const Operation operation(*this);
     return writeLocked(runEndRecord(how));
 }

@@ -68,7 +68,7 @@ public:
     // The run's first record; every record after it carries its id. Its end:
     // "stopped", "interrupted", "abandoned", "log_failed" or "signal".
     LogStatus beginRun(const RunStart& run);
-    LogStatus endRun(const QString& how);
+    LogStatus endRun(RunEnd how);
     QString runId() const;
 
     LogStatus writeStart(const AttemptStart& start) { return write(startRecord(start)); }

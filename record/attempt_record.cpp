@@ -249,11 +249,27 @@ QJsonObject runStartRecord(const RunStart& run, const RunProcess& process) {
             {QStringLiteral("cables"), QJsonArray::fromStringList(run.cables)}};
 }
 
-QJsonObject runEndRecord(const QString& how) {
+QString runEndName(RunEnd how) {
+    switch (how) {
+    case RunEnd::Stopped:
+        return QStringLiteral("stopped");
+    case RunEnd::Interrupted:
+        return QStringLiteral("interrupted");
+    case RunEnd::Signal:
+        return QStringLiteral("signal");
+    case RunEnd::Abandoned:
+        return QStringLiteral("abandoned");
+    case RunEnd::LogFailed:
+        return QStringLiteral("log_failed");
+    }
+    return {};
+}
+
+QJsonObject runEndRecord(RunEnd how) {
     return {{QStringLiteral("schema"), RecordSchema},
             {QStringLiteral("event"), QStringLiteral("run_end")},
             {QStringLiteral("time"), timeText(QDateTime::currentDateTimeUtc())},
-            {QStringLiteral("how"), how}};
+            {QStringLiteral("how"), runEndName(how)}};
 }
 
 QByteArray recordLine(const QJsonObject& record) {

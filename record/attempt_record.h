@@ -145,7 +145,19 @@ QJsonObject tooSoonRecord(const TooSoon& seen);
 // options and the cables; and its last: how it ended ("stopped",
 // "interrupted", "abandoned", "log_failed", "signal").
 QJsonObject runStartRecord(const RunStart& run, const RunProcess& process);
-QJsonObject runEndRecord(const QString& how);
+// How a run ended, as its last record says.
+enum class RunEnd {
+    Stopped,     // it came to its end: every radio done, or the window closed
+    Interrupted, // Ctrl-C: the updates under way ran to their end
+    Signal,      // SIGHUP or SIGTERM: the same
+    Abandoned,   // updates were abandoned before their end
+    LogFailed,   // the log stopped taking records
+};
+// The run end's code in the log: "stopped", "interrupted", "signal",
+// "abandoned", "log_failed".
+QString runEndName(RunEnd how);
+
+QJsonObject runEndRecord(RunEnd how);
 // The time text of every record: UTC with milliseconds.
 QString recordTime(const QDateTime& time);
 // One record as one line of the log: compact JSON, its first keys "schema",

@@ -2,7 +2,6 @@
 
 #include "seating.h"
 
-#include <QRegularExpression>
 
 namespace rqv5 {
 
@@ -74,8 +73,7 @@ Advice adviceOf(const FailureFacts& facts) {
         return {QStringLiteral("the radio stopped answering in the middle of a reply") + during,
                 QStringLiteral("check that it sits firmly on the cable, then take it off and put it back")};
     case DiagnosisCode::OtherRegion:
-        return {QStringLiteral("the radio is for another region"),
-                QStringLiteral("take it off: this station does not update it")};
+        return otherRegionAdvice();
     case DiagnosisCode::Answered:
     case DiagnosisCode::RefusedPacket:
         return {answeredWhat(facts.step, facts.tries), PutBack};
@@ -124,9 +122,24 @@ Advice noSignalAdvice() {
             QStringLiteral("check the cable and the adapter")};
 }
 
+Advice otherRegionAdvice() {
+    return {otherRegionText(), QStringLiteral("take it off; this station does not update it")};
+}
+
+Advice notARadioAdvice() {
+    return {QStringLiteral("it answered what no RQ-V5 answers"), QStringLiteral("take it off")};
+}
+
+QString noFirmwareText() {
+    return QStringLiteral("the radio has no working firmware");
+}
+
+QString checkCableText(int failuresInARow) {
+    return QStringLiteral("check this cable: %1 failed in a row while other cables completed").arg(failuresInARow);
+}
+
 QString Advice::text() const {
-    return what +
-           (noFirmware ? QStringLiteral(": the radio has no working firmware; ") : QStringLiteral(": ")) +
+    return what + (noFirmware ? QStringLiteral(": ") + noFirmwareText() + QStringLiteral("; ") : QStringLiteral(": ")) +
            action;
 }
 
@@ -135,10 +148,7 @@ FailureFacts failureFacts(const RadioResult& result, int failuresOnCable) {
     facts.step = result.outcome.step;
     facts.failuresOnCable = failuresOnCable;
     facts.code = result.interrupted ? DiagnosisCode::Interrupted : result.diagnosisCode();
-    // How often the packet was sent is told only in the link's words.
-    static const QRegularExpression attempts(QStringLiteral("(\\d+) attempts"));
-    if (const auto match = attempts.match(result.outcome.diagnosis); match.hasMatch())
-        facts.tries = match.captured(1).toInt();
+    facts.tries = result.outcome.tries;
     return facts;
 }
 

@@ -37,6 +37,15 @@ Advice adviceFor(const FailureFacts& facts);
 Advice unpluggedAdvice(const std::optional<PortOpenFailure>& failure);
 // A cable that returns nothing to a probe, not even its own echo.
 Advice noSignalAdvice();
+// A radio for another region is on the cable.
+Advice otherRegionAdvice();
+// What is on the cable answered what no RQ-V5 answers.
+Advice notARadioAdvice();
+
+// "the radio has no working firmware".
+QString noFirmwareText();
+// "check this cable: 3 failed in a row while other cables completed".
+QString checkCableText(int failuresInARow);
 
 // The facts of `result` (which failed) on a cable where it is failure number
 // `failuresOnCable` in a row.

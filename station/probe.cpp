@@ -25,7 +25,7 @@ QString ProbeResult::diagnosis() const {
     case Kind::Ok:
         return {};
     case Kind::Region:
-        return QStringLiteral("the radio is for another region: it answered RE");
+        return otherRegionText() + QStringLiteral(": it answered RE");
     case Kind::Other: {
         // The echo is the station's own identify coming back: only what follows it was answered.
         const QByteArray& echo = Link::IdentifyCommand;

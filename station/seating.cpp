@@ -54,8 +54,10 @@ SeatingStep stepConfirmed(SeatingStep step, const SeatingInput& input, const Slo
         s.toldTooSoon = true;
         step.restartedTooSoon = true;
     }
-    if (input.paused || input.finishing)
-        return step; // left free: a radio still on once the pause ends is updated then
+    if (input.paused || input.finishing) {
+        step.held = true; // left free: a radio still on once the pause ends is updated then
+        return step;
+    }
     s.seated = true;
     s.freedAfterCompletedMs.reset();
     step.startUpdate = true;

@@ -73,6 +73,8 @@ struct SeatingStep {
     std::optional<SlotState> state;
     int nextProbeMs = 0; // from the start of the probe just taken
     bool startUpdate = false;
+    // A radio is on the free cable but is not started: paused or finishing.
+    bool held = false;
     // The radio now confirmed came back within TooSoonAfterRearmMs after the
     // rearm time that followed a completed update: it was likely the same radio,
     // and radios here may restart slower than the rearm time. Told once per cable.

@@ -118,6 +118,10 @@ int SlotWorker::observe(const ProbeResult& probe, SerialPort& port, SlotClock& c
         status_.restartedTooSoon = true;
         publish();
     }
+    if (step.held != status_.radioOn) {
+        status_.radioOn = step.held;
+        publish();
+    }
     if (step.state)
         showState(*step.state, probe, clock);
     if (note_ && step.state && (*step.state == SlotState::RegionError || *step.state == SlotState::Refused))
@@ -138,6 +142,10 @@ void SlotWorker::showState(SlotState state, const ProbeResult& probe, SlotClock&
     if ((state == SlotState::Unplugged && busy) || (shared && !holders(clock).isEmpty())) {
         setState(SlotState::InUse, heldText(holders(clock)));
         return;
+    }
+    if (state == SlotState::RegionError || state == SlotState::Refused) {
+        status_.notUpdated = state;
+        status_.notUpdatedDetail = probe.diagnosis();
     }
     setState(state, state == SlotState::Waiting ? QString() : probe.diagnosis(), probe.openFailure);
 }
@@ -169,6 +177,9 @@ bool SlotWorker::runUpdate(SerialPort& port, SlotClock& clock) {
         status_.row = status_.lastRow = 0;
         status_.elapsed.start();
         status_.last.reset();
+        status_.notUpdated.reset();
+        status_.notUpdatedDetail.clear();
+        status_.radioOn = false;
         publish();
         const RadioResult result = RadioRun::update(
             port, clock, *image, options_,

@@ -37,6 +37,20 @@ struct SlotStatus : SlotIdentity {
     // completed update: radios here may restart slower than the rearm time.
     // Stays set once seen.
     bool restartedTooSoon = false;
+    // A radio answers on this waiting cable but is not started: the station is
+    // paused or stopping. It starts once the pause ends.
+    bool radioOn = false;
+    // The latest radio here that was not updated (another region, not a radio)
+    // and what it answered, kept until the next update starts here.
+    std::optional<SlotState> notUpdated;
+    QString notUpdatedDetail;
+
+    // Kept by the station from every cable's outcomes: this cable's last ones,
+    // oldest first (completed or not), its failures since the last completed
+    // one, and whether those point at the cable (cable_history.h).
+    QList<bool> outcomes;
+    int failuresInARow = 0;
+    bool checkCable = false;
 };
 
 // A seating worth a record though no update begins with it: a radio the

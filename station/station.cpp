@@ -303,13 +303,56 @@ void Station::logWriteFailed(const QString& error) {
     emit logFailed(error);
 }
 
+StationHold Station::hold() const {
+    if (finishing_)
+        return StationHold::Stopping;
+    if (!logError().isEmpty())
+        return StationHold::WaitingForLog;
+    return paused_ ? StationHold::Paused : StationHold::None;
+}
+
+CableView Station::view(SlotIndex index) const {
+    return cableView(slots_.at(index), hold(), config_.timing.rearmAfterMs);
+}
+
+// The cable's thread has no history; the station keeps it, and the totals,
+// from the outcomes its statuses count.
 void Station::onStatus(const SlotStatus& status) {
-    SlotStatus& slot = slots_[status.index];
+    const SlotIndex index = status.index;
+    SlotStatus& slot = slots_[index];
+    const bool ended = status.last && status.passed + status.failed > slot.passed + slot.failed;
     totals_.passed += status.passed - slot.passed;
     totals_.failed += status.failed - slot.failed;
+    const SlotStatus kept = slot;
     slot = status;
-    slot.shortName = shortNames_.value(status.index);
-    emit slotChanged(status.index);
+    slot.shortName = shortNames_.value(index);
+    slot.outcomes = kept.outcomes;
+    slot.failuresInARow = kept.failuresInARow;
+    slot.checkCable = kept.checkCable;
+    QList<SlotIndex> flagged, othersChanged;
+    // An update stopped by the technician or the station says nothing about the cable.
+    if (ended && !status.last->interrupted) {
+        for (const int cable : histories_.add(index, status.last->passed()))
+            flagged << cable;
+        for (SlotIndex i = 0; i < slots_.size(); ++i) {
+            const CableHistory& history = histories_.history(i);
+            QList<bool> outcomes;
+            for (const CableOutcome& outcome : history.outcomes())
+                outcomes << outcome.completed;
+            slots_[i].outcomes = outcomes;
+            slots_[i].failuresInARow = history.failuresInARow();
+            if (slots_[i].checkCable != histories_.suspect(i) && i != index)
+                othersChanged << i;
+            slots_[i].checkCable = histories_.suspect(i);
+        }
+    }
+    emit slotChanged(index);
+    for (const SlotIndex other : std::as_const(othersChanged))
+        emit slotChanged(other);
+    if (ended)
+        emit updateEnded(index);
+    for (const SlotIndex cable : std::as_const(flagged))
+        emit cableFlagged(cable);
 }
 
 void Station::nameCables() {

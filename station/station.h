@@ -2,6 +2,8 @@
 
 #include "adapters.h"
 #include "cable_access.h"
+#include "cable_history.h"
+#include "cable_view.h"
 #include "record/attempt_log.h"
 #include "slot_worker.h"
 
@@ -75,6 +77,10 @@ public:
     bool setImage(const MemoryImage& image, ImageIdentity identity);
     bool paused() const { return paused_; }
     bool finishing() const { return finishing_; }
+    // Why no new radio starts now, if any: stopping, the log, a pause.
+    StationHold hold() const;
+    // What cable `index` shows now, the same on every front.
+    CableView view(SlotIndex index) const;
     // Every cable's thread has ended and finished() has gone out (or is on its way).
     bool hasFinished() const { return finishedSent_; }
 
@@ -110,6 +116,12 @@ signals:
     void slotAdded(rqv5::SlotIndex index);
     // The cable's whole status changed at once (slotList().at(index)).
     void slotChanged(rqv5::SlotIndex index);
+    // An update ended on the cable: its status holds the result, counted in
+    // its history and the totals (after slotChanged()).
+    void updateEnded(rqv5::SlotIndex index);
+    // The cable's failures in a row, while other cables complete, point at
+    // the cable: it is to be checked (after slotChanged()). Once a time.
+    void cableFlagged(rqv5::SlotIndex index);
     // A record just written to the log.
     void recordWritten(const QJsonObject& record);
     // The log stopped taking records: no new radio starts. Said once a time.
@@ -140,6 +152,7 @@ private:
     CableAccess access_;
     QList<SlotStatus> slots_;
     QStringList shortNames_; // by cable, as nameCables() made them
+    CableHistories histories_;
     std::vector<std::unique_ptr<SlotWorker>> workers_;
     StationTotals totals_;
     QTimer scan_;

@@ -747,7 +747,7 @@ private slots:
         RadioResult result;
         result.outcome = {UpdateStep::Write, QStringLiteral("Write failed."),
                           QStringLiteral("PG chunk C0000: answered NG, 5 attempts"),
-                          DiagnosisCode::RefusedPacket};
+                          DiagnosisCode::RefusedPacket, 5};
         failed.last = result;
         // A failure in words with what to do, the cable's history beside it.
         TileNotes notes;

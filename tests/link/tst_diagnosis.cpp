@@ -86,6 +86,9 @@ private slots:
             QCOMPARE(result.diagnosis, diagnosis);
         QCOMPARE(diagnosisCodeName(result.diagnosisCode), code);
         QCOMPARE(diagnosisCodeFromName(code), result.diagnosisCode);
+        // How often the packet was sent travels as a number beside the words.
+        const auto sent = QRegularExpression(QStringLiteral(", (\\d+) attempts$")).match(diagnosis);
+        QCOMPARE(result.tries, sent.hasMatch() ? sent.captured(1).toInt() : 0);
     }
 
     void completedHasNone() {

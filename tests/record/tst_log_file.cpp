@@ -152,7 +152,7 @@ private slots:
         QVERIFY(log.writeTooSoon({QDateTime::currentDateTimeUtc(), "bench-2", "1-1", "/dev/ttyUSB0",
                                   std::nullopt, start.attempt, QDateTime::currentDateTimeUtc()})
                     .ok());
-        QVERIFY(log.endRun("stopped").ok());
+        QVERIFY(log.endRun(RunEnd::Stopped).ok());
         const QList<QByteArray> lines = readAll(log.path()).trimmed().split('\n');
         const QStringList events{"run_start", "start", "refused", "too_soon", "run_end"};
         QCOMPARE(lines.size(), events.size());

@@ -139,6 +139,7 @@ private slots:
         result.outcome.text = QStringLiteral("Write failed.");
         result.outcome.diagnosis = diagnosis;
         result.outcome.diagnosisCode = given;
+        result.outcome.tries = tries;
         result.interrupted = interrupted;
         const FailureFacts facts = failureFacts(result, 2);
         QCOMPARE(facts.code, code);
