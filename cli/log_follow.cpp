@@ -23,16 +23,18 @@ namespace {
 constexpr int FollowPollMs = 500;
 
 UpdateStep stepNamed(const QString& name) {
-    for (const UpdateStep step : {UpdateStep::Identify, UpdateStep::Connect, UpdateStep::Erase, UpdateStep::Write,
-                                  UpdateStep::End})
+    for (const UpdateStep step :
+         {UpdateStep::Identify, UpdateStep::Connect, UpdateStep::Erase, UpdateStep::Write, UpdateStep::End})
         if (updateStepName(step) == name)
             return step;
     return UpdateStep::Done;
 }
 
 QString timeOf(const QJsonObject& record) {
-    const QDateTime time = QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
-    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("-");
+    const QDateTime time =
+        QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                          : QStringLiteral("-");
 }
 
 QString text(const QJsonObject& record, const char* key) {
@@ -43,7 +45,9 @@ QString text(const QJsonObject& record, const char* key) {
 
 QString FollowLines::line(const QJsonObject& record) {
     const QString event = text(record, "event");
-    const QString cable = cableShortName(text(record, "slot"));
+    // As the station showed it; made from the name alone for older records.
+    const QString shown = text(record, "slot_short");
+    const QString cable = shown.isEmpty() ? cableShortName(text(record, "slot")) : shown;
     const QString head = timeOf(record) + QStringLiteral("  ");
     if (event == QLatin1String("run_start")) {
         if (record.value(QStringLiteral("continued")).toBool())
@@ -65,9 +69,10 @@ QString FollowLines::line(const QJsonObject& record) {
         return head + QStringLiteral("%1  %2: %3").arg(cable, view.state, view.advice());
     }
     if (event == QLatin1String("too_soon"))
-        return head + QStringLiteral("%1  the radio was seen again soon after its update: radios here may restart "
-                                     "slower than the rearm time")
-                          .arg(cable);
+        return head +
+               QStringLiteral("%1  the radio was seen again soon after its update: radios here may restart "
+                              "slower than the rearm time")
+                   .arg(cable);
     if (event != QLatin1String("end"))
         return {};
     const QString code = text(record, "outcome_code");
@@ -77,17 +82,20 @@ QString FollowLines::line(const QJsonObject& record) {
         return head + QStringLiteral("%1  completed in %2 s: take it off").arg(cable).arg(seconds, 0, 'f', 1);
     }
     if (code == QLatin1String("unfinished"))
-        return head + QStringLiteral("%1  unfinished: the station stopped during the update; the radio may have "
-                                     "no working firmware: put it back on")
-                          .arg(cable);
+        return head +
+               QStringLiteral("%1  unfinished: the station stopped during the update; the radio may have "
+                              "no working firmware: put it back on")
+                   .arg(cable);
     if (code == QLatin1String("interrupted"))
-        return head + QStringLiteral("%1  interrupted: the radio may have no working firmware: put it back on")
-                          .arg(cable);
+        return head +
+               QStringLiteral("%1  interrupted: the radio may have no working firmware: put it back on")
+                   .arg(cable);
     FailureFacts facts;
     facts.step = stepNamed(text(record, "failed_step"));
     facts.code = diagnosisCodeFromName(text(record, "diagnosis_code"));
     facts.failuresOnCable = ++failuresInARow_[cable];
-    return head + QStringLiteral("%1  failed (%2): %3").arg(cable, text(record, "outcome"), adviceFor(facts).text());
+    return head +
+           QStringLiteral("%1  failed (%2): %3").arg(cable, text(record, "outcome"), adviceFor(facts).text());
 }
 
 namespace {

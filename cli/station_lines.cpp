@@ -38,7 +38,8 @@ CableStatus cableStatus(const CableFacts& facts) {
     if (view.look == CableLook::Updating) {
         status.progress = updatingProgress(facts);
         status.writing = facts.step == UpdateStep::Write;
-    } else if ((view.look == CableLook::Completed || view.look == CableLook::Failed) && facts.lastSeconds >= 0) {
+    } else if ((view.look == CableLook::Completed || view.look == CableLook::Failed) &&
+               facts.lastSeconds >= 0) {
         status.progress = secondsText(facts.lastSeconds);
     }
     return status;

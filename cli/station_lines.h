@@ -16,8 +16,8 @@ struct CableFacts {
     QString name; // short: "USB 1.4.2", or the port's last path component
     CableView view;
     UpdateStep step = UpdateStep::Identify;
-    qint64 elapsedMs = 0;       // of the running update
-    double lastSeconds = -1;    // how long the ended update took; -1: none has ended here
+    qint64 elapsedMs = 0;        // of the running update
+    double lastSeconds = -1;     // how long the ended update took; -1: none has ended here
     bool leftNoFirmware = false; // an update stopped here left the radio without working firmware
 };
 
@@ -66,7 +66,7 @@ struct TotalsFacts {
     bool bootBlock = false;
     bool wrongAccessCode = false;
     StationHold hold = StationHold::None;
-    QString logWait;    // "waiting for the log: 2 records held" while the log takes no record
+    QString logWait; // "waiting for the log: 2 records held" while the log takes no record
 };
 QStringList totalsParts(const TotalsFacts& facts);
 // `parts` joined by two blanks in rows of `columns` at most (0: one row).

@@ -250,6 +250,7 @@ void StationJsonEvents::onCableFlagged(int index) {
         {QStringLiteral("event"), QStringLiteral("cable_flagged")},
         {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
         {QStringLiteral("slot"), flagged.name},
+        {QStringLiteral("slot_short"), flagged.shownName()},
         {QStringLiteral("device"), flagged.device.isEmpty() ? QJsonValue() : QJsonValue(flagged.device)},
         {QStringLiteral("failures_in_a_row"), flagged.failuresInARow},
     })));
@@ -267,6 +268,7 @@ void StationJsonEvents::onSlotChanged(int index) {
             {QStringLiteral("event"), QStringLiteral("restarted_too_soon")},
             {QStringLiteral("time"), now},
             {QStringLiteral("slot"), slot.name},
+            {QStringLiteral("slot_short"), slot.shownName()},
             {QStringLiteral("device"), slot.device.isEmpty() ? QJsonValue() : QJsonValue(slot.device)},
             {QStringLiteral("rearm_after"), rearmMs / 1000.0},
             {QStringLiteral("suggested_rearm_after"), suggestedRearmSeconds(rearmMs)},
@@ -280,6 +282,7 @@ void StationJsonEvents::onSlotChanged(int index) {
         {QStringLiteral("event"), QStringLiteral("state")},
         {QStringLiteral("time"), now},
         {QStringLiteral("slot"), slot.name},
+        {QStringLiteral("slot_short"), slot.shownName()},
         {QStringLiteral("device"), slot.device.isEmpty() ? QJsonValue() : QJsonValue(slot.device)},
         {QStringLiteral("state"), stateKey(slot.state)},
         {QStringLiteral("detail"), slot.detail},

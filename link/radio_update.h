@@ -66,7 +66,7 @@ struct RadioResult {
 // How a radio's update ended.
 enum class RadioOutcome {
     Completed,
-    RegionError,    // a radio for another region: it answered RE
+    RegionError, // a radio for another region: it answered RE
     IdentifyFailed,
     ConnectFailed,
     EraseFailed,

@@ -59,8 +59,7 @@ UpdateOutcome identifyRadio(Link& link) {
         return {UpdateStep::Done, {}, {}, DiagnosisCode::None};
     if (identified == ReplyRE)
         return {UpdateStep::Identify, QStringLiteral("Region error"),
-                otherRegionText() + QStringLiteral(": it answered RE"),
-                DiagnosisCode::OtherRegion};
+                otherRegionText() + QStringLiteral(": it answered RE"), DiagnosisCode::OtherRegion};
     return failed(UpdateStep::Identify, "Error", link);
 }
 

@@ -60,13 +60,33 @@ QByteArray valueText(const QJsonValue& value) {
 }
 
 // The order a reader of the raw file sees the fields in; any other key follows.
-constexpr std::array<const char*, 26> keyOrder{
-    "schema",           "event",          "time",         "run",          "seq",
-    "attempt",          "station",        "operator",     "slot",         "device",
-    "adapter",          "image",          "boot_block",   "baud",         "program_version",
-    "started",          "outcome",        "outcome_code", "passed",       "failed_step",
-    "diagnosis",        "diagnosis_code", "seconds",      "packets_sent", "packets_repeated",
-    "attempts_repeated"};
+constexpr std::array<const char*, 27> keyOrder{"schema",
+                                               "event",
+                                               "time",
+                                               "run",
+                                               "seq",
+                                               "attempt",
+                                               "station",
+                                               "operator",
+                                               "slot",
+                                               "slot_short",
+                                               "device",
+                                               "adapter",
+                                               "image",
+                                               "boot_block",
+                                               "baud",
+                                               "program_version",
+                                               "started",
+                                               "outcome",
+                                               "outcome_code",
+                                               "passed",
+                                               "failed_step",
+                                               "diagnosis",
+                                               "diagnosis_code",
+                                               "seconds",
+                                               "packets_sent",
+                                               "packets_repeated",
+                                               "attempts_repeated"};
 
 bool ordered(const QString& key) {
     return std::any_of(keyOrder.begin(), keyOrder.end(),
@@ -176,6 +196,8 @@ QJsonObject startRecord(const AttemptStart& s) {
         record.insert(QStringLiteral("run"), s.run);
     if (!s.operatorName.isEmpty())
         record.insert(QStringLiteral("operator"), s.operatorName);
+    if (!s.slotShort.isEmpty())
+        record.insert(QStringLiteral("slot_short"), s.slotShort);
     return record;
 }
 
@@ -206,17 +228,22 @@ QJsonObject endRecord(const AttemptEnd& e) {
 namespace {
 
 QJsonObject placeRecord(const char* event, const QDateTime& time, const QString& station, const QString& slot,
-                        const QString& device, const std::optional<AdapterInfo>& adapter) {
-    return {{QStringLiteral("schema"), RecordSchema},         {QStringLiteral("event"), QLatin1String(event)},
-            {QStringLiteral("time"), timeText(time)},         {QStringLiteral("station"), orNull(station)},
-            {QStringLiteral("slot"), orNull(slot)},           {QStringLiteral("device"), orNull(device)},
-            {QStringLiteral("adapter"), adapterJson(adapter)}};
+                        const QString& slotShort, const QString& device,
+                        const std::optional<AdapterInfo>& adapter) {
+    QJsonObject record{
+        {QStringLiteral("schema"), RecordSchema},         {QStringLiteral("event"), QLatin1String(event)},
+        {QStringLiteral("time"), timeText(time)},         {QStringLiteral("station"), orNull(station)},
+        {QStringLiteral("slot"), orNull(slot)},           {QStringLiteral("device"), orNull(device)},
+        {QStringLiteral("adapter"), adapterJson(adapter)}};
+    if (!slotShort.isEmpty())
+        record.insert(QStringLiteral("slot_short"), slotShort);
+    return record;
 }
 
 } // namespace
 
 QJsonObject refusedRecord(const RefusedRadio& r) {
-    QJsonObject record = placeRecord("refused", r.time, r.station, r.slot, r.device, r.adapter);
+    QJsonObject record = placeRecord("refused", r.time, r.station, r.slot, r.slotShort, r.device, r.adapter);
     record.insert(QStringLiteral("outcome_code"), r.outcomeCode);
     record.insert(QStringLiteral("diagnosis"), r.diagnosis);
     record.insert(QStringLiteral("diagnosis_code"), orNull(r.diagnosisCode));
@@ -225,7 +252,7 @@ QJsonObject refusedRecord(const RefusedRadio& r) {
 }
 
 QJsonObject tooSoonRecord(const TooSoon& t) {
-    QJsonObject record = placeRecord("too_soon", t.time, t.station, t.slot, t.device, t.adapter);
+    QJsonObject record = placeRecord("too_soon", t.time, t.station, t.slot, t.slotShort, t.device, t.adapter);
     record.insert(QStringLiteral("updated_attempt"), orNull(t.attempt));
     record.insert(QStringLiteral("updated"),
                   t.updated.isValid() ? QJsonValue(timeText(t.updated)) : QJsonValue());
@@ -312,6 +339,7 @@ std::optional<AttemptStart> attemptFrom(const QJsonObject& r, const QString& tim
     s.time = time;
     s.station = r.value(QStringLiteral("station")).toString();
     s.slot = r.value(QStringLiteral("slot")).toString();
+    s.slotShort = r.value(QStringLiteral("slot_short")).toString();
     s.device = r.value(QStringLiteral("device")).toString();
     s.adapter = adapterFrom(r.value(QStringLiteral("adapter")));
     s.image = imageFrom(r.value(QStringLiteral("image")).toObject());

@@ -56,7 +56,10 @@ struct AttemptStart {
     QDateTime time;  // when the update began
     QString station; // the host name
     QString slot;    // the cable's place on the bench
-    QString device;  // "/dev/ttyUSB0"
+    // The name the station showed the cable by ("USB 1.4.2", a serial); none
+    // in records written before it was kept.
+    QString slotShort;
+    QString device; // "/dev/ttyUSB0"
     std::optional<AdapterInfo> adapter;
     ImageIdentity image;
     bool bootBlock = false;
@@ -100,6 +103,7 @@ struct RefusedRadio {
     QString diagnosis;     // as a person reads it
     QString diagnosisCode; // "other_region", "answered", ...
     QByteArray answer;     // the bytes it answered, recorded as hex
+    QString slotShort;     // the cable as the station shows it
 };
 
 // A radio seen again on its cable soon after its update ended, and not
@@ -112,6 +116,7 @@ struct TooSoon {
     std::optional<AdapterInfo> adapter;
     QString attempt;   // the update it had
     QDateTime updated; // when that update ended
+    QString slotShort; // the cable as the station shows it
 };
 
 // A unique attempt id (a random UUID, without braces).

@@ -45,7 +45,8 @@ QList<PresentAdapter> presentAdapters(const QString& byPathDir) {
         PresentAdapter adapter;
         adapter.device = port.device;
         adapter.socket = socketOf(port.device, byPathDir);
-        adapter.name = adapter.socket.isEmpty() ? port.device : socketShortName(adapter.socket);
+        adapter.socketName = adapter.socket.isEmpty() ? QString() : socketShortName(adapter.socket);
+        adapter.name = adapter.socket.isEmpty() ? port.device : adapter.socketName;
         if (adapter.socket.isEmpty())
             adapter.socket = port.device;
         // Read with the port list: one look at the system per scan.

@@ -13,9 +13,10 @@ namespace rqv5 {
 // comes back as another device.
 struct PresentAdapter {
     QString socket; // the udev link under /dev/serial/by-path, or the device when there is none
-    QString name;   // the socket, shown short: "USB 1.4.2"
+    QString name;   // the socket, shown short: "USB 1.4.2"; the device when there is none
     QString device; // "/dev/ttyUSB0"
     AdapterInfo info;
+    QString socketName; // the socket, shown short; empty when there is none
 };
 
 // The short name of a /dev/serial/by-path link: its USB port chain

@@ -2,7 +2,6 @@
 
 #include "seating.h"
 
-
 namespace rqv5 {
 
 namespace {
@@ -102,9 +101,10 @@ Advice unpluggedAdvice(const std::optional<PortOpenFailure>& failure) {
     using Reason = PortOpenFailure::Reason;
     switch (failure ? failure->reason : Reason::NoSuchDevice) {
     case Reason::PermissionDenied:
-        return {QStringLiteral("this user may not open the port"),
-                QStringLiteral("add the user to the dialout group (sudo usermod -aG dialout $USER) and log in "
-                               "again")};
+        return {
+            QStringLiteral("this user may not open the port"),
+            QStringLiteral("add the user to the dialout group (sudo usermod -aG dialout $USER) and log in "
+                           "again")};
     case Reason::Busy:
         return {QStringLiteral("another program holds the port"), QStringLiteral("close that program")};
     case Reason::Other:
@@ -135,11 +135,14 @@ QString noFirmwareText() {
 }
 
 QString checkCableText(int failuresInARow) {
-    return QStringLiteral("check this cable: %1 failed in a row while other cables completed").arg(failuresInARow);
+    return QStringLiteral("check this cable: %1 failed in a row while other cables completed")
+        .arg(failuresInARow);
 }
 
 QString Advice::text() const {
-    return what + (noFirmware ? QStringLiteral(": ") + noFirmwareText() + QStringLiteral("; ") : QStringLiteral(": ")) +
+    return what +
+           (noFirmware ? QStringLiteral(": ") + noFirmwareText() + QStringLiteral("; ")
+                       : QStringLiteral(": ")) +
            action;
 }
 

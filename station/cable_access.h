@@ -1,8 +1,8 @@
 #pragma once
 
 #include "adapters.h"
-#include "port_holders.h"
 #include "link/serial_port.h"
+#include "port_holders.h"
 #include "slot_clock.h"
 
 #include <QList>
@@ -20,9 +20,10 @@ using SlotIndex = int;
 // the adapter, which change as the adapter is unplugged and plugged in again.
 struct SlotIdentity {
     SlotIndex index = -1;
-    QString socket; // what identifies the cable: its by-path socket, or the port as given
-    QString name;   // as logged: the socket shown short, or the port as given
-    QString device; // empty while its adapter is unplugged
+    QString socket;     // what identifies the cable: its by-path socket, or the port as given
+    QString name;       // as logged: the socket shown short, or the port as given
+    QString socketName; // the socket shown short, "USB 1.4.2", where the system tells it
+    QString device;     // empty while its adapter is unplugged
     std::optional<AdapterInfo> adapter;
     // As shown: made by the station from all its cables' names together, so
     // that names differ where cables differ (cable_names.h).

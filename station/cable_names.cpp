@@ -37,12 +37,12 @@ QList<QStringList> distinctWords(QList<QStringList> words) {
                               return a.size() < b.size();
                           })->size();
     qsizetype head = 0;
-    while (head < shortest && std::all_of(words.begin(), words.end(),
-                                          [&](const QStringList& w) { return w[head] == words.first()[head]; }))
+    while (head < shortest && std::all_of(words.begin(), words.end(), [&](const QStringList& w) {
+               return w[head] == words.first()[head];
+           }))
         ++head;
     qsizetype tail = 0;
-    while (tail < shortest - head &&
-           std::all_of(words.begin(), words.end(), [&](const QStringList& w) {
+    while (tail < shortest - head && std::all_of(words.begin(), words.end(), [&](const QStringList& w) {
                return w[w.size() - 1 - tail] == words.first()[words.first().size() - 1 - tail];
            }))
         ++tail;
@@ -57,14 +57,24 @@ QList<QStringList> distinctWords(QList<QStringList> words) {
 } // namespace
 
 QStringList cableShortNames(const QStringList& names) {
+    // A record names a port with a known socket "PORT (USB 1.4.2)".
+    static const QRegularExpression withSocket(QStringLiteral("^.+ \\((.+)\\)$"));
+    QList<CableNaming> cables;
+    for (const QString& name : names) {
+        const auto match = withSocket.match(name);
+        cables.append({name, match.hasMatch() ? match.captured(1) : QString()});
+    }
+    return cableShortNames(cables);
+}
+
+QStringList cableShortNames(const QList<CableNaming>& cables) {
     QStringList shortNames;
     QList<qsizetype> byIdAt;
     QList<QStringList> byId;
-    static const QRegularExpression withSocket(QStringLiteral("^.+ \\((.+)\\)$"));
-    for (const QString& name : names) {
+    for (const auto& [name, socketName] : cables) {
         const QString last = lastPart(name);
-        if (const auto match = withSocket.match(name); match.hasMatch()) {
-            shortNames << match.captured(1);
+        if (!socketName.isEmpty()) {
+            shortNames << socketName;
         } else if (const QString socket = socketShortName(last); socket != last) {
             shortNames << socket;
         } else if (const QStringList words = byIdWords(last); !words.isEmpty()) {

@@ -17,4 +17,14 @@ namespace rqv5 {
 //   - anything else is the last part of its path ("pts/4" for a number alone).
 QStringList cableShortNames(const QStringList& names);
 
+// A cable as the station names it: its name, and its socket shown short
+// ("USB 1.4.2") where the system told it.
+struct CableNaming {
+    QString name;
+    QString socketName;
+};
+// The same, for cables whose socket is known as a fact rather than read out
+// of their names: a cable with a socket is its socket.
+QStringList cableShortNames(const QList<CableNaming>& cables);
+
 } // namespace rqv5

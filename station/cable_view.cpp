@@ -63,7 +63,8 @@ void waitingView(CableView& view, const SlotStatus& slot, StationHold hold) {
 // What the cable's latest radio came to, once it is off the cable.
 QString lastRadioText(const SlotStatus& slot) {
     if (slot.notUpdated) {
-        const Advice advice = *slot.notUpdated == SlotState::RegionError ? otherRegionAdvice() : notARadioAdvice();
+        const Advice advice =
+            *slot.notUpdated == SlotState::RegionError ? otherRegionAdvice() : notARadioAdvice();
         return QStringLiteral("last radio: %1, not updated").arg(advice.what);
     }
     if (!slot.last)
@@ -102,7 +103,10 @@ QString CableView::advice() const {
     if (noFirmware)
         text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + noFirmwareText();
     if (!action.isEmpty())
-        text += (text.isEmpty() ? QString() : noFirmware ? QStringLiteral("; ") : QStringLiteral(": ")) + action;
+        text += (text.isEmpty() ? QString()
+                 : noFirmware   ? QStringLiteral("; ")
+                                : QStringLiteral(": ")) +
+                action;
     if (flag.isEmpty())
         return text;
     return text.isEmpty() ? flag : flag + QStringLiteral("; ") + text;
@@ -149,7 +153,8 @@ CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs) 
         break;
     case SlotState::Failed:
     case SlotState::Interrupted:
-        view.state = slot.state == SlotState::Interrupted ? QStringLiteral("interrupted") : QStringLiteral("failed");
+        view.state =
+            slot.state == SlotState::Interrupted ? QStringLiteral("interrupted") : QStringLiteral("failed");
         view.tone = CableTone::Bad;
         if (slot.last)
             tell(view, failureAdvice(slot));
@@ -169,7 +174,8 @@ CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs) 
     }
     if (slot.last && updateEnded(slot.state))
         view.outcome = slot.last->outcomeText();
-    if (view.look == CableLook::Unplugged || view.look == CableLook::NoSignal || view.look == CableLook::Waiting)
+    if (view.look == CableLook::Unplugged || view.look == CableLook::NoSignal ||
+        view.look == CableLook::Waiting)
         view.lastRadio = lastRadioText(slot);
     if (slot.checkCable)
         view.flag = checkCableText(slot.failuresInARow);

@@ -76,7 +76,9 @@ ProbeResult probeOnce(SerialPort& port, SlotClock& clock, int deadlineMs) {
         clock.disarmDeadline();
         if (port.isOpen())
             port.close();
-        return {ProbeResult::Kind::PortLost, {}, QString::fromStdString(e.what()),
+        return {ProbeResult::Kind::PortLost,
+                {},
+                QString::fromStdString(e.what()),
                 opening ? port.lastOpenFailure() : std::nullopt};
     }
 }

@@ -45,7 +45,7 @@ constexpr int TooSoonAfterRearmMs = 5000;
 
 // What the seating rule remembers of a cable between two probes.
 struct Seating {
-    bool seated = false; // a radio answered twice and has not been taken off since
+    bool seated = false;   // a radio answered twice and has not been taken off since
     bool notRadio = false; // what is seated answers what no radio answers
     ProbeResult::Kind streakKind = ProbeResult::Kind::NoSignal;
     int streak = 0; // probes in a row that saw streakKind

@@ -41,6 +41,11 @@ void SlotWorker::setAdapter(const QString& device, const std::optional<AdapterIn
     identity_.adapter = adapter;
 }
 
+void SlotWorker::setShortName(const QString& name) {
+    QMutexLocker lock(&mutex_);
+    identity_.shortName = name;
+}
+
 SlotIdentity SlotWorker::identity() const {
     QMutexLocker lock(&mutex_);
     return identity_;
@@ -85,6 +90,7 @@ void SlotWorker::probeLoop(SlotClock& clock) {
     for (;;) {
         const SlotIdentity now = identity();
         status_.adapter = now.adapter;
+        status_.shortName = now.shortName;
         if (!portDevice_ || now.device != *portDevice_) {
             // The adapter came back, maybe as another device: begin afresh.
             if (port_ && port_->isOpen())

@@ -94,6 +94,8 @@ public:
     // The adapter's device now (empty while it is unplugged) and what is known of it.
     void setAdapter(const QString& device, const std::optional<AdapterInfo>& adapter);
     SlotIdentity identity() const;
+    // The name the station shows the cable by, made again as cables are added.
+    void setShortName(const QString& name);
     // While paused no new radio is started; probing goes on.
     void setPaused(bool paused) { paused_ = paused; }
     // Starts no new radio and ends the thread once no update runs.

@@ -58,10 +58,10 @@ void Station::start() {
     for (const RadioPort& port : config_.ports) {
         // Named alike on the screen, in the events and in the log.
         const QString socket = access_.socketOf(port.device);
+        const QString socketName = socket.isEmpty() ? QString() : socketShortName(socket);
         const QString name =
-            socket.isEmpty() ? port.name
-                             : port.name + QStringLiteral(" (") + socketShortName(socket) + QLatin1Char(')');
-        addSlot(port.device, name, port.device, access_.adapterInfo(port.device));
+            socket.isEmpty() ? port.name : port.name + QStringLiteral(" (") + socketName + QLatin1Char(')');
+        addSlot(port.device, name, socketName, port.device, access_.adapterInfo(port.device));
     }
     if (config_.ports.isEmpty()) {
         scanAdapters();
@@ -69,12 +69,13 @@ void Station::start() {
     }
 }
 
-SlotIndex Station::addSlot(const QString& socket, const QString& name, const QString& device,
-                           const std::optional<AdapterInfo>& adapter) {
+SlotIndex Station::addSlot(const QString& socket, const QString& name, const QString& socketName,
+                           const QString& device, const std::optional<AdapterInfo>& adapter) {
     SlotStatus status;
     status.index = SlotIndex(slots_.size());
     status.socket = socket;
     status.name = name;
+    status.socketName = socketName;
     status.device = device;
     status.adapter = adapter;
     slots_.append(status);
@@ -107,7 +108,7 @@ void Station::scanAdapters() {
             if (slots_[i].socket == adapter.socket)
                 index = i;
         if (index < 0 && !finishing_) {
-            index = addSlot(adapter.socket, adapter.name, adapter.device, adapter.info);
+            index = addSlot(adapter.socket, adapter.name, adapter.socketName, adapter.device, adapter.info);
             seen.append(false);
         }
         if (index < 0)
@@ -236,6 +237,7 @@ std::shared_ptr<const MemoryImage> Station::beginAttempt(const SlotIdentity& cab
             return nullptr;
         const RadioPort port{cable.name, 0, cable.device};
         start = attemptStart(port, config_.options, config_.image, cable.name, cable.adapter);
+        start.slotShort = cable.shownName();
         attempts_[cable.index] = start;
         image = image_;
     }
@@ -280,7 +282,7 @@ void Station::noteSeating(const SlotIdentity& cable, const SeatingNote& note) {
              region ? QStringLiteral("region_error") : QStringLiteral("identify_failed"),
              note.probe.diagnosis(),
              diagnosisCodeName(region ? DiagnosisCode::OtherRegion : DiagnosisCode::Answered),
-             received.startsWith(echo) ? received.mid(echo.size()) : received});
+             received.startsWith(echo) ? received.mid(echo.size()) : received, cable.shownName()});
     } else {
         std::pair<QString, QDateTime> ended;
         {
@@ -288,7 +290,7 @@ void Station::noteSeating(const SlotIdentity& cable, const SeatingNote& note) {
             ended = lastEnded_.value(cable.index);
         }
         record = tooSoonRecord({QDateTime::currentDateTimeUtc(), stationName(), cable.name, cable.device,
-                                cable.adapter, ended.first, ended.second});
+                                cable.adapter, ended.first, ended.second, cable.shownName()});
     }
     if (writeRecord([&] { return log_.write(record); }))
         QMetaObject::invokeMethod(this, [this, record] { announce(record); });
@@ -356,15 +358,18 @@ void Station::onStatus(const SlotStatus& status) {
 }
 
 void Station::nameCables() {
-    QStringList names;
+    QList<CableNaming> names;
     for (const SlotStatus& slot : std::as_const(slots_))
-        names << slot.name;
+        names.append({slot.name, slot.socketName});
     shortNames_ = cableShortNames(names);
     for (SlotIndex i = 0; i < slots_.size(); ++i) {
         if (slots_[i].shortName == shortNames_[i])
             continue;
         const bool told = !slots_[i].shortName.isEmpty();
         slots_[i].shortName = shortNames_[i];
+        // The cable's own thread logs it by this name too.
+        if (std::size_t(i) < workers_.size())
+            workers_[std::size_t(i)]->setShortName(shortNames_[i]);
         if (told)
             emit slotChanged(i);
     }

@@ -131,8 +131,8 @@ signals:
     void finished();
 
 private:
-    SlotIndex addSlot(const QString& socket, const QString& name, const QString& device,
-                      const std::optional<AdapterInfo>& adapter);
+    SlotIndex addSlot(const QString& socket, const QString& name, const QString& socketName,
+                      const QString& device, const std::optional<AdapterInfo>& adapter);
     // The cable's thread: the start record is on the disk before the update goes on.
     std::shared_ptr<const MemoryImage> beginAttempt(const SlotIdentity& cable);
     void endAttempt(const SlotIdentity& cable, const RadioResult& result);

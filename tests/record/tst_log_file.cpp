@@ -147,10 +147,10 @@ private slots:
         QVERIFY(
             log.writeRefused({QDateTime::currentDateTimeUtc(), "bench-2", "1-2", "/dev/ttyUSB1", std::nullopt,
                               "region_error", "the radio is for another region: it answered RE",
-                              "other_region", QByteArray::fromHex("52450d0a")})
+                              "other_region", QByteArray::fromHex("52450d0a"), "USB 1.2"})
                 .ok());
         QVERIFY(log.writeTooSoon({QDateTime::currentDateTimeUtc(), "bench-2", "1-1", "/dev/ttyUSB0",
-                                  std::nullopt, start.attempt, QDateTime::currentDateTimeUtc()})
+                                  std::nullopt, start.attempt, QDateTime::currentDateTimeUtc(), "USB 1.1"})
                     .ok());
         QVERIFY(log.endRun(RunEnd::Stopped).ok());
         const QList<QByteArray> lines = readAll(log.path()).trimmed().split('\n');
@@ -166,6 +166,10 @@ private slots:
         const QJsonObject refused = QJsonDocument::fromJson(lines[2]).object();
         QCOMPARE(refused.value("answer").toString(), QStringLiteral("52 45 0d 0a"));
         QCOMPARE(refused.value("operator").toString(), QStringLiteral("kim"));
+        QCOMPARE(refused.value("slot_short").toString(), QStringLiteral("USB 1.2"));
+        // The name the cable was shown by comes after its place in the raw line.
+        QVERIFY(lines[3].indexOf("\"slot\"") < lines[3].indexOf("\"slot_short\""));
+        QVERIFY(lines[3].indexOf("\"slot_short\"") < lines[3].indexOf("\"device\""));
         const QJsonObject runStart = QJsonDocument::fromJson(lines[0]).object();
         QCOMPARE(runStart.value("process").toObject().value("pid").toInteger(), qint64(::getpid()));
     }

@@ -74,96 +74,113 @@ private slots:
 
         QTest::newRow("unplugged") << in(S::Unplugged) << none << L::Unplugged << T::Plain << "unplugged"
                                    << "the adapter is not there: plug it in";
-        QTest::newRow("unplugged, busy") << with(in(S::Unplugged), [](SlotStatus& s) {
-            PortOpenFailure busy;
-            busy.reason = PortOpenFailure::Reason::Busy;
-            s.portFailure = busy;
-        }) << none << L::Unplugged << T::Plain << "unplugged"
+        QTest::newRow("unplugged, busy") << with(in(S::Unplugged),
+                                                 [](SlotStatus& s) {
+                                                     PortOpenFailure busy;
+                                                     busy.reason = PortOpenFailure::Reason::Busy;
+                                                     s.portFailure = busy;
+                                                 })
+                                         << none << L::Unplugged << T::Plain << "unplugged"
                                          << "another program holds the port: close that program";
         QTest::newRow("no signal") << in(S::NoSignal) << none << L::NoSignal << T::Bad << "no signal"
                                    << "not even the cable's echo comes back: check the cable and the adapter";
-        QTest::newRow("in use") << with(in(S::InUse), [](SlotStatus& s) {
-            s.detail = QStringLiteral("held by ModemManager (pid 812): stop it or add the rule");
-        }) << none << L::NoSignal << T::Bad << "in use"
+        QTest::newRow("in use") << with(in(S::InUse),
+                                        [](SlotStatus& s) {
+                                            s.detail = QStringLiteral(
+                                                "held by ModemManager (pid 812): stop it or add the rule");
+                                        })
+                                << none << L::NoSignal << T::Bad << "in use"
                                 << "held by ModemManager (pid 812): stop it or add the rule";
-        QTest::newRow("waiting") << in(S::Waiting) << none << L::Waiting << T::Plain << "waiting for a radio" << "";
-        QTest::newRow("paused, empty") << in(S::Waiting) << H::Paused << L::Waiting << T::Plain
-                                       << "paused: no new radio" << "";
+        QTest::newRow("waiting") << in(S::Waiting) << none << L::Waiting << T::Plain << "waiting for a radio"
+                                 << "";
+        QTest::newRow("paused, empty")
+            << in(S::Waiting) << H::Paused << L::Waiting << T::Plain << "paused: no new radio"
+            << "";
         QTest::newRow("paused, radio on") << with(in(S::Waiting), [](SlotStatus& s) { s.radioOn = true; })
                                           << H::Paused << L::Waiting << T::Plain << "radio on, paused"
                                           << "starts when you resume";
-        QTest::newRow("stopping, radio on") << with(in(S::Waiting), [](SlotStatus& s) { s.radioOn = true; })
-                                            << H::Stopping << L::Waiting << T::Plain << "stopping: no new radio"
-                                            << "the radio on it is not updated: take it off";
+        QTest::newRow("stopping, radio on")
+            << with(in(S::Waiting), [](SlotStatus& s) { s.radioOn = true; }) << H::Stopping << L::Waiting
+            << T::Plain << "stopping: no new radio"
+            << "the radio on it is not updated: take it off";
         QTest::newRow("waiting for the log") << in(S::Waiting) << H::WaitingForLog << L::Waiting << T::Plain
-                                             << "waiting for the log: no new radio" << "";
-        QTest::newRow("updating") << in(S::Updating) << none << L::Updating << T::Plain << "updating" << "";
+                                             << "waiting for the log: no new radio"
+                                             << "";
+        QTest::newRow("updating") << in(S::Updating) << none << L::Updating << T::Plain << "updating"
+                                  << "";
         QTest::newRow("completed") << completed() << none << L::Completed << T::Good << "completed"
                                    << "take it off";
-        QTest::newRow("region") << in(S::RegionError) << none << L::NotUpdated << T::Bad << "wrong region"
-                                << "the radio is for another region: take it off; this station does not update it";
+        QTest::newRow("region")
+            << in(S::RegionError) << none << L::NotUpdated << T::Bad << "wrong region"
+            << "the radio is for another region: take it off; this station does not update it";
         QTest::newRow("not a radio") << in(S::Refused) << none << L::NotUpdated << T::Bad << "not a radio"
                                      << "it answered what no RQ-V5 answers: take it off";
 
         // Every kind of failure, worded by the advice rule.
-        QTest::newRow("write refused") << failedAt(U::Write, D::RefusedPacket, 1, 10) << none << L::Failed
-                                       << T::Bad << "failed"
-                                       << "the radio refused to store its firmware (10 tries): the radio has no "
-                                          "working firmware; take it off and put it back to try again";
+        QTest::newRow("write refused")
+            << failedAt(U::Write, D::RefusedPacket, 1, 10) << none << L::Failed << T::Bad << "failed"
+            << "the radio refused to store its firmware (10 tries): the radio has no "
+               "working firmware; take it off and put it back to try again";
         QTest::newRow("write refused, second failure")
             << failedAt(U::Write, D::RefusedPacket, 2, 10) << none << L::Failed << T::Bad << "failed"
-            << "the radio refused to store its firmware (10 tries): the radio has no working firmware; take it "
+            << "the radio refused to store its firmware (10 tries): the radio has no working firmware; take "
+               "it "
                "off and put it back to try again; if it fails again, try another cable";
-        QTest::newRow("erase, echo only") << failedAt(U::Erase, D::EchoOnly) << none << L::Failed << T::Bad
-                                          << "failed"
-                                          << "the radio stopped answering during the erase: the radio has no "
-                                             "working firmware; check that it sits firmly on the cable, then "
-                                             "take it off and put it back";
-        QTest::newRow("identify, no signal") << failedAt(U::Identify, D::NoSignal) << none << L::Failed << T::Bad
-                                             << "failed"
-                                             << "nothing came back, not even the cable's echo during the first "
-                                                "contact: check the cable and the adapter, then put the radio on "
-                                                "again";
-        QTest::newRow("connect, timed out") << failedAt(U::Connect, D::TimedOut) << none << L::Failed << T::Bad
-                                            << "failed"
-                                            << "the radio stopped answering in the middle of a reply during the "
-                                               "switch to loading firmware: check that it sits firmly on the "
-                                               "cable, then take it off and put it back";
-        QTest::newRow("end, answered") << failedAt(U::End, D::Answered) << none << L::Failed << T::Bad << "failed"
-                                       << "the radio did not confirm the end of the update: take it off and put "
-                                          "it back to try again";
-        QTest::newRow("write, adapter pulled") << failedAt(U::Write, D::PortFailed) << none << L::Failed << T::Bad
-                                               << "failed"
-                                               << "the adapter went away during the write: the radio has no "
-                                                  "working firmware; plug the adapter back in and put the radio "
-                                                  "on again";
-        QTest::newRow("port not opened") << failedAt(U::Identify, D::PortNotOpened) << none << L::Failed << T::Bad
-                                         << "failed"
-                                         << "the adapter could not be opened: check that no other program uses "
-                                            "it, then put the radio on again";
+        QTest::newRow("erase, echo only")
+            << failedAt(U::Erase, D::EchoOnly) << none << L::Failed << T::Bad << "failed"
+            << "the radio stopped answering during the erase: the radio has no "
+               "working firmware; check that it sits firmly on the cable, then "
+               "take it off and put it back";
+        QTest::newRow("identify, no signal")
+            << failedAt(U::Identify, D::NoSignal) << none << L::Failed << T::Bad << "failed"
+            << "nothing came back, not even the cable's echo during the first "
+               "contact: check the cable and the adapter, then put the radio on "
+               "again";
+        QTest::newRow("connect, timed out")
+            << failedAt(U::Connect, D::TimedOut) << none << L::Failed << T::Bad << "failed"
+            << "the radio stopped answering in the middle of a reply during the "
+               "switch to loading firmware: check that it sits firmly on the "
+               "cable, then take it off and put it back";
+        QTest::newRow("end, answered")
+            << failedAt(U::End, D::Answered) << none << L::Failed << T::Bad << "failed"
+            << "the radio did not confirm the end of the update: take it off and put "
+               "it back to try again";
+        QTest::newRow("write, adapter pulled")
+            << failedAt(U::Write, D::PortFailed) << none << L::Failed << T::Bad << "failed"
+            << "the adapter went away during the write: the radio has no "
+               "working firmware; plug the adapter back in and put the radio "
+               "on again";
+        QTest::newRow("port not opened")
+            << failedAt(U::Identify, D::PortNotOpened) << none << L::Failed << T::Bad << "failed"
+            << "the adapter could not be opened: check that no other program uses "
+               "it, then put the radio on again";
         QTest::newRow("identify, another region")
             << failedAt(U::Identify, D::OtherRegion) << none << L::Failed << T::Bad << "failed"
             << "the radio is for another region: take it off; this station does not update it";
-        QTest::newRow("interrupted in the write")
-            << with(failedAt(U::Write, D::Interrupted), [](SlotStatus& s) {
-                   s.state = S::Interrupted;
-                   s.last->interrupted = true;
-               })
-            << H::Stopping << L::Failed << T::Bad << "interrupted"
-            << "the update was stopped during the write: the radio has no working firmware; put it back on to "
-               "update it";
-        QTest::newRow("flagged") << with(failedAt(U::Identify, D::EchoOnly, 3), [](SlotStatus& s) {
-            s.checkCable = true;
-        }) << none << L::Failed << T::Bad << "failed"
-                                 << "check this cable: 3 failed in a row while other cables completed; the radio "
-                                    "stopped answering during the first contact: check that it sits firmly on "
-                                    "the cable, then take it off and put it back; if it fails again, try another "
-                                    "cable";
-        QTest::newRow("flagged, radio off") << with(in(S::Waiting), [](SlotStatus& s) {
-            s.checkCable = true;
-            s.failuresInARow = 4;
-        }) << none << L::Waiting << T::Plain << "waiting for a radio"
-                                            << "check this cable: 4 failed in a row while other cables completed";
+        QTest::newRow("interrupted in the write") << with(failedAt(U::Write, D::Interrupted),
+                                                          [](SlotStatus& s) {
+                                                              s.state = S::Interrupted;
+                                                              s.last->interrupted = true;
+                                                          })
+                                                  << H::Stopping << L::Failed << T::Bad << "interrupted"
+                                                  << "the update was stopped during the write: the radio has "
+                                                     "no working firmware; put it back on to "
+                                                     "update it";
+        QTest::newRow("flagged")
+            << with(failedAt(U::Identify, D::EchoOnly, 3), [](SlotStatus& s) { s.checkCable = true; }) << none
+            << L::Failed << T::Bad << "failed"
+            << "check this cable: 3 failed in a row while other cables completed; the radio "
+               "stopped answering during the first contact: check that it sits firmly on "
+               "the cable, then take it off and put it back; if it fails again, try another "
+               "cable";
+        QTest::newRow("flagged, radio off")
+            << with(in(S::Waiting),
+                    [](SlotStatus& s) {
+                        s.checkCable = true;
+                        s.failuresInARow = 4;
+                    })
+            << none << L::Waiting << T::Plain << "waiting for a radio"
+            << "check this cable: 4 failed in a row while other cables completed";
     }
 
     void view() {
@@ -185,18 +202,21 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("lastRadio");
         using S = SlotState;
-        QTest::newRow("completed, on") << completed() << "Completed." << "";
-        QTest::newRow("completed, taken off") << with(completed(), [](SlotStatus& s) { s.state = S::Waiting; })
-                                              << "" << "last radio: completed in 46.0 s";
+        QTest::newRow("completed, on") << completed() << "Completed."
+                                       << "";
+        QTest::newRow("completed, taken off")
+            << with(completed(), [](SlotStatus& s) { s.state = S::Waiting; }) << ""
+            << "last radio: completed in 46.0 s";
         QTest::newRow("failed, adapter gone")
             << with(failedAt(UpdateStep::Write, DiagnosisCode::PortFailed),
                     [](SlotStatus& s) { s.state = S::Unplugged; })
             << ""
             << "last radio: the adapter went away during the write: the radio has no working firmware";
-        QTest::newRow("region, taken off") << with(in(S::Waiting), [](SlotStatus& s) {
-            s.notUpdated = S::RegionError;
-        }) << "" << "last radio: the radio is for another region, not updated";
-        QTest::newRow("never a radio") << in(S::Waiting) << "" << "";
+        QTest::newRow("region, taken off")
+            << with(in(S::Waiting), [](SlotStatus& s) { s.notUpdated = S::RegionError; }) << ""
+            << "last radio: the radio is for another region, not updated";
+        QTest::newRow("never a radio") << in(S::Waiting) << ""
+                                       << "";
     }
 
     void afterTheRadio() {
@@ -220,7 +240,8 @@ private slots:
         QFETCH(UpdateStep, step);
         const CableView view = cableView(failedAt(step, DiagnosisCode::EchoOnly), StationHold::None, 3000);
         QTEST(view.noFirmware, "noFirmware");
-        QCOMPARE(view.happened().endsWith(QStringLiteral("the radio has no working firmware")), view.noFirmware);
+        QCOMPARE(view.happened().endsWith(QStringLiteral("the radio has no working firmware")),
+                 view.noFirmware);
     }
 
     void writeProgress_data() {

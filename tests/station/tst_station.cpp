@@ -14,10 +14,10 @@
 #include <QThread>
 #include <atomic>
 #include <cerrno>
-#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 using namespace rqv5;
 using namespace rqv5::test;
@@ -225,7 +225,11 @@ private slots:
 
         VirtualCable& cable = s.addCable("usb-0:1.4.2:1.0-port0");
         cable.putOnAt(500);
-        s.adapters.append({cable.socket, QStringLiteral("USB 1.4.2"), QStringLiteral("/sim/ttyUSB0"), {}});
+        s.adapters.append({cable.socket,
+                           QStringLiteral("USB 1.4.2"),
+                           QStringLiteral("/sim/ttyUSB0"),
+                           {},
+                           QStringLiteral("USB 1.4.2")});
         s.station->scanAdapters();
         QCOMPARE(s.station->slotList().size(), 1);
         QCOMPARE(s.slot(0).name, QStringLiteral("USB 1.4.2"));
@@ -239,7 +243,11 @@ private slots:
         QCOMPARE(s.slot(0).state, SlotState::Unplugged);
         QCOMPARE(s.slot(0).device, QString());
 
-        s.adapters.append({cable.socket, QStringLiteral("USB 1.4.2"), QStringLiteral("/sim/ttyUSB3"), {}});
+        s.adapters.append({cable.socket,
+                           QStringLiteral("USB 1.4.2"),
+                           QStringLiteral("/sim/ttyUSB3"),
+                           {},
+                           QStringLiteral("USB 1.4.2")});
         s.station->scanAdapters();
         QVERIFY(cable.runUntil(2 * UpdateSpanMs));
         QCOMPARE(s.station->slotList().size(), 1);
@@ -372,7 +380,8 @@ private slots:
             << false << false << "another program holds the port: close that program";
         QTest::newRow("will not open, ModemManager seen")
             << false << true << "held by ModemManager (pid 812): stop it or add the rule";
-        QTest::newRow("opened as root, minicom seen") << true << true << "held by minicom (pid 4242): close it";
+        QTest::newRow("opened as root, minicom seen")
+            << true << true << "held by minicom (pid 4242): close it";
     }
 
     void portHeldByAnotherProgram() {
@@ -457,12 +466,85 @@ private slots:
         QVERIFY(s.start(VirtualStation::portsConfig({"/sim/ttyUSB0"})));
         QVERIFY(s.runUntil(UpdateSpanMs));
         QCOMPARE(s.slot(0).name, QStringLiteral("/sim/ttyUSB0 (USB 1.4.2)"));
+        QCOMPARE(s.slot(0).shownName(), QStringLiteral("USB 1.4.2"));
         const QList<QJsonObject> log = records(s);
         QCOMPARE(log.size(), 2);
         for (const QJsonObject& record : log) {
             QCOMPARE(record.value("slot").toString(), s.slot(0).name);
+            QCOMPARE(record.value("slot_short").toString(), QStringLiteral("USB 1.4.2"));
             QCOMPARE(record.value("device").toString(), QStringLiteral("/sim/ttyUSB0"));
         }
+    }
+
+    // A cable's short name is made from all the cables together, also the
+    // name its own thread logs it by: alone, a by-id link would be its serial;
+    // beside another with the same serial, its maker and model.
+    void shortNameFromAllTheCables() {
+        VirtualStation s;
+        const QString ftdi = "/sim/by-id/usb-FTDI_FT232R_0001-if00-port0";
+        const QString prolific = "/sim/by-id/usb-Prolific_PL2303_0001-if00-port0";
+        s.addCable(ftdi).putOnAt(1000);
+        s.addCable(prolific);
+        QVERIFY(s.start(VirtualStation::portsConfig({ftdi, prolific})));
+        QVERIFY(s.runUntil(UpdateSpanMs));
+        QCOMPARE(s.slot(0).shownName(), QStringLiteral("FTDI_FT232R"));
+        QCOMPARE(s.slot(1).shownName(), QStringLiteral("Prolific_PL2303"));
+        const QList<QJsonObject> log = records(s);
+        QCOMPARE(log.size(), 2);
+        for (const QJsonObject& record : log)
+            QCOMPARE(record.value("slot_short").toString(), QStringLiteral("FTDI_FT232R"));
+    }
+
+    // The station keeps each cable's outcomes: three failures in a row on one
+    // cable while another completes a radio point at the cable, told once.
+    void failingCableFlagged() {
+        VirtualStation s;
+        VirtualCable& bad = s.addCable("/sim/bad");
+        VirtualCable& good = s.addCable("/sim/good");
+        sim::RadioOptions refusing;
+        refusing.faultsFor(Kind::PG).ngFirst = 10;
+        for (int radio = 0; radio < 3; ++radio) {
+            bad.putOnAt(1000 + radio * 100000, refusing);
+            bad.takeOffAt(90000 + radio * 100000);
+        }
+        good.putOnAt(95000);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/bad", "/sim/good"})));
+        QSignalSpy flagged(s.station.get(), &Station::cableFlagged);
+        QSignalSpy ended(s.station.get(), &Station::updateEnded);
+        QVERIFY(s.runUntil(195000));
+        QCOMPARE(s.slot(0).outcomes, (QList<bool>{false, false}));
+        QCOMPARE(s.slot(1).outcomes, QList<bool>{true});
+        QVERIFY(!s.slot(0).checkCable);
+        QCOMPARE(flagged.size(), 0);
+        QVERIFY(s.runUntil(295000));
+        QCOMPARE(ended.size(), 4);
+        QCOMPARE(flagged.size(), 1);
+        QCOMPARE(flagged.first().first().toInt(), 0);
+        QVERIFY(s.slot(0).checkCable);
+        QCOMPARE(s.slot(0).failuresInARow, 3);
+        QVERIFY(s.station->view(0).flag.startsWith(QStringLiteral("check this cable: 3 failed in a row")));
+    }
+
+    // A radio put on while the station is paused is seen, not started: the
+    // cable says so, and the radio is updated once the pause ends.
+    void radioOnWhilePaused() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(5000);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        s.station->setPaused(true);
+        QVERIFY(s.runUntil(2000));
+        QVERIFY(!s.slot(0).radioOn);
+        QCOMPARE(s.station->view(0).state, QStringLiteral("paused: no new radio"));
+        QVERIFY(s.runUntil(8000));
+        QVERIFY(s.slot(0).radioOn);
+        QCOMPARE(s.slot(0).state, SlotState::Waiting);
+        QCOMPARE(s.station->view(0).state, QStringLiteral("radio on, paused"));
+        QCOMPARE(s.updates(0), 0);
+        s.station->setPaused(false);
+        QVERIFY(s.runUntil(8000 + UpdateSpanMs));
+        QCOMPARE(s.updates(0), 1);
+        QVERIFY(!s.slot(0).radioOn);
     }
 
     // Whoever paints the station sees each change whole: never a radio that
