@@ -64,10 +64,6 @@ QString minutesText(qint64 seconds) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString crcText(std::uint32_t crc) {
-    return QString::number(crc, 16).rightJustified(8, QLatin1Char('0'));
-}
-
 QColor blend(const QColor& a, const QColor& b, double share) {
     return QColor::fromRgbF(float(a.redF() * (1 - share) + b.redF() * share),
                             float(a.greenF() * (1 - share) + b.greenF() * share),
@@ -187,7 +183,7 @@ bool leftWithoutFirmware(const RadioResult& result) {
 QString completedText(const RadioResult& result, const TileNotes& notes) {
     QString text = QStringLiteral("in %1").arg(minutesText(qint64(result.seconds + 0.5)));
     if (notes.crc32)
-        text += QStringLiteral(" \u00b7 CRC-32 %1").arg(crcText(*notes.crc32));
+        text += QStringLiteral(" \u00b7 CRC-32 %1").arg(crc32Text(*notes.crc32));
     return text;
 }
 
@@ -892,7 +888,7 @@ void StationWindow::showImage() {
     const QString name = image.source == QLatin1String("built-in") ? QStringLiteral("built-in firmware")
                                                                    : QFileInfo(image.source).fileName();
     imageLabel->setFullText(QStringLiteral("Image: %1").arg(name),
-                            QStringLiteral("   CRC-32 %1").arg(crcText(image.crc32)));
+                            QStringLiteral("   CRC-32 %1").arg(crc32Text(image.crc32)));
     imageLabel->setToolTip(image.source);
 }
 

@@ -49,10 +49,6 @@ QString checkSumText(std::int64_t sum) {
     return QString::number(sum, 16).toUpper();
 }
 
-QString crcText(std::uint32_t crc) {
-    return QString::number(crc, 16).rightJustified(8, QLatin1Char('0'));
-}
-
 QJsonObject summaryJson(const ImageSource& loaded, const ImageSummary& s) {
     QJsonArray skipped;
     for (const std::uint32_t chunk : s.skippedChunks)
@@ -71,7 +67,7 @@ QJsonObject summaryJson(const ImageSource& loaded, const ImageSummary& s) {
         {QStringLiteral("boot_block_chunks_with_data"), s.bootBlockChunksWithData},
         {QStringLiteral("ranges"), ranges},
         {QStringLiteral("check_sum"), checkSumText(s.checkSum)},
-        {QStringLiteral("crc32"), crcText(s.crc)},
+        {QStringLiteral("crc32"), crc32Text(s.crc)},
     };
 }
 
@@ -95,7 +91,7 @@ QString summaryText(const ImageSource& loaded, const ImageSummary& s) {
     for (const ImageSummary::Range& r : s.ranges)
         text += QStringLiteral("  %1..%2\n").arg(flashAddressText(r.first), flashAddressText(r.last));
     line("check sum:", checkSumText(s.checkSum) + QStringLiteral(" (0xC0000..0xFFFFF)"));
-    line("crc32:", crcText(s.crc) + QStringLiteral(" (0xC0000..0xFFFFF, no data read as 0xFF)"));
+    line("crc32:", crc32Text(s.crc) + QStringLiteral(" (0xC0000..0xFFFFF, no data read as 0xFF)"));
     return text;
 }
 

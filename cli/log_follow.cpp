@@ -32,7 +32,7 @@ UpdateStep stepNamed(const QString& name) {
 
 QString timeOf(const QJsonObject& record) {
     const QDateTime time =
-        QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+        recordTimeFrom(record.value(QStringLiteral("time")).toString());
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                           : QStringLiteral("-");
 }

@@ -9,22 +9,18 @@ namespace rqv5::cli {
 
 namespace {
 
-QString timeText(const QDateTime& time) {
-    return recordTime(time);
-}
-
 // One of the station's own events, not a record of the log: of the events'
 // schema, as the state changes are.
 void printUnfinishedEvent(const UnfinishedAttempt& attempt) {
     printOut(QString::fromUtf8(recordLine({
         {QStringLiteral("schema"), 1},
         {QStringLiteral("event"), QStringLiteral("unfinished")},
-        {QStringLiteral("time"), timeText(QDateTime::currentDateTimeUtc())},
+        {QStringLiteral("time"), recordTimeText(QDateTime::currentDateTimeUtc())},
         {QStringLiteral("attempt"), attempt.attempt},
         {QStringLiteral("station"), attempt.station},
         {QStringLiteral("slot"), attempt.slot},
         {QStringLiteral("device"), attempt.device},
-        {QStringLiteral("started"), timeText(attempt.time)},
+        {QStringLiteral("started"), recordTimeText(attempt.time)},
         {QStringLiteral("closed"), attempt.closable},
     })));
 }
@@ -61,7 +57,7 @@ QList<UnfinishedAttempt> closeUnfinishedAttempts(AttemptLog& log, bool json) {
                           reading.skippedLines == 1 ? QStringLiteral("it is") : QStringLiteral("they are")));
     for (const UnfinishedAttempt& attempt : reading.unfinished) {
         const QString begun = QStringLiteral("the update on %1 (%2) begun at %3")
-                                  .arg(attempt.slot, attempt.device, timeText(attempt.time));
+                                  .arg(attempt.slot, attempt.device, recordTimeText(attempt.time));
         if (!attempt.closable) {
             printErr(
                 QStringLiteral("rqv5flash: %1 is still running in another run of the program\n").arg(begun));
@@ -82,8 +78,8 @@ void tellPendingEnds(const AttemptLog& log) {
         printErr(
             QStringLiteral("rqv5flash: the log %1 lacks the end of the update on %2 (%3) begun at %4: %5 "
                            "%6\n")
-                .arg(log.path(), end.start.slot, end.start.device, timeText(end.start.time), end.outcome,
-                     end.diagnosis)
+                .arg(log.path(), end.start.slot, end.start.device, recordTimeText(end.start.time),
+                     end.outcome, end.diagnosis)
                 .trimmed() +
             QLatin1Char('\n'));
 }

@@ -147,7 +147,7 @@ QStringList totalsParts(const TotalsFacts& facts) {
     const auto perHour = totals.perHourShown();
     parts << (perHour ? QStringLiteral("%1 radios/h").arg(*perHour, 0, 'f', 1)
                       : QStringLiteral("— radios/h"));
-    parts << QStringLiteral("image CRC-32 %1").arg(facts.crc32, 8, 16, QLatin1Char('0'));
+    parts << QStringLiteral("image CRC-32 %1").arg(crc32Text(facts.crc32));
     return parts;
 }
 

@@ -179,7 +179,7 @@ QList<CableFacts> StationView::allFacts() const {
 QString StationView::headerText() const {
     return QStringLiteral("rqv5flash %1 station, image CRC-32 %2, log %3")
         .arg(QStringLiteral(RQV5_VERSION))
-        .arg(station_.config().image.crc32, 8, 16, QLatin1Char('0'))
+        .arg(crc32Text(station_.config().image.crc32))
         .arg(header_.logPath);
 }
 
@@ -248,7 +248,7 @@ void StationJsonEvents::onCableFlagged(int index) {
     printOut(QString::fromUtf8(recordLine({
         {QStringLiteral("schema"), 1},
         {QStringLiteral("event"), QStringLiteral("cable_flagged")},
-        {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("time"), recordTimeText(QDateTime::currentDateTimeUtc())},
         {QStringLiteral("slot"), flagged.name},
         {QStringLiteral("slot_short"), flagged.shownName()},
         {QStringLiteral("device"), flagged.device.isEmpty() ? QJsonValue() : QJsonValue(flagged.device)},
@@ -259,7 +259,7 @@ void StationJsonEvents::onCableFlagged(int index) {
 void StationJsonEvents::onSlotChanged(int index) {
     const SlotStatus& slot = station_.slotList().at(index);
     seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString now = recordTimeText(QDateTime::currentDateTimeUtc());
     if (slot.restartedTooSoon && !tooSoonTold_.contains(index)) {
         tooSoonTold_.insert(index);
         const int rearmMs = station_.config().timing.rearmAfterMs;

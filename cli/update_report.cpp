@@ -16,10 +16,6 @@ namespace {
 // break a reader raises it.
 constexpr int JsonSchema = 1;
 
-QString timeText(const QDateTime& time) {
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
 QJsonObject radioJson(const UpdateRunner::Radio& radio) {
     const RadioResult& r = radio.result;
     QJsonObject json{
@@ -34,8 +30,8 @@ QJsonObject radioJson(const UpdateRunner::Radio& radio) {
         {QStringLiteral("packets_sent"), r.packets.sent},
         {QStringLiteral("attempts_repeated"), r.packets.repeated},
         {QStringLiteral("diagnosis"), r.outcome.passed() ? QJsonValue() : QJsonValue(r.diagnosis())},
-        {QStringLiteral("start"), timeText(radio.started)},
-        {QStringLiteral("end"), timeText(radio.ended)},
+        {QStringLiteral("start"), recordTimeText(radio.started)},
+        {QStringLiteral("end"), recordTimeText(radio.ended)},
     };
     if (r.openFailure)
         json.insert(QStringLiteral("port_error"),
@@ -96,10 +92,8 @@ QJsonObject resultsJson(const UpdateRequest& request, const ImageSource& image, 
             {QStringLiteral("program_version"), QStringLiteral(RQV5_VERSION)},
             {QStringLiteral("baud"), request.options.baud},
             {QStringLiteral("boot_block"), request.bootBlock()},
-            {QStringLiteral("image"),
-             QJsonObject{{QStringLiteral("source"), image.source},
-                         {QStringLiteral("crc32"),
-                          QString::number(summary.crc, 16).rightJustified(8, QLatin1Char('0'))}}},
+            {QStringLiteral("image"), QJsonObject{{QStringLiteral("source"), image.source},
+                                                  {QStringLiteral("crc32"), crc32Text(summary.crc)}}},
             {QStringLiteral("radios"), radios},
             {QStringLiteral("passed"), runner.allPassed()},
             {QStringLiteral("interrupted"), interrupted}};

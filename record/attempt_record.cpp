@@ -13,18 +13,22 @@
 
 namespace rqv5 {
 
+QString crc32Text(std::uint32_t crc) {
+    return QString::number(crc, 16).rightJustified(8, QLatin1Char('0'));
+}
+
+QString recordTimeText(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QDateTime recordTimeFrom(const QString& text) {
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
 namespace {
 
 QJsonValue orNull(const QString& text) {
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
-}
-
-QString timeText(const QDateTime& time) {
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
-QString crcText(std::uint32_t crc) {
-    return QString::number(crc, 16).rightJustified(8, QLatin1Char('0'));
 }
 
 QJsonValue adapterJson(const std::optional<AdapterInfo>& adapter) {
@@ -107,12 +111,8 @@ ImageIdentity imageIdentity(const MemoryImage& image, const QString& source, con
 QJsonObject imageRecord(const ImageIdentity& image) {
     return {{QStringLiteral("source"), image.source},
             {QStringLiteral("label"), orNull(image.label)},
-            {QStringLiteral("crc32"), crcText(image.crc32)},
+            {QStringLiteral("crc32"), crc32Text(image.crc32)},
             {QStringLiteral("sha256"), QString::fromLatin1(image.sha256.toHex())}};
-}
-
-QString recordTime(const QDateTime& time) {
-    return timeText(time);
 }
 
 QString newAttemptId() {
@@ -181,7 +181,7 @@ QJsonObject startRecord(const AttemptStart& s) {
     QJsonObject record{
         {QStringLiteral("schema"), RecordSchema},
         {QStringLiteral("event"), QStringLiteral("start")},
-        {QStringLiteral("time"), timeText(s.time)},
+        {QStringLiteral("time"), recordTimeText(s.time)},
         {QStringLiteral("attempt"), s.attempt},
         {QStringLiteral("station"), orNull(s.station)},
         {QStringLiteral("slot"), orNull(s.slot)},
@@ -204,8 +204,8 @@ QJsonObject startRecord(const AttemptStart& s) {
 QJsonObject endRecord(const AttemptEnd& e) {
     QJsonObject record = startRecord(e.start);
     record.insert(QStringLiteral("event"), QStringLiteral("end"));
-    record.insert(QStringLiteral("time"), timeText(e.time));
-    record.insert(QStringLiteral("started"), timeText(e.start.time));
+    record.insert(QStringLiteral("time"), recordTimeText(e.time));
+    record.insert(QStringLiteral("started"), recordTimeText(e.start.time));
     // An attempt closed by a later run is ended by that run, which the log
     // stamps; the run that began it is named apart.
     if (e.outcomeCode == QLatin1String("unfinished")) {
@@ -232,7 +232,7 @@ QJsonObject placeRecord(const char* event, const QDateTime& time, const QString&
                         const std::optional<AdapterInfo>& adapter) {
     QJsonObject record{
         {QStringLiteral("schema"), RecordSchema},         {QStringLiteral("event"), QLatin1String(event)},
-        {QStringLiteral("time"), timeText(time)},         {QStringLiteral("station"), orNull(station)},
+        {QStringLiteral("time"), recordTimeText(time)},   {QStringLiteral("station"), orNull(station)},
         {QStringLiteral("slot"), orNull(slot)},           {QStringLiteral("device"), orNull(device)},
         {QStringLiteral("adapter"), adapterJson(adapter)}};
     if (!slotShort.isEmpty())
@@ -255,14 +255,14 @@ QJsonObject tooSoonRecord(const TooSoon& t) {
     QJsonObject record = placeRecord("too_soon", t.time, t.station, t.slot, t.slotShort, t.device, t.adapter);
     record.insert(QStringLiteral("updated_attempt"), orNull(t.attempt));
     record.insert(QStringLiteral("updated"),
-                  t.updated.isValid() ? QJsonValue(timeText(t.updated)) : QJsonValue());
+                  t.updated.isValid() ? QJsonValue(recordTimeText(t.updated)) : QJsonValue());
     return record;
 }
 
 QJsonObject runStartRecord(const RunStart& run, const RunProcess& process) {
     return {{QStringLiteral("schema"), RecordSchema},
             {QStringLiteral("event"), QStringLiteral("run_start")},
-            {QStringLiteral("time"), timeText(QDateTime::currentDateTimeUtc())},
+            {QStringLiteral("time"), recordTimeText(QDateTime::currentDateTimeUtc())},
             {QStringLiteral("station"), orNull(process.host)},
             {QStringLiteral("operator"), orNull(run.operatorName)},
             {QStringLiteral("command"), run.command},
@@ -295,7 +295,7 @@ QString runEndName(RunEnd how) {
 QJsonObject runEndRecord(RunEnd how) {
     return {{QStringLiteral("schema"), RecordSchema},
             {QStringLiteral("event"), QStringLiteral("run_end")},
-            {QStringLiteral("time"), timeText(QDateTime::currentDateTimeUtc())},
+            {QStringLiteral("time"), recordTimeText(QDateTime::currentDateTimeUtc())},
             {QStringLiteral("how"), runEndName(how)}};
 }
 
@@ -320,7 +320,7 @@ QByteArray recordLine(const QJsonObject& record) {
 namespace {
 
 QDateTime timeFrom(const QJsonValue& value) {
-    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return recordTimeFrom(value.toString());
 }
 
 // What start and end records both tell of an attempt.

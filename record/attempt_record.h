@@ -37,6 +37,14 @@ struct ImageIdentity {
     friend bool operator==(const ImageIdentity&, const ImageIdentity&) = default;
 };
 
+// A CRC-32 as it is written and shown: eight lower-case hex digits, "1a2b3c4d".
+QString crc32Text(std::uint32_t crc);
+
+// A time as records carry it: UTC, ISO 8601 with milliseconds,
+// "2026-12-13T04:05:06.789Z"; and back (invalid for any other text).
+QString recordTimeText(const QDateTime& time);
+QDateTime recordTimeFrom(const QString& text);
+
 // The identity of `image` from `source`, labelled `label` or, without one, by
 // the file's name or as "built-in <version>".
 ImageIdentity imageIdentity(const MemoryImage& image, const QString& source, const QString& label = {});
@@ -163,8 +171,6 @@ enum class RunEnd {
 QString runEndName(RunEnd how);
 
 QJsonObject runEndRecord(RunEnd how);
-// The time text of every record: UTC with milliseconds.
-QString recordTime(const QDateTime& time);
 // One record as one line of the log: compact JSON, its first keys "schema",
 // "event", "time", "attempt", then the rest, ending in a newline.
 QByteArray recordLine(const QJsonObject& record);

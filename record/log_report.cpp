@@ -16,7 +16,7 @@ namespace rqv5 {
 namespace {
 
 QString imageKey(const QString& label, std::uint32_t crc32) {
-    return label.isEmpty() ? QString::number(crc32, 16).rightJustified(8, QLatin1Char('0')) : label;
+    return label.isEmpty() ? crc32Text(crc32) : label;
 }
 
 int hexDigit(char c) {
@@ -323,7 +323,7 @@ void Merge::addEnd(const AttemptFacts& facts, const AttemptEnd* end) {
 
 void Merge::addRefused(const QJsonObject& record) {
     RefusedRow row;
-    row.time = QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+    row.time = recordTimeFrom(record.value(QStringLiteral("time")).toString());
     if (!row.time.isValid())
         return;
     const QString run = record.value(QStringLiteral("run")).toString();
@@ -668,7 +668,7 @@ std::optional<QDateTime> reportTime(const QString& text, bool utc) {
     // A day alone first: the ISO reading would take it as a local midnight.
     if (const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd")); day.isValid())
         return day.startOfDay(zone);
-    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    QDateTime time = recordTimeFrom(text);
     if (!time.isValid())
         return std::nullopt;
     if (time.timeSpec() == Qt::LocalTime)
@@ -719,9 +719,9 @@ QByteArray attemptsCsv(const QList<AttemptRow>& rows) {
                                  s.device,
                                  s.operatorName,
                                  s.image.label,
-                                 QString::number(s.image.crc32, 16).rightJustified(8, QLatin1Char('0')),
-                                 recordTime(s.time),
-                                 e ? recordTime(e->time) : QString(),
+                                 crc32Text(s.image.crc32),
+                                 recordTimeText(s.time),
+                                 e ? recordTimeText(e->time) : QString(),
                                  e ? e->outcome : QString(),
                                  e ? e->outcomeCode : QStringLiteral("unfinished"),
                                  row.passed() ? QStringLiteral("true") : QStringLiteral("false"),

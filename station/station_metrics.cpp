@@ -92,7 +92,7 @@ void StationMetrics::count(const QJsonObject& record) {
         ++attempts_[{cable, record.value(QStringLiteral("outcome_code")).toString()}];
         if (record.value(QStringLiteral("passed")).toBool()) {
             const QDateTime ended =
-                QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+                recordTimeFrom(record.value(QStringLiteral("time")).toString());
             if (ended.isValid() && (!lastCompleted_ || ended > *lastCompleted_))
                 lastCompleted_ = ended;
         }

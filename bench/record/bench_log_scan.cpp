@@ -79,19 +79,19 @@ qint64 writeYear(const QString& path) {
     const QByteArray startTemplate = recordLine(startRecord(start));
     const QByteArray endTemplate = endLineOf(start, 1);
     const QByteArray placeholder = idOf(0);
-    const QByteArray startedAt = recordTime(first).toLatin1();
-    const QByteArray endedAt = recordTime(first.addSecs(46)).toLatin1();
+    const QByteArray startedAt = recordTimeText(first).toLatin1();
+    const QByteArray endedAt = recordTimeText(first.addSecs(46)).toLatin1();
     QByteArray block;
     for (int n = 0; n < Attempts; ++n) {
         const QByteArray id = idOf(n);
         const QDateTime time = first.addDays(n / PerDay).addSecs(qint64(n % PerDay) * 46);
-        const QByteArray started = recordTime(time).toLatin1();
+        const QByteArray started = recordTimeText(time).toLatin1();
         block += QByteArray(startTemplate).replace(placeholder, id).replace(startedAt, started);
         // Every 100,000th attempt is left open, as a crash would leave it.
         if (n % 100'000 != 7)
             block += QByteArray(endTemplate)
                          .replace(placeholder, id)
-                         .replace(endedAt, recordTime(time.addSecs(46)).toLatin1())
+                         .replace(endedAt, recordTimeText(time.addSecs(46)).toLatin1())
                          .replace(startedAt, started);
         if (block.size() > (1 << 20)) {
             file.write(block);
