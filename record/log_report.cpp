@@ -507,7 +507,12 @@ AttemptTotals totalsOf(const QString& key, Group& group) {
 
 // A cable stands out when at least three of its attempts failed and its
 // failure rate is more than twice that of all other cables together (and
-// more than a tenth).
+// more than a tenth). The station flags a cable as it happens, on three
+// failures in a row while other cables complete (cable_history.h): that asks
+// the technician at the bench to look now. A report spans days or weeks, in
+// which a run of three is met once in a while on every cable; what it asks is
+// which cable fails more often than the others over the period, so it
+// compares rates.
 void flagCables(QList<AttemptTotals>& groups) {
     int attempts = 0;
     int notPassed = 0;
