@@ -164,29 +164,27 @@ private:
 };
 
 // What each test sets up: a scratch folder with the station's log in it, and
-// simulated cables with no radio on them yet.
+// simulated cables with no radio on them yet, each given to the station as a
+// link made here (cable1, cable2, ...): a pseudo-terminal's number is taken
+// again once its program ends, the link is not.
 struct Bench {
     QTemporaryDir dir;
     const QString log = dir.filePath("updates.jsonl");
     std::vector<std::unique_ptr<PtySimulator>> cables;
+    QStringList ports;
 
     // Starts `count` more cables (the simulator with `options`); false when one did not start.
     bool addCables(int count, const QStringList& options = {}) {
         for (int i = 0; i < count; ++i) {
             cables.push_back(std::make_unique<PtySimulator>(options + QStringList{"--cable-only"}));
-            if (!cables.back()->started())
+            ports << dir.filePath(QStringLiteral("cable%1").arg(ports.size() + 1));
+            if (!cables.back()->started() || !QFile::link(cables.back()->device(), ports.last()))
                 return false;
         }
-        return dir.isValid();
+        return true;
     }
     PtySimulator& cable(int i) { return *cables.at(std::size_t(i)); }
-    QString device(int i) const { return cables.at(std::size_t(i))->device(); }
-    QStringList devices() const {
-        QStringList list;
-        for (const auto& c : cables)
-            list << c->device();
-        return list;
-    }
+    QString port(int i) const { return ports.at(i); }
     // The log's last line: the run's end.
     QJsonObject lastRecord() const {
         QFile file(log);
@@ -249,7 +247,7 @@ private slots:
     void window() {
         Bench bench;
         QVERIFY(bench.addCables(1));
-        const ProgramRun headless = runProgram({"station", "--window", "--log", bench.log, bench.device(0)});
+        const ProgramRun headless = runProgram({"station", "--window", "--log", bench.log, bench.port(0)});
         QCOMPARE(headless.status, 2);
         QVERIFY2(headless.err.contains("the station window needs a display"), headless.err.constData());
         QVERIFY(!QFile::exists(bench.log));
@@ -258,7 +256,7 @@ private slots:
         QProcessEnvironment env = terminalEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(RQV5_PROGRAM), {"station", "--window", "--log", bench.log, bench.device(0)});
+        program.start(QStringLiteral(RQV5_PROGRAM), {"station", "--window", "--log", bench.log, bench.port(0)});
         QVERIFY(program.waitForStarted(10000));
         QVERIFY(bench.cable(0).putOn().endsWith("on"));
         QDeadlineTimer deadline(UpdateMs);
@@ -297,7 +295,7 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(RQV5_PROGRAM),
-                      {"station", "--window", "--stop-grace", grace, "--log", bench.log, bench.device(0)});
+                      {"station", "--window", "--stop-grace", grace, "--log", bench.log, bench.port(0)});
         QVERIFY(program.waitForStarted(10000));
         QVERIFY(bench.cable(0).putOn().endsWith("on"));
         QDeadlineTimer deadline(UpdateMs);
@@ -365,9 +363,9 @@ private slots:
         Bench bench;
         QVERIFY(bench.addCables(2, {"--baud", "230400"})); // paced, so that the signal comes in the middle of the write
         StationProgram station(bench.log);
-        QVERIFY(station.start(QStringList{"--stop-grace", grace} + bench.devices()));
-        QVERIFY(station.waitForState(bench.device(0), "waiting"));
-        QVERIFY(station.waitForState(bench.device(1), "waiting"));
+        QVERIFY(station.start(QStringList{"--stop-grace", grace} + bench.ports));
+        QVERIFY(station.waitForState(bench.port(0), "waiting"));
+        QVERIFY(station.waitForState(bench.port(1), "waiting"));
         if (updating) {
             QVERIFY(bench.cable(0).putOn().endsWith("on"));
             QVERIFY(bench.cable(1).putOn().endsWith("on"));
@@ -401,14 +399,14 @@ private slots:
     void killedStationIsReported() {
         Bench bench;
         QVERIFY(bench.addCables(1, {"--baud", "230400"}));
-        const QString device = bench.device(0);
+        const QString port = bench.port(0);
         QString attempt;
         {
             StationProgram killed(bench.log);
-            QVERIFY(killed.start({device}));
-            QVERIFY(killed.waitForState(device, "waiting"));
+            QVERIFY(killed.start({port}));
+            QVERIFY(killed.waitForState(port, "waiting"));
             QVERIFY(bench.cable(0).putOn().endsWith("on"));
-            QVERIFY(killed.waitForCount("start", device, 1));
+            QVERIFY(killed.waitForCount("start", port, 1));
             attempt = killed.all("start").first().value("attempt").toString();
             killed.signal(SIGKILL);
             QVERIFY(killed.process.waitForFinished(10000));
@@ -417,20 +415,20 @@ private slots:
         QVERIFY(bench.cable(0).takeOff().endsWith("off"));
 
         StationProgram next(bench.log);
-        QVERIFY(next.start({device}));
-        QVERIFY(next.waitForCount("unfinished", device, 1, 10000));
+        QVERIFY(next.start({port}));
+        QVERIFY(next.waitForCount("unfinished", port, 1, 10000));
         const QJsonObject unfinished = next.all("unfinished").first();
         QCOMPARE(unfinished.value("schema").toInt(),
                  1); // the station's own event, as every line carries its schema
         QCOMPARE(unfinished.value("attempt").toString(), attempt);
-        QCOMPARE(unfinished.value("device").toString(), device);
-        QVERIFY(next.waitForState(device, "waiting"));
+        QCOMPARE(unfinished.value("device").toString(), port);
+        QVERIFY(next.waitForState(port, "waiting"));
         QCOMPARE(next.interrupt(), 0);
         const QRegularExpression message(
             QStringLiteral(
                 "rqv5flash: the update on %1 \\(%1\\) begun at \\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z never ended; "
                 "the radio may need updating again\n")
-                .arg(QRegularExpression::escape(device)));
+                .arg(QRegularExpression::escape(port)));
         QVERIFY2(message.match(QString::fromUtf8(next.err)).hasMatch(), next.err.constData());
         QVERIFY2(next.err.contains("  its end is now logged: unfinished\n"), next.err.constData());
         const QList<QJsonObject> records = readLog(bench.log);
@@ -448,8 +446,8 @@ private slots:
 
         // Closed once: the station after it has nothing to say.
         StationProgram third(bench.log);
-        QVERIFY(third.start({device}));
-        QVERIFY(third.waitForState(device, "waiting"));
+        QVERIFY(third.start({port}));
+        QVERIFY(third.waitForState(port, "waiting"));
         QCOMPARE(third.interrupt(), 0);
         QVERIFY2(!third.err.contains("never ended"), third.err.constData());
         QCOMPARE(third.count("unfinished"), 0);
@@ -469,7 +467,7 @@ private slots:
         QFETCH(bool, moved);
         Bench bench;
         QVERIFY(bench.addCables(1));
-        const QString slot = bench.device(0);
+        const QString slot = bench.port(0);
         PtySimulator& cable = bench.cable(0);
         StationProgram station(bench.log);
         QVERIFY(station.start({slot}));
@@ -505,14 +503,14 @@ private slots:
         Bench bench;
         QVERIFY(bench.addCables(1, {"--baud", "230400"}) && bench.addCables(1));
         StationProgram running(bench.log);
-        QVERIFY(running.start({bench.device(0)}));
-        QVERIFY(running.waitForState(bench.device(0), "waiting"));
+        QVERIFY(running.start({bench.port(0)}));
+        QVERIFY(running.waitForState(bench.port(0), "waiting"));
         QVERIFY(bench.cable(0).putOn().endsWith("on"));
-        QVERIFY(running.waitForCount("start", bench.device(0), 1));
+        QVERIFY(running.waitForCount("start", bench.port(0), 1));
 
         StationProgram other(bench.log);
-        QVERIFY(other.start({bench.device(1)}));
-        QVERIFY(other.waitForState(bench.device(1), "waiting"));
+        QVERIFY(other.start({bench.port(1)}));
+        QVERIFY(other.waitForState(bench.port(1), "waiting"));
         QCOMPARE(other.interrupt(), 0);
         QVERIFY2(other.err.contains("is still running in another run of the program\n"),
                  other.err.constData());
@@ -558,7 +556,7 @@ private slots:
         QProcessEnvironment env = terminalEnvironment();
         env.insert("NOTIFY_SOCKET", QString::fromLocal8Bit(socketPath));
         env.insert("WATCHDOG_USEC", "200000");
-        QVERIFY(station.start({bench.device(0)}, "0.6", env));
+        QVERIFY(station.start({bench.port(0)}, "0.6", env));
         QVERIFY(station.waitFor([&] { return toldCount("WATCHDOG=1") >= 3; }, 10000));
         QCOMPARE(toldCount("READY=1"), 1);
         QVERIFY2(told.contains("STATUS=0 updating, 0 completed, 0 failed, 1 cable"), qPrintable(told.join('|')));
@@ -578,7 +576,7 @@ private slots:
         QVERIFY(bench.addCables(1));
         QVERIFY(bench.cable(0).putOn().endsWith("on"));
         StationProgram station(QStringLiteral("/dev/full"));
-        QVERIFY(station.start({bench.device(0)}));
+        QVERIFY(station.start({bench.port(0)}));
         QVERIFY(station.waitFor([&] { return station.err.contains("rqv5flash: the log /dev/full could not be written ("); }, 10000));
         QVERIFY(station.watchCable(bench.cable(0), "identify", 6)); // still probing: the station stays
         QCOMPARE(station.interrupt(), 1);
@@ -602,7 +600,7 @@ private slots:
         log.replace("DIR", bench.dir.path());
         const ProgramRun run =
             runProgram(QStringList{"station", "--log", log} + (json ? QStringList{"--json"} : QStringList{}) +
-                       QStringList{bench.device(0)});
+                       QStringList{bench.port(0)});
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains("rqv5flash: cannot open the log " + log.toUtf8()), run.err.constData());
         if (json) { // one line, with its schema, as every line of --json
@@ -633,7 +631,7 @@ private slots:
         metrics.replace("DIR", bench.dir.path());
         said.replace("DIR", bench.dir.path());
         const ProgramRun run =
-            runProgram({"station", "--log", bench.log, "--metrics", metrics, bench.device(0)});
+            runProgram({"station", "--log", bench.log, "--metrics", metrics, bench.port(0)});
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains(("rqv5flash: --metrics " + metrics + ": " + said).toUtf8()),
                  run.err.constData());
