@@ -8,8 +8,8 @@
 #include "cli/station_request.h"
 #include "cli/station_stop.h"
 #include "cli/station_view.h"
-#include "station/advice.h"
 #include "pty_available.h"
+#include "station/advice.h"
 #include "terminal_screen.h"
 #include "virtual_station.h"
 
@@ -76,7 +76,8 @@ QString cableText(const QStringList& rows, const QString& start) {
 // NO_COLOR as a test wants it, put back as it was after.
 class NoColour {
 public:
-    explicit NoColour(const QString& value) : was_(qgetenv("NO_COLOR")), had_(qEnvironmentVariableIsSet("NO_COLOR")) {
+    explicit NoColour(const QString& value)
+        : was_(qgetenv("NO_COLOR")), had_(qEnvironmentVariableIsSet("NO_COLOR")) {
         if (value.isEmpty())
             qunsetenv("NO_COLOR");
         else
@@ -99,7 +100,9 @@ private:
 // and its JSON events in memory.
 class Front {
 public:
-    Front(int rows, int columns) : terminal(rows, columns) { json_ = ::open_memstream(&jsonText_, &jsonSize_); }
+    Front(int rows, int columns) : terminal(rows, columns) {
+        json_ = ::open_memstream(&jsonText_, &jsonSize_);
+    }
     ~Front() {
         view.reset();
         events.reset();
@@ -120,11 +123,13 @@ public:
         return terminal.ok() &&
                s.start(VirtualStation::portsConfig(ports), embeddedImage(), [this](Station& station) {
                    events.emplace(station, json_);
-                   view = StationView::create(station, terminal.stream(), {s.log.path(), false}, terminal.stream());
+                   view = StationView::create(station, terminal.stream(), {s.log.path(), false},
+                                              terminal.stream());
                    // What the log says of itself goes above the block, as the program has it.
                    s.log.setNoticeHandler([view = view.get()](const QString& text) {
-                       QMetaObject::invokeMethod(
-                           view, [view, text] { view->message(QStringLiteral("rqv5flash: %1\n").arg(text)); });
+                       QMetaObject::invokeMethod(view, [view, text] {
+                           view->message(QStringLiteral("rqv5flash: %1\n").arg(text));
+                       });
                    });
                });
     }
@@ -217,7 +222,8 @@ private slots:
         QTest::addColumn<int>("to");
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
-        const QString wide = QStringLiteral("USB 1.4.2   updating     write     45%  00:12  [#########-----------]");
+        const QString wide =
+            QStringLiteral("USB 1.4.2   updating     write     45%  00:12  [#########-----------]");
         const QString name = QStringLiteral("USB 2.1     waiting for a radio");
         const QString longest = QString(120, QLatin1Char('x'));
         const QStringList block{wide, name, longest, QString(), QStringLiteral("passed 1  failed 0")};
@@ -227,10 +233,11 @@ private slots:
         QTest::newRow("narrowed to 20") << 100 << 20 << block << block;
         QTest::newRow("widened") << 40 << 100 << block << block;
         // The totals wrapped to three rows at 50 columns take one at 100.
-        const QStringList parts{"passed 1", "failed 0", "yield 100 %", "boot block left as it is",
-                                "— radios/h", "image CRC-32 1a2b3c4d"};
-        QTest::newRow("widened, totals in one row")
-            << 50 << 100 << QStringList{name} + packParts(parts, 50) << QStringList{name} + packParts(parts, 100);
+        const QStringList parts{"passed 1",    "failed 0",
+                                "yield 100 %", "boot block left as it is",
+                                "— radios/h",  "image CRC-32 1a2b3c4d"};
+        QTest::newRow("widened, totals in one row") << 50 << 100 << QStringList{name} + packParts(parts, 50)
+                                                    << QStringList{name} + packParts(parts, 100);
         QTest::newRow("a shorter block") << 60 << 60 << block << QStringList{name};
     }
 
@@ -310,8 +317,10 @@ private slots:
         const QStringList rows = front.screen();
         const QString all = rows.join('\n');
         QCOMPARE(rows.filter("boot block left as it is").size(), 1);
-        QVERIFY2(rows.filter(QRegularExpression("^passed 1  failed 0  yield 100 %  .*boot block left as it is")).size() == 1,
-                 qPrintable(all));
+        QVERIFY2(
+            rows.filter(QRegularExpression("^passed 1  failed 0  yield 100 %  .*boot block left as it is"))
+                    .size() == 1,
+            qPrintable(all));
     }
 
     // Cables given by their long by-id links: each line keeps its state, and
@@ -339,7 +348,8 @@ private slots:
         QVERIFY(bad.runUntil(UpdateSpanMs));
         QVERIFY(good.runUntil(UpdateSpanMs, writing));
         QStringList during;
-        QVERIFY2(front.shows(QRegularExpression("^A10K3ZQ1 +updating +write +[0-9]+%  [0-9]{2}:[0-9]{2}.*"), &during),
+        QVERIFY2(front.shows(QRegularExpression("^A10K3ZQ1 +updating +write +[0-9]+%  [0-9]{2}:[0-9]{2}.*"),
+                             &during),
                  qPrintable(during.join('\n')));
         QVERIFY(good.runUntil(UpdateSpanMs));
         QVERIFY(front.stop());
@@ -349,17 +359,19 @@ private slots:
         for (const QString& row : rows + during)
             QVERIFY2(row.size() <= columns, qPrintable(all));
         QVERIFY2(rows.indexOf(QRegularExpression("^A10K3ZQ1 +completed .*")) >= 0, qPrintable(all));
-        QVERIFY2(cableText(rows, "B20X9YQ2")
-                     .contains(QRegularExpression("^B20X9YQ2 +failed .*the radio refused to store its firmware "
-                                                  "\\(10 tries\\): the radio has no working firmware; take it off "
-                                                  "and put it back to try again")),
-                 qPrintable(all));
+        QVERIFY2(
+            cableText(rows, "B20X9YQ2")
+                .contains(QRegularExpression("^B20X9YQ2 +failed .*the radio refused to store its firmware "
+                                             "\\(10 tries\\): the radio has no working firmware; take it off "
+                                             "and put it back to try again")),
+            qPrintable(all));
         // The full path, said once above the lines.
         const QByteArray output = front.output();
         QCOMPARE(output.count(CableA.toUtf8()), 1);
         QCOMPARE(output.count(CableB.toUtf8()), 1);
         QCOMPARE(output.contains("\x1b[1;31mfailed"), noColour.isEmpty());
-        QCOMPARE(QString::fromUtf8(output).contains(QRegularExpression("\x1b\\[[0-9;]*m")), noColour.isEmpty());
+        QCOMPARE(QString::fromUtf8(output).contains(QRegularExpression("\x1b\\[[0-9;]*m")),
+                 noColour.isEmpty());
     }
 
     // Six cables at 50 columns, four on USB sockets given by their by-path
@@ -387,9 +399,9 @@ private slots:
             QVERIFY(front.cable(port).runUntil(5000));
         const QStringList rows = front.screen();
         const QString all = rows.join('\n');
-        const QStringList expected{
-            "USB 1.4.2  +updating  +write .*", "USB 1.4.3  +waiting for a radio", "USB 1.4.10 +waiting for a radio",
-            "USB 2.1    +waiting for a radio", "A10KL8M1   +failed .*", "A10QX8M1   +waiting for a radio"};
+        const QStringList expected{"USB 1.4.2  +updating  +write .*", "USB 1.4.3  +waiting for a radio",
+                                   "USB 1.4.10 +waiting for a radio", "USB 2.1    +waiting for a radio",
+                                   "A10KL8M1   +failed .*",           "A10QX8M1   +waiting for a radio"};
         for (const QString& line : expected)
             QVERIFY2(rows.filter(QRegularExpression('^' + line)).size() == 1, qPrintable(line + '\n' + all));
         for (const QString& row : rows)
@@ -423,7 +435,8 @@ private slots:
         QVERIFY(front.stop());
         const QStringList rows = front.screen();
         const QString all = rows.join('\n');
-        QVERIFY2(cableText(rows, "B20X9YQ2").contains("check this cable: 4 failed in a row while other cables completed"),
+        QVERIFY2(cableText(rows, "B20X9YQ2")
+                     .contains("check this cable: 4 failed in a row while other cables completed"),
                  qPrintable(all));
         QVERIFY2(!cableText(rows, "A10K3ZQ1").contains("check this cable"), qPrintable(all));
         const QList<QJsonObject> flagged = front.jsonEvents("cable_flagged");
@@ -447,9 +460,10 @@ private slots:
         QVERIFY(front.shows(QRegularExpression("^B20X9YQ2 +updating +write .*")));
         QVERIFY(front.stop(true));
         const QString all = front.screen().join(' ').simplified();
-        QVERIFY2(all.contains("rqv5flash: left without working firmware: A10K3ZQ1, B20X9YQ2 — put each back on to "
-                              "update it"),
-                 qPrintable(all));
+        QVERIFY2(
+            all.contains("rqv5flash: left without working firmware: A10K3ZQ1, B20X9YQ2 — put each back on to "
+                         "update it"),
+            qPrintable(all));
     }
 
     // What is said while the block is live (a PORT not there yet, the log
@@ -536,6 +550,7 @@ private slots:
         QCOMPARE(ends[0].value("failed_step").toString(), QStringLiteral("write"));
         QVERIFY(!ends[0].value("diagnosis").toString().isEmpty());
         QCOMPARE(ends[1].value("outcome").toString(), QStringLiteral("Completed."));
+        QCOMPARE(updatedFlashMismatch(cable.radioFlash(2), embeddedImage()), QString());
         // The records are the log's lines as written.
         QList<QJsonObject> records;
         for (const QJsonObject& event : events)
@@ -544,7 +559,8 @@ private slots:
                 records << event;
         QList<QJsonObject> logged;
         for (const QJsonObject& record : front.logRecords())
-            if (record.value("event") == QLatin1String("start") || record.value("event") == QLatin1String("end"))
+            if (record.value("event") == QLatin1String("start") ||
+                record.value("event") == QLatin1String("end"))
                 logged << record;
         QCOMPARE(logged.size(), 4);
         for (const QJsonObject& record : logged) {
@@ -560,7 +576,8 @@ private slots:
         for (const QJsonObject& event : events) {
             const bool record = event.contains("run") || event.value("event").toString() == "start" ||
                                 event.value("event").toString() == "end";
-            QVERIFY2(event.value("schema").toInt() == (record ? 2 : 1), QJsonDocument(event).toJson().constData());
+            QVERIFY2(event.value("schema").toInt() == (record ? 2 : 1),
+                     QJsonDocument(event).toJson().constData());
         }
     }
 
@@ -606,7 +623,8 @@ private slots:
         slow.silentAfterEnd = sim::millis(4000); // the rearm time here is 3 s
         cable.putOnAt(1000, slow);
         QVERIFY(front.start());
-        QVERIFY(cable.runUntil(2 * UpdateSpanMs, [](VirtualCable& c) { return c.radio().count(sim::Kind::ED) >= 2; }));
+        QVERIFY(cable.runUntil(2 * UpdateSpanMs,
+                               [](VirtualCable& c) { return c.radio().count(sim::Kind::ED) >= 2; }));
         QVERIFY(cable.runUntil(cable.nowMs() + 1000)); // the second update's end
         QCOMPARE(front.s.updates(0), 2);
         QVERIFY(front.stop());
@@ -616,9 +634,10 @@ private slots:
         QCOMPARE(told[0].value("rearm_after").toDouble(), 3.0);
         QCOMPARE(told[0].value("suggested_rearm_after").toInt(), suggestedRearmSeconds(3000));
         const QString all = front.screen().join(' ').simplified();
-        QCOMPARE(all.count(QStringLiteral("may restart slower than the rearm time (3 s); set --rearm-after %1")
-                               .arg(suggestedRearmSeconds(3000))),
-                 1);
+        QCOMPARE(
+            all.count(QStringLiteral("may restart slower than the rearm time (3 s); set --rearm-after %1")
+                          .arg(suggestedRearmSeconds(3000))),
+            1);
     }
 };
 
