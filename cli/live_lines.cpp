@@ -2,43 +2,82 @@
 
 #include "cli_output.h"
 
+#include <algorithm>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace rqv5::cli {
 
+namespace {
+
+// The characters of `line` that show: all but its escape codes.
+int visibleWidth(const QString& line) {
+    int shown = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('\x1b')) {
+            const qsizetype end = line.indexOf(QLatin1Char('m'), i);
+            if (end < 0)
+                break;
+            i = end;
+        } else {
+            ++shown;
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+int LiveLines::rowsOnScreen(int width) const {
+    if (width <= 0 || width == drawnColumns_)
+        return int(drawnWidths_.size()); // each line was cut to fit its row
+    int rows = 0;
+    for (const int shown : drawnWidths_)
+        rows += std::max(1, (shown + width - 1) / width);
+    return rows;
+}
+
 void LiveLines::draw(const QStringList& lines) {
     const int width = columns();
+    const int rows = rowsOnScreen(width);
+    const bool resized = !drawnWidths_.isEmpty() && width != drawnColumns_;
     QString text;
-    if (drawn_ > 0)
-        text += QStringLiteral("\x1b[%1A").arg(drawn_); // back to the block's first line
-    for (const QString& line : lines)
-        text +=
-            QStringLiteral("\r\x1b[2K") + (width > 0 ? visibleLeft(line, width) : line) + QLatin1Char('\n');
-    // A block drawn shorter than the last one (the window widened, and a line
-    // that wrapped no longer does) leaves nothing of the old one below it.
-    if (int(lines.size()) < drawn_)
+    if (rows > 0)
+        text += QStringLiteral("\x1b[%1A").arg(rows); // back to the block's first line
+    // Resized: the old block goes whole, whatever the terminal made of it.
+    if (resized)
+        text += QStringLiteral("\r\x1b[J");
+    QList<int> widths;
+    for (const QString& line : lines) {
+        const QString shown = width > 0 ? visibleLeft(line, width) : line;
+        widths << visibleWidth(shown);
+        text += QStringLiteral("\r\x1b[2K") + shown + QLatin1Char('\n');
+    }
+    // A block drawn shorter than the last one leaves nothing of the old one
+    // below it.
+    if (!resized && lines.size() < drawnWidths_.size())
         text += QStringLiteral("\x1b[J");
-    drawn_ = int(lines.size());
-    write(text);
+    drawnWidths_ = widths;
+    drawnColumns_ = width;
+    write(stream_, text);
 }
 
 void LiveLines::clear() {
-    if (drawn_ > 0)
-        write(QStringLiteral("\x1b[%1A\r\x1b[J").arg(drawn_));
-    drawn_ = 0;
+    if (const int rows = rowsOnScreen(columns()); rows > 0)
+        write(stream_, QStringLiteral("\x1b[%1A\r\x1b[J").arg(rows));
+    drawnWidths_.clear();
 }
 
 void LiveLines::message(const QString& text) {
     clear();
     const int width = columns();
-    printErr(width > 0 ? wrapText(text, width) : text);
+    write(errors_, width > 0 ? wrapText(text, width) : text);
 }
 
 void LiveLines::above(const QString& text) {
     clear();
     const int width = columns();
-    write(width > 0 ? wrapText(text, width) : text);
+    write(stream_, width > 0 ? wrapText(text, width) : text);
 }
 
 int LiveLines::columns() const {
@@ -55,10 +94,10 @@ int LiveLines::rows() const {
     return size.ws_row;
 }
 
-void LiveLines::write(const QString& text) {
+void LiveLines::write(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream_);
-    std::fflush(stream_);
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
 
 bool liveTerminal(std::FILE* stream, int lines) {

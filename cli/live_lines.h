@@ -10,10 +10,13 @@ namespace rqv5::cli {
 // redraw. Each line is cut to the terminal's width, read again at every
 // redraw so that a resized window is followed: a line that wrapped would take
 // two rows, and moving back up over the block would then leave one behind at
-// every redraw.
+// every redraw. A terminal narrowed since the last draw may have wrapped the
+// lines drawn then (tmux and many others re-wrap what is on screen), so the
+// block is then drawn again whole from the row where its first line now is.
 class LiveLines {
 public:
-    explicit LiveLines(std::FILE* stream) : stream_(stream) {}
+    // Messages go to `errors`, standard error unless told.
+    explicit LiveLines(std::FILE* stream, std::FILE* errors = stderr) : stream_(stream), errors_(errors) {}
 
     // Draws `lines` over the block drawn last.
     void draw(const QStringList& lines);
@@ -24,17 +27,21 @@ public:
     // The same for text of the block's own stream (a header).
     void above(const QString& text);
     // Leaves the block on screen as it is: what is printed next goes below it.
-    void release() { drawn_ = 0; }
+    void release() { drawnWidths_.clear(); }
     // The terminal's width and height, or 0 when it does not say.
     int columns() const;
     int rows() const;
 
 private:
+    // The rows the block drawn last takes on a terminal `width` wide now.
+    int rowsOnScreen(int width) const;
     void clear();
-    void write(const QString& text);
+    void write(std::FILE* stream, const QString& text);
 
     std::FILE* stream_;
-    int drawn_ = 0; // lines of the block on screen
+    std::FILE* errors_;
+    QList<int> drawnWidths_; // the visible width of each line of the block on screen
+    int drawnColumns_ = 0;   // the terminal's width when it was drawn
 };
 
 // Whether `stream` is a terminal tall enough for `lines` live lines: the

@@ -7,6 +7,7 @@
 #include "station/cable_names.h"
 #include "update_progress.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
@@ -28,6 +29,22 @@ QString updatingProgress(const CableFacts& facts) {
     if (facts.step == UpdateStep::Write)
         progress += QStringLiteral("  %1%").arg(facts.view.percent, 3);
     return progress + QStringLiteral("  ") + clockText(facts.elapsedMs);
+}
+
+// The narrowest the names may be cut to: each still differs from the others
+// as much as the whole names do. Never below `least`.
+int distinctWidth(const QList<CableFacts>& cables, int least, int longest) {
+    QSet<QString> whole;
+    for (const CableFacts& cable : cables)
+        whole.insert(cable.name);
+    for (int width = least; width < longest; ++width) {
+        QSet<QString> cut;
+        for (const QString& name : std::as_const(whole))
+            cut.insert(elideMiddle(name, width));
+        if (cut.size() == whole.size())
+            return width;
+    }
+    return longest;
 }
 
 } // namespace
@@ -92,8 +109,11 @@ LineLayout layoutFor(const QList<CableFacts>& cables, int columns, bool colour) 
     constexpr int BarWidth = 20;
     if (writing && longestName + 2 + longestRest + 3 + BarWidth <= columns)
         layout.barWidth = BarWidth;
-    layout.nameWidth = std::clamp(columns - 2 - longestRest - (layout.barWidth ? layout.barWidth + 3 : 0),
-                                  std::min(MinNameWidth, longestName), longestName);
+    // A name is never cut to where it no longer tells its cable apart: what
+    // follows it on the line gives way first.
+    const int least = distinctWidth(cables, std::min(MinNameWidth, longestName), longestName);
+    layout.nameWidth =
+        std::clamp(columns - 2 - longestRest - (layout.barWidth ? layout.barWidth + 3 : 0), least, longestName);
     return layout;
 }
 

@@ -19,8 +19,8 @@ namespace {
 // place ten times a second and whenever a cable changes.
 class LiveStation : public StationView {
 public:
-    LiveStation(const Station& station, std::FILE* stream, const StationHeader& header)
-        : StationView(station, stream, header), lines_(stream), colour_(colourWanted(stream)) {
+    LiveStation(const Station& station, std::FILE* stream, const StationHeader& header, std::FILE* errors)
+        : StationView(station, stream, header, errors), lines_(stream, errors), colour_(colourWanted(stream)) {
         lines_.above(headerText() + QLatin1Char('\n'));
         connect(&redrawTimer_, &QTimer::timeout, this, &LiveStation::redraw);
         redrawTimer_.start(100);
@@ -36,7 +36,7 @@ public:
         redraw();
         lines_.release();
         if (const QString lost = withoutFirmwareText(allFacts()); !lost.isEmpty())
-            printErr(wrapText(QStringLiteral("rqv5flash: ") + lost, lines_.columns()) + QLatin1Char('\n'));
+            printError(wrapText(QStringLiteral("rqv5flash: ") + lost, lines_.columns()) + QLatin1Char('\n'));
     }
 
 private:
@@ -90,20 +90,20 @@ private:
 // that logs stay readable.
 class PlainStation : public StationView {
 public:
-    PlainStation(const Station& station, std::FILE* stream, const StationHeader& header)
-        : StationView(station, stream, header) {
+    PlainStation(const Station& station, std::FILE* stream, const StationHeader& header, std::FILE* errors)
+        : StationView(station, stream, header, errors) {
         print(headerText() + QLatin1Char('\n'));
         if (station.config().ports.isEmpty())
             print(QStringLiteral(
                 "waiting for a USB or ACM serial adapter; each is added as it is plugged in\n"));
     }
 
-    void message(const QString& text) override { printErr(text); }
+    void message(const QString& text) override { printError(text); }
     void close() override {
         print(packParts(totalsParts(totalsFacts(station_, header_.wrongAccessCode)), 0).join(QString()) +
               QLatin1Char('\n'));
         if (const QString lost = withoutFirmwareText(allFacts()); !lost.isEmpty())
-            printErr(QStringLiteral("rqv5flash: ") + lost + QLatin1Char('\n'));
+            printError(QStringLiteral("rqv5flash: ") + lost + QLatin1Char('\n'));
     }
 
 private:
@@ -151,15 +151,15 @@ QString stateKey(SlotState state) {
 }
 
 std::unique_ptr<StationView> StationView::create(const Station& station, std::FILE* stream,
-                                                 const StationHeader& header) {
+                                                 const StationHeader& header, std::FILE* errors) {
     // Two lines at least: a cable and the totals.
     if (liveTerminal(stream, 2))
-        return std::make_unique<LiveStation>(station, stream, header);
-    return std::make_unique<PlainStation>(station, stream, header);
+        return std::make_unique<LiveStation>(station, stream, header, errors);
+    return std::make_unique<PlainStation>(station, stream, header, errors);
 }
 
-StationView::StationView(const Station& station, std::FILE* stream, StationHeader header)
-    : station_(station), stream_(stream), header_(std::move(header)) {
+StationView::StationView(const Station& station, std::FILE* stream, StationHeader header, std::FILE* errors)
+    : station_(station), stream_(stream), errors_(errors), header_(std::move(header)) {
     connect(&station, &Station::slotAdded, this, [this](int index) {
         seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
         slotAdded(index);
@@ -193,10 +193,22 @@ QString StationView::cableHeaderText(int index) const {
     return QStringLiteral("cable %1: %2").arg(name, where);
 }
 
-void StationView::print(const QString& text) {
+namespace {
+
+void writeTo(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream_);
-    std::fflush(stream_);
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+void StationView::print(const QString& text) {
+    writeTo(stream_, text);
+}
+
+void StationView::printError(const QString& text) {
+    writeTo(errors_, text);
 }
 
 void StationView::onSlotChanged(int index) {
@@ -236,16 +248,19 @@ void StationView::onSlotChanged(int index) {
     }
 }
 
-StationJsonEvents::StationJsonEvents(const Station& station) : station_(station) {
+StationJsonEvents::StationJsonEvents(const Station& station, std::FILE* out) : station_(station), out_(out) {
     connect(&station, &Station::slotChanged, this, &StationJsonEvents::onSlotChanged);
     connect(&station, &Station::cableFlagged, this, &StationJsonEvents::onCableFlagged);
-    connect(&station, &Station::recordWritten, this,
-            [](const QJsonObject& record) { printOut(QString::fromUtf8(recordLine(record))); });
+    connect(&station, &Station::recordWritten, this, &StationJsonEvents::print);
+}
+
+void StationJsonEvents::print(const QJsonObject& event) {
+    writeTo(out_, QString::fromUtf8(recordLine(event)));
 }
 
 void StationJsonEvents::onCableFlagged(int index) {
     const SlotStatus& flagged = station_.slotList().at(index);
-    printOut(QString::fromUtf8(recordLine({
+    print({
         {QStringLiteral("schema"), 1},
         {QStringLiteral("event"), QStringLiteral("cable_flagged")},
         {QStringLiteral("time"), recordTimeText(QDateTime::currentDateTimeUtc())},
@@ -253,7 +268,7 @@ void StationJsonEvents::onCableFlagged(int index) {
         {QStringLiteral("slot_short"), flagged.shownName()},
         {QStringLiteral("device"), flagged.device.isEmpty() ? QJsonValue() : QJsonValue(flagged.device)},
         {QStringLiteral("failures_in_a_row"), flagged.failuresInARow},
-    })));
+    });
 }
 
 void StationJsonEvents::onSlotChanged(int index) {
@@ -263,7 +278,7 @@ void StationJsonEvents::onSlotChanged(int index) {
     if (slot.restartedTooSoon && !tooSoonTold_.contains(index)) {
         tooSoonTold_.insert(index);
         const int rearmMs = station_.config().timing.rearmAfterMs;
-        printOut(QString::fromUtf8(recordLine({
+        print({
             {QStringLiteral("schema"), 1},
             {QStringLiteral("event"), QStringLiteral("restarted_too_soon")},
             {QStringLiteral("time"), now},
@@ -272,12 +287,12 @@ void StationJsonEvents::onSlotChanged(int index) {
             {QStringLiteral("device"), slot.device.isEmpty() ? QJsonValue() : QJsonValue(slot.device)},
             {QStringLiteral("rearm_after"), rearmMs / 1000.0},
             {QStringLiteral("suggested_rearm_after"), suggestedRearmSeconds(rearmMs)},
-        })));
+        });
     }
     if (seen_[index].first == slot.state && seen_[index].second == slot.detail)
         return;
     seen_[index] = {slot.state, slot.detail};
-    printOut(QString::fromUtf8(recordLine({
+    print({
         {QStringLiteral("schema"), 1},
         {QStringLiteral("event"), QStringLiteral("state")},
         {QStringLiteral("time"), now},
@@ -286,7 +301,7 @@ void StationJsonEvents::onSlotChanged(int index) {
         {QStringLiteral("device"), slot.device.isEmpty() ? QJsonValue() : QJsonValue(slot.device)},
         {QStringLiteral("state"), stateKey(slot.state)},
         {QStringLiteral("detail"), slot.detail},
-    })));
+    });
 }
 
 } // namespace rqv5::cli

@@ -25,9 +25,9 @@ class StationView : public QObject {
     Q_OBJECT
 public:
     // `stream` is standard output, or standard error when standard output
-    // carries JSON. Live lines when it is a terminal.
+    // carries JSON. Live lines when it is a terminal. Messages go to `errors`.
     static std::unique_ptr<StationView> create(const Station& station, std::FILE* stream,
-                                               const StationHeader& header);
+                                               const StationHeader& header, std::FILE* errors = stderr);
     ~StationView() override = default;
 
     // A message for standard error, ending in a newline, printed where the user
@@ -48,7 +48,7 @@ protected:
         bool restartedTooSoon = false; // said once
     };
 
-    StationView(const Station& station, std::FILE* stream, StationHeader header);
+    StationView(const Station& station, std::FILE* stream, StationHeader header, std::FILE* errors);
     virtual void slotAdded(int index) = 0;
     virtual void stateChanged(int index) = 0;
     virtual void updateStarted(int index) = 0;
@@ -57,6 +57,7 @@ protected:
     virtual void outcome(int index) = 0;
     virtual void cableFlagged(int index) = 0;
     void print(const QString& text);
+    void printError(const QString& text);
     CableFacts facts(int index) const { return cableFacts(station_, index); }
     QList<CableFacts> allFacts() const;
     // "rqv5flash 1.2.0 station, image CRC-32 1a2b3c4d, log /path/updates.jsonl".
@@ -65,6 +66,7 @@ protected:
 
     const Station& station_;
     std::FILE* stream_;
+    std::FILE* errors_;
     const StationHeader header_;
 
 private:
@@ -79,13 +81,16 @@ private:
 class StationJsonEvents : public QObject {
     Q_OBJECT
 public:
-    explicit StationJsonEvents(const Station& station);
+    // The events go to `out`, standard output unless told.
+    explicit StationJsonEvents(const Station& station, std::FILE* out = stdout);
 
 private:
     void onSlotChanged(int index);
     void onCableFlagged(int index);
+    void print(const QJsonObject& event);
 
     const Station& station_;
+    std::FILE* out_;
     QList<std::pair<std::optional<SlotState>, QString>> seen_;
     QSet<int> tooSoonTold_; // cables whose slow restart has been told
 };

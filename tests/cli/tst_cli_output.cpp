@@ -76,6 +76,49 @@ private slots:
         QCOMPARE(cableShortName(name), shortName);
     }
 
+    // Each cable's line starts with its name cut in its middle to the layout's
+    // width, never below what tells it from the others; its state follows.
+    // What comes after the state (the progress) gives way to the window first.
+    void namesStayApart_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QStringList>("shown"); // each line's name as laid out
+        const QStringList sockets{"USB 1.4.2", "USB 1.4.3", "USB 1.4.10", "USB 2.1", "A10KL8M1", "A10QX8M1"};
+        QTest::newRow("sockets and serial numbers, 50 columns")
+            << sockets << 50 << QStringList{"USB 1.4.2", "USB 1.4.3", "USB 1.4.10", "USB 2.1", "A10KL8M1", "A10QX8M1"};
+        QTest::newRow("sockets and serial numbers, 30 columns")
+            << sockets << 30
+            << QStringList{QStringLiteral("USB\u2026.4.2"), QStringLiteral("USB\u2026.4.3"),
+                           QStringLiteral("USB\u20264.10"), "USB 2.1", "A10KL8M1", "A10QX8M1"};
+        QTest::newRow("sockets alike but for their first number, 30 columns")
+            << QStringList{"USB 1.4.10", "USB 2.4.10"} << 30 << QStringList{"USB 1.4.10", "USB 2.4.10"};
+        QTest::newRow("serial numbers alike but for their middle, 30 columns")
+            << QStringList{"FT4KL8XYZ12", "FT4QX8XYZ12"} << 30
+            << QStringList{"FT4KL8XYZ12", "FT4QX8XYZ12"}; // cut at all, they would look alike
+    }
+
+    void namesStayApart() {
+        QFETCH(QStringList, names);
+        QFETCH(int, columns);
+        QFETCH(QStringList, shown);
+        QList<CableFacts> cables;
+        for (const QString& name : names) {
+            CableFacts cable;
+            cable.name = name;
+            cable.view.look = rqv5::CableLook::Updating;
+            cable.view.state = QStringLiteral("updating");
+            cable.view.percent = 45;
+            cable.step = rqv5::UpdateStep::Write;
+            cables << cable;
+        }
+        const LineLayout layout = layoutFor(cables, columns, false);
+        for (qsizetype i = 0; i < cables.size(); ++i) {
+            const QString row = visibleLeft(cableRows(cables[i], layout).first(), columns);
+            QCOMPARE(row.left(layout.nameWidth).trimmed(), shown[i]);
+            QCOMPARE(row.mid(layout.nameWidth).section(QLatin1Char(' '), 2, 2), QStringLiteral("updating"));
+        }
+    }
+
     // A colour is kept whole when the line is cut, and ended.
     void cutKeepsColour() {
         const QString line = painted(QStringLiteral("failed"), Tone::Bad, true) + QStringLiteral("  0.5 s");

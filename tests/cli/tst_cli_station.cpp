@@ -1,12 +1,13 @@
 // `rqv5flash station` as a user runs it, against simulated cables on
-// pseudo-terminals that radios are put on and taken off: each radio is updated
-// once per seating, cables without a radio for us are shown and left alone,
-// every attempt is logged, and Ctrl-C lets running updates end (a second one
-// abandons them).
+// pseudo-terminals that radios are put on and taken off: what only the
+// program as a whole shows. The signals and the exit status (Ctrl-C lets
+// running updates end, a second one abandons them), the log file as other
+// programs and stations find it, a service manager's notifications and the
+// window's entry. What the station decides and how it words it is shown in
+// process (tst_station, tst_station_front).
 #include "cli_program.h"
 #include "firmware.h"
 #include "pty_available.h"
-#include "pty_pair.h"
 #include "pty_simulator.h"
 
 #include <QDeadlineTimer>
@@ -162,9 +163,36 @@ private:
     QString logPath_;
 };
 
-std::unique_ptr<PtySimulator> cable(const QStringList& options = {}) {
-    return std::make_unique<PtySimulator>(options + QStringList{"--cable-only"});
-}
+// What each test sets up: a scratch folder with the station's log in it, and
+// simulated cables with no radio on them yet, each given to the station as a
+// link made here (cable1, cable2, ...): a pseudo-terminal's number is taken
+// again once its program ends, the link is not.
+struct Bench {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("updates.jsonl");
+    std::vector<std::unique_ptr<PtySimulator>> cables;
+    QStringList ports;
+
+    // Starts `count` more cables (the simulator with `options`); false when one did not start.
+    bool addCables(int count, const QStringList& options = {}) {
+        for (int i = 0; i < count; ++i) {
+            cables.push_back(std::make_unique<PtySimulator>(options + QStringList{"--cable-only"}));
+            ports << dir.filePath(QStringLiteral("cable%1").arg(ports.size() + 1));
+            if (!cables.back()->started() || !QFile::link(cables.back()->device(), ports.last()))
+                return false;
+        }
+        return true;
+    }
+    PtySimulator& cable(int i) { return *cables.at(std::size_t(i)); }
+    QString port(int i) const { return ports.at(i); }
+    // The log's last line: the run's end.
+    QJsonObject lastRecord() const {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly)
+                   ? QJsonDocument::fromJson(file.readAll().trimmed().split('\n').last()).object()
+                   : QJsonObject();
+    }
+};
 
 // The image's CRC-32 as `rqv5flash info --json` prints it.
 QString infoCrc32() {
@@ -214,216 +242,27 @@ class CliStationTest : public QObject {
 private slots:
     void init() { RQV5_REQUIRE_PTY(); }
 
-    // One cable: a radio put on is updated and, left on, not again; taken off
-    // and another put on, that one is updated; a radio silent for a moment
-    // after its update (a restart shorter than the rearm time) is not updated
-    // again. The records on standard output are the log's lines as written.
-    void updatesEachRadioOnce() {
-        QTemporaryDir dir;
-        const QString logPath = dir.filePath("updates.jsonl");
-        const auto sim = cable();
-        QVERIFY(sim->started());
-        const QString slot = sim->device();
-        StationProgram station(logPath);
-        QVERIFY(station.start({slot}));
-        QVERIFY(station.waitForState(slot, "waiting"));
-
-        QCOMPARE(sim->putOn(), QByteArray("radio 1 on"));
-        QVERIFY(station.waitForCount("end", slot, 1));
-        QVERIFY(station.watchCable(*sim, "identify", 3)); // left on for three probes: not updated again
-        QCOMPARE(station.count("start", slot), 1);
-        QCOMPARE(station.state(slot), QStringLiteral("updated"));
-
-        QCOMPARE(sim->takeOff(), QByteArray("radio 1 off"));
-        QVERIFY(station.waitForState(slot, "waiting"));
-        QCOMPARE(sim->putOn(), QByteArray("radio 2 on"));
-        QVERIFY(station.waitForCount("end", slot, 2));
-
-        // Taken off, then a radio that restarts after its update: silent for
-        // 300 ms, well within the rearm time of 600 ms.
-        QCOMPARE(sim->takeOff(), QByteArray("radio 2 off"));
-        QVERIFY(station.waitForState(slot, "waiting"));
-        QCOMPARE(sim->putOn({"--silent-after-end", "300"}), QByteArray("radio 3 on"));
-        QVERIFY(station.waitForCount("end", slot, 3));
-        QVERIFY(station.watchCable(*sim, "identify", 4));
-        QCOMPARE(station.count("start", slot), 3);
-
-        QCOMPARE(station.interrupt(), 0);
-        QVERIFY2(station.invalid.isEmpty(), qPrintable(station.invalid.join('\n')));
-        for (const QJsonObject& end : station.all("end"))
-            QCOMPARE(end.value("outcome").toString(), QStringLiteral("Completed."));
-        sim->stop();
-        for (int radio = 1; radio <= 3; ++radio)
-            QCOMPARE(updatedFlashMismatch(sim->radioFlash(radio), embeddedImage()), QString());
-
-        QCOMPARE(logMismatch(logPath), QString());
-        QList<QJsonObject> records = station.all("start") + station.all("end");
-        QCOMPARE(readLog(logPath).size(), 6);
-        for (const QJsonObject& record : readLog(logPath))
-            QVERIFY(records.contains(record));
-    }
-
-    // A radio whose write fails stays failed while it stays on; put back on
-    // (taken off, then a healthy one) the update completes.
-    void failedRadioIsPutBack() {
-        QTemporaryDir dir;
-        const QString logPath = dir.filePath("updates.jsonl");
-        const auto sim = cable();
-        QVERIFY(sim->started());
-        const QString slot = sim->device();
-        StationProgram station(logPath);
-        QVERIFY(station.start({slot}));
-        QVERIFY(station.waitForState(slot, "waiting"));
-        QVERIFY(sim->putOn({"--ng", "pg:10"}).endsWith("on"));
-        QVERIFY(station.waitForCount("end", slot, 1));
-        const QJsonObject failed = station.all("end", slot).first();
-        QCOMPARE(failed.value("outcome").toString(), QStringLiteral("Write failed."));
-        QCOMPARE(failed.value("failed_step").toString(), QStringLiteral("write"));
-        QVERIFY(!failed.value("diagnosis").toString().isEmpty());
-        QVERIFY(station.watchCable(*sim, "identify", 3));
-        QCOMPARE(station.count("start", slot), 1);
-
-        // Off for longer than the rearm time, then on again.
-        QVERIFY(sim->takeOff().endsWith("off"));
-        QVERIFY(station.waitForState(slot, "waiting"));
-        QVERIFY(sim->putOn().endsWith("on"));
-        QVERIFY(station.waitForCount("end", slot, 2));
-        QCOMPARE(station.all("end", slot).last().value("outcome").toString(), QStringLiteral("Completed."));
-        QCOMPARE(station.interrupt(), 0); // a clean stop, whatever the radios' outcomes
-        sim->stop();
-        QCOMPARE(updatedFlashMismatch(sim->radioFlash(2), embeddedImage()), QString());
-        QCOMPARE(logMismatch(logPath), QString());
-    }
-
-    // Three failures in a row on a cable while another cable completes a
-    // radio: the cable is flagged once, as an event. Every line of --json
-    // carries its schema.
-    void failingCableIsFlagged() {
-        QTemporaryDir dir;
-        const auto good = cable();
-        const auto bad = cable();
-        QVERIFY(good->started() && bad->started());
-        StationProgram station(dir.filePath("updates.jsonl"));
-        QVERIFY(station.start({good->device(), bad->device()}));
-        QVERIFY(station.waitForState(bad->device(), "waiting"));
-        for (int failure = 1; failure <= 4; ++failure) {
-            QVERIFY(bad->putOn({"--ng", "pg:10"}).endsWith("on"));
-            QVERIFY(station.waitForCount("end", bad->device(), failure));
-            if (failure == 1) {
-                QVERIFY(good->putOn().endsWith("on"));
-                QVERIFY(station.waitForCount("end", good->device(), 1));
-            }
-            QVERIFY(bad->takeOff().endsWith("off"));
-            // The outcome's events come before the cable's next state.
-            QVERIFY(station.waitForState(bad->device(), "waiting"));
-            QCOMPARE(station.count("cable_flagged"), failure >= 3 ? 1 : 0);
-        }
-        QCOMPARE(station.interrupt(), 0);
-        const QJsonObject flagged = station.all("cable_flagged").first();
-        QCOMPARE(flagged.value("slot").toString(), bad->device());
-        QCOMPARE(flagged.value("failures_in_a_row").toInt(), 3);
-        QVERIFY(station.invalid.isEmpty());
-        QVERIFY(station.count("state") >= 4);
-        // The station's own events are schema 1; the log's records it repeats, schema 2.
-        for (const QJsonObject& event : station.events) {
-            const bool record = event.contains("run") || event.value("event").toString() == "start" ||
-                                event.value("event").toString() == "end";
-            QVERIFY2(event.value("schema").toInt() == (record ? 2 : 1),
-                     QJsonDocument(event).toJson().constData());
-        }
-    }
-
-    // Cables with nothing to update are shown as they are and never updated.
-    void cablesNotUpdated() {
-        QTemporaryDir dir;
-        PtyPair nobody; // nothing on the other end: not even the echo
-        QVERIFY(nobody.ok());
-        const auto region = cable();
-        QVERIFY(region->started());
-        QVERIFY(region->putOn({"--identify-code", "RE"}).endsWith("on"));
-        StationProgram station(dir.filePath("updates.jsonl"));
-        QVERIFY(station.start({nobody.slave(), region->device()}));
-        QVERIFY(station.waitForState(nobody.slave(), "no_signal"));
-        QVERIFY(station.waitForState(region->device(), "region_error"));
-        QCOMPARE(station.all("state", region->device()).last().value("detail").toString(),
-                 QStringLiteral("the radio is for another region: it answered RE"));
-        QVERIFY(station.watchCable(*region, "identify", 2));
-        QCOMPARE(station.interrupt(), 0);
-        QCOMPARE(station.count("start"), 0);
-        QCOMPARE(readLog(dir.filePath("updates.jsonl")).size(), 0);
-        // The radio not updated is on record once, with what it answered.
-        const QList<QJsonObject> refused = readLog(dir.filePath("updates.jsonl"), nullptr, "refused");
-        QCOMPARE(refused.size(), 1);
-        QCOMPARE(refused[0].value("slot").toString(), region->device());
-        QCOMPARE(refused[0].value("outcome_code").toString(), QStringLiteral("region_error"));
-        QCOMPARE(region->stop().value("connect"), QByteArray("0"));
-    }
-
-    // A radio that restarts slower than the rearm time is taken for a new one
-    // and updated again; the station says so once, with the rearm time to set,
-    // as a line and as a JSON event.
-    void restartedTooSoon() {
-        QTemporaryDir dir;
-        const auto c = cable();
-        QVERIFY(c->started());
-        StationProgram station(dir.filePath("updates.jsonl"));
-        QVERIFY(station.start({c->device()}, "0.6"));
-        QVERIFY(station.waitForState(c->device(), "waiting"));
-        QVERIFY(c->putOn({"--silent-after-end", "2000"}).endsWith("on"));
-        QVERIFY(station.waitForCount("restarted_too_soon", c->device(), 1));
-        QVERIFY(station.waitForCount("end", c->device(), 2));
-        QCOMPARE(station.interrupt(), 0);
-        QCOMPARE(station.count("restarted_too_soon"), 1);
-        const QJsonObject event = station.all("restarted_too_soon").first();
-        QCOMPARE(event.value("schema").toInt(), 1);
-        QCOMPARE(event.value("suggested_rearm_after").toInt(), 6);
-        QCOMPARE(station.err.count("may restart slower than the rearm time (0.6 s); set --rearm-after 6"), 1);
-        QVERIFY(readLog(dir.filePath("updates.jsonl"), nullptr, "too_soon").size() >= 1);
-    }
-
-    // A radio that answers one probe and then falls silent (a jack brushed in
-    // passing) is not taken for a radio: nothing is started.
-    void oneAnswerIsNoRadio() {
-        QTemporaryDir dir;
-        const auto c = cable();
-        QVERIFY(c->started());
-        StationProgram station(dir.filePath("updates.jsonl"));
-        QVERIFY(station.start({c->device()}));
-        QVERIFY(station.waitForState(c->device(), "waiting"));
-        QVERIFY(c->putOn({"--answer-first", "identify:1"}).endsWith("on"));
-        QVERIFY(station.watchCable(*c, "identify", 5));
-        QCOMPARE(station.count("start"), 0);
-        QCOMPARE(station.state(c->device()), QStringLiteral("waiting"));
-        QCOMPARE(station.interrupt(), 0);
-        const auto summary = c->stop();
-        QVERIFY(summary.value("identify").toInt() >= 3); // it was probed on, and answered once
-        QCOMPARE(summary.value("connect"), QByteArray("0"));
-    }
-
     // With a display, --window runs the same station in its window: the radio
     // put on is updated and logged. Without one, the command says so.
     void window() {
-        QTemporaryDir dir;
-        const QString log = dir.filePath("updates.jsonl");
-        const auto c = cable();
-        QVERIFY(c->started());
-
-        const ProgramRun headless = runProgram({"station", "--window", "--log", log, c->device()});
+        Bench bench;
+        QVERIFY(bench.addCables(1));
+        const ProgramRun headless = runProgram({"station", "--window", "--log", bench.log, bench.port(0)});
         QCOMPARE(headless.status, 2);
         QVERIFY2(headless.err.contains("the station window needs a display"), headless.err.constData());
-        QVERIFY(!QFile::exists(log));
+        QVERIFY(!QFile::exists(bench.log));
 
         QProcess program;
         QProcessEnvironment env = terminalEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(RQV5_PROGRAM), {"station", "--window", "--log", log, c->device()});
+        program.start(QStringLiteral(RQV5_PROGRAM), {"station", "--window", "--log", bench.log, bench.port(0)});
         QVERIFY(program.waitForStarted(10000));
-        QVERIFY(c->putOn().endsWith("on"));
+        QVERIFY(bench.cable(0).putOn().endsWith("on"));
         QDeadlineTimer deadline(UpdateMs);
-        while (readLog(log).size() < 2 && !deadline.hasExpired() && program.state() == QProcess::Running)
+        while (readLog(bench.log).size() < 2 && !deadline.hasExpired() && program.state() == QProcess::Running)
             QTest::qWait(100);
-        const QList<QJsonObject> records = readLog(log);
+        const QList<QJsonObject> records = readLog(bench.log);
         QCOMPARE(records.size(), 2);
         QCOMPARE(records[1].value("outcome").toString(), QStringLiteral("Completed."));
         program.terminate();
@@ -449,64 +288,31 @@ private slots:
         QFETCH(QString, grace);
         QFETCH(int, status);
         QFETCH(QString, outcome);
-        QTemporaryDir dir;
-        const QString log = dir.filePath("updates.jsonl");
-        const auto c = cable({"--baud", "230400"}); // paced: the signal comes mid-write
-        QVERIFY(c->started());
+        Bench bench;
+        QVERIFY(bench.addCables(1, {"--baud", "230400"})); // paced: the signal comes mid-write
         QProcess program;
         QProcessEnvironment env = terminalEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(RQV5_PROGRAM),
-                      {"station", "--window", "--stop-grace", grace, "--log", log, c->device()});
+                      {"station", "--window", "--stop-grace", grace, "--log", bench.log, bench.port(0)});
         QVERIFY(program.waitForStarted(10000));
-        QVERIFY(c->putOn().endsWith("on"));
+        QVERIFY(bench.cable(0).putOn().endsWith("on"));
         QDeadlineTimer deadline(UpdateMs);
-        while (readLog(log).isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running)
+        while (readLog(bench.log).isEmpty() && !deadline.hasExpired() && program.state() == QProcess::Running)
             QTest::qWait(50);
-        QCOMPARE(readLog(log).size(), 1);
+        QCOMPARE(readLog(bench.log).size(), 1);
         ::kill(pid_t(program.processId()), signal);
         if (signal == SIGHUP)
             ::kill(pid_t(program.processId()), signal);
         QVERIFY(program.waitForFinished(UpdateMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), status);
-        const QList<QJsonObject> records = readLog(log);
+        const QList<QJsonObject> records = readLog(bench.log);
         QCOMPARE(records.size(), 2);
         QCOMPARE(records[1].value("outcome").toString(), outcome);
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject last =
-            QJsonDocument::fromJson(file.readAll().trimmed().split('\n').last()).object();
-        QCOMPARE(last.value("event").toString(), QStringLiteral("run_end"));
-        QCOMPARE(last.value("how").toString(), QStringLiteral("signal"));
-    }
-
-    // Four cables, radios put on at different times: each is updated with the image.
-    void fourCables() {
-        QTemporaryDir dir;
-        std::vector<std::unique_ptr<PtySimulator>> sims;
-        QStringList cableNames;
-        for (int i = 0; i < 4; ++i) {
-            sims.push_back(cable());
-            QVERIFY(sims.back()->started());
-            cableNames << sims.back()->device();
-        }
-        StationProgram station(dir.filePath("updates.jsonl"));
-        QVERIFY(station.start(cableNames));
-        for (int i = 0; i < 4; ++i) {
-            QVERIFY(station.waitForState(cableNames[i], "waiting"));
-            QVERIFY(sims[std::size_t(i)]->putOn().endsWith("on"));
-            QVERIFY(station.waitForCount("start", cableNames[i], 1)); // the next one on while this one runs
-        }
-        for (const QString& slot : cableNames)
-            QVERIFY2(station.waitForCount("end", slot, 1), qPrintable(slot));
-        QCOMPARE(station.interrupt(), 0);
-        for (const auto& sim : sims) {
-            sim->stop();
-            QCOMPARE(updatedFlashMismatch(sim->radioFlash(1), embeddedImage()), QString());
-        }
-        QCOMPARE(logMismatch(dir.filePath("updates.jsonl")), QString());
+        QCOMPARE(bench.lastRecord().value("event").toString(), QStringLiteral("run_end"));
+        QCOMPARE(bench.lastRecord().value("how").toString(), QStringLiteral("signal"));
     }
 
     // Ctrl-C while nothing updates ends the station at once with status 0;
@@ -514,7 +320,9 @@ private slots:
     // SIGTERM and SIGHUP (the terminal closed) do what the first Ctrl-C does;
     // only a second Ctrl-C abandons updates: a closing terminal sends SIGHUP
     // twice (the kernel's and the shell's). SIGTERM abandons what still runs
-    // once its grace time is over. The run's last record says how it ended.
+    // once its grace time is over. The run's last record says how it ended;
+    // every record of the log has the documented fields, each end pairing with
+    // its start.
     void interrupt_data() {
         QTest::addColumn<int>("interrupts");
         QTest::addColumn<bool>("updating");
@@ -552,20 +360,17 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, grace);
         QFETCH(QString, said);
-        QTemporaryDir dir;
-        // Paced, so that the signal comes in the middle of the write.
-        const auto first = cable({"--baud", "230400"});
-        const auto second = cable({"--baud", "230400"});
-        QVERIFY(first->started() && second->started());
-        StationProgram station(dir.filePath("updates.jsonl"));
-        QVERIFY(station.start({"--stop-grace", grace, first->device(), second->device()}));
-        QVERIFY(station.waitForState(first->device(), "waiting"));
-        QVERIFY(station.waitForState(second->device(), "waiting"));
+        Bench bench;
+        QVERIFY(bench.addCables(2, {"--baud", "230400"})); // paced, so that the signal comes in the middle of the write
+        StationProgram station(bench.log);
+        QVERIFY(station.start(QStringList{"--stop-grace", grace} + bench.ports));
+        QVERIFY(station.waitForState(bench.port(0), "waiting"));
+        QVERIFY(station.waitForState(bench.port(1), "waiting"));
         if (updating) {
-            QVERIFY(first->putOn().endsWith("on"));
-            QVERIFY(second->putOn().endsWith("on"));
+            QVERIFY(bench.cable(0).putOn().endsWith("on"));
+            QVERIFY(bench.cable(1).putOn().endsWith("on"));
             QVERIFY(station.waitForCount("start", {}, 2));
-            QVERIFY(station.watchCable(*first, "pg", 40));
+            QVERIFY(station.watchCable(bench.cable(0), "pg", 40));
         }
         station.signal(signal);
         if (updating) {
@@ -577,92 +382,56 @@ private slots:
         QCOMPARE(station.count("end"), updating ? 2 : 0);
         for (const QJsonObject& end : station.all("end"))
             QCOMPARE(end.value("outcome").toString(), outcome);
-        QCOMPARE(logMismatch(dir.filePath("updates.jsonl")), QString());
-        QCOMPARE(readLog(dir.filePath("updates.jsonl")).size(), updating ? 4 : 0);
-        QFile file(dir.filePath("updates.jsonl"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject last =
-            QJsonDocument::fromJson(file.readAll().trimmed().split('\n').last()).object();
-        QCOMPARE(last.value("event").toString(), QStringLiteral("run_end"));
-        QCOMPARE(last.value("how").toString(), how);
-    }
-
-    // An adapter that goes away in the middle of an update fails that cable's
-    // update only; when it comes back (here: a new simulator behind the same
-    // link) the cable is watched again and the next radio is updated.
-    void adapterGoesAway() {
-        QTemporaryDir dir;
-        const QString link = dir.filePath("cable");
-        auto pulled = std::make_unique<PtySimulator>(QStringList{"--baud", "230400", "--cable-only"});
-        const auto other = cable({"--baud", "230400"});
-        QVERIFY(pulled->started() && other->started());
-        QVERIFY(QFile::link(pulled->device(), link));
-        StationProgram station(dir.filePath("updates.jsonl"));
-        QVERIFY(station.start({link, other->device()}));
-        QVERIFY(station.waitForState(link, "waiting"));
-        QVERIFY(station.waitForState(other->device(), "waiting"));
-        QVERIFY(pulled->putOn().endsWith("on"));
-        QVERIFY(other->putOn().endsWith("on"));
-        QVERIFY(station.waitForCount("start", {}, 2));
-        QVERIFY(station.watchCable(*pulled, "pg", 40));
-        ::kill(pid_t(pulled->pid()), SIGKILL);
-        QVERIFY(station.waitForCount("end", link, 1));
-        QCOMPARE(station.all("end", link).first().value("passed").toBool(), false);
-
-        const auto back = cable();
-        QVERIFY(back->started());
-        QVERIFY(QFile::remove(link) && QFile::link(back->device(), link));
-        QVERIFY(station.waitForState(link, "waiting"));
-        QVERIFY(back->putOn().endsWith("on"));
-        QVERIFY(station.waitForCount("end", link, 2));
-        QCOMPARE(station.all("end", link).last().value("outcome").toString(), QStringLiteral("Completed."));
-        QVERIFY(station.waitForCount("end", other->device(), 1));
-        QCOMPARE(station.all("end", other->device()).first().value("outcome").toString(),
-                 QStringLiteral("Completed."));
-        QCOMPARE(station.interrupt(), 0);
-        back->stop();
-        QCOMPARE(updatedFlashMismatch(back->radioFlash(1), embeddedImage()), QString());
+        QCOMPARE(logMismatch(bench.log), QString());
+        QCOMPARE(readLog(bench.log).size(), updating ? 4 : 0);
+        QCOMPARE(bench.lastRecord().value("event").toString(), QStringLiteral("run_end"));
+        QCOMPARE(bench.lastRecord().value("how").toString(), how);
+        if (updating && outcome == "Completed.") {
+            for (int i = 0; i < 2; ++i) {
+                bench.cable(i).stop();
+                QCOMPARE(updatedFlashMismatch(bench.cable(i).radioFlash(1), embeddedImage()), QString());
+            }
+        }
     }
 
     // A station killed in the middle of an update leaves a start with no end;
     // the next station on this machine names it at start.
     void killedStationIsReported() {
-        QTemporaryDir dir;
-        const QString logPath = dir.filePath("updates.jsonl");
-        const auto sim = cable({"--baud", "230400"});
-        QVERIFY(sim->started());
+        Bench bench;
+        QVERIFY(bench.addCables(1, {"--baud", "230400"}));
+        const QString port = bench.port(0);
         QString attempt;
         {
-            StationProgram killed(logPath);
-            QVERIFY(killed.start({sim->device()}));
-            QVERIFY(killed.waitForState(sim->device(), "waiting"));
-            QVERIFY(sim->putOn().endsWith("on"));
-            QVERIFY(killed.waitForCount("start", sim->device(), 1));
+            StationProgram killed(bench.log);
+            QVERIFY(killed.start({port}));
+            QVERIFY(killed.waitForState(port, "waiting"));
+            QVERIFY(bench.cable(0).putOn().endsWith("on"));
+            QVERIFY(killed.waitForCount("start", port, 1));
             attempt = killed.all("start").first().value("attempt").toString();
             killed.signal(SIGKILL);
             QVERIFY(killed.process.waitForFinished(10000));
         }
-        QCOMPARE(readLog(logPath).size(), 1);
-        QVERIFY(sim->takeOff().endsWith("off"));
+        QCOMPARE(readLog(bench.log).size(), 1);
+        QVERIFY(bench.cable(0).takeOff().endsWith("off"));
 
-        StationProgram next(logPath);
-        QVERIFY(next.start({sim->device()}));
-        QVERIFY(next.waitForCount("unfinished", sim->device(), 1, 10000));
+        StationProgram next(bench.log);
+        QVERIFY(next.start({port}));
+        QVERIFY(next.waitForCount("unfinished", port, 1, 10000));
         const QJsonObject unfinished = next.all("unfinished").first();
         QCOMPARE(unfinished.value("schema").toInt(),
                  1); // the station's own event, as every line carries its schema
         QCOMPARE(unfinished.value("attempt").toString(), attempt);
-        QCOMPARE(unfinished.value("device").toString(), sim->device());
-        QVERIFY(next.waitForState(sim->device(), "waiting"));
+        QCOMPARE(unfinished.value("device").toString(), port);
+        QVERIFY(next.waitForState(port, "waiting"));
         QCOMPARE(next.interrupt(), 0);
         const QRegularExpression message(
             QStringLiteral(
                 "rqv5flash: the update on %1 \\(%1\\) begun at \\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z never ended; "
                 "the radio may need updating again\n")
-                .arg(QRegularExpression::escape(sim->device())));
+                .arg(QRegularExpression::escape(port)));
         QVERIFY2(message.match(QString::fromUtf8(next.err)).hasMatch(), next.err.constData());
         QVERIFY2(next.err.contains("  its end is now logged: unfinished\n"), next.err.constData());
-        const QList<QJsonObject> records = readLog(logPath);
+        const QList<QJsonObject> records = readLog(bench.log);
         QCOMPARE(records.size(), 2);
         QCOMPARE(records[1].value("event").toString(), QStringLiteral("end"));
         QCOMPARE(records[1].value("attempt").toString(), attempt);
@@ -676,13 +445,13 @@ private slots:
                     "the program stopped before this update ended: the radio may have no working firmware"));
 
         // Closed once: the station after it has nothing to say.
-        StationProgram third(logPath);
-        QVERIFY(third.start({sim->device()}));
-        QVERIFY(third.waitForState(sim->device(), "waiting"));
+        StationProgram third(bench.log);
+        QVERIFY(third.start({port}));
+        QVERIFY(third.waitForState(port, "waiting"));
         QCOMPARE(third.interrupt(), 0);
         QVERIFY2(!third.err.contains("never ended"), third.err.constData());
         QCOMPARE(third.count("unfinished"), 0);
-        QCOMPARE(readLog(logPath).size(), 2);
+        QCOMPARE(readLog(bench.log).size(), 2);
     }
 
     // Log rotation while the station runs: the log moved away or removed, the
@@ -696,35 +465,34 @@ private slots:
 
     void logRotatedWhileRunning() {
         QFETCH(bool, moved);
-        QTemporaryDir dir;
-        const QString logPath = dir.filePath("updates.jsonl");
-        const auto sim = cable();
-        QVERIFY(sim->started());
-        const QString slot = sim->device();
-        StationProgram station(logPath);
+        Bench bench;
+        QVERIFY(bench.addCables(1));
+        const QString slot = bench.port(0);
+        PtySimulator& cable = bench.cable(0);
+        StationProgram station(bench.log);
         QVERIFY(station.start({slot}));
         QVERIFY(station.waitForState(slot, "waiting"));
-        QCOMPARE(sim->putOn(), QByteArray("radio 1 on"));
+        QCOMPARE(cable.putOn(), QByteArray("radio 1 on"));
         QVERIFY(station.waitForCount("end", slot, 1));
-        QVERIFY(moved ? QFile::rename(logPath, logPath + ".1") : QFile::remove(logPath));
+        QVERIFY(moved ? QFile::rename(bench.log, bench.log + ".1") : QFile::remove(bench.log));
 
-        QCOMPARE(sim->takeOff(), QByteArray("radio 1 off"));
+        QCOMPARE(cable.takeOff(), QByteArray("radio 1 off"));
         QVERIFY(station.waitForState(slot, "waiting"));
-        QCOMPARE(sim->putOn(), QByteArray("radio 2 on"));
+        QCOMPARE(cable.putOn(), QByteArray("radio 2 on"));
         QVERIFY(station.waitForCount("end", slot, 2));
         QCOMPARE(station.interrupt(), 0);
 
-        const QList<QJsonObject> now = readLog(logPath);
+        const QList<QJsonObject> now = readLog(bench.log);
         QCOMPARE(now.size(), 2);
         QVERIFY(isEvent(now[0], "start") && isEvent(now[1], "end"));
         QCOMPARE(now[0].value("attempt"), station.all("start").last().value("attempt"));
         QCOMPARE(now[1].value("attempt"), now[0].value("attempt"));
-        const QList<QJsonObject> again = readLog(logPath, nullptr, "run_start");
+        const QList<QJsonObject> again = readLog(bench.log, nullptr, "run_start");
         QCOMPARE(again.size(), 1);
         QCOMPARE(again[0].value("continued").toBool(), true);
-        QCOMPARE(readLog(logPath, nullptr, "run_end").size(), 1);
+        QCOMPARE(readLog(bench.log, nullptr, "run_end").size(), 1);
         if (moved)
-            QCOMPARE(readLog(logPath + ".1").size(), 2);
+            QCOMPARE(readLog(bench.log + ".1").size(), 2);
         QCOMPARE(station.err.count("was moved or removed"), 1);
     }
 
@@ -732,32 +500,29 @@ private slots:
     // first updates a radio, lists that update as running and leaves it open;
     // the first ends it itself.
     void liveRunIsNotClosed() {
-        QTemporaryDir dir;
-        const QString logPath = dir.filePath("updates.jsonl");
-        const auto first = cable({"--baud", "230400"});
-        const auto second = cable();
-        QVERIFY(first->started() && second->started());
-        StationProgram running(logPath);
-        QVERIFY(running.start({first->device()}));
-        QVERIFY(running.waitForState(first->device(), "waiting"));
-        QVERIFY(first->putOn().endsWith("on"));
-        QVERIFY(running.waitForCount("start", first->device(), 1));
+        Bench bench;
+        QVERIFY(bench.addCables(1, {"--baud", "230400"}) && bench.addCables(1));
+        StationProgram running(bench.log);
+        QVERIFY(running.start({bench.port(0)}));
+        QVERIFY(running.waitForState(bench.port(0), "waiting"));
+        QVERIFY(bench.cable(0).putOn().endsWith("on"));
+        QVERIFY(running.waitForCount("start", bench.port(0), 1));
 
-        StationProgram other(logPath);
-        QVERIFY(other.start({second->device()}));
-        QVERIFY(other.waitForState(second->device(), "waiting"));
+        StationProgram other(bench.log);
+        QVERIFY(other.start({bench.port(1)}));
+        QVERIFY(other.waitForState(bench.port(1), "waiting"));
         QCOMPARE(other.interrupt(), 0);
         QVERIFY2(other.err.contains("is still running in another run of the program\n"),
                  other.err.constData());
         QVERIFY2(!other.err.contains("never ended"), other.err.constData());
-        QCOMPARE(readLog(logPath, nullptr, "end").size(), 0);
+        QCOMPARE(readLog(bench.log, nullptr, "end").size(), 0);
 
         // Abandoned: its end is the first station's own.
         running.signal(SIGINT);
         QVERIFY(running.waitFor([&] { return running.err.contains("stopping"); }, 10000));
         running.signal(SIGINT);
         QCOMPARE(running.finish(), 130);
-        const QList<QJsonObject> ends = readLog(logPath, nullptr, "end");
+        const QList<QJsonObject> ends = readLog(bench.log, nullptr, "end");
         QCOMPARE(ends.size(), 1);
         QCOMPARE(ends[0].value("outcome_code").toString(), QStringLiteral("interrupted"));
     }
@@ -765,8 +530,10 @@ private slots:
     // Run by systemd (Type=notify): READY=1 once the cables are watched, the
     // status kept current, the watchdog fed, STOPPING=1 when told to stop.
     void serviceNotifications() {
-        QTemporaryDir dir;
-        const QByteArray socketPath = QFile::encodeName(dir.filePath("notify"));
+        Bench bench;
+        // Paced: the update lasts long enough to be seen running.
+        QVERIFY(bench.addCables(1, {"--baud", "230400"}));
+        const QByteArray socketPath = QFile::encodeName(bench.dir.filePath("notify"));
         const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         QVERIFY(fd >= 0);
         const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
@@ -785,17 +552,15 @@ private slots:
             return int(told.count(line));
         };
 
-        const auto c = cable({"--baud", "230400"}); // paced: the update lasts long enough to be seen running
-        QVERIFY(c->started());
-        StationProgram station(dir.filePath("updates.jsonl"));
+        StationProgram station(bench.log);
         QProcessEnvironment env = terminalEnvironment();
         env.insert("NOTIFY_SOCKET", QString::fromLocal8Bit(socketPath));
         env.insert("WATCHDOG_USEC", "200000");
-        QVERIFY(station.start({c->device()}, "0.6", env));
+        QVERIFY(station.start({bench.port(0)}, "0.6", env));
         QVERIFY(station.waitFor([&] { return toldCount("WATCHDOG=1") >= 3; }, 10000));
         QCOMPARE(toldCount("READY=1"), 1);
         QVERIFY2(told.contains("STATUS=0 updating, 0 completed, 0 failed, 1 cable"), qPrintable(told.join('|')));
-        QVERIFY(c->putOn().endsWith("on"));
+        QVERIFY(bench.cable(0).putOn().endsWith("on"));
         QVERIFY(station.waitFor([&] { return toldCount("STATUS=1 updating, 0 completed, 0 failed, 1 cable"); }));
         QVERIFY(station.waitFor([&] { return toldCount("STATUS=0 updating, 1 completed, 0 failed, 1 cable"); }));
         station.signal(SIGTERM);
@@ -807,16 +572,16 @@ private slots:
     // no radio and stays, waiting for the log; stopped while the log still
     // takes nothing, it ends with status 1.
     void unwritableLogStartsNoRadio() {
-        const auto sim = cable();
-        QVERIFY(sim->started());
-        QVERIFY(sim->putOn().endsWith("on"));
+        Bench bench;
+        QVERIFY(bench.addCables(1));
+        QVERIFY(bench.cable(0).putOn().endsWith("on"));
         StationProgram station(QStringLiteral("/dev/full"));
-        QVERIFY(station.start({sim->device()}));
+        QVERIFY(station.start({bench.port(0)}));
         QVERIFY(station.waitFor([&] { return station.err.contains("rqv5flash: the log /dev/full could not be written ("); }, 10000));
-        QVERIFY(station.watchCable(*sim, "identify", 6)); // still probing: the station stays
+        QVERIFY(station.watchCable(bench.cable(0), "identify", 6)); // still probing: the station stays
         QCOMPARE(station.interrupt(), 1);
         QCOMPARE(station.count("start"), 0);
-        QCOMPARE(sim->stop().value("connect"), QByteArray("0"));
+        QCOMPARE(bench.cable(0).stop().value("connect"), QByteArray("0"));
     }
 
     // A log that cannot be opened: status 2, and no port is opened.
@@ -830,13 +595,12 @@ private slots:
     void unopenableLog() {
         QFETCH(QString, log);
         QFETCH(bool, json);
-        QTemporaryDir dir;
-        log.replace("DIR", dir.path());
-        PtySimulator radio;
-        QVERIFY(radio.started());
+        Bench bench;
+        QVERIFY(bench.addCables(1));
+        log.replace("DIR", bench.dir.path());
         const ProgramRun run =
             runProgram(QStringList{"station", "--log", log} + (json ? QStringList{"--json"} : QStringList{}) +
-                       QStringList{radio.device()});
+                       QStringList{bench.port(0)});
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains("rqv5flash: cannot open the log " + log.toUtf8()), run.err.constData());
         if (json) { // one line, with its schema, as every line of --json
@@ -845,7 +609,7 @@ private slots:
             QVERIFY(error.value("error").toString().startsWith("cannot open the log"));
             QCOMPARE(error.value("schema").toInt(), 1);
         }
-        QCOMPARE(radio.stop().value("bytes_received"), QByteArray("0"));
+        QCOMPARE(bench.cable(0).stop().value("bytes_received"), QByteArray("0"));
     }
 
     // Figures that could never be written: status 2 and no port opened, as
@@ -862,18 +626,17 @@ private slots:
     void unwritableMetrics() {
         QFETCH(QString, metrics);
         QFETCH(QString, said);
-        QTemporaryDir dir;
-        metrics.replace("DIR", dir.path());
-        said.replace("DIR", dir.path());
-        PtySimulator radio;
-        QVERIFY(radio.started());
-        const ProgramRun run = runProgram(
-            {"station", "--log", dir.filePath("updates.jsonl"), "--metrics", metrics, radio.device()});
+        Bench bench;
+        QVERIFY(bench.addCables(1));
+        metrics.replace("DIR", bench.dir.path());
+        said.replace("DIR", bench.dir.path());
+        const ProgramRun run =
+            runProgram({"station", "--log", bench.log, "--metrics", metrics, bench.port(0)});
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains(("rqv5flash: --metrics " + metrics + ": " + said).toUtf8()),
                  run.err.constData());
-        QVERIFY(!QFile::exists(dir.filePath("updates.jsonl")));
-        QCOMPARE(radio.stop().value("bytes_received"), QByteArray("0"));
+        QVERIFY(!QFile::exists(bench.log));
+        QCOMPARE(bench.cable(0).stop().value("bytes_received"), QByteArray("0"));
     }
 };
 

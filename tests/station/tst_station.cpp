@@ -273,6 +273,50 @@ private slots:
         QCOMPARE(s.slot(0).state, SlotState::Completed);
     }
 
+    // An adapter pulled out in the middle of an update fails that cable's
+    // update only; plugged in again, the next radio on it is updated.
+    void adapterPulledMidUpdate() {
+        VirtualStation s;
+        VirtualCable& pulled = s.addCable("/sim/cable1");
+        VirtualCable& other = s.addCable("/sim/cable2");
+        pulled.putOnAt(1000);
+        other.putOnAt(1000);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1", "/sim/cable2"})));
+        QVERIFY(pulled.runUntil(UpdateSpanMs, writing));
+        QVERIFY(other.runUntil(UpdateSpanMs, writing));
+        QCOMPARE(s.station->updatesRunning(), 2);
+        const std::int64_t at = pulled.nowMs();
+        pulled.pullAt(at + 1);
+        pulled.takeOffAt(at + 2000);
+        pulled.plugAt(at + 5000);
+        pulled.putOnAt(at + 6000);
+        QVERIFY(pulled.runUntil(at + 3000));
+        QCOMPARE(s.updates(0), 1);
+        QVERIFY(!s.slot(0).last->passed());
+        QVERIFY(s.runUntil(at + UpdateSpanMs));
+        QCOMPARE(s.updates(0), 2);
+        QCOMPARE(s.slot(0).last->outcome.text, QStringLiteral("Completed."));
+        QCOMPARE(updatedFlashMismatch(pulled.radioFlash(2), embeddedImage()), QString());
+        QCOMPARE(s.updates(1), 1);
+        QCOMPARE(s.slot(1).last->outcome.text, QStringLiteral("Completed."));
+    }
+
+    // A radio that answers one probe and then falls silent (a jack brushed in
+    // passing) is not taken for a radio: nothing is started.
+    void oneAnswerIsNoRadio() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        sim::RadioOptions brushed;
+        brushed.faults[std::size_t(Kind::Identify)].answerFirst = 1;
+        cable.putOnAt(1000, brushed);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        QVERIFY(s.runUntil(20000));
+        QVERIFY(cable.radio().count(Kind::Identify) >= 3); // probed on, and answered once
+        QCOMPARE(cable.radio().count(Kind::Connect), 0);
+        QCOMPARE(s.updates(0), 0);
+        QCOMPARE(s.slot(0).state, SlotState::Waiting);
+    }
+
     void radiosNotUpdated_data() {
         QTest::addColumn<QByteArray>("identifyCode");
         QTest::addColumn<int>("state");

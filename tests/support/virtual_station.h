@@ -317,13 +317,17 @@ struct VirtualStation {
     }
 
     // Opens the log and starts the station on `config`, its ports the cables
-    // added so far unless `config` names its own.
-    bool start(StationConfig config, const MemoryImage& image = embeddedImage()) {
+    // added so far unless `config` names its own; `watch` is given the station
+    // before it starts (a front to show it).
+    bool start(StationConfig config, const MemoryImage& image = embeddedImage(),
+               const std::function<void(Station&)>& watch = {}) {
         if (!log.open(dir.filePath(QStringLiteral("updates.jsonl"))).ok())
             return false;
         if (config.image.crc32 == 0)
             config.image = imageIdentity(image, QStringLiteral("built-in"));
         station = std::make_unique<Station>(image, config, log, access());
+        if (watch)
+            watch(*station);
         station->start();
         return true;
     }
