@@ -1,5 +1,6 @@
 #include "widgets.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -53,6 +54,27 @@ void ElidedLabel::elide() {
                               : fontMetrics().elidedText(fullText(), Qt::ElideMiddle, width);
     if (shown != text())
         setText(shown);
+}
+
+QFont pixelFont(int pixels, bool bold) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, int pixels, bool bold) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(pixelFont(pixels, bold));
+    return label;
+}
+
+ElidedLabel* makeElided(QWidget* parent, const char* name, int pixels, bool bold) {
+    auto* label = new ElidedLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(pixelFont(pixels, bold));
+    return label;
 }
 
 QStringList droppedFilePaths(const QMimeData* mime) {

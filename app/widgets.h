@@ -66,6 +66,13 @@ private:
     QString kept_;
 };
 
+// The application's font at `pixels` pixels, bold or not: the station window's
+// words are sized in pixels so that they grow with its tiles.
+QFont pixelFont(int pixels, bool bold = false);
+// A label or an elided label named `name` in `pixels`-pixel words.
+QLabel* makeLabel(QWidget* parent, const char* name, int pixels, bool bold = false);
+ElidedLabel* makeElided(QWidget* parent, const char* name, int pixels, bool bold = false);
+
 // The local file paths a drop carries, in the drop's order.
 QStringList droppedFilePaths(const QMimeData* mime);
 

@@ -1,0 +1,78 @@
+#include "station_window_run.h"
+
+#include "cli/cli_output.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/station_stop.h"
+#include "station_window.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QScreen>
+
+namespace rqv5 {
+
+namespace {
+
+// The station's own desktop entry, beside the program's: docks match its
+// window to the "RQ-V5 Station" launcher.
+QString stationApplicationId() {
+    return QStringLiteral(RQV5_STATION_APP_ID);
+}
+
+} // namespace
+
+int runStationWindow(cli::CheckedStation& checked) {
+    QGuiApplication::setDesktopFileName(stationApplicationId());
+    Station station(checked.image, checked.config, *checked.log);
+    StationWindow window(station, checked.logPath);
+    window.setWrongAccessCode(checked.wrongAccessCode);
+    window.showUnfinished(checked.unfinished);
+    window.followLogNotices(*checked.log);
+    for (const QString& warning : std::as_const(checked.warnings))
+        cli::printErr(warning);
+    // The whole screen, also where no window manager maximises it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    // A logout (SIGHUP) or a service manager (SIGTERM) leaves no one to answer
+    // the close question: no new radio starts, the updates under way run to
+    // their end (after SIGTERM within its grace time), and the program leaves.
+    cli::StationStop stop(station, checked.stopGraceMs);
+    QObject::connect(&stop, &cli::StationStop::said, &station,
+                     [](const QString& text) { cli::printErr(text); });
+    QObject::connect(
+        &station, &Station::finished, qApp,
+        [&stop] {
+            if (stop.signalNumber() != 0)
+                QApplication::quit();
+        },
+        Qt::QueuedConnection);
+    station.start();
+    const auto metrics = cli::keepMetrics(station, checked, [](const QString& error) {
+        cli::printErr(QStringLiteral("rqv5flash: %1\n").arg(error));
+    });
+    QApplication::exec();
+    // A window closed with no update running leaves the cables' threads still
+    // probing: a radio seated now would begin after the run's last record and
+    // be abandoned as the station goes. The station finishes first (no new
+    // radio; one begun in that moment runs to its end), then the run ends.
+    if (!station.hasFinished()) {
+        QEventLoop finishing;
+        QObject::connect(&station, &Station::finished, &finishing, &QEventLoop::quit);
+        // With the log failing there is no one left to wait for it: what it
+        // holds is printed at the end, as after a second Ctrl-C.
+        if (station.logError().isEmpty())
+            station.finish();
+        else
+            station.abandon(StopReason::WindowClosing);
+        finishing.exec();
+    }
+    const bool logFailed = !station.logError().isEmpty();
+    cli::endStationRun(checked, stop.runEnd(logFailed));
+    if (stop.abandoned())
+        return cli::ExitInterrupted;
+    return logFailed ? 1 : 0;
+}
+
+} // namespace rqv5
