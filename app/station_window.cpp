@@ -2,6 +2,7 @@
 
 #include "cli/cli_output.h"
 #include "cli/run_record.h"
+#include "close_guard.h"
 #include "image/image_file.h"
 #include "link/link.h"
 #include "tile_flow.h"
@@ -19,6 +20,30 @@
 
 namespace rqv5 {
 
+namespace {
+
+// The window's own question, a window-modal box that names the cables being
+// updated at the moment it is asked. Like the program's own, keeping on
+// updating is its default and Escape's answer.
+class NamingCloseQuestion : public CloseQuestion {
+public:
+    explicit NamingCloseQuestion(StationWindow& window) : window_(window) {}
+    void ask(std::function<void(bool close)> answered) override {
+        box_ = messageBoxCloseQuestion(&window_, window_.closeQuestionTexts());
+        box_->ask(std::move(answered));
+    }
+    void withdraw() override {
+        if (box_)
+            box_->withdraw();
+    }
+
+private:
+    StationWindow& window_;
+    std::unique_ptr<CloseQuestion> box_;
+};
+
+} // namespace
+
 StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnvironment environment,
                              QWidget* parent)
     : QWidget(parent), station_(station), env_(std::move(environment)) {
@@ -30,7 +55,17 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
                        "border-radius: 3px; }"));
     if (!env_.messages)
         env_.messages = messageBoxPresenter(this);
-    ownCloseQuestion_ = !env_.closeQuestion;
+    std::unique_ptr<CloseQuestion> question = std::move(env_.closeQuestion);
+    if (!question)
+        question = std::make_unique<NamingCloseQuestion>(*this);
+    // The updates stop at their next wait; the window closes once every
+    // cable's thread has ended.
+    closeGuard_ = std::make_unique<CloseGuard>(
+        *this, std::move(question), [this] { return anyUpdating(); },
+        [this] {
+            station_.abandon(StopReason::WindowClosing);
+            refresh();
+        });
     if (!env_.chooseFirmwareFile)
         env_.chooseFirmwareFile = [](QWidget* owner) {
             return QFileDialog::getOpenFileName(
@@ -196,7 +231,7 @@ void StationWindow::noteUnfinished(int index) {
 }
 
 StationHold StationWindow::hold() const {
-    if (closing_ || station_.finishing())
+    if (closeGuard_->closing() || station_.finishing())
         return StationHold::Stopping;
     if (!station_.logError().isEmpty())
         return StationHold::WaitingForLog;
@@ -293,8 +328,9 @@ void StationWindow::refresh() {
     pauseButton->setText(station_.paused() ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
     // Alt+P whichever the label, also where the platform gives labels no mnemonics.
     pauseButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
-    pauseButton->setEnabled(!closing_ && !stationFinished_);
-    firmwareButton->setEnabled(!closing_ && !stationFinished_ && !anyUpdating());
+    const bool closing = closeGuard_->closing();
+    pauseButton->setEnabled(!closing && !stationFinished_);
+    firmwareButton->setEnabled(!closing && !stationFinished_ && !anyUpdating());
     const StationHold now = hold();
     const QString logWait = station_.logWaitText();
     bannerLabel->setText(now == StationHold::Paused ? QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)")
@@ -371,39 +407,20 @@ CloseQuestionTexts StationWindow::closeQuestionTexts() const {
             QStringLiteral("Close and stop")};
 }
 
+// Closing now would leave radios half written: the window asks first, while
+// they go on.
 void StationWindow::closeEvent(QCloseEvent* event) {
-    if (stationFinished_ || !anyUpdating()) {
+    if (stationFinished_) {
         event->accept();
         return;
     }
-    // Closing now would leave radios half written: ask first, while they go on.
-    event->ignore();
-    if (closing_ || closeQuestionOpen_)
-        return;
-    closeQuestionOpen_ = true;
-    // Like the program's own: keeping on updating is the default and Escape's answer.
-    if (ownCloseQuestion_)
-        env_.closeQuestion = messageBoxCloseQuestion(this, closeQuestionTexts());
-    env_.closeQuestion->ask([this](bool close) {
-        closeQuestionOpen_ = false;
-        if (!close)
-            return;
-        if (!anyUpdating()) {
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-            return;
-        }
-        // The updates stop at their next wait; the window closes once every
-        // cable's thread has ended.
-        closing_ = true;
-        station_.abandon(StopReason::WindowClosing);
-        refresh();
-    });
+    closeGuard_->closeEvent(event);
 }
 
 void StationWindow::onFinished() {
     stationFinished_ = true;
     refresh();
-    if (closing_)
+    if (closeGuard_->closing())
         close();
 }
 

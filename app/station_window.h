@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace rqv5 {
 
+class CloseGuard;
 class ElidedLabel;
 class TileFlow;
 
@@ -87,7 +88,6 @@ private:
 
     Station& station_;
     StationWindowEnvironment env_;
-    bool ownCloseQuestion_ = false;
     TileFlow* flow_ = nullptr;
     QList<SlotTile*> tiles_;
     QList<TileNotes> notes_;
@@ -95,8 +95,7 @@ private:
     QList<UnfinishedAttempt> unfinished_;
     bool wrongAccessCode_ = false;
     QTimer clock_; // elapsed times and radios per hour move on
-    bool closeQuestionOpen_ = false;
-    bool closing_ = false;
+    std::unique_ptr<CloseGuard> closeGuard_;
     bool stationFinished_ = false;
     AttemptLog* noticesFrom_ = nullptr;
 };
