@@ -64,7 +64,8 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
         *this, std::move(question), [this] { return anyUpdating(); },
         [this] {
             station_.abandon(StopReason::WindowClosing);
-            refresh();
+            emit updatesAbandoned();
+            presentAll();
         });
     if (!env_.chooseFirmwareFile)
         env_.chooseFirmwareFile = [](QWidget* owner) {
@@ -100,21 +101,19 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
     connect(&station_, &Station::slotChanged, this, &StationWindow::onSlotChanged);
     connect(&station_, &Station::finished, this, &StationWindow::onFinished);
     connect(&station_, &Station::logFailed, this, [this](const QString& error) {
-        noticeLabel->setText(QStringLiteral("The log could not be written (%1): no new radio is started until it "
-                                            "takes records again; what it could not take is kept.")
-                                 .arg(error));
+        noticeLabel->setText(
+            QStringLiteral("The log could not be written (%1): no new radio is started until it "
+                           "takes records again; what it could not take is kept.")
+                .arg(error));
         noticeLabel->show();
-        for (int i = 0; i < tiles_.size(); ++i)
-            presentTile(i);
-        refresh();
+        presentAll();
     });
     connect(&station_, &Station::logRecovered, this, [this] {
-        noticeLabel->setText(QStringLiteral("The log takes records again: what was kept is written, and radios "
-                                            "start again."));
+        noticeLabel->setText(
+            QStringLiteral("The log takes records again: what was kept is written, and radios "
+                           "start again."));
         noticeLabel->show();
-        for (int i = 0; i < tiles_.size(); ++i)
-            presentTile(i);
-        refresh();
+        presentAll();
     });
     connect(&clock_, &QTimer::timeout, this, [this] {
         for (int i = 0; i < tiles_.size(); ++i)
@@ -231,7 +230,7 @@ void StationWindow::noteUnfinished(int index) {
 }
 
 StationHold StationWindow::hold() const {
-    if (closeGuard_->closing() || station_.finishing())
+    if (closeGuard_->closing() || finishAsked_ || station_.finishing())
         return StationHold::Stopping;
     if (!station_.logError().isEmpty())
         return StationHold::WaitingForLog;
@@ -315,6 +314,13 @@ void StationWindow::presentTile(int slot) {
     flow_->scheduleRelayout();
 }
 
+// The hold changed: every tile says it.
+void StationWindow::presentAll() {
+    for (int i = 0; i < tiles_.size(); ++i)
+        presentTile(i);
+    refresh();
+}
+
 void StationWindow::refresh() {
     const StationTotals& totals = station_.totals();
     const bool any = totals.passed + totals.failed > 0;
@@ -328,14 +334,15 @@ void StationWindow::refresh() {
     pauseButton->setText(station_.paused() ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
     // Alt+P whichever the label, also where the platform gives labels no mnemonics.
     pauseButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
-    const bool closing = closeGuard_->closing();
+    const bool closing = closeGuard_->closing() || finishAsked_;
     pauseButton->setEnabled(!closing && !stationFinished_);
     firmwareButton->setEnabled(!closing && !stationFinished_ && !anyUpdating());
     const StationHold now = hold();
     const QString logWait = station_.logWaitText();
-    bannerLabel->setText(now == StationHold::Paused ? QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)")
-                         : !logWait.isEmpty()       ? sentence(logWait) + QStringLiteral("; no new radio starts")
-                                                    : QStringLiteral("Stopping: no new radio starts"));
+    bannerLabel->setText(now == StationHold::Paused
+                             ? QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)")
+                         : !logWait.isEmpty() ? sentence(logWait) + QStringLiteral("; no new radio starts")
+                                              : QStringLiteral("Stopping: no new radio starts"));
     bannerLabel->setVisible(now != StationHold::None && !stationFinished_);
 }
 
@@ -359,9 +366,7 @@ void StationWindow::showSettings() {
 
 void StationWindow::togglePause() {
     station_.setPaused(!station_.paused());
-    for (int i = 0; i < tiles_.size(); ++i)
-        presentTile(i);
-    refresh();
+    presentAll();
 }
 
 // Another image, only while no radio is being updated; a refused file leaves
@@ -407,20 +412,39 @@ CloseQuestionTexts StationWindow::closeQuestionTexts() const {
             QStringLiteral("Close and stop")};
 }
 
-// Closing now would leave radios half written: the window asks first, while
-// they go on.
+// Closing while radios are written asks first, while they go on. Closing
+// with none being written finishes the station first: no new radio starts
+// (one begun in that moment runs to its end) and the window closes once every
+// cable's thread has ended, so that the run's last record comes after every
+// attempt's. The window goes on showing the cables meanwhile.
 void StationWindow::closeEvent(QCloseEvent* event) {
     if (stationFinished_) {
         event->accept();
         return;
     }
-    closeGuard_->closeEvent(event);
+    if (anyUpdating()) {
+        closeGuard_->closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (finishAsked_)
+        return;
+    finishAsked_ = true;
+    // With the log failing there is no one left to wait for it: what it holds
+    // is printed at the end, as after a second Ctrl-C.
+    if (station_.logError().isEmpty())
+        station_.finish();
+    else
+        station_.abandon(StopReason::WindowClosing);
+    presentAll();
 }
 
 void StationWindow::onFinished() {
     stationFinished_ = true;
+    // Nothing is left to stop: a question still shown goes.
+    closeGuard_->withdraw();
     refresh();
-    if (closeGuard_->closing())
+    if (closeGuard_->closing() || finishAsked_)
         close();
 }
 

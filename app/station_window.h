@@ -67,6 +67,10 @@ public:
     QPushButton* firmwareButton;
     QScrollArea* tilesArea;
 
+signals:
+    // "Close and stop" abandoned the updates under way: the run ends abandoned.
+    void updatesAbandoned();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -81,6 +85,7 @@ private:
     void noteUnfinished(int slot);
     void presentTile(int slot);
     void onFinished();
+    void presentAll();
     void refresh();
     void showImage();
     void showSettings();
@@ -96,6 +101,8 @@ private:
     bool wrongAccessCode_ = false;
     QTimer clock_; // elapsed times and radios per hour move on
     std::unique_ptr<CloseGuard> closeGuard_;
+    // Closed with no radio being written: the station finishes, then the window closes.
+    bool finishAsked_ = false;
     bool stationFinished_ = false;
     AttemptLog* noticesFrom_ = nullptr;
 };

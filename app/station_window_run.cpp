@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QScreen>
+#include <QTimer>
 
 namespace rqv5 {
 
@@ -22,10 +23,10 @@ QString stationApplicationId() {
 
 } // namespace
 
-int runStationWindow(cli::CheckedStation& checked) {
+int runStationWindow(cli::CheckedStation& checked, StationWindowRun run) {
     QGuiApplication::setDesktopFileName(stationApplicationId());
-    Station station(checked.image, checked.config, *checked.log);
-    StationWindow window(station, checked.logPath);
+    Station station(checked.image, checked.config, *checked.log, std::move(run.access));
+    StationWindow window(station, checked.logPath, std::move(run.environment));
     window.setWrongAccessCode(checked.wrongAccessCode);
     window.showUnfinished(checked.unfinished);
     window.followLogNotices(*checked.log);
@@ -41,10 +42,14 @@ int runStationWindow(cli::CheckedStation& checked) {
     cli::StationStop stop(station, checked.stopGraceMs);
     QObject::connect(&stop, &cli::StationStop::said, &station,
                      [](const QString& text) { cli::printErr(text); });
+    // "Close and stop" in the window is the terminal's second Ctrl-C.
+    QObject::connect(&window, &StationWindow::updatesAbandoned, &stop, &cli::StationStop::noteAbandoned);
+    // Closed, the window waits for the station to finish and then goes; the
+    // program leaves with it.
     QObject::connect(
         &station, &Station::finished, qApp,
-        [&stop] {
-            if (stop.signalNumber() != 0)
+        [&stop, &window] {
+            if (stop.signalNumber() != 0 || !window.isVisible())
                 QApplication::quit();
         },
         Qt::QueuedConnection);
@@ -52,16 +57,16 @@ int runStationWindow(cli::CheckedStation& checked) {
     const auto metrics = cli::keepMetrics(station, checked, [](const QString& error) {
         cli::printErr(QStringLiteral("rqv5flash: %1\n").arg(error));
     });
+    if (run.started)
+        QTimer::singleShot(0, &window, [&] { run.started(window, station); });
     QApplication::exec();
-    // A window closed with no update running leaves the cables' threads still
-    // probing: a radio seated now would begin after the run's last record and
-    // be abandoned as the station goes. The station finishes first (no new
-    // radio; one begun in that moment runs to its end), then the run ends.
+    // Left some other way than by the window (the session ending), the cables'
+    // threads may still be probing: a radio seated now would begin after the
+    // run's last record. The station finishes first (no new radio; one begun
+    // in that moment runs to its end), then the run ends.
     if (!station.hasFinished()) {
         QEventLoop finishing;
         QObject::connect(&station, &Station::finished, &finishing, &QEventLoop::quit);
-        // With the log failing there is no one left to wait for it: what it
-        // holds is printed at the end, as after a second Ctrl-C.
         if (station.logError().isEmpty())
             station.finish();
         else

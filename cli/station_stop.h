@@ -37,6 +37,9 @@ public:
     int signalNumber() const { return interrupt_.signalNumber(); }
     // Updates were abandoned: by a second Ctrl-C, or the grace ran out.
     bool abandoned() const { return abandoned_ || graceRanOut_; }
+    // The window's "Close and stop" abandoned the updates under way: the run
+    // ends as after a second Ctrl-C.
+    void noteAbandoned() { abandoned_ = true; }
     // How the run ended, for its last record: "stopped", "interrupted",
     // "signal", "abandoned" or "log_failed".
     QString runEnd(bool logFailed) const;
@@ -54,7 +57,7 @@ private:
     InterruptNotifier interrupt_;
     QTimer grace_;
     int graceMs_;
-    bool abandoned_ = false;   // a second Ctrl-C
+    bool abandoned_ = false;   // a second Ctrl-C, or the window's "Close and stop"
     bool graceRanOut_ = false; // SIGTERM's grace time ran out with updates running
 };
 

@@ -8,7 +8,11 @@
 // updated asks first and names their cables, every Tab stop shows its focus,
 // and the tiles read in a dark palette and fit every screen from 1024 x 600.
 #include "app/station_window.h"
+#include "app/station_window_run.h"
 #include "app/widgets.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/run_record.h"
 #include "firmware.h"
 #include "image/image_file.h"
 #include "recorded_message.h"
@@ -148,6 +152,16 @@ SlotStatus slotIn(SlotState state, std::optional<RadioResult> last = std::nullop
     slot.state = state;
     slot.last = std::move(last);
     return slot;
+}
+
+QList<QJsonObject> records(const QString& path) {
+    QList<QJsonObject> list;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                list << QJsonDocument::fromJson(line).object();
+    return list;
 }
 
 const QList<TileLook> AllLooks = {TileLook::Unplugged, TileLook::NoSignal,  TileLook::Waiting,
@@ -399,8 +413,11 @@ private slots:
             QCOMPARE(b.updates(0), 1);
             QVERIFY(b.window->isVisible());
             QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
-            QVERIFY(b.window->close()); // nothing updating: closes without asking
+            // Nothing updating: closes without asking, once the station has finished.
+            b.window->close();
             QCOMPARE(b.question->asked, 1);
+            QTRY_COMPARE(finished.size(), 1);
+            QTRY_VERIFY(!b.window->isVisible());
             return;
         }
         QTRY_COMPARE(finished.size(), 1);
@@ -408,6 +425,80 @@ private slots:
         QVERIFY(b.slot(0).last->interrupted);
         QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Interrupted."));
         QCOMPARE(b.question->asked, 1);
+    }
+
+    // The program's run of the window: closing it with the cables probing
+    // finishes the station first (the window stays, its tiles saying so) and
+    // the run's end is the log's last record; "Close and stop" in the middle
+    // of an update ends the run abandoned, as a second Ctrl-C does.
+    void closingEndsTheRun_data() {
+        QTest::addColumn<bool>("updating");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("exitStatus");
+        QTest::newRow("probing") << false << "stopped" << int(cli::ExitSuccess);
+        QTest::newRow("close and stop") << true << "abandoned" << int(cli::ExitInterrupted);
+    }
+
+    void closingEndsTheRun() {
+        QFETCH(bool, updating);
+        QFETCH(QString, how);
+        QFETCH(int, exitStatus);
+        VirtualStation bench;
+        QStringList ports;
+        for (int i = 1; i <= 3; ++i)
+            ports << bench.addCable(QStringLiteral("/sim/cable%1").arg(i)).socket;
+        cli::CheckedStation checked;
+        checked.image = embeddedImage();
+        checked.config = VirtualStation::portsConfig(ports);
+        checked.config.image = imageIdentity(checked.image, QStringLiteral("built-in"));
+        checked.logPath = bench.dir.filePath(QStringLiteral("updates.jsonl"));
+        checked.log = std::make_unique<AttemptLog>();
+        QVERIFY(checked.log->open(checked.logPath).ok());
+        QVERIFY(checked.log
+                    ->beginRun(cli::runStartOf(QStringLiteral("station"), QStringLiteral("bench"),
+                                               checked.config.image, checked.config.options,
+                                               checked.config.ports))
+                    .ok());
+        if (updating)
+            bench.cables[0]->putOnAt(1000);
+
+        StationWindowRun run;
+        run.access = bench.access();
+        auto scripted = std::make_unique<ScriptedCloseQuestion>();
+        ScriptedCloseQuestion* question = scripted.get();
+        run.environment.closeQuestion = std::move(scripted);
+        run.environment.messages = [](const QString&, const QString&, MessageIcon) {};
+        // The question is the window's, gone once the run is over.
+        int asked = 0;
+        bool shownAfterClose = false;
+        QString stateAfterClose;
+        run.started = [&](StationWindow& window, Station&) {
+            const bool there =
+                updating ? bench.cables[0]->runUntil(UpdateSpanMs, writing) : bench.runUntil(2000);
+            window.close();
+            asked = question->asked;
+            if (updating && there && question->shown())
+                question->answer(true);
+            shownAfterClose = window.isVisible();
+            stateAfterClose = window.tile(1)->stateLabel->text();
+        };
+        QCOMPARE(runStationWindow(checked, std::move(run)), exitStatus);
+        QCOMPARE(asked, updating ? 1 : 0);
+        QVERIFY(shownAfterClose);
+        QCOMPARE(stateAfterClose, QStringLiteral("Stopping"));
+
+        const QList<QJsonObject> log = records(checked.logPath);
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log.first().value("event").toString(), QStringLiteral("run_start"));
+        QCOMPARE(log.last().value("event").toString(), QStringLiteral("run_end"));
+        QCOMPARE(log.last().value("how").toString(), how);
+        int starts = 0, ends = 0;
+        for (const QJsonObject& record : log) {
+            starts += record.value("event").toString() == QLatin1String("start");
+            ends += record.value("event").toString() == QLatin1String("end");
+        }
+        QCOMPARE(starts, updating ? 1 : 0);
+        QCOMPARE(ends, starts);
     }
 
     // Each state its own colour, text that reads on it, in a light and a dark
