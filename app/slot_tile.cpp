@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -20,8 +21,8 @@ constexpr int NamePixels = 18, DevicePixels = 14, CountsPixels = 15, StatePixels
 
 SlotTile::SlotTile(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("tile"));
-    // Clicking a tile is looking at it; it is no Tab stop.
-    setFocusPolicy(Qt::ClickFocus);
+    // Clicking a tile, or Enter on it, is looking at it.
+    setFocusPolicy(Qt::StrongFocus);
     layout_ = new QVBoxLayout(this);
     layout_->setSpacing(3);
 
@@ -103,7 +104,12 @@ void SlotTile::present(const SlotStatus& slot, const TileNotes& notes, StationHo
     // A cable given by its device is named by it already.
     deviceLabel->setFullText(slot.device == slot.name ? QString() : slot.device);
     deviceLabel->setVisible(!deviceLabel->fullText().isEmpty());
-    setToolTip(slot.socket);
+    // A failure's words are long: what to do on the tile, what happened too
+    // in the tooltip and while the tile is selected.
+    detailWhenSelected_ = look_ == TileLook::Failed && !text.detail.isEmpty() && !text.hint.isEmpty();
+    setToolTip(detailWhenSelected_
+                   ? text.detail + QLatin1Char('\n') + text.hint + QLatin1Char('\n') + slot.socket
+                   : slot.socket);
     countsLabel->setText(QStringLiteral("passed %1 \u00b7 failed %2").arg(slot.passed).arg(slot.failed));
     stateLabel->setText(text.state);
     historyLabel->setText(outcomeDots(notes.outcomes));
@@ -114,10 +120,27 @@ void SlotTile::present(const SlotStatus& slot, const TileNotes& notes, StationHo
         progressBar->setValue(text.percent);
     progressBar->setVisible(look_ == TileLook::Updating);
     detailLabel->setText(text.detail);
-    detailLabel->setVisible(!text.detail.isEmpty());
+    showDetail();
     hintLabel->setText(text.hint);
     hintLabel->setVisible(!text.hint.isEmpty());
     applyLook();
+}
+
+void SlotTile::showDetail() {
+    const bool shown = !detailLabel->text().isEmpty() && (!detailWhenSelected_ || hasFocus());
+    if (shown == detailLabel->isVisibleTo(this))
+        return;
+    detailLabel->setVisible(shown);
+    layout_->invalidate();
+}
+
+int SlotTile::restingHeight(int width) const {
+    const int height = heightForWidth(width);
+    if (!detailWhenSelected_ || !detailLabel->isVisibleTo(this))
+        return height;
+    const QMargins margins = layout_->contentsMargins();
+    return height - detailLabel->heightForWidth(width - margins.left() - margins.right()) -
+           layout_->spacing();
 }
 
 void SlotTile::applyLook() {
@@ -137,9 +160,14 @@ void SlotTile::paintEvent(QPaintEvent*) {
     p.setBrush(colors.background);
     const qreal inset = border / 2;
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 6, 6);
+    // Selected: a ring of the palette's highlight round the tile, as round
+    // every other Tab stop, and another inside its border.
     if (hasFocus()) {
-        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
         p.setBrush(Qt::NoBrush);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        p.setRenderHint(QPainter::Antialiasing);
         const qreal in = border + 2;
         p.drawRoundedRect(QRectF(rect()).adjusted(in, in, -in, -in), 4, 4);
     }
@@ -150,10 +178,31 @@ void SlotTile::mousePressEvent(QMouseEvent* event) {
     emit lookedAt();
 }
 
+void SlotTile::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit lookedAt();
+        return;
+    default:
+        // The arrows are the flow's: they move to the next tile.
+        QFrame::keyPressEvent(event);
+    }
+}
+
 void SlotTile::focusInEvent(QFocusEvent* event) {
     QFrame::focusInEvent(event);
+    showDetail();
     update();
-    emit lookedAt();
+    emit selectedChanged(true);
+}
+
+void SlotTile::focusOutEvent(QFocusEvent* event) {
+    QFrame::focusOutEvent(event);
+    showDetail();
+    update();
+    emit selectedChanged(false);
 }
 
 void SlotTile::changeEvent(QEvent* event) {

@@ -14,7 +14,9 @@ class ElidedLabel;
 
 // One cable: its name and device, its state in words, colour and an icon, the
 // running update's step, progress and time, the last outcome, and its counts.
-// Its words grow with it, by `scale`.
+// Its words grow with it, by `scale`. A failure shows what to do; what
+// happened is in its tooltip, and on the tile while it is selected. Every
+// tile is a Tab stop; Enter or Space on it is a click.
 class SlotTile : public QFrame {
     Q_OBJECT
 public:
@@ -24,6 +26,9 @@ public:
     bool attention() const { return attention_; }
     void setScale(double scale);
     double scale() const { return scale_; }
+    // The height the tile takes in its flow at `width`: its words, but for
+    // those it shows only while selected.
+    int restingHeight(int width) const;
 
     ElidedLabel* nameLabel;
     ElidedLabel* deviceLabel;
@@ -36,20 +41,26 @@ public:
     QLabel* historyLabel; // the last ten outcomes as dots
 
 signals:
-    // Clicked or focused: a failure shown on it has been seen.
+    // Clicked, or Enter or Space pressed on it: a failure shown on it has been seen.
     void lookedAt();
+    // It got or lost the keyboard's focus, and shows more or less.
+    void selectedChanged(bool selected);
 
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void applyLook();
+    void showDetail();
     QVBoxLayout* layout_ = nullptr;
     TileLook look_ = TileLook::Waiting;
     bool attention_ = false;
+    bool detailWhenSelected_ = false; // what happened, shown only while selected
     double scale_ = 1;
 };
 

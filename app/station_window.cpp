@@ -135,6 +135,8 @@ void StationWindow::makeTilesArea() {
     tilesArea->setFrameShape(QFrame::Box);
     tilesArea->setWidgetResizable(true);
     tilesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The tiles are the Tab stops; the area scrolls to the one selected.
+    tilesArea->setFocusPolicy(Qt::NoFocus);
     flow_ = new TileFlow(tilesArea);
     tilesArea->setWidget(flow_);
 }

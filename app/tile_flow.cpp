@@ -2,6 +2,7 @@
 
 #include "slot_tile.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <algorithm>
@@ -30,6 +31,7 @@ TileFlow::TileFlow(QScrollArea* area) : area_(area) {
 void TileFlow::addTile(SlotTile* tile) {
     tile->setParent(this);
     tiles_.append(tile);
+    connect(tile, &SlotTile::selectedChanged, this, [this, tile] { place(tile); });
     tile->show();
     relayout();
     // A tile's first words come after it is added.
@@ -39,12 +41,70 @@ void TileFlow::addTile(SlotTile* tile) {
 // Laying every tile out again costs fonts set on each: only when a tile's
 // words no longer fit it.
 void TileFlow::relayoutWhereOverflowing() {
-    for (SlotTile* tile : tiles_)
-        if (tile->height() <
-            (tile->hasHeightForWidth() ? tile->heightForWidth(tile->width()) : tile->sizeHint().height())) {
+    for (SlotTile* tile : tiles_) {
+        const QRect rest = rest_.value(tile, tile->geometry());
+        if (rest.height() < tile->restingHeight(rest.width())) {
             relayout();
             return;
         }
+        // A selected tile's words changed: it may need more room, or less.
+        if (tile->hasFocus())
+            place(tile);
+    }
+}
+
+// A selected tile shows more than at rest: it grows over the tiles below it
+// (above it, at the bottom), and every other tile stays where it is.
+void TileFlow::place(SlotTile* tile) {
+    const QRect rest = rest_.value(tile, tile->geometry());
+    QRect at = rest;
+    if (tile->hasFocus()) {
+        at.setHeight(std::max(rest.height(), tile->heightForWidth(rest.width())));
+        const int bottom = std::max(height(), rest.bottom() + 1);
+        if (at.bottom() >= bottom)
+            at.moveBottom(bottom - 1);
+        at.moveTop(std::max(0, at.top()));
+        tile->raise();
+    }
+    tile->setGeometry(at);
+}
+
+// The arrows move from the selected tile to its neighbour in the flow's
+// columns; Tab leaves the tiles.
+void TileFlow::keyPressEvent(QKeyEvent* event) {
+    const int n = int(tiles_.size());
+    int from = -1;
+    for (int i = 0; i < n; ++i)
+        if (tiles_[i]->hasFocus())
+            from = i;
+    int to = -1;
+    if (from >= 0)
+        switch (event->key()) {
+        case Qt::Key_Left:
+            to = from % columns_ > 0 ? from - 1 : -1;
+            break;
+        case Qt::Key_Right:
+            to = from % columns_ < columns_ - 1 && from + 1 < n ? from + 1 : -1;
+            break;
+        case Qt::Key_Up:
+            to = from - columns_;
+            break;
+        case Qt::Key_Down:
+            to = from + columns_ < n ? from + columns_ : -1;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+        }
+    if (from < 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // At the edge an arrow goes nowhere.
+    if (to < 0)
+        return;
+    tiles_[to]->setFocus(Qt::OtherFocusReason);
+    area_->ensureWidgetVisible(tiles_[to], 0, 0);
 }
 
 void TileFlow::resizeEvent(QResizeEvent* event) {
@@ -55,7 +115,7 @@ void TileFlow::resizeEvent(QResizeEvent* event) {
 namespace {
 
 int tileHeightFor(SlotTile* tile, int width) {
-    return tile->hasHeightForWidth() ? tile->heightForWidth(width) : tile->sizeHint().height();
+    return tile->restingHeight(width);
 }
 
 // The height each row of `columns` columns of `width` needs.
@@ -125,8 +185,11 @@ void TileFlow::relayout() {
     int y = 0;
     for (int r = 0; r < rowCount; ++r) {
         const int h = std::max(rows[r], even);
-        for (int c = 0; c < best && r * best + c < n; ++c)
-            tiles_[r * best + c]->setGeometry(c * (cell + TileSpacing), y, cell, h);
+        for (int c = 0; c < best && r * best + c < n; ++c) {
+            SlotTile* tile = tiles_[r * best + c];
+            rest_[tile] = QRect(c * (cell + TileSpacing), y, cell, h);
+            place(tile);
+        }
         y += h + TileSpacing;
     }
     setMinimumHeight(y - TileSpacing);

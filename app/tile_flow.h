@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,11 +28,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void relayoutWhereOverflowing();
+    void place(SlotTile* tile);
     QScrollArea* area_;
     QList<SlotTile*> tiles_;
+    QHash<SlotTile*, QRect> rest_; // each tile's place in the flow, unselected
     int columns_ = 1;
     bool laying_ = false;
     QTimer pending_; // many slot changes, one relayout

@@ -9,6 +9,7 @@
 // and the tiles read in a dark palette and fit every screen from 1024 x 600.
 #include "app/station_window.h"
 #include "app/station_window_run.h"
+#include "app/tile_flow.h"
 #include "app/widgets.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -162,6 +163,38 @@ QList<QJsonObject> records(const QString& path) {
             if (!line.isEmpty())
                 list << QJsonDocument::fromJson(line).object();
     return list;
+}
+
+// The layouts and the tiles' flow done: what is posted, and the flow's
+// relayout due once the events at hand are handled.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Where a tile cuts a label it shows: shorter than its words need, narrower
+// than its words (but for an elided one), or beyond the tile. Empty: none.
+QString cutLabel(const SlotTile& tile) {
+    for (const QLabel* label : tile.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&tile) || (label->text().isEmpty() && !label->pixmap()))
+            continue;
+        const int needs = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        const bool narrow = !label->wordWrap() && !qobject_cast<const ElidedLabel*>(label) &&
+                            label->width() < label->sizeHint().width();
+        const QRect at(label->mapTo(&tile, QPoint(0, 0)), label->size());
+        if (label->height() < needs || narrow || !tile.rect().contains(at))
+            return QStringLiteral("%1 %2x%3 at %4,%5 needs %6: %7")
+                .arg(label->objectName())
+                .arg(label->width())
+                .arg(label->height())
+                .arg(at.x())
+                .arg(at.y())
+                .arg(needs)
+                .arg(label->text());
+    }
+    return {};
 }
 
 const QList<TileLook> AllLooks = {TileLook::Unplugged, TileLook::NoSignal,  TileLook::Waiting,
@@ -660,6 +693,74 @@ private slots:
         }
     }
 
+    // Every tile is reached from the keyboard: Tab into the tiles, the arrows
+    // between them along the flow's rows and columns, the selected one ringed
+    // in the highlight; Enter or Space on a failure is looking at it, as a
+    // click is, and being selected alone is not.
+    void keyboardReachesEveryTile_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void keyboardReachesEveryTile() {
+        QFETCH(int, key);
+        constexpr int Cables = 6;
+        Bench b;
+        QVERIFY(b.start(Cables, true)); // adapters not there
+        QVERIFY(b.runUntil(500));
+        b.window->resize(1366, 768 - 64);
+        QTRY_COMPARE(b.window->size(), QSize(1366, 768 - 64));
+        settle();
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        const int columns = b.window->findChild<TileFlow*>()->columns();
+        QVERIFY(columns > 1 && columns < Cables);
+
+        b.window->firmwareButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(0));
+        const QColor ring = b.window->palette().color(QPalette::Highlight);
+        const auto ringed = [&](int i) {
+            const QImage shot = b.window->tile(i)->grab().toImage();
+            return shot.pixelColor(0, shot.height() / 2) == ring && shot.pixelColor(1, shot.height() / 2) == ring;
+        };
+        QVERIFY(ringed(0));
+        QVERIFY(!ringed(1));
+        const auto press = [&](Qt::Key arrow) { QTest::keyClick(QApplication::focusWidget(), arrow); };
+        press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(1));
+        QVERIFY(ringed(1));
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(1 + columns));
+        press(Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(columns));
+        press(Qt::Key_Left); // the row's first: no further
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(columns));
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(0));
+        for (int i = 1; i < Cables; ++i) {
+            press(i % columns == 0 ? Qt::Key_Down : Qt::Key_Right);
+            if (i % columns == 0)
+                for (int c = 1; c < columns; ++c)
+                    press(Qt::Key_Left);
+            QCOMPARE(QApplication::focusWidget(), b.window->tile(i));
+        }
+
+        // A failure nobody has looked at yet, then selected and acknowledged.
+        SlotStatus failed = slotIn(SlotState::Failed, result(UpdateStep::Write, "Write failed."));
+        TileNotes notes;
+        notes.attention = true;
+        b.window->tile(2)->present(failed, notes);
+        QVERIFY(b.window->tile(2)->attention());
+        QSignalSpy looked(b.window->tile(2), &SlotTile::lookedAt);
+        b.window->tile(2)->setFocus(Qt::TabFocusReason);
+        QVERIFY(b.window->tile(2)->hasFocus());
+        QCOMPARE(looked.size(), 0);
+        QTest::keyClick(b.window->tile(2), Qt::Key(key));
+        QCOMPARE(looked.size(), 1);
+    }
+
     // Alt+F asks for another firmware file.
     void altFChoosesFirmware() {
         Bench b;
@@ -811,14 +912,86 @@ private slots:
         QVERIFY2(b.window->imageLabel->text().endsWith(crc), qPrintable(b.window->imageLabel->text()));
     }
 
-    // Sixteen cables, each showing a failure with its diagnosis (the tallest
-    // tile), fit a 1366 x 768 screen without scrolling; a seventeenth scrolls.
+    // Sixteen failed cables at 1366 x 768, each with advice of the longest:
+    // every tile shows what to do, whole, with no scrolling; what happened is
+    // in its tooltip, and on the tile once it is selected.
+    void failedTilesShowTheirAdvice_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("inARow");
+        QTest::newRow("refused, first failure") << int(DiagnosisCode::RefusedPacket) << 1;
+        QTest::newRow("stopped answering, second in a row") << int(DiagnosisCode::TimedOut) << 2;
+    }
+
+    void failedTilesShowTheirAdvice() {
+        QFETCH(int, code);
+        QFETCH(int, inARow);
+        constexpr int Cables = 16;
+        Bench b;
+        QVERIFY(b.start(Cables, true)); // adapters not there
+        QVERIFY(b.runUntil(500));
+        SlotStatus failed = slotIn(SlotState::Failed);
+        failed.name = QStringLiteral("1-1.4.2");
+        failed.device = QStringLiteral("/dev/ttyUSB12");
+        failed.passed = 118;
+        failed.failed = 3;
+        RadioResult result;
+        result.outcome = {UpdateStep::Write, QStringLiteral("Write failed."),
+                          QStringLiteral("PG chunk C0000: the reply stopped short"), DiagnosisCode(code)};
+        failed.last = result;
+        TileNotes notes;
+        notes.failuresInARow = inARow;
+        notes.checkCable = inARow >= 3;
+        notes.attention = true;
+        notes.outcomes = {true, true, true, true, true, true, true, false, false, false};
+        const TileText words = tileText(failed, notes, StationHold::None);
+        QVERIFY(!words.detail.isEmpty() && !words.hint.isEmpty());
+        for (int i = 0; i < Cables; ++i)
+            b.window->tile(i)->present(failed, notes);
+        b.window->resize(1366, 768 - 64); // the screen less a title bar and a panel
+        QTRY_COMPARE(b.window->size(), QSize(1366, 768 - 64));
+        settle();
+        QVERIFY(!b.window->tilesArea->verticalScrollBar()->isVisible());
+        const QRect shown = b.window->tilesArea->viewport()->rect();
+        for (int i = 0; i < Cables; ++i) {
+            SlotTile* tile = b.window->tile(i);
+            QVERIFY(shown.contains(QRect(tile->mapTo(b.window->tilesArea->viewport(), QPoint(0, 0)), tile->size())));
+            QVERIFY2(cutLabel(*tile).isEmpty(), qPrintable(QString::number(i) + ": " + cutLabel(*tile)));
+            QVERIFY(tile->hintLabel->isVisible());
+            QCOMPARE(tile->hintLabel->text(), words.hint);
+            QVERIFY(tile->toolTip().contains(words.detail));
+            QVERIFY(tile->toolTip().contains(words.hint));
+        }
+        // Selected, the tile says what happened too, still whole: it grows over
+        // its neighbours, which stay where they are, and is as before once left.
+        QList<QRect> before;
+        for (int i = 0; i < Cables; ++i)
+            before << b.window->tile(i)->geometry();
+        SlotTile* selected = b.window->tile(5);
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        selected->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(selected->detailLabel->isVisible());
+        QCOMPARE(selected->detailLabel->text(), words.detail);
+        QTRY_VERIFY2(cutLabel(*selected).isEmpty(), qPrintable(cutLabel(*selected)));
+        for (int i = 0; i < Cables; ++i)
+            if (i != 5)
+                QCOMPARE(b.window->tile(i)->geometry(), before[i]);
+        QCOMPARE(selected->x(), before[5].x());
+        QCOMPARE(selected->width(), before[5].width());
+        QVERIFY(!b.window->tilesArea->verticalScrollBar()->isVisible());
+        b.window->pauseButton->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!selected->detailLabel->isVisible());
+        QCOMPARE(selected->geometry(), before[5]);
+    }
+
+    // Sixteen cables, each showing a failure with what to do (the tallest
+    // tile), fit a 1366 x 768 screen without scrolling; twenty-five scroll.
     // The state's words are large enough to read from across the bench.
     void sixteenTilesFit_data() {
         QTest::addColumn<int>("cables");
         QTest::addColumn<bool>("scrolls");
         QTest::newRow("16") << 16 << false;
-        QTest::newRow("17") << 17 << true;
+        QTest::newRow("25") << 25 << true;
     }
 
     void sixteenTilesFit() {
