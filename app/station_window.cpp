@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace rqv5 {
@@ -78,16 +79,6 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
     layout->setContentsMargins(10, 4, 10, 4);
     layout->setSpacing(6);
     layout->addLayout(makeHeader(logPath));
-    bannerLabel = makeLabel(this, "bannerLabel", 18, true);
-    bannerLabel->setWordWrap(true);
-    bannerLabel->setAutoFillBackground(true);
-    bannerLabel->setContentsMargins(8, 4, 8, 4);
-    QPalette banner = bannerLabel->palette();
-    banner.setColor(QPalette::Window, QColor(0xff, 0xd8, 0x60));
-    banner.setColor(QPalette::WindowText, Qt::black);
-    bannerLabel->setPalette(banner);
-    bannerLabel->hide();
-    layout->addWidget(bannerLabel);
     noticeLabel = makeLabel(this, "noticeLabel", 16, true);
     noticeLabel->setWordWrap(true);
     noticeLabel->hide();
@@ -148,6 +139,9 @@ QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
     header->setSpacing(2);
     auto* top = new QHBoxLayout;
     imageLabel = makeElided(this, "imageLabel", 16, true);
+    // Two files of one image differ at their end (a version, a date), and the
+    // CRC-32 after them is kept whole.
+    imageLabel->setElideMode(Qt::ElideLeft);
     top->addWidget(imageLabel, 1);
     top->addSpacing(12);
     totalsLabel = makeLabel(this, "totalsLabel", 20, true);
@@ -164,16 +158,42 @@ QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
         top->addWidget(button);
     }
     header->addLayout(top);
-    auto* bottom = new QHBoxLayout;
-    logLabel = makeElided(this, "logLabel", 14);
+    // The log and the settings, or in their place while no new radio starts,
+    // the banner that says so: the row is as high either way, so that the
+    // tiles stay where they are.
+    headerNotes_ = new QStackedWidget(this);
+    headerNotes_->setObjectName(QStringLiteral("headerNotes"));
+    auto* notes = new QWidget(headerNotes_);
+    auto* bottom = new QHBoxLayout(notes);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    logLabel = makeElided(notes, "logLabel", 14);
     logLabel->setFullText(QStringLiteral("Log: %1").arg(logPath));
     bottom->addWidget(logLabel, 1);
-    settingsLabel = makeLabel(this, "settingsLabel", 14);
-    settingsLabel->setWordWrap(true);
+    settingsLabel = makeLabel(notes, "settingsLabel", 14);
     settingsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bottom->addWidget(settingsLabel, 1);
-    header->addLayout(bottom);
+    bottom->addWidget(settingsLabel);
+    headerNotes_->addWidget(notes);
+    headerNotes_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    bannerLabel = makeLabel(headerNotes_, "bannerLabel", 16, true);
+    bannerLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bannerLabel->setAutoFillBackground(true);
+    bannerLabel->setContentsMargins(8, 1, 8, 1);
+    QPalette banner = bannerLabel->palette();
+    banner.setColor(QPalette::Window, QColor(0xff, 0xd8, 0x60));
+    banner.setColor(QPalette::WindowText, Qt::black);
+    bannerLabel->setPalette(banner);
+    headerNotes_->addWidget(bannerLabel);
+    header->addWidget(headerNotes_);
     return header;
+}
+
+// The totals are read from across the bench: large where the header has room,
+// smaller on a small screen, where the image's name needs the room more.
+void StationWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int pixels = width() < 1280 ? 16 : width() >= 1800 ? 24 : 20;
+    if (totalsLabel->font().pixelSize() != pixels)
+        totalsLabel->setFont(pixelFont(pixels, true));
 }
 
 StationWindow::~StationWindow() {
@@ -339,13 +359,20 @@ void StationWindow::refresh() {
     const bool closing = closeGuard_->closing() || finishAsked_;
     pauseButton->setEnabled(!closing && !stationFinished_);
     firmwareButton->setEnabled(!closing && !stationFinished_ && !anyUpdating());
+    firmwareButton->setToolTip(
+        firmwareButton->isEnabled() ? QStringLiteral("Choose the firmware image the next radios get")
+        : closing || stationFinished_
+            ? QStringLiteral("The station is stopping")
+            : QStringLiteral("Another image can be chosen once no radio is being updated"));
     const StationHold now = hold();
     const QString logWait = station_.logWaitText();
     bannerLabel->setText(now == StationHold::Paused
                              ? QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)")
                          : !logWait.isEmpty() ? sentence(logWait) + QStringLiteral("; no new radio starts")
                                               : QStringLiteral("Stopping: no new radio starts"));
-    bannerLabel->setVisible(now != StationHold::None && !stationFinished_);
+    headerNotes_->setCurrentWidget(now != StationHold::None && !stationFinished_
+                                       ? static_cast<QWidget*>(bannerLabel)
+                                       : headerNotes_->widget(0));
 }
 
 void StationWindow::showImage() {

@@ -14,6 +14,7 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace rqv5 {
@@ -61,7 +62,7 @@ public:
     ElidedLabel* logLabel;
     QLabel* settingsLabel; // the boot block, a wrong access code, the program's version
     QLabel* totalsLabel;
-    QLabel* bannerLabel; // paused or stopping: no new radio starts
+    QLabel* bannerLabel; // paused or stopping: no new radio starts; in the log's place
     QLabel* noticeLabel; // what the log says of itself, or that it could not be written
     QPushButton* pauseButton;
     QPushButton* firmwareButton;
@@ -73,6 +74,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QVBoxLayout* makeHeader(const QString& logPath);
@@ -94,6 +96,7 @@ private:
     Station& station_;
     StationWindowEnvironment env_;
     TileFlow* flow_ = nullptr;
+    QStackedWidget* headerNotes_ = nullptr; // the log and the settings, or the banner
     QList<SlotTile*> tiles_;
     QList<TileNotes> notes_;
     CableHistories histories_;

@@ -26,6 +26,11 @@ void ElidedLabel::setFullText(const QString& text, const QString& kept) {
     updateGeometry();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    mode_ = mode;
+    elide();
+}
+
 QSize ElidedLabel::sizeHint() const {
     const QMargins m = contentsMargins();
     return {fontMetrics().horizontalAdvance(fullText()) + m.left() + m.right(), QLabel::sizeHint().height()};
@@ -50,8 +55,8 @@ void ElidedLabel::elide() {
     const int width = contentsRect().width();
     const int keptWidth = fontMetrics().horizontalAdvance(kept_);
     const QString shown = keptWidth < width
-                              ? fontMetrics().elidedText(full_, Qt::ElideMiddle, width - keptWidth) + kept_
-                              : fontMetrics().elidedText(fullText(), Qt::ElideMiddle, width);
+                              ? fontMetrics().elidedText(full_, mode_, width - keptWidth) + kept_
+                              : fontMetrics().elidedText(fullText(), mode_, width);
     if (shown != text())
         setText(shown);
 }

@@ -52,6 +52,9 @@ public:
     // `text` cut in the middle where it does not fit; `kept` after it always
     // whole (a CRC-32 that is read against a sheet), as long as it fits itself.
     void setFullText(const QString& text, const QString& kept = {});
+    // Where the text is cut: in the middle, or at its start where its end
+    // tells texts apart (a file name's version).
+    void setElideMode(Qt::TextElideMode mode);
     QString fullText() const { return full_ + kept_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -64,6 +67,7 @@ private:
     void elide();
     QString full_;
     QString kept_;
+    Qt::TextElideMode mode_ = Qt::ElideMiddle;
 };
 
 // The application's font at `pixels` pixels, bold or not: the station window's

@@ -259,6 +259,8 @@ private slots:
                      QStringLiteral("write %1 % \u00b7 00:").arg(tile.progressBar->value())),
                  qPrintable(tile.detailLabel->text()));
         QVERIFY(!b.window->firmwareButton->isEnabled()); // no other image while a radio is written
+        QCOMPARE(b.window->firmwareButton->toolTip(),
+                 QStringLiteral("Another image can be chosen once no radio is being updated"));
 
         QVERIFY(b.runUntil(UpdateSpanMs));
         QCOMPARE(b.updates(0), 1);
@@ -759,6 +761,62 @@ private slots:
         QCOMPARE(looked.size(), 0);
         QTest::keyClick(b.window->tile(2), Qt::Key(key));
         QCOMPARE(looked.size(), 1);
+    }
+
+    // The banner that says no new radio starts takes the log's place in the
+    // header: pausing and resuming leave every tile where it was.
+    void bannerKeepsTilesStill() {
+        constexpr int Cables = 6;
+        Bench b;
+        QVERIFY(b.start(Cables));
+        QVERIFY(b.runUntil(500));
+        b.window->resize(1366, 768 - 64);
+        QTRY_COMPARE(b.window->size(), QSize(1366, 768 - 64));
+        settle();
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        const auto geometries = [&] {
+            QList<QRect> all;
+            for (int i = 0; i < Cables; ++i)
+                all << b.window->tile(i)->geometry();
+            return all;
+        };
+        const QList<QRect> before = geometries();
+        QTest::keyClick(b.window.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(b.station->paused());
+        settle();
+        QVERIFY(b.window->bannerLabel->isVisible());
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Paused"));
+        QCOMPARE(geometries(), before);
+        QVERIFY(b.window->bannerLabel->width() >= b.window->bannerLabel->sizeHint().width());
+        QTest::keyClick(b.window.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(!b.station->paused());
+        settle();
+        QVERIFY(!b.window->bannerLabel->isVisible());
+        QVERIFY(b.window->logLabel->isVisible());
+        QCOMPARE(geometries(), before);
+    }
+
+    // On the smallest screen the header still tells two images apart: the
+    // file name's end and the CRC-32 are shown whole.
+    void imageToldApartAt1024() {
+        Bench b;
+        QVERIFY(b.start(4));
+        QVERIFY(b.runUntil(500));
+        const QByteArray data = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
+        b.firmwareFile =
+            writeFile(b.dir, {s2Record(0xC0000, data), "S9030000FC"},
+                      QStringLiteral("rqv5-firmware-release-candidate-for-the-northern-region-2026-03-04-b.mot"));
+        b.window->firmwareButton->click();
+        QVERIFY(b.messages.isEmpty());
+        b.window->resize(1024, 600 - 64);
+        QTRY_COMPARE(b.window->size(), QSize(1024, 600 - 64));
+        settle();
+        const QString shown = b.window->imageLabel->text();
+        QVERIFY2(shown.contains(QStringLiteral("2026-03-04-b.mot")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("CRC-32 %1").arg(crcHex(b.station->config().image.crc32))),
+                 qPrintable(shown));
+        QVERIFY(b.window->imageLabel->toolTip().contains(b.firmwareFile));
     }
 
     // Alt+F asks for another firmware file.
