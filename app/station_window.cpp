@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace rqv5 {
 
@@ -143,10 +144,10 @@ QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
     // CRC-32 after them is kept whole.
     imageLabel->setElideMode(Qt::ElideLeft);
     top->addWidget(imageLabel, 1);
-    top->addSpacing(12);
+    top->addSpacing(8);
     totalsLabel = makeLabel(this, "totalsLabel", 20, true);
     top->addWidget(totalsLabel);
-    top->addSpacing(12);
+    top->addSpacing(8);
     pauseButton = new QPushButton(QStringLiteral("&Pause"), this);
     pauseButton->setObjectName(QStringLiteral("pauseButton"));
     firmwareButton = new QPushButton(QStringLiteral("&Firmware..."), this);
@@ -187,13 +188,24 @@ QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
     return header;
 }
 
-// The totals are read from across the bench: large where the header has room,
-// smaller on a small screen, where the image's name needs the room more.
+// The header's words grow with a large screen, as the tiles' do. The totals
+// are read from across the bench: large where the header has room, smaller on
+// a small screen, where the image's name needs the room more.
 void StationWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int pixels = width() < 1280 ? 16 : width() >= 1800 ? 24 : 20;
-    if (totalsLabel->font().pixelSize() != pixels)
-        totalsLabel->setFont(pixelFont(pixels, true));
+    const double scale = std::clamp(width() / 1366.0, 1.0, 1.4);
+    const auto setPixels = [scale](QWidget* widget, int pixels, bool bold = false) {
+        const int scaled = qRound(pixels * scale);
+        if (widget->font().pixelSize() != scaled || widget->font().bold() != bold)
+            widget->setFont(pixelFont(scaled, bold));
+    };
+    setPixels(imageLabel, 16, true);
+    setPixels(logLabel, 14);
+    setPixels(settingsLabel, 14);
+    setPixels(bannerLabel, 16, true);
+    setPixels(pauseButton, 16);
+    setPixels(firmwareButton, 16);
+    setPixels(totalsLabel, width() < 1280 ? 15 : 20, true);
 }
 
 StationWindow::~StationWindow() {
@@ -379,8 +391,8 @@ void StationWindow::showImage() {
     const ImageIdentity& image = station_.config().image;
     const QString name = image.source == QLatin1String("built-in") ? QStringLiteral("built-in firmware")
                                                                    : QFileInfo(image.source).fileName();
-    imageLabel->setFullText(QStringLiteral("Image: %1").arg(name),
-                            QStringLiteral("   CRC-32 %1").arg(crcText(image.crc32)));
+    imageLabel->setFullText(name, QStringLiteral("   CRC-32 %1").arg(crcText(image.crc32)),
+                            QStringLiteral("Image: "));
     imageLabel->setToolTip(image.source);
 }
 

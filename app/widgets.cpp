@@ -18,10 +18,11 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
-void ElidedLabel::setFullText(const QString& text, const QString& kept) {
+void ElidedLabel::setFullText(const QString& text, const QString& kept, const QString& lead) {
+    lead_ = lead;
     full_ = text;
     kept_ = kept;
-    setToolTip(text + kept);
+    setToolTip(fullText());
     elide();
     updateGeometry();
 }
@@ -53,9 +54,9 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::elide() {
     const int width = contentsRect().width();
-    const int keptWidth = fontMetrics().horizontalAdvance(kept_);
+    const int keptWidth = fontMetrics().horizontalAdvance(lead_ + kept_);
     const QString shown = keptWidth < width
-                              ? fontMetrics().elidedText(full_, mode_, width - keptWidth) + kept_
+                              ? lead_ + fontMetrics().elidedText(full_, mode_, width - keptWidth) + kept_
                               : fontMetrics().elidedText(fullText(), mode_, width);
     if (shown != text())
         setText(shown);

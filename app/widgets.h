@@ -50,12 +50,13 @@ class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(QWidget* parent = nullptr);
     // `text` cut in the middle where it does not fit; `kept` after it always
-    // whole (a CRC-32 that is read against a sheet), as long as it fits itself.
-    void setFullText(const QString& text, const QString& kept = {});
+    // whole (a CRC-32 that is read against a sheet), as long as it fits itself,
+    // and so is `lead` before it (a caption).
+    void setFullText(const QString& text, const QString& kept = {}, const QString& lead = {});
     // Where the text is cut: in the middle, or at its start where its end
     // tells texts apart (a file name's version).
     void setElideMode(Qt::TextElideMode mode);
-    QString fullText() const { return full_ + kept_; }
+    QString fullText() const { return lead_ + full_ + kept_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -65,6 +66,7 @@ protected:
 
 private:
     void elide();
+    QString lead_;
     QString full_;
     QString kept_;
     Qt::TextElideMode mode_ = Qt::ElideMiddle;
