@@ -1,5 +1,6 @@
 #include "frm_main.h"
 
+#include "close_guard.h"
 #include "file_load_message.h"
 #include "image/hex_field.h"
 #include "image/image_file.h"
@@ -85,8 +86,8 @@ public:
             return;
         // Asked to close while it ran, but not answered yet: there is nothing
         // left to abandon, and the next close closes.
-        window_.withdrawCloseQuestion();
-        if (window_.closing_)
+        window_.closeGuard_->withdraw();
+        if (window_.closeGuard_->closing())
             QMetaObject::invokeMethod(&window_, &QWidget::close, Qt::QueuedConnection);
     }
     Operation(const Operation&) = delete;
@@ -98,7 +99,7 @@ private:
 
 frmMain::frmMain(Environment environment)
     : MSComm1_(std::move(environment.port)), clock_(environment.clock),
-      presenter_(std::move(environment.presenter)), closeQuestion_(std::move(environment.closeQuestion)) {
+      presenter_(std::move(environment.presenter)) {
     buildLayout();
     if (!MSComm1_)
         MSComm1_ = std::make_unique<QtSerialPort>();
@@ -108,8 +109,12 @@ frmMain::frmMain(Environment environment)
     }
     if (!presenter_)
         presenter_ = messageBoxPresenter(this);
-    if (!closeQuestion_)
-        closeQuestion_ = messageBoxCloseQuestion(this);
+    std::unique_ptr<CloseQuestion> question = std::move(environment.closeQuestion);
+    if (!question)
+        question = messageBoxCloseQuestion(this);
+    closeGuard_ = std::make_unique<CloseGuard>(
+        *this, std::move(question), [this] { return operationRunning(); },
+        [this] { clock_->requestStop(StopReason::WindowClosing); });
     LinkOptions& options = *this;
     ProgressSink& progress = *this;
     link_ = std::make_unique<Link>(*MSComm1_, *clock_, image, options, &progress);
@@ -356,10 +361,10 @@ void frmMain::rowReached(int row) {
 
 void frmMain::showMessage(const QString& text, const QString& title, MessageIcon icon,
                           const QString& informative) {
-    if (closing_)
+    if (closeGuard_->closing())
         return; // the window is going away; nobody is there to read it
     // The update has ended; its outcome answers a question about closing it.
-    withdrawCloseQuestion();
+    closeGuard_->withdraw();
     presenter_(text, title, icon, informative);
 }
 
@@ -405,36 +410,12 @@ void frmMain::writeButton(const std::function<std::int16_t()>& write, const QStr
     setHourglass(false);
 }
 
+// Closing now would leave the radio half written, so the user is asked first,
+// while the update goes on. Only a confirmed close abandons the running
+// exchange at its next wait; its trap closes the port, and the window closes
+// once the handler has unwound.
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (!operationRunning()) {
-        event->accept();
-        return;
-    }
-    // Closing now would leave the radio half written, so the user is asked
-    // first, while the update goes on. Only a confirmed close abandons the
-    // running exchange at its next wait; its trap closes the port, and the
-    // window closes once the handler has unwound.
-    event->ignore();
-    if (closing_ || closeQuestionOpen_)
-        return;
-    closeQuestionOpen_ = true;
-    closeQuestion_->ask([this](bool close) {
-        closeQuestionOpen_ = false;
-        if (!close)
-            return;
-        if (operationRunning()) {
-            closing_ = true;
-            clock_->requestStop(StopReason::WindowClosing);
-        } else
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    });
-}
-
-void frmMain::withdrawCloseQuestion() {
-    if (!closeQuestionOpen_)
-        return;
-    closeQuestionOpen_ = false;
-    closeQuestion_->withdraw();
+    closeGuard_->closeEvent(event);
 }
 
 // --- The update ------------------------------------------------------------------

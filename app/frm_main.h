@@ -28,6 +28,7 @@ class QTimer;
 
 namespace rqv5 {
 
+class CloseGuard;
 class DoubleClickLineEdit;
 class FileDropLineEdit;
 
@@ -163,7 +164,6 @@ private:
                      const QString& informative = {});
     // "NG" with a warning, and why the step's port could not be opened if it could not.
     void showStepFailure(const QString& text, const QString& diagnosis = {});
-    void withdrawCloseQuestion();
     void showOutcome(bool passed, const QString& passText, const QString& failText);
     void setHourglass(bool on);
     // A step button: disabled while its step runs; the step passes on exactly `passValue`.
@@ -190,11 +190,9 @@ private:
     std::unique_ptr<WaitClock> ownClock_;
     WaitClock* clock_ = nullptr;
     MessagePresenter presenter_;
-    std::unique_ptr<CloseQuestion> closeQuestion_;
     std::unique_ptr<Link> link_;
     int operationDepth_ = 0;
-    bool closing_ = false;
-    bool closeQuestionOpen_ = false;
+    std::unique_ptr<CloseGuard> closeGuard_;
     bool hourglass_ = false;
 };
 

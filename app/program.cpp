@@ -5,7 +5,7 @@
 #include "cli/station_request.h"
 #include "desktop_identity.h"
 #include "frm_main.h"
-#include "station_window.h"
+#include "station_window_run.h"
 
 #include <QApplication>
 #include <QTimer>

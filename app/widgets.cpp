@@ -1,5 +1,6 @@
 #include "widgets.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -17,12 +18,18 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
-void ElidedLabel::setFullText(const QString& text, const QString& kept) {
+void ElidedLabel::setFullText(const QString& text, const QString& kept, const QString& lead) {
+    lead_ = lead;
     full_ = text;
     kept_ = kept;
-    setToolTip(text + kept);
+    setToolTip(fullText());
     elide();
     updateGeometry();
+}
+
+void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    mode_ = mode;
+    elide();
 }
 
 QSize ElidedLabel::sizeHint() const {
@@ -47,12 +54,33 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::elide() {
     const int width = contentsRect().width();
-    const int keptWidth = fontMetrics().horizontalAdvance(kept_);
+    const int keptWidth = fontMetrics().horizontalAdvance(lead_ + kept_);
     const QString shown = keptWidth < width
-                              ? fontMetrics().elidedText(full_, Qt::ElideMiddle, width - keptWidth) + kept_
-                              : fontMetrics().elidedText(fullText(), Qt::ElideMiddle, width);
+                              ? lead_ + fontMetrics().elidedText(full_, mode_, width - keptWidth) + kept_
+                              : fontMetrics().elidedText(fullText(), mode_, width);
     if (shown != text())
         setText(shown);
+}
+
+QFont pixelFont(int pixels, bool bold) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, int pixels, bool bold) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(pixelFont(pixels, bold));
+    return label;
+}
+
+ElidedLabel* makeElided(QWidget* parent, const char* name, int pixels, bool bold) {
+    auto* label = new ElidedLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(pixelFont(pixels, bold));
+    return label;
 }
 
 QStringList droppedFilePaths(const QMimeData* mime) {

@@ -50,9 +50,13 @@ class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(QWidget* parent = nullptr);
     // `text` cut in the middle where it does not fit; `kept` after it always
-    // whole (a CRC-32 that is read against a sheet), as long as it fits itself.
-    void setFullText(const QString& text, const QString& kept = {});
-    QString fullText() const { return full_ + kept_; }
+    // whole (a CRC-32 that is read against a sheet), as long as it fits itself,
+    // and so is `lead` before it (a caption).
+    void setFullText(const QString& text, const QString& kept = {}, const QString& lead = {});
+    // Where the text is cut: in the middle, or at its start where its end
+    // tells texts apart (a file name's version).
+    void setElideMode(Qt::TextElideMode mode);
+    QString fullText() const { return lead_ + full_ + kept_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -62,9 +66,18 @@ protected:
 
 private:
     void elide();
+    QString lead_;
     QString full_;
     QString kept_;
+    Qt::TextElideMode mode_ = Qt::ElideMiddle;
 };
+
+// The application's font at `pixels` pixels, bold or not: the station window's
+// words are sized in pixels so that they grow with its tiles.
+QFont pixelFont(int pixels, bool bold = false);
+// A label or an elided label named `name` in `pixels`-pixel words.
+QLabel* makeLabel(QWidget* parent, const char* name, int pixels, bool bold = false);
+ElidedLabel* makeElided(QWidget* parent, const char* name, int pixels, bool bold = false);
 
 // The local file paths a drop carries, in the drop's order.
 QStringList droppedFilePaths(const QMimeData* mime);

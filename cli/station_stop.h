@@ -35,8 +35,9 @@ public:
 
     // The first signal that came; 0 before one.
     int signalNumber() const { return interrupt_.signalNumber(); }
-    // Updates were abandoned: by a second Ctrl-C, or the grace ran out.
-    bool abandoned() const { return abandoned_ || graceRanOut_; }
+    // Updates were abandoned: by a second Ctrl-C, the window's close
+    // question, or the grace ran out.
+    bool abandoned() const { return abandoned_ || graceRanOut_ || windowAbandoned_; }
     // The window's close question abandoned the updates under way: the run
     // ends abandoned, as after a second Ctrl-C.
     void noteAbandoned() { windowAbandoned_ = true; }

@@ -8,7 +8,9 @@ namespace rqv5 {
 
 namespace {
 
-CableLook lookOf(SlotState state) {
+} // namespace
+
+CableLook cableLook(SlotState state) {
     switch (state) {
     case SlotState::Unplugged:
         return CableLook::Unplugged;
@@ -30,6 +32,8 @@ CableLook lookOf(SlotState state) {
     }
     return CableLook::Waiting;
 }
+
+namespace {
 
 void tell(CableView& view, const Advice& advice) {
     view.what = advice.what;
@@ -123,7 +127,7 @@ int writePercent(const SlotStatus& slot) {
 
 CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs) {
     CableView view;
-    view.look = lookOf(slot.state);
+    view.look = cableLook(slot.state);
     switch (slot.state) {
     case SlotState::Unplugged:
         view.state = QStringLiteral("unplugged");

@@ -50,6 +50,8 @@ struct CableView {
 
 CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs);
 
+CableLook cableLook(SlotState state);
+
 // Why no new radio starts: "paused", "stopping", "waiting for the log"; empty
 // for none.
 QString holdWord(StationHold hold);

@@ -8,7 +8,12 @@
 // updated asks first and names their cables, every Tab stop shows its focus,
 // and the tiles read in a dark palette and fit every screen from 1024 x 600.
 #include "app/station_window.h"
+#include "app/station_window_run.h"
+#include "app/tile_flow.h"
 #include "app/widgets.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/run_record.h"
 #include "firmware.h"
 #include "image/image_file.h"
 #include "recorded_message.h"
@@ -150,6 +155,48 @@ SlotStatus slotIn(SlotState state, std::optional<RadioResult> last = std::nullop
     return slot;
 }
 
+QList<QJsonObject> records(const QString& path) {
+    QList<QJsonObject> list;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                list << QJsonDocument::fromJson(line).object();
+    return list;
+}
+
+// The layouts and the tiles' flow done: what is posted, and the flow's
+// relayout due once the events at hand are handled.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Where a tile cuts a label it shows: shorter than its words need, narrower
+// than its words (but for an elided one), or beyond the tile. Empty: none.
+QString cutLabel(const SlotTile& tile) {
+    for (const QLabel* label : tile.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&tile) || (label->text().isEmpty() && !label->pixmap()))
+            continue;
+        const int needs = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        const bool narrow = !label->wordWrap() && !qobject_cast<const ElidedLabel*>(label) &&
+                            label->width() < label->sizeHint().width();
+        const QRect at(label->mapTo(&tile, QPoint(0, 0)), label->size());
+        if (label->height() < needs || narrow || !tile.rect().contains(at))
+            return QStringLiteral("%1 %2x%3 at %4,%5 needs %6: %7")
+                .arg(label->objectName())
+                .arg(label->width())
+                .arg(label->height())
+                .arg(at.x())
+                .arg(at.y())
+                .arg(needs)
+                .arg(label->text());
+    }
+    return {};
+}
+
 const QList<TileLook> AllLooks = {TileLook::Unplugged, TileLook::NoSignal,  TileLook::Waiting,
                                   TileLook::Updating,  TileLook::Completed, TileLook::Failed,
                                   TileLook::NotUpdated};
@@ -180,7 +227,7 @@ private slots:
         QCOMPARE(b.slot(0).failed, 3);
         QCOMPARE(b.slot(1).passed, 1);
         QVERIFY2(b.tile(0).hintLabel->text().contains(
-                     QStringLiteral("Check this cable: 3 failures in a row while other cables complete")),
+                     QStringLiteral("Check this cable: 3 failed in a row while other cables completed")),
                  qPrintable(b.tile(0).hintLabel->text()));
         QVERIFY(!b.tile(1).hintLabel->text().contains(QStringLiteral("Check this cable")));
         // The outcomes as dots: three failures, one completed.
@@ -212,6 +259,8 @@ private slots:
                      QStringLiteral("write %1 % \u00b7 00:").arg(tile.progressBar->value())),
                  qPrintable(tile.detailLabel->text()));
         QVERIFY(!b.window->firmwareButton->isEnabled()); // no other image while a radio is written
+        QCOMPARE(b.window->firmwareButton->toolTip(),
+                 QStringLiteral("Another image can be chosen once no radio is being updated"));
 
         QVERIFY(b.runUntil(UpdateSpanMs));
         QCOMPARE(b.updates(0), 1);
@@ -233,7 +282,7 @@ private slots:
         b.cable(0).takeOffAt(UpdateSpanMs + 1000);
         QVERIFY(b.runUntil(UpdateSpanMs + 5000));
         QCOMPARE(tile.look(), TileLook::Waiting);
-        QVERIFY2(tile.hintLabel->text().startsWith(QStringLiteral("Last radio: Completed. in 00:")),
+        QVERIFY2(tile.hintLabel->text().startsWith(QStringLiteral("Last radio: completed in ")),
                  qPrintable(tile.hintLabel->text()));
 
         sim::RadioOptions failing;
@@ -245,8 +294,8 @@ private slots:
         QVERIFY(!b.slot(0).last->outcome.passed());
         QCOMPARE(tile.stateLabel->text(), QStringLiteral("Write failed."));
         // In plain words, with what to do; the protocol's detail is in the log.
-        QCOMPARE(tile.detailLabel->text(),
-                 QStringLiteral("The radio refused to store its firmware (10 tries)"));
+        QCOMPARE(tile.detailLabel->text(), QStringLiteral("The radio refused to store its firmware (10 tries): the "
+                                                          "radio has no working firmware"));
         QCOMPARE(tile.hintLabel->text(), QStringLiteral("Take it off and put it back to try again"));
         QCOMPARE(tile.countsLabel->text(), QStringLiteral("passed 1 \u00b7 failed 1"));
         // The failure stands out until somebody looks at it.
@@ -259,7 +308,7 @@ private slots:
         b.cable(0).takeOffAt(3 * UpdateSpanMs + 1000);
         QVERIFY(b.runUntil(3 * UpdateSpanMs + 5000));
         QCOMPARE(tile.look(), TileLook::Waiting);
-        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Last radio: Write failed."));
+        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Last radio: the radio refused to store its firmware (10 tries): the radio has no working firmware"));
     }
 
     // Pause lets no new radio begin, and the tiles and a banner say so; Resume
@@ -295,7 +344,9 @@ private slots:
         QVERIFY(b.runUntil(10000)); // many probes: the radio answers each, and is not started
         QVERIFY(b.cable(0).identifyTimes().size() > 10);
         QCOMPARE(b.tile(0).look(), TileLook::Waiting);
-        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Paused")); // not "Waiting for a radio"
+        // Not "Waiting for a radio", nor an empty paused cable: the radio starts on resume.
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Radio on, paused"));
+        QCOMPARE(b.tile(0).hintLabel->text(), QStringLiteral("Starts when you resume"));
         QCOMPARE(b.updates(0), 0);
         QCOMPARE(QFileInfo(b.log.path()).size(), 0);
 
@@ -399,8 +450,11 @@ private slots:
             QCOMPARE(b.updates(0), 1);
             QVERIFY(b.window->isVisible());
             QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Completed."));
-            QVERIFY(b.window->close()); // nothing updating: closes without asking
+            // Nothing updating: closes without asking, once the station has finished.
+            b.window->close();
             QCOMPARE(b.question->asked, 1);
+            QTRY_COMPARE(finished.size(), 1);
+            QTRY_VERIFY(!b.window->isVisible());
             return;
         }
         QTRY_COMPARE(finished.size(), 1);
@@ -408,6 +462,80 @@ private slots:
         QVERIFY(b.slot(0).last->interrupted);
         QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Interrupted."));
         QCOMPARE(b.question->asked, 1);
+    }
+
+    // The program's run of the window: closing it with the cables probing
+    // finishes the station first (the window stays, its tiles saying so) and
+    // the run's end is the log's last record; "Close and stop" in the middle
+    // of an update ends the run abandoned, as a second Ctrl-C does.
+    void closingEndsTheRun_data() {
+        QTest::addColumn<bool>("updating");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("exitStatus");
+        QTest::newRow("probing") << false << "stopped" << int(cli::ExitSuccess);
+        QTest::newRow("close and stop") << true << "abandoned" << int(cli::ExitInterrupted);
+    }
+
+    void closingEndsTheRun() {
+        QFETCH(bool, updating);
+        QFETCH(QString, how);
+        QFETCH(int, exitStatus);
+        VirtualStation bench;
+        QStringList ports;
+        for (int i = 1; i <= 3; ++i)
+            ports << bench.addCable(QStringLiteral("/sim/cable%1").arg(i)).socket;
+        cli::CheckedStation checked;
+        checked.image = embeddedImage();
+        checked.config = VirtualStation::portsConfig(ports);
+        checked.config.image = imageIdentity(checked.image, QStringLiteral("built-in"));
+        checked.logPath = bench.dir.filePath(QStringLiteral("updates.jsonl"));
+        checked.log = std::make_unique<AttemptLog>();
+        QVERIFY(checked.log->open(checked.logPath).ok());
+        QVERIFY(checked.log
+                    ->beginRun(cli::runStartOf(QStringLiteral("station"), QStringLiteral("bench"),
+                                               checked.config.image, checked.config.options,
+                                               checked.config.ports))
+                    .ok());
+        if (updating)
+            bench.cables[0]->putOnAt(1000);
+
+        StationWindowRun run;
+        run.access = bench.access();
+        auto scripted = std::make_unique<ScriptedCloseQuestion>();
+        ScriptedCloseQuestion* question = scripted.get();
+        run.environment.closeQuestion = std::move(scripted);
+        run.environment.messages = [](const QString&, const QString&, MessageIcon) {};
+        // The question is the window's, gone once the run is over.
+        int asked = 0;
+        bool shownAfterClose = false;
+        QString stateAfterClose;
+        run.started = [&](StationWindow& window, Station&) {
+            const bool there =
+                updating ? bench.cables[0]->runUntil(UpdateSpanMs, writing) : bench.runUntil(2000);
+            window.close();
+            asked = question->asked;
+            if (updating && there && question->shown())
+                question->answer(true);
+            shownAfterClose = window.isVisible();
+            stateAfterClose = window.tile(1)->stateLabel->text();
+        };
+        QCOMPARE(runStationWindow(checked, std::move(run)), exitStatus);
+        QCOMPARE(asked, updating ? 1 : 0);
+        QVERIFY(shownAfterClose);
+        QCOMPARE(stateAfterClose, QStringLiteral("Stopping: no new radio"));
+
+        const QList<QJsonObject> log = records(checked.logPath);
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log.first().value("event").toString(), QStringLiteral("run_start"));
+        QCOMPARE(log.last().value("event").toString(), QStringLiteral("run_end"));
+        QCOMPARE(log.last().value("how").toString(), how);
+        int starts = 0, ends = 0;
+        for (const QJsonObject& record : log) {
+            starts += record.value("event").toString() == QLatin1String("start");
+            ends += record.value("event").toString() == QLatin1String("end");
+        }
+        QCOMPARE(starts, updating ? 1 : 0);
+        QCOMPARE(ends, starts);
     }
 
     // Each state its own colour, text that reads on it, in a light and a dark
@@ -456,42 +584,47 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("hint");
 
-        const QString noFirmware = QStringLiteral(
-            "\nThe radio has no working firmware: plug the adapter back in and put the radio on again");
         SlotStatus pulled = slotIn(SlotState::Unplugged, result(UpdateStep::Write, "Write failed."));
-        pulled.detail = QStringLiteral("the adapter is not there");
-        QTest::newRow("pulled mid-write") << pulled << TileNotes{} << StationHold::None << "Unplugged"
-                                          << "The adapter is not there: plug it in"
-                                          << "Last radio: Write failed." + noFirmware;
-        SlotStatus pulledEarly =
-            slotIn(SlotState::Unplugged, result(UpdateStep::Connect, "Connect failed."));
+        pulled.last->outcome.diagnosisCode = DiagnosisCode::PortFailed;
+        QTest::newRow("pulled mid-write")
+            << pulled << TileNotes{} << StationHold::None << "Unplugged"
+            << "The adapter is not there"
+            << "Plug it in\nLast radio: the adapter went away during the write: the radio has no working firmware";
+        SlotStatus pulledEarly = slotIn(SlotState::Unplugged, result(UpdateStep::Connect, "Connect failed."));
+        pulledEarly.last->outcome.diagnosisCode = DiagnosisCode::PortFailed;
         QTest::newRow("pulled before the erase")
             << pulledEarly << TileNotes{} << StationHold::None << "Unplugged"
-            << "The adapter is not there: plug it in"
-            << "Last radio: Connect failed.";
+            << "The adapter is not there"
+            << "Plug it in\nLast radio: the adapter went away during the switch to loading firmware";
         SlotStatus held = slotIn(SlotState::Unplugged);
         held.detail = QStringLiteral("the port failed: /dev/ttyUSB0: busy");
         held.portFailure = PortOpenFailure{0, QStringLiteral("/dev/ttyUSB0"), PortOpenFailure::Reason::Busy, {}};
         QTest::newRow("port held by another program")
             << held << TileNotes{} << StationHold::None << "Unplugged"
-            << "Another program holds the port: close that program"
-            << "";
+            << "Another program holds the port"
+            << "Close that program";
         QTest::newRow("no signal") << slotIn(SlotState::NoSignal) << TileNotes{} << StationHold::None
                                    << "No signal"
-                                   << "Not even the cable's echo comes back: check the cable and the adapter"
-                                   << "";
+                                   << "Not even the cable's echo comes back"
+                                   << "Check the cable and the adapter";
         QTest::newRow("off after a write failed")
             << slotIn(SlotState::Waiting, result(UpdateStep::Write, "Write failed.")) << TileNotes{}
             << StationHold::None << "Waiting for a radio"
             << ""
-            << "Last radio: Write failed.";
+            << "Last radio: the update failed during the write: the radio has no working firmware";
         QTest::newRow("paused") << slotIn(SlotState::Waiting) << TileNotes{} << StationHold::Paused
-                                << "Paused"
-                                << "No new radio starts; press Resume (Alt+P)"
+                                << "Paused: no new radio"
+                                << ""
                                 << "";
+        SlotStatus radioOn = slotIn(SlotState::Waiting);
+        radioOn.radioOn = true;
+        QTest::newRow("paused, a radio on") << radioOn << TileNotes{} << StationHold::Paused
+                                            << "Radio on, paused"
+                                            << ""
+                                            << "Starts when you resume";
         QTest::newRow("stopping") << slotIn(SlotState::Waiting) << TileNotes{} << StationHold::Stopping
-                                  << "Stopping"
-                                  << "No new radio starts"
+                                  << "Stopping: no new radio"
+                                  << ""
                                   << "";
         TileNotes written;
         written.crc32 = 0x0a78b032;
@@ -499,12 +632,19 @@ private slots:
                                    << StationHold::Paused << "Completed."
                                    << "in 00:46 \u00b7 CRC-32 0a78b032"
                                    << "";
-        TileNotes region;
-        region.notUpdated = QStringLiteral("Region error (it answered RE)");
-        QTest::newRow("region error taken off") << slotIn(SlotState::Waiting, result(UpdateStep::Done))
-                                                << region << StationHold::None << "Waiting for a radio"
+        SlotStatus write = slotIn(SlotState::Failed, result(UpdateStep::Write, "Write failed."));
+        write.last->outcome.diagnosisCode = DiagnosisCode::RefusedPacket;
+        write.last->outcome.tries = 10;
+        QTest::newRow("write refused") << write << TileNotes{} << StationHold::None << "Write failed."
+                                       << "The radio refused to store its firmware (10 tries): the radio has no "
+                                          "working firmware"
+                                       << "Take it off and put it back to try again";
+        SlotStatus region = slotIn(SlotState::Waiting);
+        region.notUpdated = SlotState::RegionError;
+        QTest::newRow("region error taken off") << region << TileNotes{} << StationHold::None
+                                                << "Waiting for a radio"
                                                 << ""
-                                                << "Last radio: Region error (it answered RE)";
+                                                << "Last radio: the radio is for another region, not updated";
         TileNotes unfinished;
         unfinished.unfinished = UnfinishedAttempt{
             "a1",  "bench", "cable1", "/dev/ttyUSB0", QDateTime(QDate(2026, 3, 4), QTime(9, 12), Qt::UTC),
@@ -537,12 +677,12 @@ private slots:
         b.cable(0).putOnAt(1000, otherRegion);
         QVERIFY(b.runUntil(5000));
         QCOMPARE(b.tile(0).look(), TileLook::NotUpdated);
-        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Region error"));
-        const QString why = b.slot(0).detail;
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Wrong region"));
         b.cable(0).takeOffAt(6000);
         QVERIFY(b.runUntil(15000));
         QCOMPARE(b.tile(0).look(), TileLook::Waiting);
-        QCOMPARE(b.tile(0).hintLabel->text(), QStringLiteral("Last radio: Region error (%1)").arg(why));
+        QCOMPARE(b.tile(0).hintLabel->text(),
+                 QStringLiteral("Last radio: the radio is for another region, not updated"));
     }
 
     // Every Tab stop draws a ring of the palette's highlight round itself.
@@ -567,6 +707,130 @@ private slots:
                          shot.pixelColor(1, shot.height() / 2) == ring,
                      qPrintable(stop->objectName()));
         }
+    }
+
+    // Every tile is reached from the keyboard: Tab into the tiles, the arrows
+    // between them along the flow's rows and columns, the selected one ringed
+    // in the highlight; Enter or Space on a failure is looking at it, as a
+    // click is, and being selected alone is not.
+    void keyboardReachesEveryTile_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void keyboardReachesEveryTile() {
+        QFETCH(int, key);
+        constexpr int Cables = 6;
+        Bench b;
+        QVERIFY(b.start(Cables, true)); // adapters not there
+        QVERIFY(b.runUntil(500));
+        b.window->resize(1366, 768 - 64);
+        QTRY_COMPARE(b.window->size(), QSize(1366, 768 - 64));
+        settle();
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        const int columns = b.window->findChild<TileFlow*>()->columns();
+        QVERIFY(columns > 1 && columns < Cables);
+
+        b.window->firmwareButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(0));
+        const QColor ring = b.window->palette().color(QPalette::Highlight);
+        const auto ringed = [&](int i) {
+            const QImage shot = b.window->tile(i)->grab().toImage();
+            return shot.pixelColor(0, shot.height() / 2) == ring && shot.pixelColor(1, shot.height() / 2) == ring;
+        };
+        QVERIFY(ringed(0));
+        QVERIFY(!ringed(1));
+        const auto press = [&](Qt::Key arrow) { QTest::keyClick(QApplication::focusWidget(), arrow); };
+        press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(1));
+        QVERIFY(ringed(1));
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(1 + columns));
+        press(Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(columns));
+        press(Qt::Key_Left); // the row's first: no further
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(columns));
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), b.window->tile(0));
+        for (int i = 1; i < Cables; ++i) {
+            press(i % columns == 0 ? Qt::Key_Down : Qt::Key_Right);
+            if (i % columns == 0)
+                for (int c = 1; c < columns; ++c)
+                    press(Qt::Key_Left);
+            QCOMPARE(QApplication::focusWidget(), b.window->tile(i));
+        }
+
+        // A failure nobody has looked at yet, then selected and acknowledged.
+        SlotStatus failed = slotIn(SlotState::Failed, result(UpdateStep::Write, "Write failed."));
+        TileNotes notes;
+        notes.attention = true;
+        b.window->tile(2)->present(failed, notes);
+        QVERIFY(b.window->tile(2)->attention());
+        QSignalSpy looked(b.window->tile(2), &SlotTile::lookedAt);
+        b.window->tile(2)->setFocus(Qt::TabFocusReason);
+        QVERIFY(b.window->tile(2)->hasFocus());
+        QCOMPARE(looked.size(), 0);
+        QTest::keyClick(b.window->tile(2), Qt::Key(key));
+        QCOMPARE(looked.size(), 1);
+    }
+
+    // The banner that says no new radio starts takes the log's place in the
+    // header: pausing and resuming leave every tile where it was.
+    void bannerKeepsTilesStill() {
+        constexpr int Cables = 6;
+        Bench b;
+        QVERIFY(b.start(Cables));
+        QVERIFY(b.runUntil(500));
+        b.window->resize(1366, 768 - 64);
+        QTRY_COMPARE(b.window->size(), QSize(1366, 768 - 64));
+        settle();
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        const auto geometries = [&] {
+            QList<QRect> all;
+            for (int i = 0; i < Cables; ++i)
+                all << b.window->tile(i)->geometry();
+            return all;
+        };
+        const QList<QRect> before = geometries();
+        QTest::keyClick(b.window.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(b.station->paused());
+        settle();
+        QVERIFY(b.window->bannerLabel->isVisible());
+        QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Paused: no new radio"));
+        QCOMPARE(geometries(), before);
+        QVERIFY(b.window->bannerLabel->width() >= b.window->bannerLabel->sizeHint().width());
+        QTest::keyClick(b.window.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(!b.station->paused());
+        settle();
+        QVERIFY(!b.window->bannerLabel->isVisible());
+        QVERIFY(b.window->logLabel->isVisible());
+        QCOMPARE(geometries(), before);
+    }
+
+    // On the smallest screen the header still tells two images apart: the
+    // file name's end and the CRC-32 are shown whole.
+    void imageToldApartAt1024() {
+        Bench b;
+        QVERIFY(b.start(4));
+        QVERIFY(b.runUntil(500));
+        const QByteArray data = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
+        b.firmwareFile =
+            writeFile(b.dir, {s2Record(0xC0000, data), "S9030000FC"},
+                      QStringLiteral("rqv5-firmware-release-candidate-for-the-northern-region-2026-03-04-b.mot"));
+        b.window->firmwareButton->click();
+        QVERIFY(b.messages.isEmpty());
+        b.window->resize(1024, 600 - 64);
+        QTRY_COMPARE(b.window->size(), QSize(1024, 600 - 64));
+        settle();
+        const QString shown = b.window->imageLabel->text();
+        QVERIFY2(shown.contains(QStringLiteral("2026-03-04-b.mot")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("CRC-32 %1").arg(crcHex(b.station->config().image.crc32))),
+                 qPrintable(shown));
+        QVERIFY(b.window->imageLabel->toolTip().contains(b.firmwareFile));
     }
 
     // Alt+F asks for another firmware file.
@@ -606,7 +870,8 @@ private slots:
         b.cable(1).takeOffAt(UpdateSpanMs + 1000);
         QVERIFY(b.runUntil(UpdateSpanMs + 5000));
         QCOMPARE(b.tile(1).look(), TileLook::Waiting);
-        QVERIFY(b.tile(1).hintLabel->text().startsWith(QStringLiteral("Last radio: Completed.")));
+        QVERIFY2(b.tile(1).hintLabel->text().startsWith(QStringLiteral("Last radio: completed in ")),
+                 qPrintable(b.tile(1).hintLabel->text()));
     }
 
     // The log moved away by its rotation while the station runs: the window
@@ -720,14 +985,86 @@ private slots:
         QVERIFY2(b.window->imageLabel->text().endsWith(crc), qPrintable(b.window->imageLabel->text()));
     }
 
-    // Sixteen cables, each showing a failure with its diagnosis (the tallest
-    // tile), fit a 1366 x 768 screen without scrolling; a seventeenth scrolls.
+    // Sixteen failed cables at 1366 x 768, each with advice of the longest:
+    // every tile shows what to do, whole, with no scrolling; what happened is
+    // in its tooltip, and on the tile once it is selected.
+    void failedTilesShowTheirAdvice_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("inARow");
+        QTest::newRow("refused, first failure") << int(DiagnosisCode::RefusedPacket) << 1;
+        QTest::newRow("stopped answering, second in a row") << int(DiagnosisCode::TimedOut) << 2;
+    }
+
+    void failedTilesShowTheirAdvice() {
+        QFETCH(int, code);
+        QFETCH(int, inARow);
+        constexpr int Cables = 16;
+        Bench b;
+        QVERIFY(b.start(Cables, true)); // adapters not there
+        QVERIFY(b.runUntil(500));
+        SlotStatus failed = slotIn(SlotState::Failed);
+        failed.name = QStringLiteral("1-1.4.2");
+        failed.device = QStringLiteral("/dev/ttyUSB12");
+        failed.passed = 118;
+        failed.failed = 3;
+        RadioResult result;
+        result.outcome = {UpdateStep::Write, QStringLiteral("Write failed."),
+                          QStringLiteral("PG chunk C0000: the reply stopped short"), DiagnosisCode(code)};
+        failed.last = result;
+        failed.failuresInARow = inARow;
+        failed.checkCable = inARow >= 3;
+        failed.outcomes = {true, true, true, true, true, true, true, false, false, false};
+        TileNotes notes;
+        notes.attention = true;
+        const TileText words = tileText(failed, notes, StationHold::None);
+        QVERIFY(!words.detail.isEmpty() && !words.hint.isEmpty());
+        for (int i = 0; i < Cables; ++i)
+            b.window->tile(i)->present(failed, notes);
+        b.window->resize(1366, 768 - 64); // the screen less a title bar and a panel
+        QTRY_COMPARE(b.window->size(), QSize(1366, 768 - 64));
+        settle();
+        QVERIFY(!b.window->tilesArea->verticalScrollBar()->isVisible());
+        const QRect shown = b.window->tilesArea->viewport()->rect();
+        for (int i = 0; i < Cables; ++i) {
+            SlotTile* tile = b.window->tile(i);
+            QVERIFY(shown.contains(QRect(tile->mapTo(b.window->tilesArea->viewport(), QPoint(0, 0)), tile->size())));
+            QVERIFY2(cutLabel(*tile).isEmpty(), qPrintable(QString::number(i) + ": " + cutLabel(*tile)));
+            QVERIFY(tile->hintLabel->isVisible());
+            QCOMPARE(tile->hintLabel->text(), words.hint);
+            QVERIFY(tile->toolTip().contains(words.detail));
+            QVERIFY(tile->toolTip().contains(words.hint));
+        }
+        // Selected, the tile says what happened too, still whole: it grows over
+        // its neighbours, which stay where they are, and is as before once left.
+        QList<QRect> before;
+        for (int i = 0; i < Cables; ++i)
+            before << b.window->tile(i)->geometry();
+        SlotTile* selected = b.window->tile(5);
+        b.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        selected->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(selected->detailLabel->isVisible());
+        QCOMPARE(selected->detailLabel->text(), words.detail);
+        QTRY_VERIFY2(cutLabel(*selected).isEmpty(), qPrintable(cutLabel(*selected)));
+        for (int i = 0; i < Cables; ++i)
+            if (i != 5)
+                QCOMPARE(b.window->tile(i)->geometry(), before[i]);
+        QCOMPARE(selected->x(), before[5].x());
+        QCOMPARE(selected->width(), before[5].width());
+        QVERIFY(!b.window->tilesArea->verticalScrollBar()->isVisible());
+        b.window->pauseButton->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!selected->detailLabel->isVisible());
+        QCOMPARE(selected->geometry(), before[5]);
+    }
+
+    // Sixteen cables, each showing a failure with what to do (the tallest
+    // tile), fit a 1366 x 768 screen without scrolling; twenty-five scroll.
     // The state's words are large enough to read from across the bench.
     void sixteenTilesFit_data() {
         QTest::addColumn<int>("cables");
         QTest::addColumn<bool>("scrolls");
         QTest::newRow("16") << 16 << false;
-        QTest::newRow("17") << 17 << true;
+        QTest::newRow("25") << 25 << true;
     }
 
     void sixteenTilesFit() {
@@ -750,9 +1087,9 @@ private slots:
                           DiagnosisCode::RefusedPacket, 5};
         failed.last = result;
         // A failure in words with what to do, the cable's history beside it.
+        failed.failuresInARow = 1;
+        failed.outcomes = {true, true, true, true, true, true, true, true, false, false};
         TileNotes notes;
-        notes.failuresInARow = 1;
-        notes.outcomes = {true, true, true, true, true, true, true, true, false, false};
         for (int i = 0; i < cables; ++i)
             b.window->tile(i)->present(failed, notes);
         // The screen less a title bar and a panel.

@@ -1,0 +1,75 @@
+#include "tile_text.h"
+
+#include <QLocale>
+
+namespace rqv5 {
+
+QString minutesText(qint64 seconds) {
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString sentence(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+namespace {
+
+QString completedText(const RadioResult& result, const TileNotes& notes) {
+    QString text = QStringLiteral("in %1").arg(minutesText(qint64(result.seconds + 0.5)));
+    if (notes.crc32)
+        text += QStringLiteral(" \u00b7 CRC-32 %1").arg(crc32Text(*notes.crc32));
+    return text;
+}
+
+QString updatingDetail(const SlotStatus& slot, int percent) {
+    const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed() / 1000 : 0);
+    return slot.step == UpdateStep::Write
+               ? QStringLiteral("write %1 % \u00b7 %2").arg(percent).arg(time)
+               : QStringLiteral("%1 \u00b7 %2").arg(updateStepName(slot.step), time);
+}
+
+QString unfinishedText(const UnfinishedAttempt& unfinished) {
+    return QStringLiteral("An update begun here at %1 never ended: that radio may have no working firmware; put "
+                          "it on again")
+        .arg(QLocale().toString(unfinished.time.toLocalTime(), QLocale::ShortFormat));
+}
+
+} // namespace
+
+// The heading is the ended update's outcome as the program words it, else the
+// station's state word; what happened and what to do below it, each a
+// sentence, and whatever else the station says of the cable after them.
+TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold hold) {
+    const CableView view = cableView(slot, hold, notes.rearmAfterMs);
+    TileText t;
+    t.look = view.look;
+    t.state = view.outcome.isEmpty() ? sentence(view.state) : view.outcome;
+    if (view.look == CableLook::Updating) {
+        t.percent = view.percent;
+        t.detail = updatingDetail(slot, view.percent);
+    } else if (view.look == CableLook::Completed && slot.last) {
+        t.detail = completedText(*slot.last, notes);
+    } else {
+        t.detail = sentence(view.happened());
+    }
+    const auto addHint = [&t](const QString& more) {
+        if (!more.isEmpty())
+            t.hint = t.hint.isEmpty() ? sentence(more) : t.hint + QLatin1Char('\n') + sentence(more);
+    };
+    if (view.look != CableLook::Completed)
+        addHint(view.action);
+    addHint(view.lastRadio);
+    if (view.lastRadio.isEmpty() && !slot.last && notes.unfinished &&
+        (view.look == CableLook::Waiting || view.look == CableLook::NoSignal || view.look == CableLook::Unplugged))
+        addHint(unfinishedText(*notes.unfinished));
+    addHint(view.flag);
+    if (view.look == CableLook::Waiting || view.look == CableLook::Completed)
+        addHint(view.note);
+    return t;
+}
+
+} // namespace rqv5

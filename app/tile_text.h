@@ -1,0 +1,40 @@
+#pragma once
+
+#include "record/log_reader.h"
+#include "station/cable_view.h"
+#include "tile_look.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace rqv5 {
+
+// What the window adds to what the station shows of a cable: the image its
+// update writes, a failure not yet looked at, and an update of an earlier run
+// that never ended.
+struct TileNotes {
+    std::optional<std::uint32_t> crc32; // the image of the running or latest update
+    bool attention = false;             // a failure nobody has looked at yet
+    std::optional<UnfinishedAttempt> unfinished;
+    int rearmAfterMs = 0; // the station's rearm time, for a cable whose radios restart slower
+};
+
+// A tile's words: the station's view of the cable laid out as a tile's
+// heading, its detail (what happened, or the update's progress) and its hint
+// (what to do, and what else there is to know).
+struct TileText {
+    TileLook look = TileLook::Waiting;
+    QString state;
+    QString detail;
+    QString hint;
+    int percent = -1; // the write's progress while updating, else -1
+};
+TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold hold);
+
+// A rule's words as a tile's sentence: its first letter capitalised.
+QString sentence(QString text);
+// "01:05": minutes and seconds.
+QString minutesText(qint64 seconds);
+
+} // namespace rqv5
