@@ -1,5 +1,7 @@
 #include "tile_text.h"
 
+#include "station/advice.h"
+
 #include <QLocale>
 
 namespace rqv5 {
@@ -33,9 +35,9 @@ QString updatingDetail(const SlotStatus& slot, int percent) {
 }
 
 QString unfinishedText(const UnfinishedAttempt& unfinished) {
-    return QStringLiteral("An update begun here at %1 never ended: that radio may have no working firmware; put "
-                          "it on again")
-        .arg(QLocale().toString(unfinished.time.toLocalTime(), QLocale::ShortFormat));
+    return QStringLiteral("An update begun here at %1 never ended. %2")
+        .arg(QLocale().toString(unfinished.time.toLocalTime(), QLocale::ShortFormat),
+             sentence(unfinishedAdvice().text()));
 }
 
 } // namespace
@@ -64,7 +66,8 @@ TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold ho
         addHint(view.action);
     addHint(view.lastRadio);
     if (view.lastRadio.isEmpty() && !slot.last && notes.unfinished &&
-        (view.look == CableLook::Waiting || view.look == CableLook::NoSignal || view.look == CableLook::Unplugged))
+        (view.look == CableLook::Waiting || view.look == CableLook::NoSignal ||
+         view.look == CableLook::Unplugged))
         addHint(unfinishedText(*notes.unfinished));
     addHint(view.flag);
     if (view.look == CableLook::Waiting || view.look == CableLook::Completed)

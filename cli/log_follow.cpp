@@ -30,9 +30,26 @@ UpdateStep stepNamed(const QString& name) {
     return UpdateStep::Done;
 }
 
+// The step an update failed in: its record's failed_step, else what its
+// outcome code says of it.
+UpdateStep failedStep(const QJsonObject& record) {
+    const UpdateStep named = stepNamed(record.value(QStringLiteral("failed_step")).toString());
+    if (named != UpdateStep::Done)
+        return named;
+    const QString code = record.value(QStringLiteral("outcome_code")).toString();
+    for (const auto& [outcome, step] : {std::pair{RadioOutcome::RegionError, UpdateStep::Identify},
+                                        {RadioOutcome::IdentifyFailed, UpdateStep::Identify},
+                                        {RadioOutcome::ConnectFailed, UpdateStep::Connect},
+                                        {RadioOutcome::EraseFailed, UpdateStep::Erase},
+                                        {RadioOutcome::WriteFailed, UpdateStep::Write},
+                                        {RadioOutcome::EndFailed, UpdateStep::End}})
+        if (code == outcomeName(outcome))
+            return step;
+    return UpdateStep::Done;
+}
+
 QString timeOf(const QJsonObject& record) {
-    const QDateTime time =
-        recordTimeFrom(record.value(QStringLiteral("time")).toString());
+    const QDateTime time = recordTimeFrom(record.value(QStringLiteral("time")).toString());
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                           : QStringLiteral("-");
 }
@@ -76,26 +93,31 @@ QString FollowLines::line(const QJsonObject& record) {
     if (event != QLatin1String("end"))
         return {};
     const QString code = text(record, "outcome_code");
-    const double seconds = record.value(QStringLiteral("seconds")).toDouble();
-    if (code == QLatin1String("completed")) {
-        failuresInARow_[cable] = 0;
-        return head + QStringLiteral("%1  completed in %2 s: take it off").arg(cable).arg(seconds, 0, 'f', 1);
-    }
     if (code == QLatin1String("unfinished"))
-        return head +
-               QStringLiteral("%1  unfinished: the station stopped during the update; the radio may have "
-                              "no working firmware: put it back on")
-                   .arg(cable);
-    if (code == QLatin1String("interrupted"))
-        return head +
-               QStringLiteral("%1  interrupted: the radio may have no working firmware: put it back on")
-                   .arg(cable);
-    FailureFacts facts;
-    facts.step = stepNamed(text(record, "failed_step"));
-    facts.code = diagnosisCodeFromName(text(record, "diagnosis_code"));
-    facts.failuresOnCable = ++failuresInARow_[cable];
-    return head +
-           QStringLiteral("%1  failed (%2): %3").arg(cable, text(record, "outcome"), adviceFor(facts).text());
+        return head + QStringLiteral("%1  unfinished: %2").arg(cable, unfinishedAdvice().text());
+    // The cable as the station showed it when the update ended.
+    const bool passed = code == QLatin1String("completed");
+    SlotStatus radio;
+    RadioResult& result = radio.last.emplace();
+    result.outcome.text = text(record, "outcome");
+    result.outcome.step = passed ? UpdateStep::Done : failedStep(record);
+    result.outcome.diagnosisCode = diagnosisCodeFromName(text(record, "diagnosis_code"));
+    result.interrupted = code == QLatin1String("interrupted");
+    result.seconds = record.value(QStringLiteral("seconds")).toDouble();
+    radio.state = passed               ? SlotState::Completed
+                  : result.interrupted ? SlotState::Interrupted
+                                       : SlotState::Failed;
+    // A radio stopped by the technician says nothing about the cable.
+    if (passed)
+        failuresInARow_[cable] = 0;
+    else if (!result.interrupted)
+        ++failuresInARow_[cable];
+    radio.failuresInARow = failuresInARow_.value(cable);
+    const CableView view = cableView(radio, StationHold::None, 0);
+    const QString word = radio.state == SlotState::Failed
+                             ? QStringLiteral("%1 (%2)").arg(view.state, result.outcome.text)
+                             : QStringLiteral("%1 in %2 s").arg(view.state).arg(result.seconds, 0, 'f', 1);
+    return head + QStringLiteral("%1  %2: %3").arg(cable, word, view.advice());
 }
 
 namespace {

@@ -277,8 +277,8 @@ QString groupTable(const QString& heading, const QString& what, const QList<Atte
                     .arg(percent(g.yield()), seconds(g.medianSeconds));
         if (flags)
             html += g.flagged
-                        ? QStringLiteral("<td title=\"fails far more often than the other cables\">\u2691 "
-                                         "check this cable</td>")
+                        ? QStringLiteral("<td title=\"its failure rate is more than twice the other cables'\">\u2691 "
+                                         "fails far more often than the other cables</td>")
                         : QStringLiteral("<td></td>");
         html += QStringLiteral("</tr>\n");
     }

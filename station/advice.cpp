@@ -130,6 +130,12 @@ Advice notARadioAdvice() {
     return {QStringLiteral("it answered what no RQ-V5 answers"), QStringLiteral("take it off")};
 }
 
+Advice unfinishedAdvice() {
+    return {
+        QStringLiteral("the program stopped during the update, so the radio may have no working firmware"),
+        QStringLiteral("put it back on to update it")};
+}
+
 QString noFirmwareText() {
     return QStringLiteral("the radio has no working firmware");
 }

@@ -44,6 +44,9 @@ Advice notARadioAdvice();
 
 // "the radio has no working firmware".
 QString noFirmwareText();
+// An update that never ended (the program was stopped or the power failed):
+// the radio may have no working firmware, and is put back on.
+Advice unfinishedAdvice();
 // "check this cable: 3 failed in a row while other cables completed".
 QString checkCableText(int failuresInARow);
 

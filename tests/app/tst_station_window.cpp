@@ -653,8 +653,8 @@ private slots:
             << slotIn(SlotState::Waiting) << unfinished << StationHold::None << "Waiting for a radio"
             << ""
             << QStringLiteral(
-                   "An update begun here at %1 never ended: that radio may have no working firmware; "
-                   "put it on again")
+                   "An update begun here at %1 never ended. The program stopped during the update, so the radio "
+                   "may have no working firmware: put it back on to update it")
                    .arg(QLocale().toString(unfinished.unfinished->time.toLocalTime(), QLocale::ShortFormat));
     }
 

@@ -445,8 +445,9 @@ private slots:
         QVERIFY2(waitForLines(4), out.constData());
         const QList<QByteArray> lines = out.trimmed().split('\n');
         QVERIFY(lines[0].endsWith("ttyUSB0  updating: leave the radio on"));
-        QVERIFY2(lines[1].endsWith("ttyUSB0  failed (Write failed.): the radio refused the update: take it off and "
-                                   "put it back to try again"),
+        // As the station said it: the step from the outcome where the record names none.
+        QVERIFY2(lines[1].endsWith("ttyUSB0  failed (Write failed.): the radio refused to store its firmware: the "
+                                   "radio has no working firmware; take it off and put it back to try again"),
                  lines[1].constData());
         QVERIFY2(lines[2].endsWith("; if it fails again, try another cable"), lines[2].constData());
         QVERIFY(lines[3].endsWith("ttyUSB1  completed in 40.0 s: take it off"));

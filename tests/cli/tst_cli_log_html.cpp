@@ -130,7 +130,7 @@ private slots:
         // The failures in the station's words, the name escaped, the cable flagged.
         QVERIFY(dom.contains("The radio refused to store its firmware"));
         QVERIFY(dom.contains("USB &lt;3&gt; &amp; co"));
-        QVERIFY(dom.contains("check this cable"));
+        QVERIFY(dom.contains("fails far more often than the other cables"));
 
         // Nothing from outside: every src and href stays in the page.
         static const QRegularExpression link(QStringLiteral("\\b(?:src|href)\\s*=\\s*\"([^\"]*)\""),
