@@ -3,6 +3,7 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "interrupt.h"
+#include "language.h"
 #include "record/log_reader.h"
 #include "station/advice.h"
 #include "station_lines.h"
@@ -31,8 +32,7 @@ UpdateStep stepNamed(const QString& name) {
 }
 
 QString timeOf(const QJsonObject& record) {
-    const QDateTime time =
-        recordTimeFrom(record.value(QStringLiteral("time")).toString());
+    const QDateTime time = recordTimeFrom(record.value(QStringLiteral("time")).toString());
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                           : QStringLiteral("-");
 }
@@ -51,15 +51,17 @@ QString FollowLines::line(const QJsonObject& record) {
     const QString head = timeOf(record) + QStringLiteral("  ");
     if (event == QLatin1String("run_start")) {
         if (record.value(QStringLiteral("continued")).toBool())
-            return head + QStringLiteral("the log goes on in a new file (rotated)");
-        return head + QStringLiteral("%1 started on %2 (operator %3)")
+            return head + translate("log_follow", "the log goes on in a new file (rotated)");
+        //: %1 is the command (update, station), %2 the station's name
+        return head + translate("log_follow", "%1 started on %2 (operator %3)")
                           .arg(text(record, "command"), text(record, "station"),
                                record.value(QStringLiteral("operator")).toString(QStringLiteral("-")));
     }
     if (event == QLatin1String("run_end"))
-        return head + QStringLiteral("stopped (%1)").arg(text(record, "how"));
+        //: %1 is how the run ended, as the log records it
+        return head + translate("log_follow", "stopped (%1)").arg(text(record, "how"));
     if (event == QLatin1String("start"))
-        return head + QStringLiteral("%1  updating: leave the radio on").arg(cable);
+        return head + translate("log_follow", "%1  updating: leave the radio on").arg(cable);
     if (event == QLatin1String("refused")) {
         // What the station's own line says of such a radio.
         SlotStatus radio;
@@ -69,33 +71,35 @@ QString FollowLines::line(const QJsonObject& record) {
         return head + QStringLiteral("%1  %2: %3").arg(cable, view.state, view.advice());
     }
     if (event == QLatin1String("too_soon"))
-        return head +
-               QStringLiteral("%1  the radio was seen again soon after its update: radios here may restart "
-                              "slower than the rearm time")
-                   .arg(cable);
+        return head + translate("log_follow",
+                                "%1  the radio was seen again soon after its update: radios here may "
+                                "restart slower than the rearm time")
+                          .arg(cable);
     if (event != QLatin1String("end"))
         return {};
     const QString code = text(record, "outcome_code");
     const double seconds = record.value(QStringLiteral("seconds")).toDouble();
     if (code == QLatin1String("completed")) {
         failuresInARow_[cable] = 0;
-        return head + QStringLiteral("%1  completed in %2 s: take it off").arg(cable).arg(seconds, 0, 'f', 1);
+        return head + translate("log_follow", "%1  completed in %2 s: take it off")
+                          .arg(cable)
+                          .arg(seconds, 0, 'f', 1);
     }
     if (code == QLatin1String("unfinished"))
-        return head +
-               QStringLiteral("%1  unfinished: the station stopped during the update; the radio may have "
-                              "no working firmware: put it back on")
-                   .arg(cable);
+        return head + translate("log_follow",
+                                "%1  unfinished: the station stopped during the update; the radio may "
+                                "have no working firmware: put it back on")
+                          .arg(cable);
     if (code == QLatin1String("interrupted"))
-        return head +
-               QStringLiteral("%1  interrupted: the radio may have no working firmware: put it back on")
-                   .arg(cable);
+        return head + translate("log_follow",
+                                "%1  interrupted: the radio may have no working firmware: put it back on")
+                          .arg(cable);
     FailureFacts facts;
     facts.step = stepNamed(text(record, "failed_step"));
     facts.code = diagnosisCodeFromName(text(record, "diagnosis_code"));
     facts.failuresOnCable = ++failuresInARow_[cable];
-    return head +
-           QStringLiteral("%1  failed (%2): %3").arg(cable, text(record, "outcome"), adviceFor(facts).text());
+    return head + translate("log_follow", "%1  failed (%2): %3")
+                      .arg(cable, outcomeTextShown(text(record, "outcome")), adviceFor(facts).text());
 }
 
 namespace {
@@ -184,7 +188,7 @@ int followLog(const QString& path) {
                      &QCoreApplication::quit);
     LogFollower follower(path);
     // Said once the file is open: what is added from now on is printed.
-    printErr(QStringLiteral("rqv5flash: following %1; Ctrl-C ends\n").arg(path));
+    printErr(translate("log_follow", "rqv5flash: following %1; Ctrl-C ends\n").arg(path));
     QCoreApplication::exec();
     return ExitSuccess;
 }
