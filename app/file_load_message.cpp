@@ -1,5 +1,7 @@
 #include "file_load_message.h"
 
+#include <QCoreApplication>
+
 namespace rqv5 {
 
 std::optional<FileLoadMessage> fileLoadMessage(const FileLoadOutcome& outcome) {
@@ -7,14 +9,18 @@ std::optional<FileLoadMessage> fileLoadMessage(const FileLoadOutcome& outcome) {
     case FileLoadOutcome::Kind::Loaded:
         return std::nullopt;
     case FileLoadOutcome::Kind::LineRejected:
-        return FileLoadMessage{QStringLiteral("Error Code = %1 ; line number = %2")
-                                   .arg(toLoadError(outcome.code))
-                                   .arg(outcome.lineNumber),
-                               QStringLiteral("Error"), MessageIcon::Warning};
+        return FileLoadMessage{
+            QCoreApplication::translate("FileLoadMessage", "Error Code = %1 ; line number = %2")
+                .arg(toLoadError(outcome.code))
+                .arg(outcome.lineNumber),
+            //: a message box's title
+            QCoreApplication::translate("FileLoadMessage", "Error"), MessageIcon::Warning};
     case FileLoadOutcome::Kind::FileError:
         break;
     }
-    return FileLoadMessage{QStringLiteral("File Open Error"), QStringLiteral("ERROR"), MessageIcon::Error};
+    return FileLoadMessage{QCoreApplication::translate("FileLoadMessage", "File Open Error"),
+                           //: a message box's title
+                           QCoreApplication::translate("FileLoadMessage", "ERROR"), MessageIcon::Error};
 }
 
 } // namespace rqv5

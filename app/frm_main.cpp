@@ -147,8 +147,7 @@ void frmMain::buildLayout() {
     Label1->setText(QStringLiteral("Ver 5.000"));
     Label1->setFont(japaneseFont(14.25));
 
-    cmdStart =
-        button(client, QStringLiteral("cmdStart"), QStringLiteral("Start"), twips(480, 720, 1455, 495), true);
+    cmdStart = button(client, QStringLiteral("cmdStart"), tr("Start"), twips(480, 720, 1455, 495), true);
     cmdStart->setFont(japaneseFont(21.75));
 
     bar = make<QProgressBar>(client, QStringLiteral("bar"), twips(120, 1320, 2175, 255), false);
@@ -161,14 +160,18 @@ void frmMain::buildLayout() {
     Text1 = make<DoubleClickLineEdit>(client, QStringLiteral("Text1"), twips(1560, 2640, 1095, 270), false);
     Text1->setAlignment(Qt::AlignRight);
 
-    Command11 = button(client, QStringLiteral("Command11"), QStringLiteral("Connect"),
-                       twips(240, 1440, 1095, 375), false);
-    Command8 = button(client, QStringLiteral("Command8"), QStringLiteral("Erase"),
-                      twips(240, 1800, 1095, 375), false);
-    Command9 = button(client, QStringLiteral("Command9"), QStringLiteral("Write"),
-                      twips(240, 2160, 1095, 375), false);
-    Command10 = button(client, QStringLiteral("Command10"), QStringLiteral("Disconnect"),
-                       twips(240, 2520, 1095, 375), false);
+    Command11 = button(client, QStringLiteral("Command11"),
+                       //: a service button: switch the radio into flash loading
+                       tr("Connect"), twips(240, 1440, 1095, 375), false);
+    Command8 = button(client, QStringLiteral("Command8"),
+                      //: a service button: erase the radio's flash
+                      tr("Erase"), twips(240, 1800, 1095, 375), false);
+    Command9 = button(client, QStringLiteral("Command9"),
+                      //: a service button: write the firmware into the radio
+                      tr("Write"), twips(240, 2160, 1095, 375), false);
+    Command10 = button(client, QStringLiteral("Command10"),
+                       //: a service button: end flash loading
+                       tr("Disconnect"), twips(240, 2520, 1095, 375), false);
     cmdCheckSum = button(client, QStringLiteral("cmdCheckSum"), QStringLiteral("CS"),
                          twips(3600, 120, 495, 495), false);
     txtCsStt = make<QLineEdit>(client, QStringLiteral("txtCsStt"), twips(4200, 120, 615, 495), false);
@@ -209,7 +212,7 @@ void frmMain::buildLayout() {
     Text2->setText(QStringLiteral("Text2"));
 
     Frame1 = make<QGroupBox>(client, QStringLiteral("Frame1"), twips(1920, 1560, 1455, 1095), false);
-    Frame1->setTitle(QStringLiteral("baud rate"));
+    Frame1->setTitle(tr("baud rate"));
     const QString rates[] = {QStringLiteral("9600"), QStringLiteral("38400"), QStringLiteral("57600")};
     for (int i = 0; i < 3; ++i) {
         optBPS[i] = make<QRadioButton>(Frame1, indexed("optBPS", i), twips(360, 240 + 240 * i, 855, 255));
@@ -222,7 +225,7 @@ void frmMain::buildLayout() {
     // The COM menu.
     mnuSetting = menuBar()->addMenu(QStringLiteral("COM"));
     mnuSetting->setObjectName(QStringLiteral("mnuSetting"));
-    mnuPort = mnuSetting->addMenu(QStringLiteral("COM port"));
+    mnuPort = mnuSetting->addMenu(tr("COM port"));
     mnuPort->setObjectName(QStringLiteral("mnuPort"));
     mnuPort->setToolTipsVisible(true);
     // One group, so that every style draws the items as a choice of one. The
@@ -374,7 +377,7 @@ void frmMain::showStepFailure(const QString& text, const QString& diagnosis) {
     // step saw, when there is something to say.
     QString informative = diagnosis;
     if (const auto failure = MSComm1_->lastOpenFailure())
-        informative = failure->summary() + QLatin1Char('\n') + failure->advice();
+        informative = failure->summaryShown() + QLatin1Char('\n') + failure->adviceShown();
     showMessage(text, QStringLiteral("NG"), MessageIcon::Warning, informative);
 }
 
@@ -406,7 +409,7 @@ void frmMain::writeButton(const std::function<std::int16_t()>& write, const QStr
     // been closed, is their only sign of work.
     Operation operation(*this);
     setHourglass(true);
-    showOutcome(write() == 0, passText, QStringLiteral("Write failed."));
+    showOutcome(write() == 0, passText, tr("Write failed."));
     setHourglass(false);
 }
 
@@ -427,7 +430,7 @@ void frmMain::cmdStart_Click() {
     bar->show();
     const UpdateOutcome identified = identifyRadio(*link_);
     if (!identified.passed())
-        showStepFailure(identified.text, identified.diagnosis);
+        showStepFailure(outcomeTextShown(identified.text), identified.diagnosis);
     else
         cmdMacro_Click(2);
     bar->hide();
@@ -445,9 +448,10 @@ void frmMain::cmdMacro_Click(int index) {
 void frmMain::runFlashSequence() {
     cmdMacro[2]->setEnabled(false);
     const UpdateOutcome outcome = programRadio(*link_);
-    showOutcome(outcome.passed(), outcome.text, outcome.text);
+    const QString shown = outcomeTextShown(outcome.text);
+    showOutcome(outcome.passed(), shown, shown);
     if (outcome.passed())
-        Text1->setText(outcome.text);
+        Text1->setText(shown);
     cmdMacro[2]->setEnabled(true);
 }
 
@@ -455,14 +459,14 @@ void frmMain::runLegacySequence(ProtocolMode mode) {
     QPushButton* pressed = cmdMacro[static_cast<std::size_t>(mode)];
     pressed->setEnabled(false);
     if (link_->ConnectDevice(mode) != ReplyOK)
-        showOutcome(false, {}, QStringLiteral("Connect failed."));
+        showOutcome(false, {}, tr("Connect failed."));
     else if (link_->LegacyEraseOrEnd(QStringLiteral("ERASE"), mode) != 0)
-        showOutcome(false, {}, QStringLiteral("Erase failed."));
+        showOutcome(false, {}, tr("Erase failed."));
     else if (link_->LegacyWriteImage(mode) != 0)
-        showOutcome(false, {}, QStringLiteral("Write failed."));
+        showOutcome(false, {}, tr("Write failed."));
     else
         showOutcome(link_->LegacyEraseOrEnd(QStringLiteral("END"), mode) == 0,
-                    QStringLiteral("FLASH Memory writing completed."), QStringLiteral("Disconnect failed."));
+                    tr("FLASH Memory writing completed."), tr("Disconnect failed."));
     pressed->setEnabled(true);
 }
 
@@ -512,24 +516,22 @@ void frmMain::revealServicePanel() {
 
 void frmMain::Command11_Click() {
     stepButton(
-        Command11, [&] { return link_->ConnectDevice(ModeFlash); }, ReplyCT, QStringLiteral("Connected."),
-        QStringLiteral("Connect failed."));
+        Command11, [&] { return link_->ConnectDevice(ModeFlash); }, ReplyCT, tr("Connected."),
+        tr("Connect failed."));
 }
 
 void frmMain::Command8_Click() {
     stepButton(
-        Command8, [&] { return link_->FlashErase(); }, ReplyBE, QStringLiteral("Erased."),
-        QStringLiteral("Erase failed."));
+        Command8, [&] { return link_->FlashErase(); }, ReplyBE, tr("Erased."), tr("Erase failed."));
 }
 
 void frmMain::Command9_Click() {
-    writeButton([&] { return link_->FlashWriteImage(); }, QStringLiteral("Write OK."));
+    writeButton([&] { return link_->FlashWriteImage(); }, tr("Write OK."));
 }
 
 void frmMain::Command10_Click() {
     stepButton(
-        Command10, [&] { return link_->FlashEnd(); }, ReplyED, QStringLiteral("Disconnected."),
-        QStringLiteral("Disconnect failed."));
+        Command10, [&] { return link_->FlashEnd(); }, ReplyED, tr("Disconnected."), tr("Disconnect failed."));
 }
 
 void frmMain::cmdCheckSum_Click() {
@@ -537,13 +539,13 @@ void frmMain::cmdCheckSum_Click() {
     const std::uint64_t stop = readHex(txtCsStp->text().toUtf8().toStdString());
     constexpr std::uint64_t first = MemoryImage::FirstRow * 16ULL, last = MemoryImage::LastRow * 16ULL + 15;
     if (start < first || start > last || stop < first || stop > last) {
-        showMessage(QStringLiteral("The check sum range is outside 0xC0000..0xFFFFF."), QStringLiteral("NG"),
+        showMessage(tr("The check sum range is outside 0xC0000..0xFFFFF."), QStringLiteral("NG"),
                     MessageIcon::Warning);
         return;
     }
     const std::int64_t sum =
         imageCheckSum(image, static_cast<std::int64_t>(start), static_cast<std::int64_t>(stop));
-    showMessage(QString::number(sum, 16).toUpper(), QStringLiteral("CHECK SUM"), MessageIcon::None);
+    showMessage(QString::number(sum, 16).toUpper(), tr("CHECK SUM"), MessageIcon::None);
 }
 
 void frmMain::txtPinNumber_Change() {
@@ -556,46 +558,44 @@ void frmMain::txtPinNumber_Change() {
 
 void frmMain::Command1_Click() {
     stepButton(
-        Command1, [&] { return link_->ConnectDevice(ModeE); }, 0, QStringLiteral("Connected."),
-        QStringLiteral("Connect failed."));
+        Command1, [&] { return link_->ConnectDevice(ModeE); }, 0, tr("Connected."), tr("Connect failed."));
 }
 
 void frmMain::cmbErase_Click() {
     stepButton(
-        cmbErase, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("ERASE"), ModeE); }, 0,
-        QStringLiteral("Erased."), QStringLiteral("Erase failed."));
+        cmbErase, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("ERASE"), ModeE); }, 0, tr("Erased."),
+        tr("Erase failed."));
 }
 
 void frmMain::cmbWrite_Click() {
-    writeButton([&] { return link_->LegacyWriteImage(ModeE); }, QStringLiteral("Write OK."));
+    writeButton([&] { return link_->LegacyWriteImage(ModeE); }, tr("Write OK."));
 }
 
 void frmMain::cmbEnd_Click() {
     stepButton(
-        cmbEnd, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("END"), ModeE); }, 0,
-        QStringLiteral("Disconnected"), QStringLiteral("Disconnect failed."));
+        cmbEnd, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("END"), ModeE); }, 0, tr("Disconnected"),
+        tr("Disconnect failed."));
 }
 
 void frmMain::Command4_Click() {
     stepButton(
-        Command4, [&] { return link_->ConnectDevice(ModeFL); }, 0, QStringLiteral("Connected."),
-        QStringLiteral("Connect failed."));
+        Command4, [&] { return link_->ConnectDevice(ModeFL); }, 0, tr("Connected."), tr("Connect failed."));
 }
 
 void frmMain::Command7_Click() {
     stepButton(
-        Command7, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("ERASE"), ModeFL); }, 0,
-        QStringLiteral("Erased."), QStringLiteral("Erase failed."));
+        Command7, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("ERASE"), ModeFL); }, 0, tr("Erased."),
+        tr("Erase failed."));
 }
 
 void frmMain::Command6_Click() {
-    writeButton([&] { return link_->LegacyWriteImage(ModeFL); }, QStringLiteral("Write completed."));
+    writeButton([&] { return link_->LegacyWriteImage(ModeFL); }, tr("Write completed."));
 }
 
 void frmMain::Command5_Click() {
     stepButton(
         Command5, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("END"), ModeFL); }, 0,
-        QStringLiteral("Disconnected."), QStringLiteral("Disconnect failed."));
+        tr("Disconnected."), tr("Disconnect failed."));
 }
 
 // --- Port-pin panel --------------------------------------------------------------

@@ -40,7 +40,9 @@ public:
         auto* box = new QMessageBox(QMessageBox::Warning, texts_.title, texts_.text, QMessageBox::NoButton,
                                     parent_.data());
         box->setObjectName(QStringLiteral("closeQuestion"));
-        QPushButton* keep = box->addButton(QStringLiteral("Keep updating"), QMessageBox::RejectRole);
+        QPushButton* keep = box->addButton(
+            //: the close question's button that keeps the window and the update
+            QCoreApplication::translate("CloseQuestion", "Keep updating"), QMessageBox::RejectRole);
         QPushButton* close = box->addButton(texts_.closeButton, QMessageBox::DestructiveRole);
         keep->setObjectName(QStringLiteral("keepUpdating"));
         close->setObjectName(QStringLiteral("closeAnyway"));

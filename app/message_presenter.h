@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <concepts>
 #include <functional>
@@ -64,11 +65,11 @@ public:
 // what Escape answers.
 // What a close question says: the main window's by default.
 struct CloseQuestionTexts {
-    QString title = QStringLiteral("Close during the update?");
-    QString text =
-        QStringLiteral("The radio is being updated. If you close now, the update stops and the radio "
-                       "is left without working firmware until you update it again.");
-    QString closeButton = QStringLiteral("Close and stop the update");
+    QString title = QCoreApplication::translate("CloseQuestion", "Close during the update?");
+    QString text = QCoreApplication::translate(
+        "CloseQuestion", "The radio is being updated. If you close now, the update stops and the radio "
+                         "is left without working firmware until you update it again.");
+    QString closeButton = QCoreApplication::translate("CloseQuestion", "Close and stop the update");
 };
 
 std::unique_ptr<CloseQuestion> messageBoxCloseQuestion(QWidget* parent, CloseQuestionTexts texts = {});

@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/language.h"
 #include "cli/station_request.h"
 #include "desktop_identity.h"
 #include "frm_main.h"
@@ -27,6 +28,7 @@ bool hasDisplay() {
 // station then runs in its window.
 int stationWindow(int argc, char* argv[], const QStringList& arguments) {
     QApplication app(argc, argv);
+    installTranslations();
     applyDesktopIdentity();
     QApplication::setApplicationName(QStringLiteral("rqv5flash"));
     QApplication::setApplicationVersion(QStringLiteral(RQV5_VERSION));
@@ -38,6 +40,7 @@ int stationWindow(int argc, char* argv[], const QStringList& arguments) {
 
 int mainWindow(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    installTranslations();
     applyDesktopIdentity();
     QApplication::setApplicationName(QStringLiteral("rqv5flash"));
     frmMain window;

@@ -1,5 +1,7 @@
 #include "cli_output.h"
 
+#include "language.h"
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <cstdio>
@@ -23,19 +25,40 @@ qsizetype indentOf(const QString& line) {
     return n;
 }
 
+// A character a terminal draws two columns wide: kana, kanji, hangul, the
+// full-width forms.
+bool isWide(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF && u != 0x303F) ||
+           (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+           (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xFFE0 && u <= 0xFFE6);
+}
+
+qsizetype columnsOf(const QString& text) {
+    qsizetype n = 0;
+    for (const QChar c : text)
+        n += isWide(c) ? 2 : 1;
+    return n;
+}
+
+// The help's first line: "Usage: " as the language words it.
+QString usageLabel() {
+    return translate("cli_output", "Usage: ");
+}
+
 // The column of the second of a line's two columns (its first ends in two
 // blanks), or 0 for a line of one column.
 qsizetype secondColumn(const QString& line) {
     static const QRegularExpression twoColumns(QStringLiteral("^( *\\S.*?  +)\\S"));
     const auto match = twoColumns.match(line);
-    return match.hasMatch() ? match.capturedLength(1) : 0;
+    return match.hasMatch() ? columnsOf(match.captured(1)) : 0;
 }
 
 // Where a continued line starts: under the words after "Usage: ", under the
 // second column, or under the line's own indent.
 qsizetype hangingIndent(const QString& line) {
-    if (line.startsWith(QLatin1String("Usage: ")))
-        return 7;
+    if (line.startsWith(usageLabel()))
+        return columnsOf(usageLabel());
     if (const qsizetype column = secondColumn(line); column > 0)
         return column;
     return indentOf(line);
@@ -47,9 +70,14 @@ QStringList logicalLines(const QString& text) {
     QStringList lines;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const qsizetype indent = indentOf(line);
-        if (!lines.isEmpty() && indent > 2 && indent < line.size() && indent == secondColumn(lines.last()))
-            lines.last() += QLatin1Char(' ') + line.mid(indent);
-        else
+        if (!lines.isEmpty() && indent > 2 && indent < line.size() && indent == secondColumn(lines.last())) {
+            // Japanese has no blank to break at: a break between two of its
+            // characters joins without one.
+            const QString rest = line.mid(indent);
+            const bool unspaced =
+                !lines.last().isEmpty() && isWide(lines.last().back()) && isWide(rest.front());
+            lines.last() += (unspaced ? QString() : QStringLiteral(" ")) + rest;
+        } else
             lines.append(line);
     }
     return lines;
@@ -70,27 +98,74 @@ QStringList wordsOf(const QString& text) {
     return words;
 }
 
+// Japanese runs on without blanks: a line may break between two characters
+// where either is wide, but not before closing punctuation nor after opening.
+bool breaksBefore(const QString& word, qsizetype i) {
+    static const QString noBreakBefore =
+        QStringLiteral("\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\uFF09\u300D\u300F\u3011"
+                       "\u30FC\u3063\u3083\u3085\u3087\u30C3\u30E3\u30E5\u30E7\u30A1\u30A3\u30A5\u30A7"
+                       "\u30A9\u3041\u3043\u3045\u3047\u3049,.:;!?)]'\"");
+    static const QString noBreakAfter = QStringLiteral("\uFF08\u300C\u300E\u3010([");
+    const QChar before = word[i - 1], after = word[i];
+    return (isWide(before) || isWide(after)) && !noBreakBefore.contains(after) &&
+           !noBreakAfter.contains(before);
+}
+
+struct Piece {
+    QString text;
+    bool spaced; // a blank stood before it
+};
+
+QList<Piece> piecesOf(const QString& text) {
+    QList<Piece> pieces;
+    for (const QString& word : wordsOf(text)) {
+        qsizetype from = 0;
+        for (qsizetype i = 1; i < word.size(); ++i)
+            if (breaksBefore(word, i)) {
+                pieces.append({word.mid(from, i - from), from == 0});
+                from = i;
+            }
+        pieces.append({word.mid(from), from == 0});
+    }
+    return pieces;
+}
+
 void wrapLine(const QString& line, qsizetype limit, QString& out) {
     qsizetype hanging = hangingIndent(line);
     if (hanging > limit / 2) // a narrow terminal: continue just inside the line's own indent
         hanging = std::min<qsizetype>(indentOf(line) + 4, limit / 2);
     QString current = line.left(indentOf(line));
+    qsizetype width = columnsOf(current);
     bool empty = true; // no word on the current output line yet
-    for (const QString& word : wordsOf(line.mid(indentOf(line)))) {
-        if (!empty && current.size() + 1 + word.size() > limit) {
+    for (const Piece& piece : piecesOf(line.mid(indentOf(line)))) {
+        const qsizetype gap = !empty && piece.spaced ? 1 : 0;
+        const qsizetype pieceWidth = columnsOf(piece.text);
+        if (!empty && width + gap + pieceWidth > limit) {
             out += current + QLatin1Char('\n');
             current = QString(hanging, QLatin1Char(' '));
+            width = hanging;
             empty = true;
         }
-        if (!empty)
+        if (!empty && piece.spaced) {
             current += QLatin1Char(' ');
-        current += word;
-        empty = word.isEmpty() && empty;
+            ++width;
+        }
+        current += piece.text;
+        width += pieceWidth;
+        empty = piece.text.isEmpty() && empty;
     }
     out += current;
 }
 
 } // namespace
+
+qsizetype displayColumns(const QString& text) {
+    return columnsOf(text);
+}
+
+QString padColumns(const QString& text, qsizetype columns) {
+    return text + QString(std::max<qsizetype>(0, columns - columnsOf(text)), QLatin1Char(' '));
+}
 
 int outputColumns() {
     winsize size{};
@@ -104,7 +179,7 @@ QString wrapText(const QString& text, int columns) {
     QString out;
     const QStringList lines = logicalLines(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].size() <= limit)
+        if (columnsOf(lines[i]) <= limit)
             out += lines[i];
         else
             wrapLine(lines[i], limit, out);
@@ -133,13 +208,14 @@ void printJson(const QJsonObject& object) {
 int usageError(const QString& message, const QString& command) {
     const QString help = command.isEmpty() ? QStringLiteral("rqv5flash --help")
                                            : QStringLiteral("rqv5flash %1 --help").arg(command);
-    printErr(QStringLiteral("rqv5flash: %1\nTry '%2' for more information.\n").arg(message, help));
+    printErr(translate("cli_output", "rqv5flash: %1\nTry '%2' for more information.\n").arg(message, help));
     return 2;
 }
 
 CommandParser::CommandParser(QString command_, QString synopsis_, QString description)
     : command(std::move(command_)), synopsis(std::move(synopsis_)),
-      help_(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")) {
+      help_(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+            translate("cli_output", "Show this help.")) {
     parser.setApplicationDescription(description);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
@@ -170,7 +246,7 @@ QString CommandParser::helpText() const {
     // QCommandLineParser's own first line names the program's path; ours names the command.
     QString text = parser.helpText();
     text.remove(0, text.indexOf(QLatin1Char('\n')) + 1);
-    return QStringLiteral("Usage: rqv5flash %1 %2\n").arg(command, synopsis) + text;
+    return usageLabel() + QStringLiteral("rqv5flash %1 %2\n").arg(command, synopsis) + text;
 }
 
 } // namespace rqv5::cli

@@ -16,11 +16,18 @@ void printJson(const QJsonObject& object);
 // The width of the terminal on standard output in columns, or 80 when it is no
 // terminal or does not say.
 int outputColumns();
-// `text` with every line longer than `columns` - 1 characters broken between
-// words. A continued line keeps its indent; a line in two columns ("  --json
-// Print ...") continues under its second column; a line already continued that
-// way is first joined to the line it continues.
+// `text` with every line longer than `columns` - 1 terminal columns broken
+// between words (or between two Japanese characters). A continued line keeps its indent; a line in two
+// columns ("  --json Print ...") continues under its second column; a line already continued that way is
+// first joined to the line it continues.
 QString wrapText(const QString& text, int columns);
+// How many columns a terminal gives `text`: two for a kana, a kanji or any
+// other wide character, one for the rest.
+qsizetype displayColumns(const QString& text);
+
+// `text` followed by blanks up to `columns` terminal columns.
+QString padColumns(const QString& text, qsizetype columns);
+
 // A help text on standard output, wrapped to the terminal.
 void printHelp(const QString& text);
 

@@ -2,6 +2,7 @@
 
 #include "cli_output.h"
 #include "commands.h"
+#include "language.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,17 +15,26 @@ namespace {
 
 struct Command {
     const char* name;
-    const char* summary;
+    const char* summary; // translated where the help shows it
     std::function<int(const QStringList&)> run;
 };
 
 const QList<Command>& commands() {
     static const QList<Command> list{
-        {"update", "update the radios on PORT... at the same time", updateCommand},
-        {"station", "update every radio put on a cable, one after another, until stopped", stationCommand},
-        {"info", "summarise the image an update would write", infoCommand},
-        {"ports", "list the serial ports as the window's COM menu numbers them", portsCommand},
-        {"log", "report on the attempt logs: yield and failures by day, cable, image", logCommand},
+        {"update", QT_TRANSLATE_NOOP("command_line", "update the radios on PORT... at the same time"),
+         updateCommand},
+        {"station",
+         QT_TRANSLATE_NOOP("command_line",
+                           "update every radio put on a cable, one after another, until stopped"),
+         stationCommand},
+        {"info", QT_TRANSLATE_NOOP("command_line", "summarise the image an update would write"), infoCommand},
+        {"ports",
+         QT_TRANSLATE_NOOP("command_line", "list the serial ports as the window's COM menu numbers them"),
+         portsCommand},
+        {"log",
+         QT_TRANSLATE_NOOP("command_line",
+                           "report on the attempt logs: yield and failures by day, cable, image"),
+         logCommand},
     };
     return list;
 }
@@ -34,23 +44,27 @@ QString version() {
 }
 
 QString programHelp() {
-    QString text =
-        QStringLiteral("Usage: rqv5flash                  open the window\n"
-                       "       rqv5flash COMMAND [OPTION...] [ARGUMENT...]\n"
-                       "\n"
-                       "Writes the RQ-V5 radio's firmware over a serial line. Without arguments the "
-                       "window opens; with a command the program runs in the terminal, without a display.\n"
-                       "\n"
-                       "Commands:\n");
+    QString text = translate("command_line",
+                             "Usage: rqv5flash                  open the window\n"
+                             "       rqv5flash COMMAND [OPTION...] [ARGUMENT...]\n"
+                             "\n"
+                             "Writes the RQ-V5 radio's firmware over a serial line. Without arguments the "
+                             "window opens; with a command the program runs in the terminal, without a "
+                             "display.\n"
+                             "\n"
+                             "Commands:\n");
     for (const Command& c : commands())
-        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(c.name), -8).arg(QLatin1String(c.summary));
-    text += QStringLiteral("\n"
-                           "Options:\n"
-                           "  -h, --help     show this help ('rqv5flash COMMAND --help' for a command's)\n"
-                           "  -V, --version  show the version\n"
-                           "\n"
-                           "Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a "
-                           "refused image file, 130 interrupted.\n");
+        text += QStringLiteral("  %1 %2\n")
+                    .arg(QLatin1String(c.name), -8)
+                    .arg(translate("command_line", c.summary));
+    text += translate("command_line",
+                      "\n"
+                      "Options:\n"
+                      "  -h, --help     show this help ('rqv5flash COMMAND --help' for a command's)\n"
+                      "  -V, --version  show the version\n"
+                      "\n"
+                      "Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a "
+                      "refused image file, 130 interrupted.\n");
     return text;
 }
 
@@ -61,6 +75,7 @@ int runCommandLine(int argc, char* argv[]) {
     std::optional<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app.emplace(argc, argv);
+    installTranslations();
     QCoreApplication::setApplicationName(QStringLiteral("rqv5flash"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RQV5_VERSION));
 
@@ -85,8 +100,8 @@ int runCommandLine(int argc, char* argv[]) {
         if (arguments.first() == QLatin1String(c.name))
             return c.run(arguments);
     if (arguments.first().startsWith(QLatin1Char('-')))
-        return usageError(QStringLiteral("unknown option '%1'").arg(arguments.first()));
-    return usageError(QStringLiteral("unknown command '%1'").arg(arguments.first()));
+        return usageError(translate("command_line", "unknown option '%1'").arg(arguments.first()));
+    return usageError(translate("command_line", "unknown command '%1'").arg(arguments.first()));
 }
 
 } // namespace rqv5::cli

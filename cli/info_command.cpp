@@ -3,6 +3,7 @@
 #include "image/embedded_image.h"
 #include "image/image_file.h"
 #include "image/image_summary.h"
+#include "language.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,17 +27,19 @@ std::optional<ImageSource> loadImageSource(const QString& path, QString& refusal
         LoadEmbeddedImage(loaded.image, *table, loadError);
         loaded.source = QStringLiteral("built-in");
         loaded.description =
-            QStringLiteral("built-in firmware (%1 S-record lines)").arg(table->ImageLineCount);
+            translate("info", "built-in firmware (%1 S-record lines)").arg(table->ImageLineCount);
         return loaded;
     }
     const FileLoadOutcome outcome = LoadImageFile(path, loaded.image, loadError);
     if (!outcome.loaded()) {
-        refusal = QStringLiteral("%1: refused: %2").arg(path, outcome.explanation());
+        //: %2 says why the file was refused
+        refusal = translate("info", "%1: refused: %2").arg(path, outcome.explanation());
         return std::nullopt;
     }
     loaded.source = path;
     loaded.description =
-        QStringLiteral("%1 (%2, %3 lines)")
+        //: a file's name, its format and how many lines it has
+        translate("info", "%1 (%2, %3 lines)")
             .arg(path, outcome.format == ImageFileFormat::IntelHex ? QStringLiteral("Intel HEX")
                                                                    : QStringLiteral("S-record"))
             .arg(outcome.lineNumber);
@@ -76,22 +79,27 @@ QString summaryText(const ImageSource& loaded, const ImageSummary& s) {
     for (const std::uint32_t chunk : s.skippedChunks)
         skipped.append(flashAddressText(chunk));
     QString text;
-    const auto line = [&text](const char* label, const QString& value) {
-        text += QStringLiteral("%1 %2\n").arg(QLatin1String(label), -17).arg(value);
+    const auto line = [&text](const QString& label, const QString& value) {
+        text += padColumns(label, 17) + QLatin1Char(' ') + value + QLatin1Char('\n');
     };
-    line("source:", loaded.description);
-    line("rows with data:", QStringLiteral("%1 of %2").arg(s.rowsWithData).arg(MemoryImage::RowCount));
-    line("chunks with data:",
-         QStringLiteral("%1 of %2 (1 KB each)").arg(s.chunksWithData).arg(ImageSummary::ChunkCount));
-    line("skipped chunks:", skipped.isEmpty() ? QStringLiteral("none") : skipped.join(QLatin1Char(' ')));
-    line("boot block:", QStringLiteral("%1 of 4 chunks with data (0xFF000..0xFFFFF, written only with "
-                                       "the access code)")
-                            .arg(s.bootBlockChunksWithData));
-    line("ranges:", QString::number(s.ranges.size()));
+    line(translate("info", "source:"), loaded.description);
+    line(translate("info", "rows with data:"),
+         translate("info", "%1 of %2").arg(s.rowsWithData).arg(MemoryImage::RowCount));
+    line(translate("info", "chunks with data:"),
+         translate("info", "%1 of %2 (1 KB each)").arg(s.chunksWithData).arg(ImageSummary::ChunkCount));
+    line(translate("info", "skipped chunks:"),
+         //: no chunk was skipped
+         skipped.isEmpty() ? translate("info", "none") : skipped.join(QLatin1Char(' ')));
+    line(translate("info", "boot block:"),
+         translate("info", "%1 of 4 chunks with data (0xFF000..0xFFFFF, written only with the access code)")
+             .arg(s.bootBlockChunksWithData));
+    line(translate("info", "ranges:"), QString::number(s.ranges.size()));
     for (const ImageSummary::Range& r : s.ranges)
         text += QStringLiteral("  %1..%2\n").arg(flashAddressText(r.first), flashAddressText(r.last));
-    line("check sum:", checkSumText(s.checkSum) + QStringLiteral(" (0xC0000..0xFFFFF)"));
-    line("crc32:", crc32Text(s.crc) + QStringLiteral(" (0xC0000..0xFFFFF, no data read as 0xFF)"));
+    line(translate("info", "check sum:"),
+         translate("info", "%1 (0xC0000..0xFFFFF)").arg(checkSumText(s.checkSum)));
+    line(QStringLiteral("crc32:"),
+         translate("info", "%1 (0xC0000..0xFFFFF, no data read as 0xFF)").arg(crc32Text(s.crc)));
     return text;
 }
 
@@ -99,23 +107,24 @@ QString summaryText(const ImageSource& loaded, const ImageSummary& s) {
 
 int infoCommand(const QStringList& arguments) {
     CommandParser command(QStringLiteral("info"), QStringLiteral("[--image FILE] [--json]"),
-                          QStringLiteral("Summarise the image an update would write: the built-in firmware, "
-                                         "or FILE (Motorola S-record, or Intel HEX when its name ends in "
-                                         "\"hex\")."));
+                          translate("info",
+                                    "Summarise the image an update would write: the built-in firmware, "
+                                    "or FILE (Motorola S-record, or Intel HEX when its name ends in "
+                                    "\"hex\")."));
     const QCommandLineOption image(QStringLiteral("image"),
-                                   QStringLiteral("Summarise FILE instead of the built-in firmware."),
+                                   translate("info", "Summarise FILE instead of the built-in firmware."),
                                    QStringLiteral("FILE"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
+    const QCommandLineOption json(QStringLiteral("json"), translate("info", "Print one JSON object."));
     command.parser.addOptions({image, json});
     if (const int status = command.parse(arguments); status >= 0)
         return status;
     if (!command.parser.positionalArguments().isEmpty())
-        return usageError(
-            QStringLiteral("info takes no arguments: '%1'").arg(command.parser.positionalArguments().first()),
-            command.command);
+        return usageError(translate("info", "info takes no arguments: '%1'")
+                              .arg(command.parser.positionalArguments().first()),
+                          command.command);
 
     if (command.parser.isSet(image) && command.parser.value(image).isEmpty())
-        return usageError(QStringLiteral("--image needs a file name"), command.command);
+        return usageError(translate("info", "--image needs a file name"), command.command);
     const auto loaded = loadImageSource(command.parser.value(image));
     if (!loaded)
         return 2;

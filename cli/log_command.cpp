@@ -1,6 +1,7 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
+#include "language.h"
 #include "log_follow.h"
 #include "log_html.h"
 #include "record/attempt_log.h"
@@ -15,30 +16,31 @@ namespace rqv5::cli {
 namespace {
 
 struct LogOptions {
-    const QCommandLineOption by{QStringLiteral("by"),
-                                QStringLiteral("Count by day, cable, image, diagnosis, operator or station."),
-                                QStringLiteral("WHAT")};
+    const QCommandLineOption by{
+        QStringLiteral("by"), translate("log", "Count by day, cable, image, diagnosis, operator or station."),
+        QStringLiteral("WHAT")};
     const QCommandLineOption utc{QStringLiteral("utc"),
-                                 QStringLiteral("Days, and times without a zone, in UTC rather than local "
-                                                "time.")};
+                                 translate("log", "Days, and times without a zone, in UTC rather than local "
+                                                  "time.")};
     const QCommandLineOption since{QStringLiteral("since"),
-                                   QStringLiteral("Only attempts begun at or after TIME (2026-12-01, or an "
-                                                  "ISO 8601 time)."),
+                                   translate("log", "Only attempts begun at or after TIME (2026-12-01, or an "
+                                                    "ISO 8601 time)."),
                                    QStringLiteral("TIME")};
-    const QCommandLineOption until{
-        QStringLiteral("until"), QStringLiteral("Only attempts begun before TIME."), QStringLiteral("TIME")};
-    const QCommandLineOption csv{QStringLiteral("csv"),
-                                 QStringLiteral("Print one CSV row per attempt, its start and end joined.")};
-    const QCommandLineOption json{QStringLiteral("json"), QStringLiteral("Print one JSON object.")};
+    const QCommandLineOption until{QStringLiteral("until"),
+                                   translate("log", "Only attempts begun before TIME."),
+                                   QStringLiteral("TIME")};
+    const QCommandLineOption csv{
+        QStringLiteral("csv"), translate("log", "Print one CSV row per attempt, its start and end joined.")};
+    const QCommandLineOption json{QStringLiteral("json"), translate("log", "Print one JSON object.")};
     const QCommandLineOption follow{
         QStringLiteral("follow"),
-        QStringLiteral("Print each record as it is added to FILE, a line a technician reads (time, cable, "
-                       "outcome, what to do), following the log when it is rotated, until Ctrl-C.")};
-    const QCommandLineOption html{
-        QStringLiteral("html"),
-        QStringLiteral("Write the report as one HTML page with charts to PAGE, which "
-                       "opens in any browser without a network."),
-        QStringLiteral("PAGE")};
+        translate("log", "Print each record as it is added to FILE, a line a technician reads (time, cable, "
+                         "outcome, what to do), following the log when it is rotated, until Ctrl-C.")};
+    const QCommandLineOption html{QStringLiteral("html"),
+                                  translate("log",
+                                            "Write the report as one HTML page with charts to PAGE, which "
+                                            "opens in any browser without a network."),
+                                  QStringLiteral("PAGE")};
 };
 
 QJsonValue orNull(std::optional<double> value, double scale) {
@@ -69,27 +71,30 @@ QString refusedText(const AttemptTotals& t) {
         return {};
     QStringList causes;
     if (t.refusedOtherRegion > 0)
-        causes.append(QStringLiteral("%1 of another region").arg(t.refusedOtherRegion));
+        causes.append(translate("log", "%1 of another region").arg(t.refusedOtherRegion));
     if (t.refusedNotARadio > 0)
-        causes.append(QStringLiteral("%1 not an RQ-V5").arg(t.refusedNotARadio));
-    return QStringLiteral("; %1 %2 not updated: %3")
-        .arg(t.refused())
-        .arg(t.refused() == 1 ? QStringLiteral("radio") : QStringLiteral("radios"),
-             causes.join(QStringLiteral(", ")));
+        causes.append(translate("log", "%1 not an RQ-V5").arg(t.refusedNotARadio));
+    const QString list = causes.join(translate("log", ", "));
+    if (t.refused() == 1)
+        return translate("log", "; %1 radio not updated: %2").arg(t.refused()).arg(list);
+    return translate("log", "; %1 radios not updated: %2").arg(t.refused()).arg(list);
 }
 
 // "1 attempt, 1 passed, 0 failed, 0 unfinished, yield 100.0 %, median 46.2 s";
 // a yield and a median of no finished attempt are "—".
 QString totalsText(const AttemptTotals& t) {
     const QString none = QStringLiteral("\u2014");
-    return QStringLiteral("%1 %2, %3 passed, %4 failed, %5 unfinished, yield %6, median %7%8")
-        .arg(t.attempts)
-        .arg(t.attempts == 1 ? QStringLiteral("attempt") : QStringLiteral("attempts"))
+    //: the totals of a report line; %7 is the refused radios' clause, or nothing
+    const QString text =
+        t.attempts == 1
+            ? translate("log", "%1 attempt, %2 passed, %3 failed, %4 unfinished, yield %5, median %6%7")
+            : translate("log", "%1 attempts, %2 passed, %3 failed, %4 unfinished, yield %5, median %6%7");
+    return text.arg(t.attempts)
         .arg(t.passed)
         .arg(t.failed)
         .arg(t.unfinished)
         .arg(t.yield() ? QStringLiteral("%1 %").arg(*t.yield() * 100, 0, 'f', 1) : none,
-             t.medianSeconds ? QStringLiteral("%1 s").arg(*t.medianSeconds, 0, 'f', 1) : none,
+             t.medianSeconds ? translate("log", "%1 s").arg(*t.medianSeconds, 0, 'f', 1) : none,
              refusedText(t));
 }
 
@@ -97,7 +102,7 @@ QString totalsLine(const AttemptTotals& t, int width) {
     return QStringLiteral("%1  %2%3\n")
         .arg(t.key.isEmpty() ? QStringLiteral("-") : t.key, -width)
         .arg(totalsText(t),
-             t.flagged ? QStringLiteral("  <- fails far more often than the other cables") : QString());
+             t.flagged ? translate("log", "  <- fails far more often than the other cables") : QString());
 }
 
 QJsonArray filesJson(const LogRows& rows) {
@@ -143,7 +148,7 @@ void printReport(const LogRows& rows, const QList<AttemptTotals>& groups, bool g
 QString writePage(const QString& path, const QByteArray& page) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
-        return QStringLiteral("cannot write the page %1: %2").arg(path, file.errorString());
+        return translate("log", "cannot write the page %1: %2").arg(path, file.errorString());
     return {};
 }
 
@@ -152,30 +157,33 @@ QString writePage(const QString& path, const QByteArray& page) {
 void tellFiles(const LogRows& rows) {
     for (const LogFileReading& f : rows.files) {
         if (f.duplicate)
-            printErr(QStringLiteral("rqv5flash: %1 is a file given before; it is read once\n").arg(f.path));
+            printErr(translate("log", "rqv5flash: %1 is a file given before; it is read once\n").arg(f.path));
         else if (!f.error.isEmpty())
-            printErr(QStringLiteral("rqv5flash: %1\n").arg(f.error));
+            printErr(QStringLiteral("rqv5flash: %1\n").arg(f.errorShown.isEmpty() ? f.error : f.errorShown));
         else if (f.empty)
-            printErr(QStringLiteral("rqv5flash: the log %1 is empty\n").arg(f.path));
+            printErr(translate("log", "rqv5flash: the log %1 is empty\n").arg(f.path));
         else if (f.skippedLines > 0)
-            printErr(QStringLiteral("rqv5flash: %1: %2 %3 of the log held no record and %4 skipped\n")
-                         .arg(f.path)
-                         .arg(f.skippedLines)
-                         .arg(f.skippedLines == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
-                              f.skippedLines == 1 ? QStringLiteral("was") : QStringLiteral("were")));
+            printErr(
+                (f.skippedLines == 1
+                     ? translate("log", "rqv5flash: %1: %2 line of the log held no record and was skipped\n")
+                     : translate("log",
+                                 "rqv5flash: %1: %2 lines of the log held no record and were skipped\n"))
+                    .arg(f.path)
+                    .arg(f.skippedLines));
     }
 }
 
 } // namespace
 
 int logCommand(const QStringList& arguments) {
-    CommandParser command(QStringLiteral("log"),
-                          QStringLiteral("[--by WHAT] [--since TIME] [--until TIME] "
-                                         "[--utc] [--csv | --json | --html PAGE] [FILE...] | --follow [FILE]"),
-                          QStringLiteral("Report on the attempt logs FILE... (merged by time; without FILE, "
-                                         "the station's log): attempts, passed, failed, unfinished, the "
-                                         "yield (unfinished attempts count as not passed) and the median "
-                                         "duration."));
+    CommandParser command(
+        QStringLiteral("log"),
+        QStringLiteral("[--by WHAT] [--since TIME] [--until TIME] "
+                       "[--utc] [--csv | --json | --html PAGE] [FILE...] | --follow [FILE]"),
+        translate("log", "Report on the attempt logs FILE... (merged by time; without FILE, "
+                         "the station's log): attempts, passed, failed, unfinished, the "
+                         "yield (unfinished attempts count as not passed) and the median "
+                         "duration."));
     const LogOptions o;
     command.parser.addOptions({o.by, o.utc, o.since, o.until, o.csv, o.json, o.html, o.follow});
     if (const int status = command.parse(arguments); status >= 0)
@@ -184,26 +192,27 @@ int logCommand(const QStringList& arguments) {
     if (p.isSet(o.follow)) {
         for (const QCommandLineOption* report : {&o.by, &o.since, &o.until, &o.csv, &o.json, &o.html})
             if (p.isSet(*report))
-                return usageError(QStringLiteral("--follow prints records as they come; --%1 is for a report")
-                                      .arg(report->names().first()),
-                                  command.command);
+                return usageError(
+                    translate("log", "--follow prints records as they come; --%1 is for a report")
+                        .arg(report->names().first()),
+                    command.command);
         if (p.positionalArguments().size() > 1)
-            return usageError(QStringLiteral("--follow follows one FILE"), command.command);
+            return usageError(translate("log", "--follow follows one FILE"), command.command);
         return followLog(p.positionalArguments().value(0, defaultAttemptLogPath()));
     }
     const bool utc = p.isSet(o.utc);
     const auto by = p.isSet(o.by) ? groupByFromName(p.value(o.by)) : std::optional(GroupBy::None);
     if (!by)
         return usageError(
-            QStringLiteral("--by %1: count by day, cable, image, diagnosis, operator or station")
+            translate("log", "--by %1: count by day, cable, image, diagnosis, operator or station")
                 .arg(p.value(o.by)),
             command.command);
     if (p.isSet(o.csv) + p.isSet(o.json) + p.isSet(o.html) > 1)
-        return usageError(QStringLiteral("--csv, --json and --html: choose one"), command.command);
+        return usageError(translate("log", "--csv, --json and --html: choose one"), command.command);
     const auto since = reportTime(p.value(o.since), utc);
     const auto until = reportTime(p.value(o.until), utc);
     if (!since || !until)
-        return usageError(QStringLiteral("--since and --until take a day (2026-12-01) or an ISO 8601 time"),
+        return usageError(translate("log", "--since and --until take a day (2026-12-01) or an ISO 8601 time"),
                           command.command);
     QStringList paths = p.positionalArguments();
     if (paths.isEmpty())

@@ -3,6 +3,7 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "interrupt.h"
+#include "language.h"
 #include "record/log_reader.h"
 #include "station/advice.h"
 #include "station_lines.h"
@@ -68,33 +69,35 @@ QString FollowLines::line(const QJsonObject& record) {
     const QString head = timeOf(record) + QStringLiteral("  ");
     if (event == QLatin1String("run_start")) {
         if (record.value(QStringLiteral("continued")).toBool())
-            return head + QStringLiteral("the log goes on in a new file (rotated)");
-        return head + QStringLiteral("%1 started on %2 (operator %3)")
+            return head + translate("log_follow", "the log goes on in a new file (rotated)");
+        //: %1 is the command (update, station), %2 the station's name
+        return head + translate("log_follow", "%1 started on %2 (operator %3)")
                           .arg(text(record, "command"), text(record, "station"),
                                record.value(QStringLiteral("operator")).toString(QStringLiteral("-")));
     }
     if (event == QLatin1String("run_end"))
-        return head + QStringLiteral("stopped (%1)").arg(text(record, "how"));
+        //: %1 is how the run ended, as the log records it
+        return head + translate("log_follow", "stopped (%1)").arg(text(record, "how"));
     if (event == QLatin1String("start"))
-        return head + QStringLiteral("%1  updating: leave the radio on").arg(cable);
+        return head + translate("log_follow", "%1  updating: leave the radio on").arg(cable);
     if (event == QLatin1String("refused")) {
         // What the station's own line says of such a radio.
         SlotStatus radio;
         radio.state = text(record, "outcome_code") == QLatin1String("region_error") ? SlotState::RegionError
                                                                                     : SlotState::Refused;
         const CableView view = cableView(radio, StationHold::None, 0);
-        return head + QStringLiteral("%1  %2: %3").arg(cable, view.state, view.advice());
+        return head + translate("log_follow", "%1  %2: %3").arg(cable, view.state, view.advice());
     }
     if (event == QLatin1String("too_soon"))
-        return head +
-               QStringLiteral("%1  the radio was seen again soon after its update: radios here may restart "
-                              "slower than the rearm time")
-                   .arg(cable);
+        return head + translate("log_follow",
+                                "%1  the radio was seen again soon after its update: radios here may "
+                                "restart slower than the rearm time")
+                          .arg(cable);
     if (event != QLatin1String("end"))
         return {};
     const QString code = text(record, "outcome_code");
     if (code == QLatin1String("unfinished"))
-        return head + QStringLiteral("%1  unfinished: %2").arg(cable, unfinishedAdvice().text());
+        return head + translate("log_follow", "%1  unfinished: %2").arg(cable, unfinishedAdvice().text());
     // The cable as the station showed it when the update ended.
     const bool passed = code == QLatin1String("completed");
     SlotStatus radio;
@@ -114,10 +117,11 @@ QString FollowLines::line(const QJsonObject& record) {
         ++failuresInARow_[cable];
     radio.failuresInARow = failuresInARow_.value(cable);
     const CableView view = cableView(radio, StationHold::None, 0);
-    const QString word = radio.state == SlotState::Failed
-                             ? QStringLiteral("%1 (%2)").arg(view.state, result.outcome.text)
-                             : QStringLiteral("%1 in %2 s").arg(view.state).arg(result.seconds, 0, 'f', 1);
-    return head + QStringLiteral("%1  %2: %3").arg(cable, word, view.advice());
+    const QString word =
+        radio.state == SlotState::Failed
+            ? translate("log_follow", "%1 (%2)").arg(view.state, outcomeTextShown(result.outcome.text))
+            : translate("log_follow", "%1 in %2 s").arg(view.state).arg(result.seconds, 0, 'f', 1);
+    return head + translate("log_follow", "%1  %2: %3").arg(cable, word, view.advice());
 }
 
 namespace {
@@ -206,7 +210,7 @@ int followLog(const QString& path) {
                      &QCoreApplication::quit);
     LogFollower follower(path);
     // Said once the file is open: what is added from now on is printed.
-    printErr(QStringLiteral("rqv5flash: following %1; Ctrl-C ends\n").arg(path));
+    printErr(translate("log_follow", "rqv5flash: following %1; Ctrl-C ends\n").arg(path));
     QCoreApplication::exec();
     return ExitSuccess;
 }

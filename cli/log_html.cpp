@@ -1,5 +1,6 @@
 #include "log_html.h"
 
+#include "language.h"
 #include "station/advice.h"
 
 #include <QDate>
@@ -41,7 +42,7 @@ QString causeWords(const FailureCause& cause) {
     facts.step = stepFromName(cause.step);
     facts.code = diagnosisCodeFromName(cause.code);
     QString words = cause.code == QLatin1String("unfinished")
-                        ? QStringLiteral("the program stopped before the update ended")
+                        ? translate("log_html", "the program stopped before the update ended")
                         : adviceFor(facts).what;
     if (!words.isEmpty())
         words[0] = words[0].toUpper();
@@ -70,8 +71,9 @@ QString fillOf(int series) {
 
 QString legend() {
     QString html = QStringLiteral("<p class=\"legend\">");
-    const QStringList names{QStringLiteral("completed"), QStringLiteral("failed"),
-                            QStringLiteral("unfinished")};
+    //: a chart's legend: attempts that completed, failed, did not finish
+    const QStringList names{translate("log_html", "completed"), translate("log_html", "failed"),
+                            translate("log_html", "unfinished")};
     for (int i = 0; i < 3; ++i)
         html += QStringLiteral("<svg width=\"14\" height=\"14\" aria-hidden=\"true\"><rect width=\"14\" "
                                "height=\"14\" fill=\"%1\" stroke=\"#333\"/></svg> %2 ")
@@ -119,8 +121,9 @@ QString dayLabels(const QList<AttemptTotals>& days, double step, int y) {
 
 // An inline chart's opening tag, ChartWidth wide, with its title for a screen reader.
 QString chartStart(const QString& title, int height) {
-    return QStringLiteral("<svg class=\"chart\" role=\"img\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\">"
-                          "<title>%3</title>")
+    return QStringLiteral(
+               "<svg class=\"chart\" role=\"img\" viewBox=\"0 0 %1 %2\" width=\"%1\" height=\"%2\">"
+               "<title>%3</title>")
         .arg(ChartWidth)
         .arg(height)
         .arg(title);
@@ -128,14 +131,15 @@ QString chartStart(const QString& title, int height) {
 
 QString radiosPerDay(const QList<AttemptTotals>& days) {
     if (days.isEmpty())
-        return QStringLiteral("<p>No attempt in this period.</p>\n");
+        return QStringLiteral("<p>%1</p>\n").arg(translate("log_html", "No attempt in this period."));
     int most = 1;
     for (const AttemptTotals& d : days)
         most = std::max(most, d.attempts);
     constexpr int Height = 220;
     const double step = double(PlotWidth) / days.size();
     const double barWidth = std::max(1.0, step * 0.8);
-    QString svg = chartStart(QStringLiteral("Radios per day: completed, failed and unfinished"), Height + 40);
+    QString svg =
+        chartStart(translate("log_html", "Radios per day: completed, failed and unfinished"), Height + 40);
     svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" class=\"axis\"/>")
                .arg(PlotLeft)
                .arg(Height)
@@ -146,7 +150,8 @@ QString radiosPerDay(const QList<AttemptTotals>& days) {
         const AttemptTotals& d = days[i];
         const double x = PlotLeft + double(i) * step + (step - barWidth) / 2;
         double y = Height;
-        svg += QStringLiteral("<g><title>%1: %2 completed, %3 failed, %4 unfinished</title>")
+        svg += QStringLiteral("<g><title>%1</title>")
+                   .arg(translate("log_html", "%1: %2 completed, %3 failed, %4 unfinished"))
                    .arg(d.key)
                    .arg(d.passed)
                    .arg(d.failed)
@@ -183,7 +188,7 @@ QString yieldPerDay(const QList<AttemptTotals>& days) {
     constexpr int Height = 160;
     const double step = double(PlotWidth) / days.size();
     const double barWidth = std::max(1.0, step * 0.8);
-    QString svg = chartStart(QStringLiteral("Yield per day"), Height + 40);
+    QString svg = chartStart(translate("log_html", "Yield per day"), Height + 40);
     for (const int share : {0, 50, 100}) {
         const double y = Height - share / 100.0 * (Height - 20);
         svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" class=\"%4\"/>"
@@ -211,12 +216,12 @@ QString yieldPerDay(const QList<AttemptTotals>& days) {
         const double h = *yield * (Height - 20);
         svg += QStringLiteral(
                    "<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"#5c6bc0\" stroke=\"#333\" "
-                   "stroke-width=\"0.5\"><title>%5: yield %6</title></rect>")
+                   "stroke-width=\"0.5\"><title>%5</title></rect>")
                    .arg(x, 0, 'f', 1)
                    .arg(Height - h, 0, 'f', 1)
                    .arg(barWidth, 0, 'f', 1)
                    .arg(h, 0, 'f', 1)
-                   .arg(d.key, percent(yield));
+                   .arg(translate("log_html", "%1: yield %2").arg(d.key, percent(yield)));
         if (barWidth >= 30)
             svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"count\">%3</text>")
                        .arg(x + barWidth / 2, 0, 'f', 1)
@@ -229,12 +234,13 @@ QString yieldPerDay(const QList<AttemptTotals>& days) {
 
 QString failuresByCause(const QList<FailureCause>& causes) {
     if (causes.isEmpty())
-        return QStringLiteral("<p>No failure in this period.</p>\n");
+        return QStringLiteral("<p>%1</p>\n").arg(translate("log_html", "No failure in this period."));
     constexpr int Row = 24;
     constexpr int LabelWidth = 470;
     constexpr int BarArea = ChartWidth - LabelWidth - 60;
     const int most = causes.first().count;
-    QString svg = chartStart(QStringLiteral("Failures by cause, largest first"), int(Row * causes.size() + 4));
+    QString svg =
+        chartStart(translate("log_html", "Failures by cause, largest first"), int(Row * causes.size() + 4));
     for (qsizetype i = 0; i < causes.size(); ++i) {
         const FailureCause& c = causes[i];
         const double y = double(i) * Row + 2;
@@ -257,13 +263,31 @@ QString failuresByCause(const QList<FailureCause>& causes) {
     return svg + QStringLiteral("</svg>\n");
 }
 
+// A table's column heading, marked for lupdate where it is named.
+QString heading(const char* text) {
+    return translate("log_html", text);
+}
+
+// The headings of the counts every group's row shows.
+QString countHeadings() {
+    QString html;
+    for (const char* text :
+         {QT_TRANSLATE_NOOP("log_html", "attempts"), QT_TRANSLATE_NOOP("log_html", "completed"),
+          QT_TRANSLATE_NOOP("log_html", "failed"), QT_TRANSLATE_NOOP("log_html", "unfinished"),
+          QT_TRANSLATE_NOOP("log_html", "not updated"), QT_TRANSLATE_NOOP("log_html", "yield"),
+          QT_TRANSLATE_NOOP("log_html", "median")})
+        html += QStringLiteral("<th>%1</th>").arg(heading(text));
+    return html;
+}
+
 QString groupTable(const QString& heading, const QString& what, const QList<AttemptTotals>& groups,
                    bool flags) {
     QString html =
-        QStringLiteral("<h2>%1</h2>\n<table class=\"groups\"><thead><tr><th>%2</th><th>attempts</th>"
-                       "<th>completed</th><th>failed</th><th>unfinished</th><th>not updated</th>"
-                       "<th>yield</th><th>median</th>%3</tr></thead><tbody>\n")
-            .arg(esc(heading), esc(what), flags ? QStringLiteral("<th>check</th>") : QString());
+        QStringLiteral(
+            "<h2>%1</h2>\n<table class=\"groups\"><thead><tr><th>%2</th>%3%4</tr></thead><tbody>\n")
+            .arg(esc(heading), esc(what), countHeadings(),
+                 //: a table heading: whether the cable is to be checked
+                 flags ? QStringLiteral("<th>%1</th>").arg(translate("log_html", "check")) : QString());
     for (const AttemptTotals& g : groups) {
         html += QStringLiteral("<tr%1><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
                                "<td>%8</td><td>%9</td>")
@@ -276,10 +300,12 @@ QString groupTable(const QString& heading, const QString& what, const QList<Atte
                     .arg(g.refused())
                     .arg(percent(g.yield()), seconds(g.medianSeconds));
         if (flags)
-            html += g.flagged
-                        ? QStringLiteral("<td title=\"its failure rate is more than twice the other cables'\">\u2691 "
-                                         "fails far more often than the other cables</td>")
-                        : QStringLiteral("<td></td>");
+            html +=
+                g.flagged
+                    ? QStringLiteral("<td title=\"%1\">\u2691 %2</td>")
+                          .arg(translate("log_html", "its failure rate is more than twice the other cables'"),
+                               translate("log_html", "fails far more often than the other cables"))
+                    : QStringLiteral("<td></td>");
         html += QStringLiteral("</tr>\n");
     }
     return html + QStringLiteral("</tbody></table>\n");
@@ -307,26 +333,32 @@ tr.flagged td{font-weight:bold;background:#fde0dc}tr.flagged td:last-child{text-
 QByteArray logReportHtml(const LogRows& rows, bool utc, const QDateTime& made) {
     const AttemptTotals all = attemptTotals(rows, GroupBy::None, utc).first();
     const QList<AttemptTotals> days = everyDay(attemptTotals(rows, GroupBy::Day, utc));
-    QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                                  "<title>RQ-V5 updates</title>\n") +
+    //: the page's title and heading
+    const QString title = translate("log_html", "RQ-V5 updates");
+    QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n<meta charset=\"utf-8\">\n"
+                                  "<title>%2</title>\n")
+                       //: the page's language as HTML names it: en, ja, de ...
+                       .arg(translate("log_html", "en"), title) +
                    QLatin1String(Style) + QStringLiteral("</head>\n<body>\n") + QLatin1String(Patterns);
-    html += QStringLiteral("<h1>RQ-V5 updates</h1>\n<p class=\"meta\">");
+    html += QStringLiteral("<h1>%1</h1>\n<p class=\"meta\">").arg(title);
     if (!days.isEmpty())
-        html += QStringLiteral("%1 to %2 (%3). ")
-                    .arg(days.first().key, days.last().key,
-                         utc ? QStringLiteral("UTC") : QStringLiteral("local time"));
+        html += (utc ? translate("log_html", "%1 to %2 (UTC). ")
+                     : translate("log_html", "%1 to %2 (local time). "))
+                    .arg(days.first().key, days.last().key);
     QStringList files;
     for (const LogFileReading& f : rows.files) {
         if (f.read())
             files.append(esc(QFileInfo(f.path).fileName()));
     }
-    html += QStringLiteral("From %1. Made %2.</p>\n")
-                .arg(files.join(QStringLiteral(", ")), made.toString(Qt::ISODate));
+    //: %1 lists the log files read, %2 is when the page was made
+    html += translate("log_html", "From %1. Made %2.")
+                .arg(files.join(QStringLiteral(", ")), made.toString(Qt::ISODate)) +
+            QStringLiteral("</p>\n");
 
     html +=
-        QStringLiteral("<h2>Totals</h2>\n<table class=\"totals\"><tr><th>attempts</th><th>completed</th>"
-                       "<th>failed</th><th>unfinished</th><th>yield</th><th>median</th>"
-                       "<th>not updated</th></tr>\n<tr><td data-total=\"attempts\">%1</td>"
+        QStringLiteral("<h2>%8</h2>\n<table class=\"totals\"><tr><th>%9</th><th>%10</th>"
+                       "<th>%11</th><th>%12</th><th>%13</th><th>%14</th>"
+                       "<th>%15</th></tr>\n<tr><td data-total=\"attempts\">%1</td>"
                        "<td data-total=\"passed\">%2</td><td data-total=\"failed\">%3</td>"
                        "<td data-total=\"unfinished\">%4</td><td data-total=\"yield\">%5</td>"
                        "<td data-total=\"median\">%6</td><td data-total=\"refused\">%7</td></tr></table>\n")
@@ -335,34 +367,50 @@ QByteArray logReportHtml(const LogRows& rows, bool utc, const QDateTime& made) {
             .arg(all.failed)
             .arg(all.unfinished)
             .arg(percent(all.yield()), seconds(all.medianSeconds))
-            .arg(all.refused());
+            .arg(all.refused())
+            .arg(translate("log_html", "Totals"), heading(QT_TRANSLATE_NOOP("log_html", "attempts")),
+                 heading(QT_TRANSLATE_NOOP("log_html", "completed")),
+                 heading(QT_TRANSLATE_NOOP("log_html", "failed")),
+                 heading(QT_TRANSLATE_NOOP("log_html", "unfinished")),
+                 heading(QT_TRANSLATE_NOOP("log_html", "yield")),
+                 heading(QT_TRANSLATE_NOOP("log_html", "median")),
+                 heading(QT_TRANSLATE_NOOP("log_html", "not updated")));
     if (all.refused() > 0) {
         QStringList causes;
         if (all.refusedOtherRegion > 0)
-            causes.append(QStringLiteral("%1 of another region").arg(all.refusedOtherRegion));
+            causes.append(translate("log_html", "%1 of another region").arg(all.refusedOtherRegion));
         if (all.refusedNotARadio > 0)
-            causes.append(QStringLiteral("%1 that answered as no RQ-V5 does").arg(all.refusedNotARadio));
-        html += QStringLiteral("<p>Radios not updated: %1.</p>\n").arg(causes.join(QStringLiteral(", ")));
+            causes.append(
+                translate("log_html", "%1 that answered as no RQ-V5 does").arg(all.refusedNotARadio));
+        html += QStringLiteral("<p>%1</p>\n")
+                    .arg(translate("log_html", "Radios not updated: %1.")
+                             .arg(causes.join(translate("log", ", "))));
     }
-    html += QStringLiteral("<h2>Radios per day</h2>\n") + radiosPerDay(days);
-    html += QStringLiteral("<h2>Yield per day</h2>\n<p class=\"meta\">Completed among all attempts; "
-                           "%1 where no attempt finished.</p>\n")
-                .arg(None) +
+    html += QStringLiteral("<h2>%1</h2>\n").arg(translate("log_html", "Radios per day")) + radiosPerDay(days);
+    html += QStringLiteral("<h2>%1</h2>\n<p class=\"meta\">%2</p>\n")
+                .arg(translate("log_html", "Yield per day"),
+                     translate("log_html", "Completed among all attempts; %1 where no attempt finished.")
+                         .arg(None)) +
             yieldPerDay(days);
-    html += QStringLiteral("<h2>Failures by cause</h2>\n") + failuresByCause(failureCauses(rows));
-    html += groupTable(QStringLiteral("Cables"), QStringLiteral("cable"),
+    html += QStringLiteral("<h2>%1</h2>\n").arg(translate("log_html", "Failures by cause")) +
+            failuresByCause(failureCauses(rows));
+    html += groupTable(translate("log_html", "Cables"), heading(QT_TRANSLATE_NOOP("log_html", "cable")),
                        attemptTotals(rows, GroupBy::Cable, utc), true);
     const struct {
         GroupBy by;
         const char* heading;
         const char* what;
-    } more[] = {{GroupBy::Station, "Stations", "station"},
-                {GroupBy::Operator, "Operators", "operator"},
-                {GroupBy::Image, "Images", "image"}};
+    } more[] = {
+        {GroupBy::Station, QT_TRANSLATE_NOOP("log_html", "Stations"),
+         QT_TRANSLATE_NOOP("log_html", "station")},
+        {GroupBy::Operator, QT_TRANSLATE_NOOP("log_html", "Operators"),
+         QT_TRANSLATE_NOOP("log_html", "operator")},
+        {GroupBy::Image, QT_TRANSLATE_NOOP("log_html", "Images"), QT_TRANSLATE_NOOP("log_html", "image")}};
     for (const auto& m : more) {
         const QList<AttemptTotals> groups = attemptTotals(rows, m.by, utc);
         if (groups.size() > 1)
-            html += groupTable(QString::fromLatin1(m.heading), QString::fromLatin1(m.what), groups, false);
+            html +=
+                groupTable(translate("log_html", m.heading), translate("log_html", m.what), groups, false);
     }
     html += QStringLiteral("</body>\n</html>\n");
     return html.toUtf8();

@@ -1,5 +1,6 @@
 #include "port_arguments.h"
 
+#include "language.h"
 #include "link/com_ports.h"
 #include "link/port_open_failure.h"
 
@@ -16,7 +17,7 @@ namespace rqv5::cli {
 namespace {
 
 QString openFailureText(const PortOpenFailure& failure) {
-    return failure.summary() + QStringLiteral("; ") + failure.advice();
+    return failure.summaryShown() + QStringLiteral("; ") + failure.adviceShown();
 }
 
 // A PORT argument as the radio it names, or the reason it names none.
@@ -26,7 +27,9 @@ std::optional<RadioPort> radioPort(const QString& argument, bool missingAllowed,
     if (const auto match = comPattern.match(argument); match.hasMatch()) {
         const int number = match.captured(1).toInt();
         if (number < 1 || number > ComPortCount) {
-            error = QStringLiteral("%1: the COM numbers are COM1..COM%2").arg(argument).arg(ComPortCount);
+            error = translate("port_arguments", "%1: the COM numbers are COM1..COM%2")
+                        .arg(argument)
+                        .arg(ComPortCount);
             return std::nullopt;
         }
         const auto resolved = resolveComPort(number);
@@ -39,9 +42,10 @@ std::optional<RadioPort> radioPort(const QString& argument, bool missingAllowed,
         return RadioPort{argument.toUpper(), number, resolved->device};
     }
     if (!argument.startsWith(QLatin1Char('/'))) {
-        error = QStringLiteral("%1: not a device path (/dev/ttyUSB0) or a COM port (COM1..COM%2)")
-                    .arg(argument)
-                    .arg(ComPortCount);
+        error =
+            translate("port_arguments", "%1: not a device path (/dev/ttyUSB0) or a COM port (COM1..COM%2)")
+                .arg(argument)
+                .arg(ComPortCount);
         return std::nullopt;
     }
     if (!missingAllowed && !QFileInfo::exists(argument)) {
@@ -100,7 +104,7 @@ std::optional<QString> collectPorts(const QStringList& named, bool all, QList<Ra
         if (devices.contains(canonical(port->device))) {
             if (all && port->com == 0 && !named.contains(name))
                 continue; // --all also found a port given by name
-            return QStringLiteral("%1: %2 is named twice").arg(name, port->device);
+            return translate("port_arguments", "%1: %2 is named twice").arg(name, port->device);
         }
         devices.append(canonical(port->device));
         ports.append(*port);
@@ -114,7 +118,7 @@ std::optional<QString> checkSerialDevices(const QList<RadioPort>& ports) {
             continue;
         const QString where =
             port.com > 0 ? QStringLiteral("%1 (%2)").arg(port.name, port.device) : port.name;
-        return QStringLiteral("%1: not a serial device").arg(where);
+        return translate("port_arguments", "%1: not a serial device").arg(where);
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "cli_output.h"
 #include "commands.h"
+#include "language.h"
 #include "link/com_ports.h"
 
 #include <QJsonArray>
@@ -9,18 +10,18 @@
 namespace rqv5::cli {
 
 int portsCommand(const QStringList& arguments) {
-    CommandParser command(
-        QStringLiteral("ports"), QStringLiteral("[--json]"),
-        QStringLiteral("List the serial ports as the window's COM menu numbers them: USB and "
-                       "ACM adapters first, then built-in ports; RQV5_COM<n> names the device "
-                       "of COMn. Ports past COM16 are listed without a number: give their "
-                       "device path to update."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print one JSON object."));
+    CommandParser command(QStringLiteral("ports"), QStringLiteral("[--json]"),
+                          translate("ports",
+                                    "List the serial ports as the window's COM menu numbers them: USB and "
+                                    "ACM adapters first, then built-in ports; RQV5_COM<n> names the device "
+                                    "of COMn. Ports past COM16 are listed without a number: give their "
+                                    "device path to update."));
+    const QCommandLineOption json(QStringLiteral("json"), translate("ports", "Print one JSON object."));
     command.parser.addOption(json);
     if (const int status = command.parse(arguments); status >= 0)
         return status;
     if (!command.parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("ports takes no arguments: '%1'")
+        return usageError(translate("ports", "ports takes no arguments: '%1'")
                               .arg(command.parser.positionalArguments().first()),
                           command.command);
 
@@ -48,8 +49,8 @@ int portsCommand(const QStringList& arguments) {
         return 0;
     }
     if (rows.isEmpty()) {
-        printErr(
-            QStringLiteral("rqv5flash: no serial ports found; plug in the adapter, or set RQV5_COM1 to a "
+        printErr(translate("ports",
+                           "rqv5flash: no serial ports found; plug in the adapter, or set RQV5_COM1 to a "
                            "device\n"));
         return 0;
     }

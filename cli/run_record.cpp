@@ -1,7 +1,9 @@
 #include "run_record.h"
 
 #include "cli_output.h"
+#include "language.h"
 #include "link/link.h"
+#include "link/update_sequence.h"
 
 #include <QJsonArray>
 
@@ -48,24 +50,30 @@ QList<UnfinishedAttempt> closeUnfinishedAttempts(AttemptLog& log, bool json) {
     const LogReading reading = readUnfinishedAttempts(log.path(), stationName());
     if (!reading.error.isEmpty())
         printErr(QStringLiteral("rqv5flash: %1\n").arg(reading.error));
-    if (reading.skippedLines > 0)
-        printErr(QStringLiteral("rqv5flash: the log %1 has %2 %3 that %4 no record; %5 skipped\n")
+    if (reading.skippedLines == 1)
+        printErr(
+            translate("run_record", "rqv5flash: the log %1 has 1 line that holds no record; it is skipped\n")
+                .arg(log.path()));
+    else if (reading.skippedLines > 1)
+        printErr(translate("run_record",
+                           "rqv5flash: the log %1 has %2 lines that hold no record; they are skipped\n")
                      .arg(log.path())
-                     .arg(reading.skippedLines)
-                     .arg(reading.skippedLines == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
-                          reading.skippedLines == 1 ? QStringLiteral("holds") : QStringLiteral("hold"),
-                          reading.skippedLines == 1 ? QStringLiteral("it is") : QStringLiteral("they are")));
+                     .arg(reading.skippedLines));
     for (const UnfinishedAttempt& attempt : reading.unfinished) {
-        const QString begun = QStringLiteral("the update on %1 (%2) begun at %3")
-                                  .arg(attempt.slot, attempt.device, recordTimeText(attempt.time));
+        // The time is the record's own, as the log holds it: it names that record.
+        const QString time = recordTimeText(attempt.time);
         if (!attempt.closable) {
-            printErr(
-                QStringLiteral("rqv5flash: %1 is still running in another run of the program\n").arg(begun));
+            printErr(translate("run_record",
+                               "rqv5flash: the update on %1 (%2) begun at %3 is still running in "
+                               "another run of the program\n")
+                         .arg(attempt.slot, attempt.device, time));
         } else {
-            printErr(
-                QStringLiteral("rqv5flash: %1 never ended; the radio may need updating again\n").arg(begun));
+            printErr(translate("run_record",
+                               "rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio "
+                               "may need updating again\n")
+                         .arg(attempt.slot, attempt.device, time));
             if (log.writeEnd(unfinishedEnd(attempt.start)).ok())
-                printErr(QStringLiteral("  its end is now logged: unfinished\n"));
+                printErr(translate("run_record", "  its end is now logged: unfinished\n"));
         }
         if (json)
             printUnfinishedEvent(attempt);
@@ -76,10 +84,12 @@ QList<UnfinishedAttempt> closeUnfinishedAttempts(AttemptLog& log, bool json) {
 void tellPendingEnds(const AttemptLog& log) {
     for (const AttemptEnd& end : log.pendingEnds())
         printErr(
-            QStringLiteral("rqv5flash: the log %1 lacks the end of the update on %2 (%3) begun at %4: %5 "
-                           "%6\n")
+            //: %5 is how the update ended, %6 what it saw; both as the log records them
+            translate("run_record",
+                      "rqv5flash: the log %1 lacks the end of the update on %2 (%3) begun at %4: %5 "
+                      "%6\n")
                 .arg(log.path(), end.start.slot, end.start.device, recordTimeText(end.start.time),
-                     end.outcome, end.diagnosis)
+                     outcomeTextShown(end.outcome), end.diagnosis)
                 .trimmed() +
             QLatin1Char('\n'));
 }

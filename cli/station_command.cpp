@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "interrupt.h"
+#include "language.h"
 #include "run_record.h"
 #include "station/service_notify.h"
 #include "station/station.h"
@@ -31,9 +32,10 @@ int refuse(const QString& reason, bool json, bool pointToHelp) {
 }
 
 void watchLog(Station& station, StationView& view, const QString& logPath) {
-    QObject::connect(&station, &Station::logFailed, &station, [&station, &view, logPath](const QString& error) {
-        view.message(logFailedText(logPath, error, station.updatesRunning()));
-    });
+    QObject::connect(&station, &Station::logFailed, &station,
+                     [&station, &view, logPath](const QString& error) {
+                         view.message(logFailedText(logPath, error, station.updatesRunning()));
+                     });
     QObject::connect(&station, &Station::logRecovered, &station,
                      [&view, logPath] { view.message(logRecoveredText(logPath)); });
 }
@@ -57,11 +59,13 @@ std::optional<QString> metricsRefusal(const QString& path) {
     const QFileInfo file(path);
     const QFileInfo folder(file.absolutePath());
     if (file.isDir())
-        return QStringLiteral("--metrics %1: a directory, not a file").arg(path);
+        return translate("station", "--metrics %1: a directory, not a file").arg(path);
     if (!folder.isDir())
-        return QStringLiteral("--metrics %1: the directory %2 is not there").arg(path, folder.filePath());
+        return translate("station", "--metrics %1: the directory %2 is not there")
+            .arg(path, folder.filePath());
     if (!folder.isWritable())
-        return QStringLiteral("--metrics %1: the directory %2 is not writable").arg(path, folder.filePath());
+        return translate("station", "--metrics %1: the directory %2 is not writable")
+            .arg(path, folder.filePath());
     return std::nullopt;
 }
 
@@ -114,7 +118,7 @@ StationCheck checkStation(const QStringList& arguments, bool windowAvailable) {
         break;
     }
     if (read.request.window && !windowAvailable)
-        return refused(QStringLiteral("the station window needs a display"), read.request.json, false);
+        return refused(translate("station", "the station window needs a display"), read.request.json, false);
     return checkImageAndLog(read.request);
 }
 
@@ -126,14 +130,15 @@ int runStationInTerminal(CheckedStation& checked) {
     const auto view = StationView::create(station, checked.json ? stderr : stdout,
                                           {checked.logPath, checked.wrongAccessCode});
     if (checked.wrongAccessCode)
-        view->message(QStringLiteral(
-            "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
+        view->message(translate(
+            "station", "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
     for (const QString& warning : std::as_const(checked.warnings))
         view->message(warning);
     // What the log says of itself goes above the live lines, as every message
     // does; it is said on the thread that wrote the record.
     checked.log->setNoticeHandler([view = view.get()](const QString& text) {
-        QMetaObject::invokeMethod(view, [view, text] { view->message(QStringLiteral("rqv5flash: %1\n").arg(text)); });
+        QMetaObject::invokeMethod(
+            view, [view, text] { view->message(QStringLiteral("rqv5flash: %1\n").arg(text)); });
     });
     StationStop stop(station, checked.stopGraceMs);
     QObject::connect(&stop, &StationStop::said, view.get(), &StationView::message);

@@ -1,6 +1,7 @@
 #include "station_request.h"
 
 #include "cli_output.h"
+#include "language.h"
 #include "link/link.h"
 #include "link/link_options.h"
 #include "port_arguments.h"
@@ -22,42 +23,45 @@ struct StationParser {
     CommandParser command;
     const WriteOptions write;
     const QCommandLineOption log{QStringLiteral("log"),
-                                 QStringLiteral("Append every attempt's start and end record to FILE "
-                                                "instead of ~/.local/state/rqv5flash/updates.jsonl."),
+                                 translate("station", "Append every attempt's start and end record to FILE "
+                                                      "instead of ~/.local/state/rqv5flash/updates.jsonl."),
                                  QStringLiteral("FILE")};
     const QCommandLineOption rearmAfter{
         QStringLiteral("rearm-after"),
-        QStringLiteral("A radio silent this long (3 by default) has been taken off; a radio that restarts "
-                       "after its update must answer again within it, or it is updated again."),
+        translate("station",
+                  "A radio silent this long (3 by default) has been taken off; a radio that restarts "
+                  "after its update must answer again within it, or it is updated again."),
         QStringLiteral("SECONDS"), QStringLiteral("3")};
     const QCommandLineOption stopGrace{
         QStringLiteral("stop-grace"),
-        QStringLiteral("After SIGTERM, let the updates in progress run this long (75 by default) before they "
-                       "are abandoned."),
+        translate("station",
+                  "After SIGTERM, let the updates in progress run this long (75 by default) before they "
+                  "are abandoned."),
         QStringLiteral("SECONDS"), QStringLiteral("75")};
     const QCommandLineOption metrics{
         QStringLiteral("metrics"),
-        QStringLiteral("Keep the station's figures in FILE in Prometheus' text format, for node_exporter's "
-                       "textfile collector (a FILE ending in .prom in the directory that collector reads): "
-                       "radios updated by cable and outcome, radios not updated, cables by state, updates "
-                       "running, paused, the last completed radio's time, records the log holds back, the "
-                       "version. Written whole (a scrape never reads half of it) as each radio ends and "
-                       "every 15 seconds; removed when the station ends."),
+        translate("station",
+                  "Keep the station's figures in FILE in Prometheus' text format, for node_exporter's "
+                  "textfile collector (a FILE ending in .prom in the directory that collector reads): "
+                  "radios updated by cable and outcome, radios not updated, cables by state, updates "
+                  "running, paused, the last completed radio's time, records the log holds back, the "
+                  "version. Written whole (a scrape never reads half of it) as each radio ends and "
+                  "every 15 seconds; removed when the station ends."),
         QStringLiteral("FILE")};
     const QCommandLineOption config{
         QStringLiteral("config"),
-        QStringLiteral(
-            "Read the station's settings from FILE (the service reads /etc/rqv5flash/station.conf): "
-            "'name = value' lines named as the options (image, image-label, operator, baud, "
-            "access-code, log, metrics, rearm-after, stop-grace) and 'ports = PORT...'; '#' begins a "
-            "comment. Options and PORTs given on the command line win."),
+        translate("station",
+                  "Read the station's settings from FILE (the service reads /etc/rqv5flash/station.conf): "
+                  "'name = value' lines named as the options (image, image-label, operator, baud, "
+                  "access-code, log, metrics, rearm-after, stop-grace) and 'ports = PORT...'; '#' begins a "
+                  "comment. Options and PORTs given on the command line win."),
         QStringLiteral("FILE")};
     const QCommandLineOption json{QStringLiteral("json"),
-                                  QStringLiteral("Print every state change and log record as one JSON "
-                                                 "object a line on standard output; progress goes to "
-                                                 "standard error.")};
+                                  translate("station", "Print every state change and log record as one JSON "
+                                                       "object a line on standard output; progress goes to "
+                                                       "standard error.")};
     const QCommandLineOption window{QStringLiteral("window"),
-                                    QStringLiteral("Show the station in a window (needs a display).")};
+                                    translate("station", "Show the station in a window (needs a display).")};
 };
 
 StationParser::StationParser()
@@ -66,7 +70,8 @@ StationParser::StationParser()
           QStringLiteral("[--image FILE] [--baud RATE] [--access-code CODE] [--log FILE] "
                          "[--metrics FILE] [--rearm-after SECONDS] [--stop-grace SECONDS] [--config FILE] "
                          "[--json] [--window] [PORT...]"),
-          QStringLiteral(
+          translate(
+              "station",
               "Run an update station: watch every PORT (without PORT every USB and ACM adapter, also "
               "those plugged in later) for a radio put on its cable, update each radio once while it "
               "stays on, and log every attempt. Ctrl-C starts no new radio and lets running updates "
@@ -87,12 +92,14 @@ StationParser::StationParser()
               "(a radio for another region: take it off, it is not updated); 'not a radio' (an answer no "
               "RQ-V5 gives, or bytes sent unasked: take it off; probed only every 10 s); 'in use' (another "
               "program holds the port, named when it can be seen: close it); 'stopping: no new radio' (after "
-              "Ctrl-C, SIGHUP or SIGTERM); 'waiting for the log: no new radio' (the log takes no record). 'check this cable' marks a cable whose last three radios failed while other "
+              "Ctrl-C, SIGHUP or SIGTERM); 'waiting for the log: no new radio' (the log takes no record). "
+              "'check this cable' marks a cable whose last three radios failed while other "
               "cables completed theirs.")) {
     command.parser.addOptions(
         write.list() + QList<QCommandLineOption>{log, metrics, rearmAfter, stopGrace, config, json, window});
-    command.parser.addPositionalArgument(
-        QStringLiteral("PORT"), QStringLiteral("A device path or COM1..COM16."), QStringLiteral("[PORT...]"));
+    command.parser.addPositionalArgument(QStringLiteral("PORT"),
+                                         translate("station", "A device path or COM1..COM16."),
+                                         QStringLiteral("[PORT...]"));
 }
 
 StationArguments refused(const QString& text, const StationRequest& known) {
@@ -128,12 +135,12 @@ std::optional<QString> readOptions(const StationParser& p, StationRequest& reque
         return error;
     const auto rearm = secondsMs(parser.value(p.rearmAfter));
     if (!rearm)
-        return QStringLiteral("--rearm-after %1: a number of seconds greater than 0 (0.5, 3, 10)")
+        return translate("station", "--rearm-after %1: a number of seconds greater than 0 (0.5, 3, 10)")
             .arg(parser.value(p.rearmAfter));
     request.rearmAfterMs = *rearm;
     const auto grace = secondsMs(parser.value(p.stopGrace));
     if (!grace)
-        return QStringLiteral("--stop-grace %1: a number of seconds greater than 0 (10, 75)")
+        return translate("station", "--stop-grace %1: a number of seconds greater than 0 (10, 75)")
             .arg(parser.value(p.stopGrace));
     request.stopGraceMs = *grace;
     return std::nullopt;
@@ -151,7 +158,7 @@ const QStringList ConfigNames{QStringLiteral("image"),       QStringLiteral("ima
 std::optional<std::pair<QStringList, QStringList>> readConfigFile(const QString& path, QString& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("--config %1: %2").arg(path, file.errorString());
+        error = translate("station", "--config %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
     QStringList options;
@@ -166,7 +173,7 @@ std::optional<std::pair<QStringList, QStringList>> readConfigFile(const QString&
         const QString name = line.left(equals).trimmed();
         QString value = line.mid(equals + 1).trimmed();
         if (equals < 0 || !ConfigNames.contains(name)) {
-            error = QStringLiteral("--config %1 line %2: '%3' is no setting (%4)")
+            error = translate("station", "--config %1 line %2: '%3' is no setting (%4)")
                         .arg(path)
                         .arg(number)
                         .arg(equals < 0 ? line : name, ConfigNames.join(QStringLiteral(", ")));
@@ -236,9 +243,9 @@ StationArguments readArguments(const QStringList& arguments, bool configRead) {
     QList<RadioPort> present;
     for (const RadioPort& port : std::as_const(request.ports)) {
         if (port.com == 0 && !QFileInfo::exists(port.device))
-            request.warnings << QStringLiteral(
-                                    "rqv5flash: %1: not there yet; its cable is shown unplugged until "
-                                    "it appears\n")
+            request.warnings << translate("station",
+                                          "rqv5flash: %1: not there yet; its cable is shown unplugged until "
+                                          "it appears\n")
                                     .arg(port.name);
         else
             present << port;

@@ -1,5 +1,6 @@
 #include "station_stop.h"
 
+#include "language.h"
 #include "station/station.h"
 
 #include <csignal>
@@ -12,32 +13,37 @@ QString secondsText(int ms) {
     return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1);
 }
 
-QString updatesText(int running) {
-    return running == 1 ? QStringLiteral("1 update") : QStringLiteral("%1 updates").arg(running);
-}
-
 } // namespace
 
 QString stoppingText(int running) {
     if (running == 0)
-        return QStringLiteral("rqv5flash: stopping\n");
+        return translate("station", "rqv5flash: stopping\n");
     if (running == 1)
-        return QStringLiteral("rqv5flash: stopping: 1 update still running; Ctrl-C again abandons it\n");
-    return QStringLiteral("rqv5flash: stopping: %1 updates still running; Ctrl-C again abandons them\n")
+        return translate("station",
+                         "rqv5flash: stopping: 1 update still running; Ctrl-C again abandons it\n");
+    return translate("station", "rqv5flash: stopping: %1 updates still running; Ctrl-C again abandons them\n")
         .arg(running);
 }
 
 QString logFailedText(const QString& logPath, const QString& error, int running) {
-    return QStringLiteral("rqv5flash: the log %1 could not be written (%2); no new radio is started until it "
-                          "takes records again%3; the station keeps what it could not write and tries every few "
-                          "seconds\n")
-        .arg(logPath, error,
-             running > 0 ? QStringLiteral(", the updates in progress run to their end") : QString());
+    if (running > 0)
+        return translate(
+                   "station",
+                   "rqv5flash: the log %1 could not be written (%2); no new radio is started until it "
+                   "takes records again, the updates in progress run to their end; the station keeps what "
+                   "it could not write and tries every few seconds\n")
+            .arg(logPath, error);
+    return translate("station",
+                     "rqv5flash: the log %1 could not be written (%2); no new radio is started until it "
+                     "takes records again; the station keeps what it could not write and tries every few "
+                     "seconds\n")
+        .arg(logPath, error);
 }
 
 QString logRecoveredText(const QString& logPath) {
-    return QStringLiteral("rqv5flash: the log %1 takes records again; what was held is written, and radios "
-                          "start again\n")
+    return translate("station",
+                     "rqv5flash: the log %1 takes records again; what was held is written, and radios "
+                     "start again\n")
         .arg(logPath);
 }
 
@@ -63,28 +69,48 @@ void StationStop::onSignal(int number, int count) {
     }
     if (number == SIGTERM && running > 0) {
         grace_.start(graceMs_);
-        emit said(QStringLiteral("rqv5flash: SIGTERM: no new radio starts; %1 still running may take up to "
-                                 "%2 s more to end, then %3 abandoned\n")
-                      .arg(updatesText(running), secondsText(graceMs_),
-                           running == 1 ? QStringLiteral("it is") : QStringLiteral("they are")));
+        emit said(running == 1
+                      ? translate("station",
+                                  "rqv5flash: SIGTERM: no new radio starts; 1 update still running may "
+                                  "take up to %1 s more to end, then it is abandoned\n")
+                            .arg(secondsText(graceMs_))
+                      : translate("station",
+                                  "rqv5flash: SIGTERM: no new radio starts; %1 updates still running may "
+                                  "take up to %2 s more to end, then they are abandoned\n")
+                            .arg(running)
+                            .arg(secondsText(graceMs_)));
         return;
     }
     if (!first)
         return;
-    const QString why = number == SIGHUP ? QStringLiteral("the terminal closed (SIGHUP)")
-                                         : QStringLiteral("SIGTERM");
-    emit said(running == 0 ? QStringLiteral("rqv5flash: %1: stopping\n").arg(why)
-                           : QStringLiteral("rqv5flash: %1: no new radio starts; %2 still running %3 to the "
-                                            "end\n")
-                                 .arg(why, updatesText(running),
-                                      running == 1 ? QStringLiteral("runs") : QStringLiteral("run")));
+    const bool hangUp = number == SIGHUP;
+    if (running == 0)
+        emit said(hangUp ? translate("station", "rqv5flash: the terminal closed (SIGHUP): stopping\n")
+                         : translate("station", "rqv5flash: SIGTERM: stopping\n"));
+    else if (running == 1)
+        emit said(
+            hangUp ? translate("station", "rqv5flash: the terminal closed (SIGHUP): no new radio starts; "
+                                          "1 update still running runs to the end\n")
+                   : translate("station", "rqv5flash: SIGTERM: no new radio starts; 1 update still running "
+                                          "runs to the end\n"));
+    else
+        emit said(
+            (hangUp
+                 ? translate("station", "rqv5flash: the terminal closed (SIGHUP): no new radio starts; "
+                                        "%1 updates still running run to the end\n")
+                 : translate("station", "rqv5flash: SIGTERM: no new radio starts; %1 updates still running "
+                                        "run to the end\n"))
+                .arg(running));
 }
 
 void StationStop::onSecondInterrupt() {
     if (const int running = station_.updatesRunning(); running > 0) {
         abandoned_ = true;
-        emit said(QStringLiteral("rqv5flash: interrupted; abandoning %1 at the next wait\n")
-                      .arg(running == 1 ? QStringLiteral("the update") : updatesText(running)));
+        emit said(
+            running == 1
+                ? translate("station", "rqv5flash: interrupted; abandoning the update at the next wait\n")
+                : translate("station", "rqv5flash: interrupted; abandoning %1 updates at the next wait\n")
+                      .arg(running));
     }
     grace_.stop();
     station_.abandon(StopReason::Interrupted);
@@ -95,8 +121,14 @@ void StationStop::onGraceOver() {
     if (running == 0)
         return;
     graceRanOut_ = true;
-    emit said(QStringLiteral("rqv5flash: SIGTERM's grace time (%1 s) is over; abandoning %2 at the next wait\n")
-                  .arg(secondsText(graceMs_), running == 1 ? QStringLiteral("the update") : updatesText(running)));
+    emit said(running == 1
+                  ? translate("station", "rqv5flash: SIGTERM's grace time (%1 s) is over; abandoning the "
+                                         "update at the next wait\n")
+                        .arg(secondsText(graceMs_))
+                  : translate("station", "rqv5flash: SIGTERM's grace time (%1 s) is over; abandoning %2 "
+                                         "updates at the next wait\n")
+                        .arg(secondsText(graceMs_))
+                        .arg(running));
     station_.abandon(StopReason::Interrupted);
 }
 

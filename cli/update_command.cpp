@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "interrupt.h"
+#include "language.h"
 #include "update_log.h"
 #include "update_progress.h"
 #include "update_report.h"
@@ -15,21 +16,22 @@ namespace rqv5::cli {
 
 namespace {
 
-int refuse(const QString& reason, bool json, bool pointToHelp) {
-    return refuseRun(reason, QStringLiteral("update"), json, pointToHelp);
+int refuse(const QString& reason, bool json, bool pointToHelp, const QString& englishReason = {}) {
+    return refuseRun(reason, QStringLiteral("update"), json, pointToHelp, englishReason);
 }
 
 // Runs every radio of the request at once and presents the run as it goes.
 void run(UpdateRunner& runner, UpdateProgress& progress, InterruptNotifier& interrupt, bool& abandoned) {
     progress.watch(runner);
-    QObject::connect(
-        &runner, &UpdateRunner::radioFinished, &progress, [&progress](int, const RadioResult& result) {
-            if (const auto& failure = result.openFailure)
-                progress.message(
-                    QStringLiteral("rqv5flash: %1\n  %2\n").arg(failure->summary(), failure->advice()));
-        });
+    QObject::connect(&runner, &UpdateRunner::radioFinished, &progress,
+                     [&progress](int, const RadioResult& result) {
+                         if (const auto& failure = result.openFailure)
+                             progress.message(QStringLiteral("rqv5flash: %1\n  %2\n")
+                                                  .arg(failure->summaryShown(), failure->adviceShown()));
+                     });
     QObject::connect(&interrupt, &InterruptNotifier::interrupt, &runner, [&runner, &progress] {
-        progress.message(QStringLiteral("rqv5flash: interrupted; stopping every radio at its next wait\n"));
+        progress.message(
+            translate("update", "rqv5flash: interrupted; stopping every radio at its next wait\n"));
         runner.stop();
     });
     // The radios are already stopping; a second signal only marks the run
@@ -50,8 +52,13 @@ int runUpdate(const UpdateRequest& request) {
     // The image is checked before any port opens: a refused file touches no radio.
     QString refusal;
     const auto loaded = loadImageSource(request.imagePath, refusal);
-    if (!loaded)
-        return refuse(refusal, request.json, false);
+    if (!loaded) {
+        // The JSON document's error is English: the same check, untranslated.
+        QString english;
+        if (request.json && translated())
+            inEnglish([&] { return loadImageSource(request.imagePath, english); });
+        return refuse(refusal, request.json, false, english);
+    }
     // So is the log: a run whose attempts cannot be logged does not begin.
     UpdateLog log(request, *loaded);
     if (const LogStatus opened = log.open(); !opened.ok())
@@ -63,8 +70,8 @@ int runUpdate(const UpdateRequest& request) {
     std::FILE* stream = request.json ? stderr : stdout;
     const auto progress = UpdateProgress::create(request.ports, stream);
     if (request.wrongAccessCode)
-        progress->message(QStringLiteral(
-            "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
+        progress->message(translate(
+            "update", "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
     InterruptNotifier interrupt(nullptr, InterruptNotifier::Second::Notifies);
     UpdateRunner runner(loaded->image, request.options, request.ports);
     log.watch(runner, *progress);
@@ -90,8 +97,13 @@ int updateCommand(const QStringList& arguments) {
     case UpdateArguments::Kind::Help:
         printHelp(read.text);
         return ExitSuccess;
-    case UpdateArguments::Kind::Refused:
-        return refuse(read.text, read.request.json, read.pointToHelp);
+    case UpdateArguments::Kind::Refused: {
+        // The JSON document's error is English: the same reading, untranslated.
+        const QString english = read.request.json && translated()
+                                    ? inEnglish([&] { return readUpdateArguments(arguments); }).text
+                                    : QString();
+        return refuse(read.text, read.request.json, read.pointToHelp, english);
+    }
     case UpdateArguments::Kind::Run:
         break;
     }

@@ -1,6 +1,7 @@
 #include "update_progress.h"
 
 #include "cli_output.h"
+#include "language.h"
 #include "live_lines.h"
 
 #include <algorithm>
@@ -58,10 +59,11 @@ private:
     void finished(const Radio&) override { redraw(); }
 
     QString line(const Radio& radio) const {
-        const QString state = radio.finished ? radio.result.outcomeText() : updateStepName(radio.step);
+        const QString state =
+            radio.finished ? outcomeTextShown(radio.result.outcomeText()) : updateStepShown(radio.step);
         return QStringLiteral("%1  %2  [%3] %4%  %5")
             .arg(radio.port.name, -nameWidth())
-            .arg(state, -18)
+            .arg(padColumns(state, 18))
             .arg(progressBar(radio.percent, BarWidth))
             .arg(radio.percent, 3)
             .arg(clockText(elapsedMs(radio)));
@@ -88,20 +90,21 @@ public:
 
 private:
     void stepChanged(const Radio& radio) override {
-        print(QStringLiteral("%1: %2\n").arg(radio.port.name, updateStepName(radio.step)));
+        print(QStringLiteral("%1: %2\n").arg(radio.port.name, updateStepShown(radio.step)));
     }
     // Piped, the write would otherwise be silent for most of a minute.
     void progressed(const Radio& radio, int writePercentBefore) override {
         const int tenth = radio.writePercent / 10;
         if (tenth > writePercentBefore / 10)
-            print(QStringLiteral("%1: write %2 % (%3)\n")
+            //: a progress line: the port, how much of the write is done, the time so far
+            print(translate("update", "%1: write %2 % (%3)\n")
                       .arg(radio.port.name)
                       .arg(tenth * 10)
                       .arg(clockText(elapsedMs(radio))));
     }
     void finished(const Radio& radio) override {
         print(QStringLiteral("%1: %2 (%3 s)\n")
-                  .arg(radio.port.name, radio.result.outcomeText())
+                  .arg(radio.port.name, outcomeTextShown(radio.result.outcomeText()))
                   .arg(radio.result.seconds, 0, 'f', 1));
     }
 };

@@ -3,6 +3,7 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "image/image_summary.h"
+#include "language.h"
 #include "update_progress.h"
 
 #include <QJsonArray>
@@ -44,41 +45,52 @@ QJsonObject radioJson(const UpdateRunner::Radio& radio) {
 } // namespace
 
 QString summaryTable(const UpdateRunner& runner, bool interrupted) {
-    int nameWidth = 4;
-    int deviceWidth = 6;
+    //: a column heading of the table that ends an update
+    const QString portHeading = translate("update", "PORT");
+    //: a column heading: the serial device's path
+    const QString deviceHeading = translate("update", "DEVICE");
+    qsizetype nameWidth = displayColumns(portHeading);
+    qsizetype deviceWidth = displayColumns(deviceHeading);
     for (const UpdateRunner::Radio& radio : runner.radios()) {
-        nameWidth = std::max<int>(nameWidth, int(radio.port.name.size()));
-        deviceWidth = std::max<int>(deviceWidth, int(radio.port.device.size()));
+        nameWidth = std::max(nameWidth, displayColumns(radio.port.name));
+        deviceWidth = std::max(deviceWidth, displayColumns(radio.port.device));
     }
+    const auto right = [](const QString& text, qsizetype columns) {
+        return QString(std::max<qsizetype>(0, columns - displayColumns(text)), QLatin1Char(' ')) + text;
+    };
     const auto row = [&](const QString& port, const QString& device, const QString& outcome,
                          const QString& time, const QString& packets, const QString& repeats,
                          const QString& diagnosis) {
         return QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
-                   .arg(port, -nameWidth)
-                   .arg(device, -deviceWidth)
-                   .arg(outcome, -18)
-                   .arg(time, 8)
-                   .arg(packets, 7)
-                   .arg(repeats, 7)
-                   .arg(diagnosis)
+                   .arg(padColumns(port, nameWidth), padColumns(device, deviceWidth), padColumns(outcome, 18),
+                        right(time, 8), right(packets, 7), right(repeats, 7), diagnosis)
                    .trimmed() +
                QLatin1Char('\n');
     };
-    QString table = row(QStringLiteral("PORT"), QStringLiteral("DEVICE"), QStringLiteral("OUTCOME"),
-                        QStringLiteral("TIME"), QStringLiteral("PACKETS"), QStringLiteral("REPEATS"),
-                        QStringLiteral("DIAGNOSIS"));
+    QString table = row(portHeading, deviceHeading,
+                        //: a column heading: how the update ended
+                        translate("update", "OUTCOME"),
+                        //: a column heading: how long the update took
+                        translate("update", "TIME"),
+                        //: a column heading: how many packets were sent
+                        translate("update", "PACKETS"),
+                        //: a column heading: how many attempts were repeated
+                        translate("update", "REPEATS"),
+                        //: a column heading: what a failed update saw
+                        translate("update", "DIAGNOSIS"));
     int completed = 0;
     for (const UpdateRunner::Radio& radio : runner.radios()) {
         const RadioResult& r = radio.result;
         completed += r.outcome.passed();
-        table += row(radio.port.name, radio.port.device, r.outcomeText(),
-                     QStringLiteral("%1 s").arg(r.seconds, 0, 'f', 1), QString::number(r.packets.sent),
+        table += row(radio.port.name, radio.port.device, outcomeTextShown(r.outcomeText()),
+                     translate("update", "%1 s").arg(r.seconds, 0, 'f', 1), QString::number(r.packets.sent),
                      QString::number(r.packets.repeated), r.diagnosis());
     }
-    table += QStringLiteral("%1 of %2 radios completed%3.\n")
-                 .arg(completed)
-                 .arg(runner.count())
-                 .arg(interrupted ? QStringLiteral("; interrupted") : QString());
+    table +=
+        interrupted
+            ? translate("update", "%1 of %n radios completed; interrupted.\n", nullptr, runner.count())
+                  .arg(completed)
+            : translate("update", "%1 of %n radios completed.\n", nullptr, runner.count()).arg(completed);
     return table;
 }
 
@@ -105,13 +117,14 @@ QJsonObject errorJson(const QString& error) {
             {QStringLiteral("error"), error}};
 }
 
-int refuseRun(const QString& reason, const QString& command, bool json, bool pointToHelp) {
+int refuseRun(const QString& reason, const QString& command, bool json, bool pointToHelp,
+              const QString& englishReason) {
     if (pointToHelp)
         usageError(reason, command);
     else
         printErr(QStringLiteral("rqv5flash: %1\n").arg(reason));
     if (json)
-        printJson(errorJson(reason));
+        printJson(errorJson(englishReason.isEmpty() ? reason : englishReason));
     return ExitUsage;
 }
 
@@ -125,11 +138,12 @@ QString unfinishedNote(const UpdateRunner& runner) {
     if (names.isEmpty())
         return {};
     if (names.size() == 1)
-        return QStringLiteral("rqv5flash: %1 was stopped during the erase or the write and has no working "
-                              "firmware; update it again.\n")
+        return translate("update",
+                         "rqv5flash: %1 was stopped during the erase or the write and has no working "
+                         "firmware; update it again.\n")
             .arg(names.first());
-    return QStringLiteral("rqv5flash: %1 were stopped during the erase or the write and have no working "
-                          "firmware; update them again.\n")
+    return translate("update", "rqv5flash: %1 were stopped during the erase or the write and have no working "
+                               "firmware; update them again.\n")
         .arg(names.join(QStringLiteral(", ")));
 }
 

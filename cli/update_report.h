@@ -26,8 +26,10 @@ QJsonObject errorJson(const QString& error);
 
 // Nothing runs: the reason on standard error (with where `command`'s help is,
 // when it may clear it up), and with --json also as the document a reader of
-// standard output waits for. Returns the usage exit status.
-int refuseRun(const QString& reason, const QString& command, bool json, bool pointToHelp);
+// standard output waits for, in English (`englishReason`, when the reason a
+// person reads is translated). Returns the usage exit status.
+int refuseRun(const QString& reason, const QString& command, bool json, bool pointToHelp,
+              const QString& englishReason = {});
 
 // After a stop: the radios that were stopped while their flash was being
 // erased or written, which are left without working firmware. Empty when there

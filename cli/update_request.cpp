@@ -1,6 +1,7 @@
 #include "update_request.h"
 
 #include "cli_output.h"
+#include "language.h"
 #include "link/link.h"
 #include "link/link_options.h"
 #include "port_arguments.h"
@@ -19,15 +20,16 @@ struct UpdateParser {
     CommandParser command;
     const WriteOptions write;
     const QCommandLineOption json{QStringLiteral("json"),
-                                  QStringLiteral("Print the results as one JSON document on standard output; "
-                                                 "progress goes to standard error.")};
+                                  translate("update",
+                                            "Print the results as one JSON document on standard output; "
+                                            "progress goes to standard error.")};
     const QCommandLineOption log{QStringLiteral("log"),
-                                 QStringLiteral("Append a start and an end record of every radio's update "
-                                                "to FILE, as JSON Lines."),
+                                 translate("update",
+                                           "Append a start and an end record of every radio's update "
+                                           "to FILE, as JSON Lines."),
                                  QStringLiteral("FILE")};
     const QCommandLineOption all{QStringLiteral("all"),
-                                 QStringLiteral("Update the radio on every USB and ACM "
-                                                "serial port.")};
+                                 translate("update", "Update the radio on every USB and ACM serial port.")};
 };
 
 UpdateParser::UpdateParser()
@@ -36,15 +38,17 @@ UpdateParser::UpdateParser()
           QStringLiteral(
               "[--image FILE] [--baud 9600|38400|57600] [--access-code CODE] [--json] [--log FILE] [--all] "
               "PORT..."),
-          QStringLiteral("Update the radio on every PORT at the same time, as the window's Start button "
-                         "does: identify, connect, erase, write, end. PORT is a device path (/dev/ttyUSB0) "
-                         "or COM1..COM16 as the window numbers them. Exit status: 0 when every radio "
-                         "completed, 1 when any did not or a log record could not be written, 2 for a usage "
-                         "error, a refused image or a log that cannot be opened (no port is opened), 130 "
-                         "after Ctrl-C.")) {
+          translate("update",
+                    "Update the radio on every PORT at the same time, as the window's Start button "
+                    "does: identify, connect, erase, write, end. PORT is a device path (/dev/ttyUSB0) "
+                    "or COM1..COM16 as the window numbers them. Exit status: 0 when every radio "
+                    "completed, 1 when any did not or a log record could not be written, 2 for a usage "
+                    "error, a refused image or a log that cannot be opened (no port is opened), 130 "
+                    "after Ctrl-C.")) {
     command.parser.addOptions(write.list() + QList<QCommandLineOption>{json, log, all});
-    command.parser.addPositionalArgument(
-        QStringLiteral("PORT"), QStringLiteral("A device path or COM1..COM16."), QStringLiteral("PORT..."));
+    command.parser.addPositionalArgument(QStringLiteral("PORT"),
+                                         translate("update", "A device path or COM1..COM16."),
+                                         QStringLiteral("PORT..."));
 }
 
 UpdateArguments refused(const QString& text, bool json, bool pointToHelp = true) {
@@ -91,10 +95,10 @@ UpdateArguments readUpdateArguments(const QStringList& arguments) {
     if (const auto error = checkSerialDevices(request.ports))
         return refused(*error, json);
     if (request.ports.isEmpty() && all)
-        return refused(QStringLiteral("--all: no USB or ACM serial port found; check the cables"), json,
+        return refused(translate("update", "--all: no USB or ACM serial port found; check the cables"), json,
                        false);
     if (request.ports.isEmpty())
-        return refused(QStringLiteral("no PORT given (a device path or COM1..COM16, or --all)"), json);
+        return refused(translate("update", "no PORT given (a device path or COM1..COM16, or --all)"), json);
     return {UpdateArguments::Kind::Run, request, {}, false};
 }
 

@@ -1,5 +1,6 @@
 #include "write_options.h"
 
+#include "language.h"
 #include "link/link.h"
 #include "record/run_info.h"
 
@@ -13,7 +14,7 @@ std::optional<QString> readWriteOptions(const QCommandLineParser& parser, const 
     const auto rate =
         std::find_if(LineRates.begin(), LineRates.end(), [&](int r) { return QString::number(r) == baud; });
     if (rate == LineRates.end())
-        return QStringLiteral("--baud %1: the rates are 9600, 38400 and 57600").arg(baud);
+        return translate("write_options", "--baud %1: the rates are 9600, 38400 and 57600").arg(baud);
     settings.options.baud = *rate;
     if (const auto error = readFileOption(parser, options.image, settings.imagePath))
         return error;
@@ -30,7 +31,7 @@ std::optional<QString> readFileOption(const QCommandLineParser& parser, const QC
                                       QString& value) {
     value = parser.value(option);
     if (parser.isSet(option) && value.isEmpty())
-        return QStringLiteral("--%1 needs a file name").arg(option.names().constFirst());
+        return translate("write_options", "--%1 needs a file name").arg(option.names().constFirst());
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "language.h"
 #include "link/radio_update.h"
 
 #include <QCommandLineOption>
@@ -14,23 +15,26 @@ namespace rqv5::cli {
 // rate, with or without the boot block.
 struct WriteOptions {
     const QCommandLineOption image{QStringLiteral("image"),
-                                   QStringLiteral("Write FILE instead of the built-in firmware."),
+                                   translate("write_options", "Write FILE instead of the built-in firmware."),
                                    QStringLiteral("FILE")};
-    const QCommandLineOption baud{QStringLiteral("baud"),
-                                  QStringLiteral("Line rate: 9600, 38400 or 57600 (the default)."),
-                                  QStringLiteral("RATE"), QStringLiteral("57600")};
+    const QCommandLineOption baud{
+        QStringLiteral("baud"), translate("write_options", "Line rate: 9600, 38400 or 57600 (the default)."),
+        QStringLiteral("RATE"), QStringLiteral("57600")};
     const QCommandLineOption accessCode{QStringLiteral("access-code"),
-                                        QStringLiteral("Also erase and write the boot block when CODE is the "
-                                                       "access code, as the window's pin-number box does."),
+                                        translate("write_options",
+                                                  "Also erase and write the boot block when CODE is the "
+                                                  "access code, as the window's pin-number box does."),
                                         QStringLiteral("CODE")};
 
     const QCommandLineOption operatorName{QStringLiteral("operator"),
-                                          QStringLiteral("Who updates the radios, for the log (the default: "
-                                                         "the login name)."),
+                                          translate("write_options",
+                                                    "Who updates the radios, for the log (the default: "
+                                                    "the login name)."),
                                           QStringLiteral("NAME")};
     const QCommandLineOption imageLabel{QStringLiteral("image-label"),
-                                        QStringLiteral("The image's name in the log (the default: the file's "
-                                                       "name, or \"built-in\" and the version)."),
+                                        translate("write_options",
+                                                  "The image's name in the log (the default: the file's "
+                                                  "name, or \"built-in\" and the version)."),
                                         QStringLiteral("TEXT")};
 
     QList<QCommandLineOption> list() const { return {image, baud, accessCode, operatorName, imageLabel}; }

@@ -3,6 +3,7 @@
 #include "log_reader.h"
 #include "quick_record.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -348,14 +349,19 @@ void Merge::addRefused(const QJsonObject& record) {
 // Reads one file into the merge; its reading says how it went.
 void readOne(LogFileReading& file, Merge& merge) {
     LogLines lines;
-    if (!lines.open(file.path, file.error))
+    if (!lines.open(file.path, file.error)) {
+        file.errorShown = file.error; // the system's own words
         return;
+    }
     if (lines.isDirectory()) {
         file.error = QStringLiteral("%1 is a directory, not a log").arg(file.path);
+        file.errorShown =
+            QCoreApplication::translate("log_report", "%1 is a directory, not a log").arg(file.path);
         return;
     }
     if (!lines.isRegularFile()) {
         file.error = QStringLiteral("%1 is not a file").arg(file.path);
+        file.errorShown = QCoreApplication::translate("log_report", "%1 is not a file").arg(file.path);
         return;
     }
     while (const auto line = lines.next()) {
@@ -381,11 +387,20 @@ void readOne(LogFileReading& file, Merge& merge) {
     }
     if (file.records == 0 && file.skippedLines == 0)
         file.empty = true;
-    else if (file.records == 0)
+    else if (file.records == 0) {
         file.error = QStringLiteral("%1 holds no record of the log: %2 %3 read, none a record")
                          .arg(file.path)
                          .arg(file.skippedLines)
                          .arg(file.skippedLines == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+        file.errorShown =
+            (file.skippedLines == 1
+                 ? QCoreApplication::translate("log_report",
+                                               "%1 holds no record of the log: %2 line read, none a record")
+                 : QCoreApplication::translate("log_report",
+                                               "%1 holds no record of the log: %2 lines read, none a record"))
+                .arg(file.path)
+                .arg(file.skippedLines);
+    }
 }
 
 bool within(const QDateTime& time, const QDateTime& since, const QDateTime& until) {

@@ -2,84 +2,105 @@
 
 #include "seating.h"
 
+#include <QCoreApplication>
+
 namespace rqv5 {
 
 namespace {
 
-// The step as a technician knows it: "the erase", "the write".
+// The step as a technician knows it: "the erase", "the write". It stands in
+// sentences such as "the update was stopped during %1".
 QString stepWords(UpdateStep step) {
     switch (step) {
     case UpdateStep::Identify:
-        return QStringLiteral("the first contact");
+        //: a step, in "... during %1": the first exchange with the radio
+        return QCoreApplication::translate("advice", "the first contact");
     case UpdateStep::Connect:
-        return QStringLiteral("the switch to loading firmware");
+        //: a step, in "... during %1"
+        return QCoreApplication::translate("advice", "the switch to loading firmware");
     case UpdateStep::Erase:
-        return QStringLiteral("the erase");
+        //: a step, in "... during %1"
+        return QCoreApplication::translate("advice", "the erase");
     case UpdateStep::Write:
-        return QStringLiteral("the write");
+        //: a step, in "... during %1"
+        return QCoreApplication::translate("advice", "the write");
     case UpdateStep::End:
-        return QStringLiteral("the end of the update");
+        //: a step, in "... during %1"
+        return QCoreApplication::translate("advice", "the end of the update");
     case UpdateStep::Done:
         break;
     }
-    return QStringLiteral("the update");
-}
-
-QString triesText(int tries) {
-    return tries > 0 ? QStringLiteral(" (%1 tries)").arg(tries) : QString();
+    //: a step, in "... during %1"
+    return QCoreApplication::translate("advice", "the update");
 }
 
 // What the radio did when it answered, but not as the step needs.
 QString answeredWhat(UpdateStep step, int tries) {
     switch (step) {
     case UpdateStep::Identify:
-        return QStringLiteral("the radio gave an answer no RQ-V5 gives");
+        return QCoreApplication::translate("advice", "the radio gave an answer no RQ-V5 gives");
     case UpdateStep::Connect:
-        return QStringLiteral("the radio would not switch to loading firmware");
+        return QCoreApplication::translate("advice", "the radio would not switch to loading firmware");
     case UpdateStep::Erase:
-        return QStringLiteral("the radio refused to erase its firmware") + triesText(tries);
+        return tries > 0 ? QCoreApplication::translate("advice",
+                                                       "the radio refused to erase its firmware (%1 tries)")
+                               .arg(tries)
+                         : QCoreApplication::translate("advice", "the radio refused to erase its firmware");
     case UpdateStep::Write:
-        return QStringLiteral("the radio refused to store its firmware") + triesText(tries);
+        return tries > 0 ? QCoreApplication::translate("advice",
+                                                       "the radio refused to store its firmware (%1 tries)")
+                               .arg(tries)
+                         : QCoreApplication::translate("advice", "the radio refused to store its firmware");
     case UpdateStep::End:
-        return QStringLiteral("the radio did not confirm the end of the update");
+        return QCoreApplication::translate("advice", "the radio did not confirm the end of the update");
     case UpdateStep::Done:
         break;
     }
-    return QStringLiteral("the radio refused the update");
+    return QCoreApplication::translate("advice", "the radio refused the update");
 }
 
-const QString PutBack = QStringLiteral("take it off and put it back to try again");
+QString putBack() {
+    return QCoreApplication::translate("advice", "take it off and put it back to try again");
+}
 
 Advice adviceOf(const FailureFacts& facts) {
-    const QString during = QStringLiteral(" during ") + stepWords(facts.step);
+    const QString step = stepWords(facts.step);
+    const auto during = [&step](const char* text) {
+        return QCoreApplication::translate("advice", text).arg(step);
+    };
     switch (facts.code) {
     case DiagnosisCode::Interrupted:
-        return {QStringLiteral("the update was stopped") + during,
-                QStringLiteral("put it back on to update it")};
+        return {during(QT_TRANSLATE_NOOP("advice", "the update was stopped during %1")),
+                QCoreApplication::translate("advice", "put it back on to update it")};
     case DiagnosisCode::PortFailed:
-        return {QStringLiteral("the adapter went away") + during,
-                QStringLiteral("plug the adapter back in and put the radio on again")};
+        return {during(QT_TRANSLATE_NOOP("advice", "the adapter went away during %1")),
+                QCoreApplication::translate("advice", "plug the adapter back in and put the radio on again")};
     case DiagnosisCode::PortNotOpened:
-        return {QStringLiteral("the adapter could not be opened"),
-                QStringLiteral("check that no other program uses it, then put the radio on again")};
+        return {QCoreApplication::translate("advice", "the adapter could not be opened"),
+                QCoreApplication::translate(
+                    "advice", "check that no other program uses it, then put the radio on again")};
     case DiagnosisCode::NoSignal:
-        return {QStringLiteral("nothing came back, not even the cable's echo") + during,
-                QStringLiteral("check the cable and the adapter, then put the radio on again")};
+        return {during(QT_TRANSLATE_NOOP("advice", "nothing came back, not even the cable's echo during %1")),
+                QCoreApplication::translate("advice",
+                                            "check the cable and the adapter, then put the radio on again")};
     case DiagnosisCode::EchoOnly:
-        return {QStringLiteral("the radio stopped answering") + during,
-                QStringLiteral("check that it sits firmly on the cable, then take it off and put it back")};
+        return {during(QT_TRANSLATE_NOOP("advice", "the radio stopped answering during %1")),
+                QCoreApplication::translate(
+                    "advice", "check that it sits firmly on the cable, then take it off and put it back")};
     case DiagnosisCode::TimedOut:
-        return {QStringLiteral("the radio stopped answering in the middle of a reply") + during,
-                QStringLiteral("check that it sits firmly on the cable, then take it off and put it back")};
+        return {during(QT_TRANSLATE_NOOP("advice",
+                                         "the radio stopped answering in the middle of a reply during %1")),
+                QCoreApplication::translate(
+                    "advice", "check that it sits firmly on the cable, then take it off and put it back")};
     case DiagnosisCode::OtherRegion:
         return otherRegionAdvice();
     case DiagnosisCode::Answered:
     case DiagnosisCode::RefusedPacket:
-        return {answeredWhat(facts.step, facts.tries), PutBack};
+        return {answeredWhat(facts.step, facts.tries), putBack()};
     case DiagnosisCode::None:
         break;
     }
-    return {QStringLiteral("the update failed") + during, PutBack};
+    return {during(QT_TRANSLATE_NOOP("advice", "the update failed during %1")), putBack()};
 }
 
 } // namespace
@@ -93,7 +114,9 @@ Advice adviceFor(const FailureFacts& facts) {
     advice.noFirmware = leavesNoFirmware(facts.step);
     // The same cable failing twice may be the cable, not the radio.
     if (facts.failuresOnCable >= 2 && facts.code != DiagnosisCode::Interrupted)
-        advice.action += QStringLiteral("; if it fails again, try another cable");
+        //: %1 is what to do first
+        advice.action = QCoreApplication::translate("advice", "%1; if it fails again, try another cable")
+                            .arg(advice.action);
     return advice;
 }
 
@@ -101,55 +124,62 @@ Advice unpluggedAdvice(const std::optional<PortOpenFailure>& failure) {
     using Reason = PortOpenFailure::Reason;
     switch (failure ? failure->reason : Reason::NoSuchDevice) {
     case Reason::PermissionDenied:
-        return {
-            QStringLiteral("this user may not open the port"),
-            QStringLiteral("add the user to the dialout group (sudo usermod -aG dialout $USER) and log in "
-                           "again")};
+        return {QCoreApplication::translate("advice", "this user may not open the port"),
+                QCoreApplication::translate(
+                    "advice", "add the user to the dialout group (sudo usermod -aG dialout $USER) "
+                              "and log in again")};
     case Reason::Busy:
-        return {QStringLiteral("another program holds the port"), QStringLiteral("close that program")};
+        return {QCoreApplication::translate("advice", "another program holds the port"),
+                QCoreApplication::translate("advice", "close that program")};
     case Reason::Other:
-        return {QStringLiteral("the port would not open (%1)").arg(failure->detail),
-                QStringLiteral("unplug the adapter and plug it in again")};
+        return {QCoreApplication::translate("advice", "the port would not open (%1)").arg(failure->detail),
+                QCoreApplication::translate("advice", "unplug the adapter and plug it in again")};
     case Reason::NotChosen:
     case Reason::NoSuchDevice:
         break;
     }
-    return {QStringLiteral("the adapter is not there"), QStringLiteral("plug it in")};
+    return {QCoreApplication::translate("advice", "the adapter is not there"),
+            QCoreApplication::translate("advice", "plug it in")};
 }
 
 Advice noSignalAdvice() {
-    return {QStringLiteral("not even the cable's echo comes back"),
-            QStringLiteral("check the cable and the adapter")};
+    return {QCoreApplication::translate("advice", "not even the cable's echo comes back"),
+            QCoreApplication::translate("advice", "check the cable and the adapter")};
 }
 
 Advice otherRegionAdvice() {
-    return {otherRegionText(), QStringLiteral("take it off; this station does not update it")};
+    return {QCoreApplication::translate("advice", "the radio is for another region"),
+            QCoreApplication::translate("advice", "take it off; this station does not update it")};
 }
 
 Advice notARadioAdvice() {
-    return {QStringLiteral("it answered what no RQ-V5 answers"), QStringLiteral("take it off")};
+    return {QCoreApplication::translate("advice", "it answered what no RQ-V5 answers"),
+            QCoreApplication::translate("advice", "take it off")};
 }
 
 Advice unfinishedAdvice() {
-    return {
-        QStringLiteral("the program stopped during the update, so the radio may have no working firmware"),
-        QStringLiteral("put it back on to update it")};
+    return {QCoreApplication::translate(
+                "advice", "the program stopped during the update, so the radio may have no working "
+                          "firmware"),
+            QCoreApplication::translate("advice", "put it back on to update it")};
 }
 
 QString noFirmwareText() {
-    return QStringLiteral("the radio has no working firmware");
+    return QCoreApplication::translate("advice", "the radio has no working firmware");
 }
 
 QString checkCableText(int failuresInARow) {
-    return QStringLiteral("check this cable: %1 failed in a row while other cables completed")
+    return QCoreApplication::translate("advice",
+                                       "check this cable: %1 failed in a row while other cables completed")
         .arg(failuresInARow);
 }
 
 QString Advice::text() const {
-    return what +
-           (noFirmware ? QStringLiteral(": ") + noFirmwareText() + QStringLiteral("; ")
-                       : QStringLiteral(": ")) +
-           action;
+    if (noFirmware)
+        //: what happened, that the radio has no working firmware, what to do
+        return QCoreApplication::translate("advice", "%1: %2; %3").arg(what, noFirmwareText(), action);
+    //: what happened, what to do
+    return QCoreApplication::translate("advice", "%1: %2").arg(what, action);
 }
 
 FailureFacts failureFacts(const RadioResult& result, int failuresOnCable) {
@@ -167,7 +197,8 @@ int suggestedRearmSeconds(int rearmAfterMs) {
 }
 
 QString restartedTooSoonText(int rearmAfterMs) {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "advice",
                "a radio here answered again soon after its update and was updated once more: radios "
                "here may restart slower than the rearm time (%1 s); set --rearm-after %2")
         .arg(rearmAfterMs / 1000.0)

@@ -2,6 +2,7 @@
 
 #include "advice.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace rqv5 {
@@ -49,19 +50,24 @@ Advice failureAdvice(const SlotStatus& slot) {
 // A waiting cable while no new radio starts, with or without a radio on it.
 void waitingView(CableView& view, const SlotStatus& slot, StationHold hold) {
     if (hold == StationHold::None) {
-        view.state = QStringLiteral("waiting for a radio");
+        //: a cable's state word: no radio is on it yet
+        view.state = QCoreApplication::translate("cable_view", "waiting for a radio");
         return;
     }
     if (hold == StationHold::Paused && slot.radioOn) {
-        view.state = QStringLiteral("radio on, paused");
-        view.action = QStringLiteral("starts when you resume");
+        //: a cable's state word
+        view.state = QCoreApplication::translate("cable_view", "radio on, paused");
+        view.action = QCoreApplication::translate("cable_view", "starts when you resume");
         return;
     }
-    view.state = holdWord(hold) + QStringLiteral(": no new radio");
+    //: a cable's state word: %1 says why no new radio starts (paused, stopping, ...)
+    view.state = QCoreApplication::translate("cable_view", "%1: no new radio").arg(holdWord(hold));
     if (slot.radioOn)
-        view.action = hold == StationHold::Stopping
-                          ? QStringLiteral("the radio on it is not updated: take it off")
-                          : QStringLiteral("the radio on it starts once the log takes records again");
+        view.action =
+            hold == StationHold::Stopping
+                ? QCoreApplication::translate("cable_view", "the radio on it is not updated: take it off")
+                : QCoreApplication::translate("cable_view",
+                                              "the radio on it starts once the log takes records again");
 }
 
 // What the cable's latest radio came to, once it is off the cable.
@@ -69,15 +75,19 @@ QString lastRadioText(const SlotStatus& slot) {
     if (slot.notUpdated) {
         const Advice advice =
             *slot.notUpdated == SlotState::RegionError ? otherRegionAdvice() : notARadioAdvice();
-        return QStringLiteral("last radio: %1, not updated").arg(advice.what);
+        return QCoreApplication::translate("cable_view", "last radio: %1, not updated").arg(advice.what);
     }
     if (!slot.last)
         return {};
     if (slot.last->passed())
-        return QStringLiteral("last radio: completed in %1 s").arg(slot.last->seconds, 0, 'f', 1);
+        return QCoreApplication::translate("cable_view", "last radio: completed in %1 s")
+            .arg(slot.last->seconds, 0, 'f', 1);
     const Advice advice = failureAdvice(slot);
-    return QStringLiteral("last radio: ") + advice.what +
-           (advice.noFirmware ? QStringLiteral(": ") + noFirmwareText() : QString());
+    if (advice.noFirmware)
+        //: %1 is what happened, %2 that the radio has no working firmware
+        return QCoreApplication::translate("cable_view", "last radio: %1: %2")
+            .arg(advice.what, noFirmwareText());
+    return QCoreApplication::translate("cable_view", "last radio: %1").arg(advice.what);
 }
 
 } // namespace
@@ -87,11 +97,14 @@ QString holdWord(StationHold hold) {
     case StationHold::None:
         break;
     case StationHold::Paused:
-        return QStringLiteral("paused");
+        //: why no new radio starts
+        return QCoreApplication::translate("cable_view", "paused");
     case StationHold::Stopping:
-        return QStringLiteral("stopping");
+        //: why no new radio starts
+        return QCoreApplication::translate("cable_view", "stopping");
     case StationHold::WaitingForLog:
-        return QStringLiteral("waiting for the log");
+        //: why no new radio starts: the log takes no record
+        return QCoreApplication::translate("cable_view", "waiting for the log");
     }
     return {};
 }
@@ -99,21 +112,25 @@ QString holdWord(StationHold hold) {
 QString CableView::happened() const {
     if (!noFirmware)
         return what;
-    return what.isEmpty() ? noFirmwareText() : what + QStringLiteral(": ") + noFirmwareText();
+    return what.isEmpty() ? noFirmwareText()
+                          : QCoreApplication::translate("advice", "%1: %2").arg(what, noFirmwareText());
 }
 
 QString CableView::advice() const {
-    QString text = what;
-    if (noFirmware)
-        text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + noFirmwareText();
-    if (!action.isEmpty())
-        text += (text.isEmpty() ? QString()
-                 : noFirmware   ? QStringLiteral("; ")
-                                : QStringLiteral(": ")) +
-                action;
+    // Joined as Advice::text() joins them; any part may be missing.
+    const QString happenedText = happened();
+    QString text = happenedText;
+    if (!action.isEmpty() && happenedText.isEmpty())
+        text = action;
+    else if (!action.isEmpty() && noFirmware)
+        //: what happened (the lost firmware said with it); what to do
+        text = QCoreApplication::translate("cable_view", "%1; %2").arg(happenedText, action);
+    else if (!action.isEmpty())
+        text = QCoreApplication::translate("advice", "%1: %2").arg(happenedText, action);
     if (flag.isEmpty())
         return text;
-    return text.isEmpty() ? flag : flag + QStringLiteral("; ") + text;
+    //: check this cable; what happened and what to do
+    return text.isEmpty() ? flag : QCoreApplication::translate("cable_view", "%1; %2").arg(flag, text);
 }
 
 int writePercent(const SlotStatus& slot) {
@@ -130,16 +147,19 @@ CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs) 
     view.look = cableLook(slot.state);
     switch (slot.state) {
     case SlotState::Unplugged:
-        view.state = QStringLiteral("unplugged");
+        //: a cable's state word: its adapter is not there
+        view.state = QCoreApplication::translate("cable_view", "unplugged");
         tell(view, unpluggedAdvice(slot.portFailure));
         break;
     case SlotState::NoSignal:
-        view.state = QStringLiteral("no signal");
+        //: a cable's state word: not even the cable's echo comes back
+        view.state = QCoreApplication::translate("cable_view", "no signal");
         view.tone = CableTone::Bad;
         tell(view, noSignalAdvice());
         break;
     case SlotState::InUse:
-        view.state = QStringLiteral("in use");
+        //: a cable's state word: another program holds its port
+        view.state = QCoreApplication::translate("cable_view", "in use");
         view.tone = CableTone::Bad;
         view.what = slot.detail; // who holds the port, and what to do about it
         break;
@@ -147,18 +167,23 @@ CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs) 
         waitingView(view, slot, hold);
         break;
     case SlotState::Updating:
-        view.state = QStringLiteral("updating");
+        //: a cable's state word
+        view.state = QCoreApplication::translate("cable_view", "updating");
         view.percent = writePercent(slot);
         break;
     case SlotState::Completed:
-        view.state = QStringLiteral("completed");
+        //: a cable's state word: its radio's update completed
+        view.state = QCoreApplication::translate("cable_view", "completed");
         view.tone = CableTone::Good;
-        view.action = QStringLiteral("take it off");
+        view.action = QCoreApplication::translate("advice", "take it off");
         break;
     case SlotState::Failed:
     case SlotState::Interrupted:
-        view.state =
-            slot.state == SlotState::Interrupted ? QStringLiteral("interrupted") : QStringLiteral("failed");
+        view.state = slot.state == SlotState::Interrupted
+                         //: a cable's state word: its radio's update was stopped
+                         ? QCoreApplication::translate("cable_view", "interrupted")
+                         //: a cable's state word: its radio's update failed
+                         : QCoreApplication::translate("cable_view", "failed");
         view.tone = CableTone::Bad;
         if (slot.last)
             tell(view, failureAdvice(slot));
@@ -166,18 +191,20 @@ CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs) 
             view.what = slot.detail;
         break;
     case SlotState::RegionError:
-        view.state = QStringLiteral("wrong region");
+        //: a cable's state word: a radio for another region is on it
+        view.state = QCoreApplication::translate("cable_view", "wrong region");
         view.tone = CableTone::Bad;
         tell(view, otherRegionAdvice());
         break;
     case SlotState::Refused:
-        view.state = QStringLiteral("not a radio");
+        //: a cable's state word: what is on it answered what no RQ-V5 answers
+        view.state = QCoreApplication::translate("cable_view", "not a radio");
         view.tone = CableTone::Bad;
         tell(view, notARadioAdvice());
         break;
     }
     if (slot.last && updateEnded(slot.state))
-        view.outcome = slot.last->outcomeText();
+        view.outcome = outcomeTextShown(slot.last->outcomeText());
     if (view.look == CableLook::Unplugged || view.look == CableLook::NoSignal ||
         view.look == CableLook::Waiting)
         view.lastRadio = lastRadioText(slot);

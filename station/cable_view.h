@@ -26,7 +26,8 @@ struct CableView {
     // "failed", "wrong region", ...: short enough for a narrow terminal.
     QString state;
     // How the ended update came out, as the program words it: "Completed.",
-    // "Write failed.", "Interrupted."; empty while no update has ended here.
+    // "Write failed.", "Interrupted." (in the user's language; the log keeps
+    // the English); empty while no update has ended here.
     QString outcome;
     QString what;            // what happened: "the radio refused to store its firmware (10 tries)"
     QString action;          // what to do: "take it off and put it back to try again"

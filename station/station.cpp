@@ -4,6 +4,7 @@
 #include "link/diagnosis.h"
 #include "link/link.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include <algorithm>
 
@@ -185,9 +186,10 @@ QString Station::logWaitText() const {
         return {};
     const int held = heldRecords();
     if (held == 0) // a start record failed: its radio was not updated, nothing is held
-        return QStringLiteral("waiting for the log");
-    return held == 1 ? QStringLiteral("waiting for the log: 1 record held")
-                     : QStringLiteral("waiting for the log: %1 records held").arg(held);
+        return QCoreApplication::translate("cable_view", "waiting for the log");
+    return held == 1
+               ? QCoreApplication::translate("station", "waiting for the log: 1 record held")
+               : QCoreApplication::translate("station", "waiting for the log: %1 records held").arg(held);
 }
 
 // A failure is kept and told once; until the log takes records again no new

@@ -25,6 +25,18 @@ private slots:
         QTest::newRow("a word longer than the line stays whole")
             << "cable /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ZQ1-if00-port0" << 30
             << "cable\n/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ZQ1-if00-port0";
+        // Japanese: two columns a character, a break between any two of them
+        // but never before closing punctuation, and no blank where the parser
+        // broke a line between two of them.
+        QTest::newRow("Japanese, two columns a character")
+            << QString::fromUtf8("無線機を外して載せ直してください。") << 21
+            << QString::fromUtf8("無線機を外して載せ直\nしてください。");
+        QTest::newRow("Japanese, no line starts with a full stop")
+            << QString::fromUtf8("ケーブルを確かめてください。") << 27
+            << QString::fromUtf8("ケーブルを確かめてくださ\nい。");
+        QTest::newRow("Japanese, a continued option joined without a blank")
+            << QString::fromUtf8("  --json  結果を出力します。進み具合は\n          標準エラー出力に出ます。")
+            << 80 << QString::fromUtf8("  --json  結果を出力します。進み具合は標準エラー出力に出ます。");
     }
 
     void wrap() {

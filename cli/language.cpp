@@ -1,0 +1,63 @@
+#include "language.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace rqv5 {
+
+namespace {
+
+struct Translators {
+    QTranslator program;
+    QTranslator qt;
+    bool tried = false;
+    bool loaded = false;
+};
+
+Translators& translators() {
+    static Translators t;
+    return t;
+}
+
+} // namespace
+
+void installTranslations() {
+    Translators& t = translators();
+    if (t.tried || !QCoreApplication::instance())
+        return;
+    t.tried = true;
+    // The program's own decides: Qt's alone would make a German locale's
+    // dialogs German around English messages.
+    if (!t.program.load(QLocale(), QStringLiteral("rqv5flash"), QStringLiteral("_"),
+                        QStringLiteral(":/i18n")))
+        return;
+    t.loaded = true;
+    QCoreApplication::installTranslator(&t.program);
+    if (t.qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&t.qt);
+}
+
+bool translated() {
+    return translators().loaded;
+}
+
+EnglishScope::EnglishScope() {
+    Translators& t = translators();
+    if (!t.loaded)
+        return;
+    QCoreApplication::removeTranslator(&t.program);
+    QCoreApplication::removeTranslator(&t.qt);
+}
+
+EnglishScope::~EnglishScope() {
+    Translators& t = translators();
+    if (!t.loaded)
+        return;
+    QCoreApplication::installTranslator(&t.program);
+    if (!t.qt.isEmpty())
+        QCoreApplication::installTranslator(&t.qt);
+}
+
+} // namespace rqv5

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <utility>
+
+namespace rqv5 {
+
+// The translation of the user's language, when the program has one: chosen by
+// the locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), with Qt's own for its
+// dialogs, buttons and command-line parser. Any other language, or none, loads
+// nothing, and the program speaks English. Called once a Q(Core)Application
+// exists; calling it again does nothing.
+void installTranslations();
+
+// Whether installTranslations() found a translation for the locale.
+bool translated();
+
+// The text a person reads, in their language. Every caller names its context
+// with a literal, so that lupdate finds the text.
+inline QString translate(const char* context, const char* source, const char* note = nullptr, int n = -1) {
+    return QCoreApplication::translate(context, source, note, n);
+}
+
+// What `produce` says with the translations taken out for its call: the
+// English that a JSON document carries beside the message a person reads.
+// Main thread only, before any worker thread reads a translation.
+class EnglishScope {
+public:
+    EnglishScope();
+    ~EnglishScope();
+    EnglishScope(const EnglishScope&) = delete;
+    EnglishScope& operator=(const EnglishScope&) = delete;
+};
+
+template <class Produce>
+auto inEnglish(Produce&& produce) {
+    EnglishScope english;
+    return std::forward<Produce>(produce)();
+}
+
+} // namespace rqv5
