@@ -1,5 +1,6 @@
 #include "slot_tile.h"
 
+#include "cli/language.h"
 #include "widgets.h"
 
 #include <QEvent>
@@ -110,12 +111,14 @@ void SlotTile::present(const SlotStatus& slot, const TileNotes& notes, StationHo
     setToolTip(detailWhenSelected_
                    ? text.detail + QLatin1Char('\n') + text.hint + QLatin1Char('\n') + slot.socket
                    : slot.socket);
-    countsLabel->setText(QStringLiteral("passed %1 \u00b7 failed %2").arg(slot.passed).arg(slot.failed));
+    countsLabel->setText(
+        translate("station_window", "passed %1 \u00b7 failed %2").arg(slot.passed).arg(slot.failed));
     stateLabel->setText(text.state);
     historyLabel->setText(outcomeDots(slot.outcomes));
     historyLabel->setVisible(!slot.outcomes.isEmpty());
-    historyLabel->setToolTip(QStringLiteral("The last %1 radios on this cable: green completed, red failed")
-                                 .arg(slot.outcomes.size()));
+    historyLabel->setToolTip(
+        translate("station_window", "The last %1 radios on this cable: green completed, red failed")
+            .arg(slot.outcomes.size()));
     if (text.percent >= 0)
         progressBar->setValue(text.percent);
     progressBar->setVisible(look_ == TileLook::Updating);

@@ -1,6 +1,7 @@
 #include "station_window.h"
 
 #include "cli/cli_output.h"
+#include "cli/language.h"
 #include "cli/run_record.h"
 #include "close_guard.h"
 #include "image/image_file.h"
@@ -50,7 +51,7 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
                              QWidget* parent)
     : QWidget(parent), station_(station), env_(std::move(environment)) {
     setObjectName(QStringLiteral("stationWindow"));
-    setWindowTitle(QStringLiteral("RQ-V5 Station"));
+    setWindowTitle(translate("station_window", "RQ-V5 Station"));
     // Every Tab stop shows where the keyboard is, plainly.
     setStyleSheet(
         QStringLiteral("QPushButton:focus, QScrollArea:focus { border: 2px solid palette(highlight); "
@@ -72,8 +73,9 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
     if (!env_.chooseFirmwareFile)
         env_.chooseFirmwareFile = [](QWidget* owner) {
             return QFileDialog::getOpenFileName(
-                owner, QStringLiteral("Firmware"), {},
-                QStringLiteral("Firmware images (*.mot *.s19 *.s28 *.s37 *.srec *.hex);;All files (*)"));
+                owner, translate("station_window", "Firmware"), {},
+                translate("station_window",
+                          "Firmware images (*.mot *.s19 *.s28 *.s37 *.srec *.hex);;All files (*)"));
         };
 
     auto* layout = new QVBoxLayout(this);
@@ -94,17 +96,17 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
     connect(&station_, &Station::updateEnded, this, &StationWindow::onUpdateEnded);
     connect(&station_, &Station::finished, this, &StationWindow::onFinished);
     connect(&station_, &Station::logFailed, this, [this](const QString& error) {
-        noticeLabel->setText(
-            QStringLiteral("The log could not be written (%1): no new radio is started until it "
-                           "takes records again; what it could not take is kept.")
-                .arg(error));
+        noticeLabel->setText(translate("station_window",
+                                       "The log could not be written (%1): no new radio is started until it "
+                                       "takes records again; what it could not take is kept.")
+                                 .arg(error));
         noticeLabel->show();
         presentAll();
     });
     connect(&station_, &Station::logRecovered, this, [this] {
-        noticeLabel->setText(
-            QStringLiteral("The log takes records again: what was kept is written, and radios "
-                           "start again."));
+        noticeLabel->setText(translate("station_window",
+                                       "The log takes records again: what was kept is written, and radios "
+                                       "start again."));
         noticeLabel->show();
         presentAll();
     });
@@ -149,9 +151,9 @@ QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
     totalsLabel = makeLabel(this, "totalsLabel", 20, true);
     top->addWidget(totalsLabel);
     top->addSpacing(8);
-    pauseButton = new QPushButton(QStringLiteral("&Pause"), this);
+    pauseButton = new QPushButton(translate("station_window", "&Pause"), this);
     pauseButton->setObjectName(QStringLiteral("pauseButton"));
-    firmwareButton = new QPushButton(QStringLiteral("&Firmware..."), this);
+    firmwareButton = new QPushButton(translate("station_window", "&Firmware..."), this);
     firmwareButton->setObjectName(QStringLiteral("firmwareButton"));
     firmwareButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
     for (QPushButton* button : {pauseButton, firmwareButton}) {
@@ -169,7 +171,7 @@ QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
     auto* bottom = new QHBoxLayout(notes);
     bottom->setContentsMargins(0, 0, 0, 0);
     logLabel = makeElided(notes, "logLabel", 14);
-    logLabel->setFullText(QStringLiteral("Log: %1").arg(logPath));
+    logLabel->setFullText(translate("station_window", "Log: %1").arg(logPath));
     bottom->addWidget(logLabel, 1);
     settingsLabel = makeLabel(notes, "settingsLabel", 14);
     settingsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -344,28 +346,31 @@ void StationWindow::refresh() {
     const bool any = totals.passed + totals.failed > 0;
     const std::optional<double> perHour = totals.perHourShown();
     totalsLabel->setText(
-        QStringLiteral("Passed %1   Failed %2   Yield %3   %4 radios/hour")
+        translate("station_window", "Passed %1   Failed %2   Yield %3   %4 radios/hour")
             .arg(totals.passed)
             .arg(totals.failed)
             .arg(any ? QStringLiteral("%1 %").arg(qRound(100 * totals.yield())) : QStringLiteral("-"))
             .arg(perHour ? QString::number(*perHour, 'f', 1) : QStringLiteral("\u2014")));
-    pauseButton->setText(station_.paused() ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    pauseButton->setText(station_.paused() ? translate("station_window", "&Resume")
+                                           : translate("station_window", "&Pause"));
     // Alt+P whichever the label, also where the platform gives labels no mnemonics.
     pauseButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
     const bool closing = closeGuard_->closing() || finishAsked_;
     pauseButton->setEnabled(!closing && !stationFinished_);
     firmwareButton->setEnabled(!closing && !stationFinished_ && !anyUpdating());
     firmwareButton->setToolTip(
-        firmwareButton->isEnabled() ? QStringLiteral("Choose the firmware image the next radios get")
+        firmwareButton->isEnabled()
+            ? translate("station_window", "Choose the firmware image the next radios get")
         : closing || stationFinished_
-            ? QStringLiteral("The station is stopping")
-            : QStringLiteral("Another image can be chosen once no radio is being updated"));
+            ? translate("station_window", "The station is stopping")
+            : translate("station_window", "Another image can be chosen once no radio is being updated"));
     const StationHold now = hold();
     const QString logWait = station_.logWaitText();
-    bannerLabel->setText(now == StationHold::Paused
-                             ? QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)")
-                         : !logWait.isEmpty() ? sentence(logWait) + QStringLiteral("; no new radio starts")
-                                              : QStringLiteral("Stopping: no new radio starts"));
+    bannerLabel->setText(
+        now == StationHold::Paused
+            ? translate("station_window", "Paused: no new radio starts; press Resume (Alt+P)")
+        : !logWait.isEmpty() ? translate("station_window", "%1; no new radio starts").arg(sentence(logWait))
+                             : translate("station_window", "Stopping: no new radio starts"));
     headerNotes_->setCurrentWidget(now != StationHold::None && !stationFinished_
                                        ? static_cast<QWidget*>(bannerLabel)
                                        : headerNotes_->widget(0));
@@ -373,19 +378,21 @@ void StationWindow::refresh() {
 
 void StationWindow::showImage() {
     const ImageIdentity& image = station_.config().image;
-    const QString name = image.source == QLatin1String("built-in") ? QStringLiteral("built-in firmware")
-                                                                   : QFileInfo(image.source).fileName();
-    imageLabel->setFullText(name, QStringLiteral("   CRC-32 %1").arg(crc32Text(image.crc32)),
-                            QStringLiteral("Image: "));
+    const QString name = image.source == QLatin1String("built-in")
+                             ? translate("station_window", "built-in firmware")
+                             : QFileInfo(image.source).fileName();
+    imageLabel->setFullText(name, translate("station_window", "   CRC-32 %1").arg(crc32Text(image.crc32)),
+                            translate("station_window", "Image: "));
     imageLabel->setToolTip(image.source);
 }
 
 void StationWindow::showSettings() {
     QString text = station_.config().options.pinNumber == Link::AccessCode
-                       ? QStringLiteral("Boot block written (access code)")
-                       : QStringLiteral("Boot block left as it is");
+                       ? translate("station_window", "Boot block written (access code)")
+                       : translate("station_window", "Boot block left as it is");
     if (wrongAccessCode_)
-        text = QStringLiteral("--access-code is not the access code; the boot block is left as it is");
+        text = translate("station_window",
+                         "--access-code is not the access code; the boot block is left as it is");
     settingsLabel->setText(text + QStringLiteral("   \u00b7   rqv5flash " RQV5_VERSION));
 }
 
@@ -406,15 +413,15 @@ void StationWindow::chooseFirmware() {
     std::int16_t loadError = 0;
     const FileLoadOutcome outcome = LoadImageFile(path, image, loadError);
     if (!outcome.loaded()) {
-        env_.messages(
-            QStringLiteral("%1 was refused: %2").arg(QFileInfo(path).fileName(), outcome.explanation()),
-            QStringLiteral("Firmware refused"), MessageIcon::Warning);
+        env_.messages(translate("station_window", "%1 was refused: %2")
+                          .arg(QFileInfo(path).fileName(), outcome.explanation()),
+                      translate("station_window", "Firmware refused"), MessageIcon::Warning);
         return;
     }
     if (!station_.setImage(image, imageIdentity(image, path))) {
-        env_.messages(
-            QStringLiteral("A radio began updating: choose the file again once no radio is updating."),
-            QStringLiteral("Firmware not changed"), MessageIcon::Warning);
+        env_.messages(translate("station_window",
+                                "A radio began updating: choose the file again once no radio is updating."),
+                      translate("station_window", "Firmware not changed"), MessageIcon::Warning);
         return;
     }
     showImage();
@@ -425,16 +432,24 @@ CloseQuestionTexts StationWindow::closeQuestionTexts() const {
     for (const SlotStatus& slot : station_.slotList())
         if (slot.state == SlotState::Updating)
             cables << slot.name;
-    const QString which =
-        cables.isEmpty() ? QStringLiteral("Radios are being updated")
+    const QString text =
+        cables.isEmpty() ? translate("station_window",
+                                     "Radios are being updated. If you close now, their updates stop and "
+                                     "those radios are left without working firmware until they are updated "
+                                     "again.")
         : cables.size() == 1
-            ? QStringLiteral("A radio is being updated on %1").arg(cables.first())
-            : QStringLiteral("Radios are being updated on %1 and %2")
+            ? translate("station_window",
+                        "A radio is being updated on %1. If you close now, their updates stop "
+                        "and those radios are left without working firmware until they are "
+                        "updated again.")
+                  .arg(cables.first())
+            : translate("station_window",
+                        "Radios are being updated on %1 and %2. If you close now, their updates "
+                        "stop and those radios are left without working firmware until they are "
+                        "updated again.")
                   .arg(cables.mid(0, cables.size() - 1).join(QStringLiteral(", ")), cables.last());
-    return {QStringLiteral("Close during the updates?"),
-            which + QStringLiteral(". If you close now, their updates stop and those radios are left without "
-                                   "working firmware until they are updated again."),
-            QStringLiteral("Close and stop")};
+    return {translate("station_window", "Close during the updates?"), text,
+            translate("station_window", "Close and stop")};
 }
 
 // Closing while radios are written asks first, while they go on. Closing

@@ -1,5 +1,6 @@
 #include "tile_text.h"
 
+#include "cli/language.h"
 #include "station/advice.h"
 
 #include <QLocale>
@@ -21,21 +22,21 @@ QString sentence(QString text) {
 namespace {
 
 QString completedText(const RadioResult& result, const TileNotes& notes) {
-    QString text = QStringLiteral("in %1").arg(minutesText(qint64(result.seconds + 0.5)));
+    QString text = translate("station_window", "in %1").arg(minutesText(qint64(result.seconds + 0.5)));
     if (notes.crc32)
-        text += QStringLiteral(" \u00b7 CRC-32 %1").arg(crc32Text(*notes.crc32));
+        text += translate("station_window", " \u00b7 CRC-32 %1").arg(crc32Text(*notes.crc32));
     return text;
 }
 
 QString updatingDetail(const SlotStatus& slot, int percent) {
     const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed() / 1000 : 0);
     return slot.step == UpdateStep::Write
-               ? QStringLiteral("write %1 % \u00b7 %2").arg(percent).arg(time)
-               : QStringLiteral("%1 \u00b7 %2").arg(updateStepName(slot.step), time);
+               ? translate("station_window", "write %1 % \u00b7 %2").arg(percent).arg(time)
+               : translate("station_window", "%1 \u00b7 %2").arg(updateStepShown(slot.step), time);
 }
 
 QString unfinishedText(const UnfinishedAttempt& unfinished) {
-    return QStringLiteral("An update begun here at %1 never ended. %2")
+    return translate("station_window", "An update begun here at %1 never ended. %2")
         .arg(QLocale().toString(unfinished.time.toLocalTime(), QLocale::ShortFormat),
              sentence(unfinishedAdvice().text()));
 }

@@ -1,6 +1,7 @@
 #include "station_lines.h"
 
 #include "cli_output.h"
+#include "language.h"
 #include "link/link.h"
 #include "live_lines.h"
 #include "station/advice.h"
@@ -25,7 +26,7 @@ QString secondsText(double seconds) {
 }
 
 QString updatingProgress(const CableFacts& facts) {
-    QString progress = updateStepName(facts.step).leftJustified(StepWidth);
+    QString progress = padColumns(updateStepShown(facts.step), StepWidth);
     if (facts.step == UpdateStep::Write)
         progress += QStringLiteral("  %1%").arg(facts.view.percent, 3);
     return progress + QStringLiteral("  ") + clockText(facts.elapsedMs);
@@ -112,8 +113,8 @@ LineLayout layoutFor(const QList<CableFacts>& cables, int columns, bool colour) 
     // A name is never cut to where it no longer tells its cable apart: what
     // follows it on the line gives way first.
     const int least = distinctWidth(cables, std::min(MinNameWidth, longestName), longestName);
-    layout.nameWidth =
-        std::clamp(columns - 2 - longestRest - (layout.barWidth ? layout.barWidth + 3 : 0), least, longestName);
+    layout.nameWidth = std::clamp(columns - 2 - longestRest - (layout.barWidth ? layout.barWidth + 3 : 0),
+                                  least, longestName);
     return layout;
 }
 
@@ -122,17 +123,17 @@ QStringList cableRows(const CableFacts& facts, const LineLayout& layout) {
     QString progress = status.progress;
     if (status.writing && layout.barWidth > 0)
         progress += QStringLiteral("  [%1]").arg(progressBar(facts.view.percent, layout.barWidth));
-    const QString name = elideMiddle(facts.name, layout.nameWidth).leftJustified(layout.nameWidth);
-    const QString word = status.word.leftJustified(WordWidth);
+    const QString name = padColumns(elideMiddle(facts.name, layout.nameWidth), layout.nameWidth);
+    const QString word = padColumns(status.word, WordWidth);
     QString row = name + QStringLiteral("  ") + painted(word, status.tone, layout.colour);
-    qsizetype visible = name.size() + 2 + word.size();
+    qsizetype visible = displayColumns(name) + 2 + displayColumns(word);
     if (!progress.isEmpty()) {
         row += QStringLiteral("  ") + progress;
-        visible += 2 + progress.size();
+        visible += 2 + displayColumns(progress);
     }
     if (status.advice.isEmpty())
         return {row};
-    if (layout.columns == 0 || visible + 2 + status.advice.size() <= layout.columns)
+    if (layout.columns == 0 || visible + 2 + displayColumns(status.advice) <= layout.columns)
         return {row + QStringLiteral("  ") + status.advice};
     return QStringList{row} + wrapText(QStringLiteral("    ") + status.advice, layout.columns).split('\n');
 }
@@ -149,25 +150,25 @@ QString plainLine(const CableFacts& facts) {
 
 QStringList totalsParts(const TotalsFacts& facts) {
     const StationTotals& totals = facts.totals;
-    QStringList parts{QStringLiteral("passed %1").arg(totals.passed),
-                      QStringLiteral("failed %1").arg(totals.failed),
-                      QStringLiteral("yield %1")
+    QStringList parts{translate("station_lines", "passed %1").arg(totals.passed),
+                      translate("station_lines", "failed %1").arg(totals.failed),
+                      translate("station_lines", "yield %1")
                           .arg(totals.passed + totals.failed == 0
                                    ? QStringLiteral("-")
                                    : QStringLiteral("%1 %").arg(qRound(100 * totals.yield())))};
     if (!facts.logWait.isEmpty())
         parts << facts.logWait;
     else if (const QString word = holdWord(facts.hold); !word.isEmpty())
-        parts << word + QStringLiteral(": no new radio");
+        parts << translate("station_lines", "%1: no new radio").arg(word);
     if (facts.wrongAccessCode)
-        parts << QStringLiteral("wrong access code: boot block left as it is");
+        parts << translate("station_lines", "wrong access code: boot block left as it is");
     else
-        parts << (facts.bootBlock ? QStringLiteral("boot block written")
-                                  : QStringLiteral("boot block left as it is"));
+        parts << (facts.bootBlock ? translate("station_lines", "boot block written")
+                                  : translate("station_lines", "boot block left as it is"));
     const auto perHour = totals.perHourShown();
-    parts << (perHour ? QStringLiteral("%1 radios/h").arg(*perHour, 0, 'f', 1)
-                      : QStringLiteral("— radios/h"));
-    parts << QStringLiteral("image CRC-32 %1").arg(crc32Text(facts.crc32));
+    parts << (perHour ? translate("station_lines", "%1 radios/h").arg(*perHour, 0, 'f', 1)
+                      : translate("station_lines", "— radios/h"));
+    parts << translate("station_lines", "image CRC-32 %1").arg(crc32Text(facts.crc32));
     return parts;
 }
 
@@ -176,7 +177,7 @@ QStringList packParts(const QStringList& parts, int columns) {
     for (const QString& part : parts) {
         if (rows.last().isEmpty())
             rows.last() = part;
-        else if (columns > 0 && rows.last().size() + 2 + part.size() > columns)
+        else if (columns > 0 && displayColumns(rows.last()) + 2 + displayColumns(part) > columns)
             rows << part;
         else
             rows.last() += QStringLiteral("  ") + part;
@@ -191,9 +192,14 @@ QString withoutFirmwareText(const QList<CableFacts>& cables) {
             names << cable.name;
     if (names.isEmpty())
         return {};
-    return QStringLiteral("left without working firmware: %1 — put %2 back on to update it")
-        .arg(names.join(QStringLiteral(", ")),
-             names.size() == 1 ? QStringLiteral("it") : QStringLiteral("each"));
+    //: the cable whose radio an abandoned update left without firmware
+    return names.size() == 1
+               ? translate("station_lines", "left without working firmware: %1 — put it back on to update it")
+                     .arg(names.first())
+               //: the cables whose radios an abandoned update left without firmware
+               : translate("station_lines",
+                           "left without working firmware: %1 — put each back on to update it")
+                     .arg(names.join(QStringLiteral(", ")));
 }
 
 CableFacts cableFacts(const Station& station, int index) {

@@ -1,6 +1,7 @@
 #include "station_view.h"
 
 #include "cli_output.h"
+#include "language.h"
 #include "live_lines.h"
 #include "record/attempt_record.h"
 #include "station/advice.h"
@@ -20,7 +21,8 @@ namespace {
 class LiveStation : public StationView {
 public:
     LiveStation(const Station& station, std::FILE* stream, const StationHeader& header, std::FILE* errors)
-        : StationView(station, stream, header, errors), lines_(stream, errors), colour_(colourWanted(stream)) {
+        : StationView(station, stream, header, errors), lines_(stream, errors),
+          colour_(colourWanted(stream)) {
         lines_.above(headerText() + QLatin1Char('\n'));
         connect(&redrawTimer_, &QTimer::timeout, this, &LiveStation::redraw);
         redrawTimer_.start(100);
@@ -74,10 +76,12 @@ private:
             text += cableRows;
         if (text.size() > room && room > 0) {
             text = text.mid(0, room);
-            text.last() = QStringLiteral("... and %1 more cables").arg(rows.size() - room + 1);
+            // (lupdate cannot read a cast among a message's arguments)
+            const int more = int(rows.size()) - room + 1;
+            text.last() = translate("station_view", "... and %n more cables", nullptr, more);
         }
         if (cables.isEmpty())
-            text << QStringLiteral("waiting for a USB or ACM serial adapter");
+            text << translate("station_view", "waiting for a USB or ACM serial adapter");
         lines_.draw(text + totals);
     }
 
@@ -94,8 +98,8 @@ public:
         : StationView(station, stream, header, errors) {
         print(headerText() + QLatin1Char('\n'));
         if (station.config().ports.isEmpty())
-            print(QStringLiteral(
-                "waiting for a USB or ACM serial adapter; each is added as it is plugged in\n"));
+            print(translate("station_view",
+                            "waiting for a USB or ACM serial adapter; each is added as it is plugged in\n"));
     }
 
     void message(const QString& text) override { printError(text); }
@@ -177,7 +181,7 @@ QList<CableFacts> StationView::allFacts() const {
 }
 
 QString StationView::headerText() const {
-    return QStringLiteral("rqv5flash %1 station, image CRC-32 %2, log %3")
+    return translate("station_view", "rqv5flash %1 station, image CRC-32 %2, log %3")
         .arg(QStringLiteral(RQV5_VERSION))
         .arg(crc32Text(station_.config().image.crc32))
         .arg(header_.logPath);
@@ -189,8 +193,8 @@ QString StationView::cableHeaderText(int index) const {
     const QString where = slot.device.isEmpty() ? slot.socket : slot.device;
     const QString name = slot.shownName();
     if (name == where)
-        return QStringLiteral("cable %1").arg(where);
-    return QStringLiteral("cable %1: %2").arg(name, where);
+        return translate("station_view", "cable %1").arg(where);
+    return translate("station_view", "cable %1: %2").arg(name, where);
 }
 
 namespace {

@@ -1385,6 +1385,245 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
     </message>
 </context>
 <context>
+    <name>station_lines</name>
+    <message>
+        <source>passed %1</source>
+        <translation>合格 %1</translation>
+    </message>
+    <message>
+        <source>failed %1</source>
+        <translation>失敗 %1</translation>
+    </message>
+    <message>
+        <source>yield %1</source>
+        <translation>良品率 %1</translation>
+    </message>
+    <message>
+        <source>%1: no new radio</source>
+        <translation>%1: 新規開始なし</translation>
+    </message>
+    <message>
+        <source>wrong access code: boot block left as it is</source>
+        <translation>アクセスコード違い: ブートブロックはそのまま</translation>
+    </message>
+    <message>
+        <source>boot block written</source>
+        <translation>ブートブロックも書き込み</translation>
+    </message>
+    <message>
+        <source>boot block left as it is</source>
+        <translation>ブートブロックはそのまま</translation>
+    </message>
+    <message>
+        <source>%1 radios/h</source>
+        <translation>%1 台/時</translation>
+    </message>
+    <message>
+        <source>— radios/h</source>
+        <translation>— 台/時</translation>
+    </message>
+    <message>
+        <source>image CRC-32 %1</source>
+        <translation>イメージ CRC-32 %1</translation>
+    </message>
+    <message>
+        <source>left without working firmware: %1 — put it back on to update it</source>
+        <extracomment>the cable whose radio an abandoned update left without firmware</extracomment>
+        <translation>ファームウェアのない無線機: %1 — 載せ直して更新してください</translation>
+    </message>
+    <message>
+        <source>left without working firmware: %1 — put each back on to update it</source>
+        <extracomment>the cables whose radios an abandoned update left without firmware</extracomment>
+        <translation>ファームウェアのない無線機: %1 — それぞれ載せ直して更新してください</translation>
+    </message>
+</context>
+<context>
+    <name>station_view</name>
+    <message numerus="yes">
+        <source>... and %n more cables</source>
+        <translation>
+            <numerusform>... ほか %n 本のケーブル</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>waiting for a USB or ACM serial adapter</source>
+        <translation>USB または ACM シリアルアダプターを待っています</translation>
+    </message>
+    <message>
+        <source>waiting for a USB or ACM serial adapter; each is added as it is plugged in
+</source>
+        <translation>USB または ACM シリアルアダプターを待っています。差し込まれたものから順に加えます
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash %1 station, image CRC-32 %2, log %3</source>
+        <translation>rqv5flash %1 ステーション、イメージ CRC-32 %2、ログ %3</translation>
+    </message>
+    <message>
+        <source>cable %1</source>
+        <translation>ケーブル %1</translation>
+    </message>
+    <message>
+        <source>cable %1: %2</source>
+        <translation>ケーブル %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>station_window</name>
+    <message>
+        <source>passed %1 · failed %2</source>
+        <translation>合格 %1 · 失敗 %2</translation>
+    </message>
+    <message>
+        <source>The last %1 radios on this cable: green completed, red failed</source>
+        <translation>このケーブルの直近 %1 台: 緑は完了、赤は失敗</translation>
+    </message>
+    <message>
+        <source>RQ-V5 Station</source>
+        <translation>RQ-V5 ステーション</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>ファームウェア</translation>
+    </message>
+    <message>
+        <source>Firmware images (*.mot *.s19 *.s28 *.s37 *.srec *.hex);;All files (*)</source>
+        <translation>ファームウェアイメージ (*.mot *.s19 *.s28 *.s37 *.srec *.hex);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>The log could not be written (%1): no new radio is started until it takes records again; what it could not take is kept.</source>
+        <translation>ログに書き込めませんでした(%1)。ログが記録を受け付けるようになるまで新しい無線機は始めません。書き込めなかった記録は保持しています。</translation>
+    </message>
+    <message>
+        <source>The log takes records again: what was kept is written, and radios start again.</source>
+        <translation>ログが再び記録を受け付けます。保持していた記録を書き込み、無線機の更新を再開します。</translation>
+    </message>
+    <message>
+        <source>&amp;Pause</source>
+        <translation>一時停止(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Firmware...</source>
+        <translation>ファームウェア(&amp;F)...</translation>
+    </message>
+    <message>
+        <source>Log: %1</source>
+        <translation>ログ: %1</translation>
+    </message>
+    <message>
+        <source>Passed %1   Failed %2   Yield %3   %4 radios/hour</source>
+        <translation>合格 %1   失敗 %2   良品率 %3   %4 台/時</translation>
+    </message>
+    <message>
+        <source>&amp;Resume</source>
+        <translation>再開(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Choose the firmware image the next radios get</source>
+        <translation>次の無線機に書き込むファームウェアイメージを選びます</translation>
+    </message>
+    <message>
+        <source>The station is stopping</source>
+        <translation>ステーションは停止中です</translation>
+    </message>
+    <message>
+        <source>Another image can be chosen once no radio is being updated</source>
+        <translation>更新中の無線機がなくなると、別のイメージを選べます</translation>
+    </message>
+    <message>
+        <source>Paused: no new radio starts; press Resume (Alt+P)</source>
+        <translation>一時停止中: 新しい無線機は始めません。再開するには「再開」(Alt+P) を押してください</translation>
+    </message>
+    <message>
+        <source>%1; no new radio starts</source>
+        <translation>%1。新しい無線機は始めません</translation>
+    </message>
+    <message>
+        <source>Stopping: no new radio starts</source>
+        <translation>停止中: 新しい無線機は始めません</translation>
+    </message>
+    <message>
+        <source>built-in firmware</source>
+        <translation>内蔵ファームウェア</translation>
+    </message>
+    <message>
+        <source>   CRC-32 %1</source>
+        <translation>   CRC-32 %1</translation>
+    </message>
+    <message>
+        <source>Image: </source>
+        <translation>イメージ: </translation>
+    </message>
+    <message>
+        <source>Boot block written (access code)</source>
+        <translation>ブートブロックも書き込み(アクセスコード)</translation>
+    </message>
+    <message>
+        <source>Boot block left as it is</source>
+        <translation>ブートブロックはそのまま</translation>
+    </message>
+    <message>
+        <source>--access-code is not the access code; the boot block is left as it is</source>
+        <translation>--access-code がアクセスコードではありません。ブートブロックはそのままにします</translation>
+    </message>
+    <message>
+        <source>%1 was refused: %2</source>
+        <translation>%1 は受け付けられませんでした: %2</translation>
+    </message>
+    <message>
+        <source>Firmware refused</source>
+        <translation>ファームウェアを受け付けられません</translation>
+    </message>
+    <message>
+        <source>A radio began updating: choose the file again once no radio is updating.</source>
+        <translation>無線機の更新が始まりました。更新中の無線機がなくなってから、もう一度ファイルを選んでください。</translation>
+    </message>
+    <message>
+        <source>Firmware not changed</source>
+        <translation>ファームウェアは変更されていません</translation>
+    </message>
+    <message>
+        <source>Radios are being updated. If you close now, their updates stop and those radios are left without working firmware until they are updated again.</source>
+        <translation>無線機を更新中です。いま閉じると更新が止まり、それらの無線機は更新し直すまでファームウェアのない状態になります。</translation>
+    </message>
+    <message>
+        <source>A radio is being updated on %1. If you close now, their updates stop and those radios are left without working firmware until they are updated again.</source>
+        <translation>%1 で無線機を更新中です。いま閉じると更新が止まり、その無線機は更新し直すまでファームウェアのない状態になります。</translation>
+    </message>
+    <message>
+        <source>Radios are being updated on %1 and %2. If you close now, their updates stop and those radios are left without working firmware until they are updated again.</source>
+        <translation>%1 と %2 で無線機を更新中です。いま閉じると更新が止まり、それらの無線機は更新し直すまでファームウェアのない状態になります。</translation>
+    </message>
+    <message>
+        <source>Close during the updates?</source>
+        <translation>更新中に閉じますか?</translation>
+    </message>
+    <message>
+        <source>Close and stop</source>
+        <translation>閉じて中止</translation>
+    </message>
+    <message>
+        <source>in %1</source>
+        <translation>所要 %1</translation>
+    </message>
+    <message>
+        <source> · CRC-32 %1</source>
+        <translation> · CRC-32 %1</translation>
+    </message>
+    <message>
+        <source>write %1 % · %2</source>
+        <translation>書き込み %1 % · %2</translation>
+    </message>
+    <message>
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message>
+        <source>An update begun here at %1 never ended. %2</source>
+        <translation>%1 にここで始まった更新は終わっていません。%2</translation>
+    </message>
+</context>
+<context>
     <name>update</name>
     <message>
         <source>rqv5flash: interrupted; stopping every radio at its next wait
