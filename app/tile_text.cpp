@@ -44,8 +44,9 @@ QString unfinishedText(const UnfinishedAttempt& unfinished) {
 } // namespace
 
 // The heading is the ended update's outcome as the program words it, else the
-// station's state word; what happened and what to do below it, each a
-// sentence, and whatever else the station says of the cable after them.
+// station's state word; what happened and what to do below it (the lost
+// firmware with what to do), each a sentence, and whatever else the station
+// says of the cable after them.
 TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold hold) {
     const CableView view = cableView(slot, hold, notes.rearmAfterMs);
     TileText t;
@@ -57,14 +58,16 @@ TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold ho
     } else if (view.look == CableLook::Completed && slot.last) {
         t.detail = completedText(*slot.last, notes);
     } else {
-        t.detail = sentence(view.happened());
+        t.detail = sentence(view.what);
     }
     const auto addHint = [&t](const QString& more) {
         if (!more.isEmpty())
             t.hint = t.hint.isEmpty() ? sentence(more) : t.hint + QLatin1Char('\n') + sentence(more);
     };
+    // What to do stays on the tile when its detail gives way (a failure, on a
+    // crowded screen): a radio left without firmware is said with it.
     if (view.look != CableLook::Completed)
-        addHint(view.action);
+        addHint(view.todo());
     addHint(view.lastRadio);
     if (view.lastRadio.isEmpty() && !slot.last && notes.unfinished &&
         (view.look == CableLook::Waiting || view.look == CableLook::NoSignal ||

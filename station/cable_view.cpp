@@ -7,9 +7,7 @@
 
 namespace rqv5 {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 CableLook cableLook(SlotState state) {
     switch (state) {
@@ -114,6 +112,15 @@ QString CableView::happened() const {
         return what;
     return what.isEmpty() ? noFirmwareText()
                           : QCoreApplication::translate("advice", "%1: %2").arg(what, noFirmwareText());
+}
+
+QString CableView::todo() const {
+    if (!noFirmware)
+        return action;
+    //: the lost firmware; what to do
+    return action.isEmpty()
+               ? noFirmwareText()
+               : QCoreApplication::translate("cable_view", "%1; %2").arg(noFirmwareText(), action);
 }
 
 QString CableView::advice() const {

@@ -43,6 +43,9 @@ struct CableView {
 
     // What happened, the lost firmware said with it.
     QString happened() const;
+    // What to do, the lost firmware said first: "the radio has no working
+    // firmware; take it off and put it back to try again".
+    QString todo() const;
     // What happened and what to do in one sentence, the flag first:
     // "check this cable: ...; the radio refused ...: the radio has no working
     // firmware; take it off and put it back to try again".

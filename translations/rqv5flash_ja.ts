@@ -443,7 +443,9 @@
     </message>
     <message>
         <source>%1; %2</source>
-        <extracomment>what happened (the lost firmware said with it); what to do
+        <extracomment>the lost firmware; what to do
+----------
+what happened (the lost firmware said with it); what to do
 ----------
 check this cable; what happened and what to do</extracomment>
         <translation>%1。%2</translation>

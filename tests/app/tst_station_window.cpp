@@ -180,7 +180,8 @@ QString cutLabel(const SlotTile& tile) {
     for (const QLabel* label : tile.findChildren<QLabel*>()) {
         if (!label->isVisibleTo(&tile) || (label->text().isEmpty() && !label->pixmap()))
             continue;
-        const int needs = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        const int needs =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
         const bool narrow = !label->wordWrap() && !qobject_cast<const ElidedLabel*>(label) &&
                             label->width() < label->sizeHint().width();
         const QRect at(label->mapTo(&tile, QPoint(0, 0)), label->size());
@@ -294,9 +295,11 @@ private slots:
         QVERIFY(!b.slot(0).last->outcome.passed());
         QCOMPARE(tile.stateLabel->text(), QStringLiteral("Write failed."));
         // In plain words, with what to do; the protocol's detail is in the log.
-        QCOMPARE(tile.detailLabel->text(), QStringLiteral("The radio refused to store its firmware (10 tries): the "
-                                                          "radio has no working firmware"));
-        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Take it off and put it back to try again"));
+        QCOMPARE(tile.detailLabel->text(),
+                 QStringLiteral("The radio refused to store its firmware (10 tries)"));
+        QCOMPARE(
+            tile.hintLabel->text(),
+            QStringLiteral("The radio has no working firmware; take it off and put it back to try again"));
         QCOMPARE(tile.countsLabel->text(), QStringLiteral("passed 1 \u00b7 failed 1"));
         // The failure stands out until somebody looks at it.
         QVERIFY(tile.attention());
@@ -308,7 +311,8 @@ private slots:
         b.cable(0).takeOffAt(3 * UpdateSpanMs + 1000);
         QVERIFY(b.runUntil(3 * UpdateSpanMs + 5000));
         QCOMPARE(tile.look(), TileLook::Waiting);
-        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Last radio: the radio refused to store its firmware (10 tries): the radio has no working firmware"));
+        QCOMPARE(tile.hintLabel->text(), QStringLiteral("Last radio: the radio refused to store its firmware "
+                                                        "(10 tries): the radio has no working firmware"));
     }
 
     // Pause lets no new radio begin, and the tiles and a banner say so; Resume
@@ -586,10 +590,10 @@ private slots:
 
         SlotStatus pulled = slotIn(SlotState::Unplugged, result(UpdateStep::Write, "Write failed."));
         pulled.last->outcome.diagnosisCode = DiagnosisCode::PortFailed;
-        QTest::newRow("pulled mid-write")
-            << pulled << TileNotes{} << StationHold::None << "Unplugged"
-            << "The adapter is not there"
-            << "Plug it in\nLast radio: the adapter went away during the write: the radio has no working firmware";
+        QTest::newRow("pulled mid-write") << pulled << TileNotes{} << StationHold::None << "Unplugged"
+                                          << "The adapter is not there"
+                                          << "Plug it in\nLast radio: the adapter went away during the "
+                                             "write: the radio has no working firmware";
         SlotStatus pulledEarly = slotIn(SlotState::Unplugged, result(UpdateStep::Connect, "Connect failed."));
         pulledEarly.last->outcome.diagnosisCode = DiagnosisCode::PortFailed;
         QTest::newRow("pulled before the erase")
@@ -598,7 +602,8 @@ private slots:
             << "Plug it in\nLast radio: the adapter went away during the switch to loading firmware";
         SlotStatus held = slotIn(SlotState::Unplugged);
         held.detail = QStringLiteral("the port failed: /dev/ttyUSB0: busy");
-        held.portFailure = PortOpenFailure{0, QStringLiteral("/dev/ttyUSB0"), PortOpenFailure::Reason::Busy, {}};
+        held.portFailure =
+            PortOpenFailure{0, QStringLiteral("/dev/ttyUSB0"), PortOpenFailure::Reason::Busy, {}};
         QTest::newRow("port held by another program")
             << held << TileNotes{} << StationHold::None << "Unplugged"
             << "Another program holds the port"
@@ -618,10 +623,10 @@ private slots:
                                 << "";
         SlotStatus radioOn = slotIn(SlotState::Waiting);
         radioOn.radioOn = true;
-        QTest::newRow("paused, a radio on") << radioOn << TileNotes{} << StationHold::Paused
-                                            << "Radio on, paused"
-                                            << ""
-                                            << "Starts when you resume";
+        QTest::newRow("paused, a radio on")
+            << radioOn << TileNotes{} << StationHold::Paused << "Radio on, paused"
+            << ""
+            << "Starts when you resume";
         QTest::newRow("stopping") << slotIn(SlotState::Waiting) << TileNotes{} << StationHold::Stopping
                                   << "Stopping: no new radio"
                                   << ""
@@ -636,15 +641,15 @@ private slots:
         write.last->outcome.diagnosisCode = DiagnosisCode::RefusedPacket;
         write.last->outcome.tries = 10;
         QTest::newRow("write refused") << write << TileNotes{} << StationHold::None << "Write failed."
-                                       << "The radio refused to store its firmware (10 tries): the radio has no "
-                                          "working firmware"
-                                       << "Take it off and put it back to try again";
+                                       << "The radio refused to store its firmware (10 tries)"
+                                       << "The radio has no working firmware; take it off and put it back to "
+                                          "try again";
         SlotStatus region = slotIn(SlotState::Waiting);
         region.notUpdated = SlotState::RegionError;
-        QTest::newRow("region error taken off") << region << TileNotes{} << StationHold::None
-                                                << "Waiting for a radio"
-                                                << ""
-                                                << "Last radio: the radio is for another region, not updated";
+        QTest::newRow("region error taken off")
+            << region << TileNotes{} << StationHold::None << "Waiting for a radio"
+            << ""
+            << "Last radio: the radio is for another region, not updated";
         TileNotes unfinished;
         unfinished.unfinished = UnfinishedAttempt{
             "a1",  "bench", "cable1", "/dev/ttyUSB0", QDateTime(QDate(2026, 3, 4), QTime(9, 12), Qt::UTC),
@@ -652,9 +657,9 @@ private slots:
         QTest::newRow("unfinished at start")
             << slotIn(SlotState::Waiting) << unfinished << StationHold::None << "Waiting for a radio"
             << ""
-            << QStringLiteral(
-                   "An update begun here at %1 never ended. The program stopped during the update, so the radio "
-                   "may have no working firmware: put it back on to update it")
+            << QStringLiteral("An update begun here at %1 never ended. The program stopped during the "
+                              "update, so the radio "
+                              "may have no working firmware: put it back on to update it")
                    .arg(QLocale().toString(unfinished.unfinished->time.toLocalTime(), QLocale::ShortFormat));
     }
 
@@ -739,7 +744,8 @@ private slots:
         const QColor ring = b.window->palette().color(QPalette::Highlight);
         const auto ringed = [&](int i) {
             const QImage shot = b.window->tile(i)->grab().toImage();
-            return shot.pixelColor(0, shot.height() / 2) == ring && shot.pixelColor(1, shot.height() / 2) == ring;
+            return shot.pixelColor(0, shot.height() / 2) == ring &&
+                   shot.pixelColor(1, shot.height() / 2) == ring;
         };
         QVERIFY(ringed(0));
         QVERIFY(!ringed(1));
@@ -818,9 +824,9 @@ private slots:
         QVERIFY(b.start(4));
         QVERIFY(b.runUntil(500));
         const QByteArray data = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
-        b.firmwareFile =
-            writeFile(b.dir, {s2Record(0xC0000, data), "S9030000FC"},
-                      QStringLiteral("rqv5-firmware-release-candidate-for-the-northern-region-2026-03-04-b.mot"));
+        b.firmwareFile = writeFile(
+            b.dir, {s2Record(0xC0000, data), "S9030000FC"},
+            QStringLiteral("rqv5-firmware-release-candidate-for-the-northern-region-2026-03-04-b.mot"));
         b.window->firmwareButton->click();
         QVERIFY(b.messages.isEmpty());
         b.window->resize(1024, 600 - 64);
@@ -887,9 +893,10 @@ private slots:
         QVERIFY(b.runUntil(UpdateSpanMs));
         QCOMPARE(b.updates(0), 1);
         QTRY_VERIFY(b.window->noticeLabel->isVisible());
-        QCOMPARE(b.window->noticeLabel->text(),
-                 QStringLiteral("The log %1 was moved or removed; the records go on in the file now at that path.")
-                     .arg(b.log.path()));
+        QCOMPARE(
+            b.window->noticeLabel->text(),
+            QStringLiteral("The log %1 was moved or removed; the records go on in the file now at that path.")
+                .arg(b.log.path()));
         QVERIFY(QFile::exists(b.log.path()));
     }
 
@@ -1027,7 +1034,8 @@ private slots:
         const QRect shown = b.window->tilesArea->viewport()->rect();
         for (int i = 0; i < Cables; ++i) {
             SlotTile* tile = b.window->tile(i);
-            QVERIFY(shown.contains(QRect(tile->mapTo(b.window->tilesArea->viewport(), QPoint(0, 0)), tile->size())));
+            QVERIFY(shown.contains(
+                QRect(tile->mapTo(b.window->tilesArea->viewport(), QPoint(0, 0)), tile->size())));
             QVERIFY2(cutLabel(*tile).isEmpty(), qPrintable(QString::number(i) + ": " + cutLabel(*tile)));
             QVERIFY(tile->hintLabel->isVisible());
             QCOMPARE(tile->hintLabel->text(), words.hint);
