@@ -242,6 +242,8 @@ private slots:
         QTEST(view.noFirmware, "noFirmware");
         QCOMPARE(view.happened().endsWith(QStringLiteral("the radio has no working firmware")),
                  view.noFirmware);
+        // What to do says it first, where what happened is not shown.
+        QCOMPARE(view.todo().startsWith(QStringLiteral("the radio has no working firmware; ")), view.noFirmware);
     }
 
     void writeProgress_data() {
