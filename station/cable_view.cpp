@@ -124,16 +124,13 @@ QString CableView::todo() const {
 }
 
 QString CableView::advice() const {
-    // Joined as Advice::text() joins them; any part may be missing.
-    const QString happenedText = happened();
-    QString text = happenedText;
-    if (!action.isEmpty() && happenedText.isEmpty())
-        text = action;
-    else if (!action.isEmpty() && noFirmware)
-        //: what happened (the lost firmware said with it); what to do
-        text = QCoreApplication::translate("cable_view", "%1; %2").arg(happenedText, action);
-    else if (!action.isEmpty())
-        text = QCoreApplication::translate("advice", "%1: %2").arg(happenedText, action);
+    // What happened, then what to do with the lost firmware said first, as
+    // Advice::text() joins them; any part may be missing.
+    const QString todoText = todo();
+    const QString text = what.isEmpty() ? todoText
+                         : todoText.isEmpty()
+                             ? what
+                             : QCoreApplication::translate("advice", "%1: %2").arg(what, todoText);
     if (flag.isEmpty())
         return text;
     //: check this cable; what happened and what to do

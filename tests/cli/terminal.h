@@ -75,17 +75,7 @@ public:
         return screen.rows();
     }
     // The screen as the output so far left it, resized where the window was.
-    QStringList screenAsShown() const {
-        TerminalScreen screen(columns_);
-        qsizetype at = 0;
-        for (const auto& [offset, columns] : resizes_) {
-            screen.feed(output.mid(at, offset - at));
-            screen.resize(columns);
-            at = offset;
-        }
-        screen.feed(output.mid(at));
-        return screen.rows();
-    }
+    QStringList screenAsShown() const { return playedScreen(output, columns_, resizes_); }
     // Reads what the program writes until `seen` holds for all of it so far,
     // the program ends or `ms` pass.
     bool readUntil(const std::function<bool(const QByteArray&)>& seen, int ms = 60000) {
@@ -120,7 +110,7 @@ private:
 
     int master_ = -1;
     int columns_;
-    QList<std::pair<qsizetype, int>> resizes_; // where in the output the window took a new width
+    Resizes resizes_;
 };
 
 } // namespace rqv5::test

@@ -159,6 +159,23 @@ private:
     QByteArray pending_; // the bytes of a character not yet whole
 };
 
+// Where in a terminal's output its window took a new width, and that width.
+using Resizes = QList<std::pair<qsizetype, int>>;
+
+// The screen `output` leaves on a terminal `columns` wide at first, resized
+// at each of `resizes` as the output reached it.
+inline QStringList playedScreen(const QByteArray& output, int columns, const Resizes& resizes) {
+    TerminalScreen screen(columns);
+    qsizetype at = 0;
+    for (const auto& [offset, width] : resizes) {
+        screen.feed(output.mid(at, offset - at));
+        screen.resize(width);
+        at = offset;
+    }
+    screen.feed(output.mid(at));
+    return screen.rows();
+}
+
 // A pseudo-terminal of `rows` x `columns` in this process: what is written
 // to stream() is read from the master side as it comes (so a writer never
 // blocks on a full terminal) and played on a TerminalScreen, resized where
@@ -217,18 +234,7 @@ public:
         return ::ioctl(master_, TIOCSWINSZ, &size) == 0;
     }
     // The screen as the output so far left it.
-    QStringList screen() {
-        const QByteArray bytes = output();
-        TerminalScreen screen(columns_);
-        qsizetype at = 0;
-        for (const auto& [offset, columns] : resizes_) {
-            screen.feed(bytes.mid(at, offset - at));
-            screen.resize(columns);
-            at = offset;
-        }
-        screen.feed(bytes.mid(at));
-        return screen.rows();
-    }
+    QStringList screen() { return playedScreen(output(), columns_, resizes_); }
 
 private:
     void readAll() {
@@ -253,7 +259,7 @@ private:
     std::atomic<bool> stop_{false};
     QByteArray output_;
     int marks_ = 0;
-    QList<std::pair<qsizetype, int>> resizes_; // where in the output the window took a new width
+    Resizes resizes_;
 };
 
 } // namespace rqv5::test
