@@ -124,18 +124,23 @@ int SlotWorker::observe(const ProbeResult& probe, SerialPort& port, SlotClock& c
         status_.restartedTooSoon = true;
         publish();
     }
-    if (step.held != status_.radioOn) {
-        status_.radioOn = step.held;
-        publish();
-    }
     if (step.state)
         showState(*step.state, probe, clock);
     if (note_ && step.state && (*step.state == SlotState::RegionError || *step.state == SlotState::Refused))
         note_(status_, {SeatingNote::Kind::NotUpdated, probe});
     if (note_ && step.seenTooSoon)
         note_(status_, {SeatingNote::Kind::SeenTooSoon, probe});
-    if (step.startUpdate && !runUpdate(port, clock))
-        seating_.seated = false; // not begun: the radio still on is tried again
+    // A radio on the cable but not started: paused, finishing, or the log
+    // took no start record. It is tried again at the next probe.
+    bool radioOn = step.held;
+    if (step.startUpdate && !runUpdate(port, clock)) {
+        seating_.seated = false;
+        radioOn = true;
+    }
+    if (radioOn != status_.radioOn) {
+        status_.radioOn = radioOn;
+        publish();
+    }
     return step.nextProbeMs;
 }
 

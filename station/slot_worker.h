@@ -38,7 +38,8 @@ struct SlotStatus : SlotIdentity {
     // Stays set once seen.
     bool restartedTooSoon = false;
     // A radio answers on this waiting cable but is not started: the station is
-    // paused or stopping. It starts once the pause ends.
+    // paused or stopping, or the log took no start record. It starts once the
+    // pause ends or the log takes records again.
     bool radioOn = false;
     // The latest radio here that was not updated (another region, not a radio)
     // and what it answered, kept until the next update starts here.

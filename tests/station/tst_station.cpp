@@ -749,12 +749,16 @@ private slots:
         QCOMPARE(s.station->heldRecords(), 0);
         QCOMPARE(s.station->logWaitText(), QStringLiteral("waiting for the log"));
         QCOMPARE(cable.radio().count(Kind::PG), 0); // not a byte of firmware without its record
+        QVERIFY(s.slot(0).radioOn);
+        QCOMPARE(s.station->view(0).action,
+                 QStringLiteral("the radio on it starts once the log takes records again"));
         *full = false;
         s.station->retryLog();
         QCOMPARE(recovered.size(), 1);
         QVERIFY(cable.runUntil(UpdateSpanMs + 30000));
         QCOMPARE(s.updates(0), 1);
         QCOMPARE(s.slot(0).state, SlotState::Completed);
+        QVERIFY(!s.slot(0).radioOn);
     }
 
     // Finishing lets the running update end and starts no other; abandoning
