@@ -68,8 +68,9 @@ void waitingView(CableView& view, const SlotStatus& slot, StationHold hold) {
                                               "the radio on it starts once the log takes records again");
 }
 
-// What the cable's latest radio came to, once it is off the cable.
-QString lastRadioText(const SlotStatus& slot) {
+// What the cable's latest radio came to, once it is off the cable; the lost
+// firmware unsaid where the view says it already.
+QString lastRadioText(const SlotStatus& slot, bool firmwareSaid) {
     if (slot.notUpdated) {
         const Advice advice =
             *slot.notUpdated == SlotState::RegionError ? otherRegionAdvice() : notARadioAdvice();
@@ -81,7 +82,7 @@ QString lastRadioText(const SlotStatus& slot) {
         return QCoreApplication::translate("cable_view", "last radio: completed in %1 s")
             .arg(slot.last->seconds, 0, 'f', 1);
     const Advice advice = failureAdvice(slot);
-    if (advice.noFirmware)
+    if (advice.noFirmware && !firmwareSaid)
         //: %1 is what happened, %2 that the radio has no working firmware
         return QCoreApplication::translate("cable_view", "last radio: %1: %2")
             .arg(advice.what, noFirmwareText());
@@ -209,9 +210,14 @@ CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs) 
     }
     if (slot.last && updateEnded(slot.state))
         view.outcome = outcomeTextShown(slot.last->outcomeText());
+    // An adapter pulled in the middle of an erase or a write: the radio, still
+    // on its cable, has no working firmware, and the cable's line says so.
+    if (slot.state == SlotState::Unplugged && slot.last && !slot.last->passed() &&
+        leavesNoFirmware(slot.last->outcome.step))
+        view.noFirmware = true;
     if (view.look == CableLook::Unplugged || view.look == CableLook::NoSignal ||
         view.look == CableLook::Waiting)
-        view.lastRadio = lastRadioText(slot);
+        view.lastRadio = lastRadioText(slot, view.noFirmware);
     if (slot.checkCable)
         view.flag = checkCableText(slot.failuresInARow);
     if (slot.restartedTooSoon)

@@ -592,8 +592,8 @@ private slots:
         pulled.last->outcome.diagnosisCode = DiagnosisCode::PortFailed;
         QTest::newRow("pulled mid-write") << pulled << TileNotes{} << StationHold::None << "Unplugged"
                                           << "The adapter is not there"
-                                          << "Plug it in\nLast radio: the adapter went away during the "
-                                             "write: the radio has no working firmware";
+                                          << "The radio has no working firmware; plug it in\nLast radio: "
+                                             "the adapter went away during the write";
         SlotStatus pulledEarly = slotIn(SlotState::Unplugged, result(UpdateStep::Connect, "Connect failed."));
         pulledEarly.last->outcome.diagnosisCode = DiagnosisCode::PortFailed;
         QTest::newRow("pulled before the erase")

@@ -82,6 +82,15 @@ private slots:
                                                  })
                                          << none << L::Unplugged << T::Plain << "unplugged"
                                          << "another program holds the port: close that program";
+        QTest::newRow("unplugged in the write")
+            << with(failedAt(U::Write, D::PortFailed), [](SlotStatus& s) { s.state = S::Unplugged; }) << none
+            << L::Unplugged << T::Plain << "unplugged"
+            << "the adapter is not there: the radio has no working firmware; "
+               "plug it in";
+        QTest::newRow("unplugged before the erase")
+            << with(failedAt(U::Connect, D::PortFailed), [](SlotStatus& s) { s.state = S::Unplugged; })
+            << none << L::Unplugged << T::Plain << "unplugged"
+            << "the adapter is not there: plug it in";
         QTest::newRow("no signal") << in(S::NoSignal) << none << L::NoSignal << T::Bad << "no signal"
                                    << "not even the cable's echo comes back: check the cable and the adapter";
         QTest::newRow("in use") << with(in(S::InUse),
@@ -207,11 +216,11 @@ private slots:
         QTest::newRow("completed, taken off")
             << with(completed(), [](SlotStatus& s) { s.state = S::Waiting; }) << ""
             << "last radio: completed in 46.0 s";
-        QTest::newRow("failed, adapter gone")
-            << with(failedAt(UpdateStep::Write, DiagnosisCode::PortFailed),
-                    [](SlotStatus& s) { s.state = S::Unplugged; })
-            << ""
-            << "last radio: the adapter went away during the write: the radio has no working firmware";
+        // The cable's own line says the lost firmware here.
+        QTest::newRow("failed, adapter gone") << with(failedAt(UpdateStep::Write, DiagnosisCode::PortFailed),
+                                                      [](SlotStatus& s) { s.state = S::Unplugged; })
+                                              << ""
+                                              << "last radio: the adapter went away during the write";
         QTest::newRow("region, taken off")
             << with(in(S::Waiting), [](SlotStatus& s) { s.notUpdated = S::RegionError; }) << ""
             << "last radio: the radio is for another region, not updated";
@@ -243,7 +252,8 @@ private slots:
         QCOMPARE(view.happened().endsWith(QStringLiteral("the radio has no working firmware")),
                  view.noFirmware);
         // What to do says it first, where what happened is not shown.
-        QCOMPARE(view.todo().startsWith(QStringLiteral("the radio has no working firmware; ")), view.noFirmware);
+        QCOMPARE(view.todo().startsWith(QStringLiteral("the radio has no working firmware; ")),
+                 view.noFirmware);
     }
 
     void writeProgress_data() {
