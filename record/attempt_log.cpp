@@ -99,8 +99,14 @@ LogStatus AttemptLog::openFile(const QString& path) {
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0)
         return {systemError(QStringLiteral("cannot open the log"), path, errno)};
-    if (!existed)
+    if (!existed) {
+        // Anyone at the bench reads the log (`rqv5flash log`), whatever the
+        // writer's umask: the service's keeps its other files to itself.
+        struct stat made {};
+        if (::fstat(fd, &made) == 0 && S_ISREG(made.st_mode))
+            ::fchmod(fd, 0644);
         syncDirectory(dir);
+    }
     fd_ = fd;
     path_ = path;
     lastLineTorn_ = !mendLastLine();

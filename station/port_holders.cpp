@@ -1,8 +1,10 @@
 #include "port_holders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <unistd.h>
 
 namespace rqv5 {
@@ -29,9 +31,26 @@ bool holdsMasterOf(const QString& pidDir, const QString& fd, int number) {
     return false;
 }
 
+// ModemManager's first process, from its service's control group (readable
+// to every user, whatever the sandbox hides of /proc) or its name in /proc.
+std::optional<PortHolder> modemManager(const QString& procDir, const QString& cgroupDir) {
+    QFile procs(cgroupDir + QStringLiteral("/system.slice/ModemManager.service/cgroup.procs"));
+    if (procs.open(QIODevice::ReadOnly))
+        if (const qint64 pid = procs.readLine().trimmed().toLongLong(); pid > 0)
+            return PortHolder{pid, QStringLiteral("ModemManager"), true};
+    const QStringList pids = QDir(procDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        QFile comm(procDir + QLatin1Char('/') + pid + QStringLiteral("/comm"));
+        if (pid.toLongLong() > 0 && comm.open(QIODevice::ReadOnly) &&
+            comm.readAll().trimmed() == QByteArrayLiteral("ModemManager"))
+            return PortHolder{pid.toLongLong(), QStringLiteral("ModemManager"), true};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-QList<PortHolder> portHolders(const QString& device, const QString& procDir) {
+QList<PortHolder> portHolders(const QString& device, const QString& procDir, const QString& cgroupDir) {
     const QString target = QFileInfo(device).canonicalFilePath();
     if (target.isEmpty())
         return {};
@@ -51,17 +70,23 @@ QList<PortHolder> portHolders(const QString& device, const QString& procDir) {
         bool opened = false;
         bool farEnd = false;
         // Unreadable for another user's process unless root: not seen.
-        for (const QString& fd : QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QString& fd :
+             QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             const QString link = QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd);
             opened = opened || link == target;
-            farEnd = farEnd || (pty >= 0 && link.endsWith(QLatin1String("ptmx")) && holdsMasterOf(pidDir, fd, pty));
+            farEnd = farEnd ||
+                     (pty >= 0 && link.endsWith(QLatin1String("ptmx")) && holdsMasterOf(pidDir, fd, pty));
         }
         if (!opened || farEnd)
             continue;
         QFile comm(pidDir + QStringLiteral("/comm"));
-        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
         holders.append({id, name.isEmpty() ? QStringLiteral("a program") : name});
     }
+    if (holders.isEmpty())
+        if (const auto likely = modemManager(procDir, cgroupDir))
+            holders.append(*likely);
     return holders;
 }
 
@@ -69,6 +94,11 @@ QString heldText(const QList<PortHolder>& holders) {
     if (holders.isEmpty())
         return QStringLiteral("another program holds the port: close that program");
     const PortHolder& holder = holders.first();
+    if (holder.likely)
+        return QCoreApplication::translate("port_holders",
+                                           "another program holds the port; ModemManager is running (pid %1) "
+                                           "and may be the one: add the rule or stop it")
+            .arg(holder.pid);
     // ModemManager probes every new serial port it is not told to ignore; the
     // package's udev rule tells it to leave the bench's adapters alone.
     const QString action = holder.name == QLatin1String("ModemManager")

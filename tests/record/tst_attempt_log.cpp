@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace rqv5;
@@ -353,6 +354,88 @@ private slots:
         QVERIFY2(written.error.contains("/dev/full") &&
                      written.error.contains(QString::fromLocal8Bit(strerror(ENOSPC))),
                  qPrintable(written.error));
+    }
+
+    // Ends held for a full disk go out in order, each once: when the disk
+    // fills again after some of them, those written are not held (nor written)
+    // again, whatever is tried next.
+    void heldEndsWrittenOnceWhenTheDiskFillsAgain_data() {
+        QTest::addColumn<int>("room"); // writes the disk takes on the first try
+        QTest::newRow("full again after one") << 1;
+        QTest::newRow("full again after two") << 2;
+        QTest::newRow("full at once") << 0;
+    }
+
+    void heldEndsWrittenOnceWhenTheDiskFillsAgain() {
+        QFETCH(int, room);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("updates.jsonl");
+        AttemptLog log;
+        QVERIFY(log.open(path).ok());
+        auto left = std::make_shared<int>(-1); // writes the disk still takes; -1: any
+        log.setWriteFunction([left](int fd, const char* data, size_t size) -> ssize_t {
+            if (*left == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            if (*left > 0)
+                --*left;
+            return ::write(fd, data, size);
+        });
+        QStringList attempts;
+        for (int i = 0; i < 3; ++i) {
+            attempts << QStringLiteral("attempt-%1").arg(i);
+            QVERIFY(log.writeStart(sampleStart(attempts.last())).ok());
+        }
+        *left = 0;
+        for (const QString& attempt : attempts)
+            QVERIFY(!log.writeEnd(sampleEnd(sampleStart(attempt), "Completed.", {})).ok());
+        QCOMPARE(log.pendingEnds().size(), 3);
+        *left = room;
+        QVERIFY(!log.writeHeld().ok());
+        QCOMPARE(log.pendingEnds().size(), 3 - room);
+        QVERIFY(!log.writeHeld().ok()); // still full: nothing written twice
+        *left = -1;
+        QVERIFY(log.writeHeld().ok());
+        QVERIFY(log.pendingEnds().isEmpty());
+        QStringList ended;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (const QJsonObject r = parsed(line); r.value("event") == "end")
+                ended << r.value("attempt").toString();
+        QCOMPARE(ended, attempts);
+    }
+
+    // A log the writer makes is readable to everyone at the bench, also under
+    // the service's umask (0027); one already there keeps its own mode.
+    void madeReadableToAll_data() {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<bool>("existed");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("the service's umask") << 0027 << false << 0644;
+        QTest::newRow("a private umask") << 0077 << false << 0644;
+        QTest::newRow("already there, private") << 0022 << true << 0600;
+    }
+
+    void madeReadableToAll() {
+        QFETCH(int, mask);
+        QFETCH(bool, existed);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("updates.jsonl");
+        if (existed) {
+            QVERIFY(append(path, ""));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        }
+        const mode_t before = ::umask(mode_t(mask));
+        AttemptLog log;
+        const bool opened = log.open(path).ok();
+        ::umask(before);
+        QVERIFY(opened);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), mode);
     }
 
     void writeToAClosedLogFails() {

@@ -45,6 +45,10 @@ private slots:
             << S::Write << D::PortFailed << 0 << 1
             << "the adapter went away during the write: the radio has no working firmware; plug the adapter "
                "back in and put the radio on again";
+        QTest::newRow("adapter gone during the erase")
+            << S::Erase << D::PortFailed << 0 << 1
+            << "the adapter went away during the erase: the radio has no working firmware; plug the adapter "
+               "back in and put the radio on again";
         QTest::newRow("adapter gone at connect: firmware intact")
             << S::Connect << D::PortFailed << 0 << 1
             << "the adapter went away during the switch to loading firmware: plug the adapter back in and "
@@ -227,10 +231,11 @@ private slots:
         process("812", "ModemManager", device);
         process("900", "bash", dir.filePath("other"));
         process(QString::number(::getpid()), "rqv5flash", device);
+        const QString cgroup = dir.filePath("cgroup");
         const QList<PortHolder> expected{{812, "ModemManager"}};
-        QCOMPARE(portHolders(device, proc), expected);
-        QCOMPARE(portHolders(dir.filePath("by-id-link"), proc), expected);
-        QCOMPARE(portHolders(dir.filePath("gone"), proc), QList<PortHolder>());
+        QCOMPARE(portHolders(device, proc, cgroup), expected);
+        QCOMPARE(portHolders(dir.filePath("by-id-link"), proc, cgroup), expected);
+        QCOMPARE(portHolders(dir.filePath("gone"), proc, cgroup), QList<PortHolder>());
 
         // A pseudo-terminal: the process at its master side (a simulated
         // radio, which keeps the slave open too) is the line's far end.
@@ -247,17 +252,66 @@ private slots:
         info.write("pos:\t0\nflags:\t02\ntty-index:\t" + number.toUtf8() + "\n");
         info.close();
         process("701", "minicom", pts);
-        QCOMPARE(portHolders(pts, proc), (QList<PortHolder>{{701, "minicom"}}));
+        QCOMPARE(portHolders(pts, proc, cgroup), (QList<PortHolder>{{701, "minicom"}}));
+    }
+
+    // Where the descriptors cannot be read (the service's user, whose sandbox
+    // hides other processes too) nobody is seen holding the port: a running
+    // ModemManager, found by its service's control group or its name, is
+    // named as the likely holder; with none running nobody is named.
+    void likelyHolder_data() {
+        QTest::addColumn<QString>("cgroupPid"); // in ModemManager.service's cgroup.procs; "" none
+        QTest::addColumn<QString>("procName");  // a process /proc shows without its descriptors
+        QTest::addColumn<QList<PortHolder>>("holders");
+        QTest::newRow("its control group") << "812\n"
+                                           << "" << QList<PortHolder>{{812, "ModemManager", true}};
+        QTest::newRow("its name in /proc")
+            << ""
+            << "ModemManager" << QList<PortHolder>{{455, "ModemManager", true}};
+        QTest::newRow("an empty control group: stopped") << ""
+                                                         << "" << QList<PortHolder>{};
+        QTest::newRow("another program running") << ""
+                                                 << "minicom" << QList<PortHolder>{};
+    }
+
+    void likelyHolder() {
+        QFETCH(QString, cgroupPid);
+        QFETCH(QString, procName);
+        QFETCH(QList<PortHolder>, holders);
+        QTemporaryDir dir;
+        const QString device = dir.filePath("ttyUSB0");
+        QFile(device).open(QIODevice::WriteOnly);
+        const QString proc = dir.filePath("proc");
+        const QString cgroup = dir.filePath("cgroup");
+        QVERIFY(QDir().mkpath(proc + "/455"));
+        if (!procName.isEmpty()) {
+            QFile comm(proc + "/455/comm");
+            QVERIFY(comm.open(QIODevice::WriteOnly));
+            comm.write(procName.toUtf8() + "\n");
+        }
+        const QString service = cgroup + "/system.slice/ModemManager.service";
+        QVERIFY(QDir().mkpath(service));
+        QFile procs(service + "/cgroup.procs");
+        QVERIFY(procs.open(QIODevice::WriteOnly));
+        procs.write(cgroupPid.toUtf8());
+        procs.close();
+        QCOMPARE(portHolders(device, proc, cgroup), holders);
     }
 
     void heldText_data() {
         QTest::addColumn<QList<PortHolder>>("holders");
         QTest::addColumn<QString>("text");
-        QTest::newRow("not seen") << QList<PortHolder>{} << "another program holds the port: close that program";
+        QTest::newRow("not seen") << QList<PortHolder>{}
+                                  << "another program holds the port: close that program";
         QTest::newRow("ModemManager") << QList<PortHolder>{{812, "ModemManager"}}
                                       << "held by ModemManager (pid 812): stop it or add the rule";
-        QTest::newRow("a terminal program") << QList<PortHolder>{{4242, "minicom"}, {4250, "cat"}}
-                                            << "held by minicom (pid 4242): close it";
+        QTest::newRow("ModemManager running, not seen holding it")
+            << QList<PortHolder>{{812, "ModemManager", true}}
+            << "another program holds the port; ModemManager is running (pid 812) and may be the one: add "
+               "the "
+               "rule or stop it";
+        QTest::newRow("a terminal program")
+            << QList<PortHolder>{{4242, "minicom"}, {4250, "cat"}} << "held by minicom (pid 4242): close it";
     }
 
     void heldText() {
