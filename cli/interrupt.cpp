@@ -49,9 +49,19 @@ InterruptNotifier::InterruptNotifier(QObject* parent, Second second) : QObject(p
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : Signals)
-        ::sigaction(number, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    // A signal ignored when the program started stays ignored: `nohup` asks
+    // for exactly that of SIGHUP, and a shell's background job of SIGINT.
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction before {};
+        ::sigaction(Signals[i], nullptr, &before);
+        ignored_[i] = before.sa_handler == SIG_IGN;
+        if (!ignored_[i])
+            ::sigaction(Signals[i], &action, nullptr);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &pipeBefore_);
     notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this, second] {
         char bytes[16];
@@ -77,11 +87,14 @@ InterruptNotifier::InterruptNotifier(QObject* parent, Second second) : QObject(p
 }
 
 InterruptNotifier::~InterruptNotifier() {
+    if (!notifier_)
+        return;
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
-    for (const int number : Signals)
-        ::sigaction(number, &action, nullptr);
-    std::signal(SIGPIPE, SIG_DFL);
+    for (int i = 0; i < 3; ++i)
+        if (!ignored_[i])
+            ::sigaction(Signals[i], &action, nullptr);
+    ::sigaction(SIGPIPE, &pipeBefore_, nullptr);
 }
 
 int InterruptNotifier::signalNumber() const {

@@ -3,6 +3,7 @@
 #include "record/attempt_record.h"
 
 #include <QObject>
+#include <csignal>
 
 class QSocketNotifier;
 
@@ -13,7 +14,8 @@ namespace rqv5::cli {
 // and writes its number into a pipe; the event loop reads it. SIGPIPE is
 // ignored while the notifier lives, so that output to a terminal or pipe that
 // has gone fails quietly instead of ending the program before its updates are
-// recorded.
+// recorded. A signal ignored when the notifier is made (`nohup` ignores SIGHUP)
+// stays ignored.
 class InterruptNotifier : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +49,9 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     bool interrupted_ = false;
     bool secondTold_ = false;
-    int told_[3] = {0, 0, 0}; // signals of each kind already told through signalled()
+    int told_[3] = {0, 0, 0};                 // signals of each kind already told through signalled()
+    bool ignored_[3] = {false, false, false}; // ignored when the notifier came: left so
+    struct sigaction pipeBefore_ {};          // SIGPIPE's disposition before
 };
 
 } // namespace rqv5::cli
