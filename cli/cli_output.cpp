@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <cstdio>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,10 +13,11 @@ namespace rqv5::cli {
 
 namespace {
 
-void write(std::FILE* stream, const QString& text) {
+bool write(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    const std::size_t size = static_cast<std::size_t>(bytes.size());
+    const bool written = std::fwrite(bytes.constData(), 1, size, stream) == size;
+    return std::fflush(stream) == 0 && written;
 }
 
 qsizetype indentOf(const QString& line) {
@@ -37,7 +39,7 @@ bool isWide(QChar c) {
 qsizetype columnsOf(const QString& text) {
     qsizetype n = 0;
     for (const QChar c : text)
-        n += isWide(c) ? 2 : 1;
+        n += displayColumns(c);
     return n;
 }
 
@@ -163,6 +165,45 @@ qsizetype displayColumns(const QString& text) {
     return columnsOf(text);
 }
 
+int displayColumns(QChar c) {
+    // A character beyond the first plane (an emoji, a rarer kanji) comes as
+    // two halves: the pair is drawn two columns wide.
+    if (c.isHighSurrogate())
+        return 2;
+    if (c.isLowSurrogate())
+        return 0;
+    return isWide(c) ? 2 : 1;
+}
+
+QString leftColumns(const QString& text, qsizetype columns) {
+    qsizetype shown = 0, end = 0;
+    for (; end < text.size(); ++end) {
+        const int width = displayColumns(text[end]);
+        if (shown + width > columns)
+            break;
+        shown += width;
+    }
+    // Never half of a pair beyond the first plane.
+    if (end > 0 && end < text.size() && text[end].isLowSurrogate())
+        --end;
+    return text.left(end);
+}
+
+QString rightColumns(const QString& text, qsizetype columns) {
+    qsizetype shown = 0, begin = text.size();
+    for (; begin > 0; --begin) {
+        const QChar c = text[begin - 1];
+        // A pair counts where its first half is.
+        const int width = c.isLowSurrogate() ? 2 : c.isHighSurrogate() ? 0 : displayColumns(c);
+        if (shown + width > columns)
+            break;
+        shown += width;
+    }
+    if (begin < text.size() && text[begin].isLowSurrogate())
+        ++begin;
+    return text.mid(begin);
+}
+
 QString padColumns(const QString& text, qsizetype columns) {
     return text + QString(std::max<qsizetype>(0, columns - columnsOf(text)), QLatin1Char(' '));
 }
@@ -195,6 +236,18 @@ void printHelp(const QString& text) {
 
 void printOut(const QString& text) {
     write(stdout, text);
+}
+
+bool printOutChecked(const QString& text) {
+    std::clearerr(stdout);
+    return write(stdout, text);
+}
+
+bool outputClosed() {
+    // A pipe whose reader has gone reports an error on its writing end, a
+    // terminal that was closed a hang-up; a file never does.
+    pollfd out{STDOUT_FILENO, 0, 0};
+    return ::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
 void printErr(const QString& text) {

@@ -10,6 +10,11 @@ namespace rqv5::cli {
 
 // Results go to standard output, diagnostics to standard error, both as UTF-8.
 void printOut(const QString& text);
+// printOut(), telling whether all of `text` reached the output: false once the
+// output is closed (a pipe whose reader ended, as `| head -1` does) or failed.
+bool printOutChecked(const QString& text);
+// The standard output can take nothing more: its reader is gone.
+bool outputClosed();
 void printErr(const QString& text);
 void printJson(const QJsonObject& object);
 
@@ -24,6 +29,14 @@ QString wrapText(const QString& text, int columns);
 // How many columns a terminal gives `text`: two for a kana, a kanji or any
 // other wide character, one for the rest.
 qsizetype displayColumns(const QString& text);
+// The columns one character takes: 2 for a wide one (kana, kanji, the first
+// half of a pair beyond the first plane), 0 for a pair's second half, else 1.
+int displayColumns(QChar c);
+
+// The start (the end) of `text` that fits in `columns` terminal columns; a
+// wide character that would not fit whole is left out.
+QString leftColumns(const QString& text, qsizetype columns);
+QString rightColumns(const QString& text, qsizetype columns);
 
 // `text` followed by blanks up to `columns` terminal columns.
 QString padColumns(const QString& text, qsizetype columns);

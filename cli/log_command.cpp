@@ -36,6 +36,10 @@ struct LogOptions {
         QStringLiteral("follow"),
         translate("log", "Print each record as it is added to FILE, a line a technician reads (time, cable, "
                          "outcome, what to do), following the log when it is rotated, until Ctrl-C.")};
+    const QCommandLineOption lines{QStringList{QStringLiteral("n"), QStringLiteral("lines")},
+                                   translate("log", "With --follow, begin with the last N records' lines "
+                                                    "(10 by default; 0: only what is added)."),
+                                   QStringLiteral("N")};
     const QCommandLineOption html{QStringLiteral("html"),
                                   translate("log",
                                             "Write the report as one HTML page with charts to PAGE, which "
@@ -179,13 +183,13 @@ int logCommand(const QStringList& arguments) {
     CommandParser command(
         QStringLiteral("log"),
         QStringLiteral("[--by WHAT] [--since TIME] [--until TIME] "
-                       "[--utc] [--csv | --json | --html PAGE] [FILE...] | --follow [FILE]"),
+                       "[--utc] [--csv | --json | --html PAGE] [FILE...] | --follow [-n N] [FILE]"),
         translate("log", "Report on the attempt logs FILE... (merged by time; without FILE, "
                          "the station's log): attempts, passed, failed, unfinished, the "
                          "yield (unfinished attempts count as not passed) and the median "
                          "duration."));
     const LogOptions o;
-    command.parser.addOptions({o.by, o.utc, o.since, o.until, o.csv, o.json, o.html, o.follow});
+    command.parser.addOptions({o.by, o.utc, o.since, o.until, o.csv, o.json, o.html, o.follow, o.lines});
     if (const int status = command.parse(arguments); status >= 0)
         return status;
     const QCommandLineParser& p = command.parser;
@@ -198,8 +202,16 @@ int logCommand(const QStringList& arguments) {
                     command.command);
         if (p.positionalArguments().size() > 1)
             return usageError(translate("log", "--follow follows one FILE"), command.command);
-        return followLog(p.positionalArguments().value(0, defaultAttemptLogPath()));
+        bool number = true;
+        const int backlog = p.isSet(o.lines) ? p.value(o.lines).toInt(&number) : 10;
+        if (!number || backlog < 0)
+            return usageError(translate("log", "-n %1: a number of records, 0 or more").arg(p.value(o.lines)),
+                              command.command);
+        return followLog(p.positionalArguments().value(0, defaultAttemptLogPath()), backlog);
     }
+    if (p.isSet(o.lines))
+        return usageError(translate("log", "-n chooses how many records --follow begins with"),
+                          command.command);
     const bool utc = p.isSet(o.utc);
     const auto by = p.isSet(o.by) ? groupByFromName(p.value(o.by)) : std::optional(GroupBy::None);
     if (!by)

@@ -12,7 +12,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTimer>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,12 +128,15 @@ QString FollowLines::line(const QJsonObject& record) {
 
 namespace {
 
-// The log as `tail -F` reads it: from its end when first opened, from the
-// start of each file that takes its place.
+// The log as `tail -F` reads it: the last records already there first, then
+// what is added, from the start of each file that takes its place. Ends when
+// the output is closed (`| head -1`): nobody reads what would come.
 class LogFollower : public QObject {
 public:
-    explicit LogFollower(QString path) : path_(std::move(path)) {
-        openAtPath(true);
+    LogFollower(QString path, int backlog) : path_(std::move(path)) {
+        openAtPath();
+        if (fd_ >= 0)
+            readBacklog(backlog);
         connect(&poll_, &QTimer::timeout, this, &LogFollower::poll);
         poll_.start(FollowPollMs);
     }
@@ -140,24 +145,41 @@ public:
             ::close(fd_);
     }
 
+    // The output was closed; the follower stopped.
+    bool outputGone() const { return outputGone_; }
+
 private:
-    void openAtPath(bool atEnd) {
+    void openAtPath() {
         fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
-        if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0)
             inode_ = {st.st_dev, st.st_ino};
-            offset_ = atEnd ? st.st_size : 0;
-        }
+        offset_ = 0;
         partial_.clear();
     }
 
+    // Every record already in the file is read, so that a cable's failures in
+    // a row count from its history; only the last `backlog` lines are printed.
+    void readBacklog(int backlog) {
+        std::deque<QString> last;
+        readNew([&](const QString& text) {
+            last.push_back(text);
+            if (last.size() > std::size_t(std::max(backlog, 0)))
+                last.pop_front();
+        });
+        for (const QString& text : last)
+            say(text);
+    }
+
     void poll() {
+        if (outputGone_ || outputClosed())
+            return stop();
         if (fd_ < 0) {
-            openAtPath(false);
+            openAtPath();
             if (fd_ < 0)
                 return;
         }
-        readNew();
+        readNew([this](const QString& text) { say(text); });
         // Moved or removed and made anew: what was left in the old file is
         // read above, the new one from its start.
         struct stat named {};
@@ -166,13 +188,24 @@ private:
             ::close(fd_);
             fd_ = -1;
             if (there) {
-                openAtPath(false);
-                readNew();
+                openAtPath();
+                readNew([this](const QString& text) { say(text); });
             }
         }
     }
 
-    void readNew() {
+    void say(const QString& text) {
+        if (!outputGone_ && !printOutChecked(text + QLatin1Char('\n')))
+            stop();
+    }
+
+    void stop() {
+        outputGone_ = true;
+        poll_.stop();
+        QCoreApplication::quit();
+    }
+
+    void readNew(const std::function<void(const QString&)>& line) {
         struct stat st {};
         if (::fstat(fd_, &st) != 0)
             return;
@@ -185,11 +218,11 @@ private:
         }
         qsizetype newline;
         while ((newline = partial_.indexOf('\n')) >= 0) {
-            const QByteArray line = partial_.left(newline);
+            const QByteArray text = partial_.left(newline);
             partial_.remove(0, newline + 1);
-            if (const auto record = recordFromLine(line))
-                if (const QString text = lines_.line(*record); !text.isEmpty())
-                    printOut(text + QLatin1Char('\n'));
+            if (const auto record = recordFromLine(text))
+                if (const QString shown = lines_.line(*record); !shown.isEmpty())
+                    line(shown);
         }
     }
 
@@ -200,15 +233,20 @@ private:
     QByteArray partial_;
     FollowLines lines_;
     QTimer poll_;
+    bool outputGone_ = false;
 };
 
 } // namespace
 
-int followLog(const QString& path) {
+int followLog(const QString& path, int backlog) {
+    // SIGPIPE is ignored while the notifier lives: a closed output is seen as
+    // a failed write, and ends the follower with status 0, as `tail -f` does.
     InterruptNotifier interrupt;
     QObject::connect(&interrupt, &InterruptNotifier::interrupt, QCoreApplication::instance(),
                      &QCoreApplication::quit);
-    LogFollower follower(path);
+    LogFollower follower(path, backlog);
+    if (follower.outputGone())
+        return ExitSuccess;
     // Said once the file is open: what is added from now on is printed.
     printErr(translate("log_follow", "rqv5flash: following %1; Ctrl-C ends\n").arg(path));
     QCoreApplication::exec();

@@ -18,9 +18,10 @@ private:
     QHash<QString, int> failuresInARow_; // by cable
 };
 
-// `rqv5flash log --follow FILE`: prints each record appended to the log at
-// `path` as a line, following the file when it is moved or removed and made
-// anew (log rotation) or truncated, until Ctrl-C. Returns the exit status.
-int followLog(const QString& path);
+// `rqv5flash log --follow FILE`: prints the last `backlog` records' lines of
+// the log at `path`, then each record appended to it as a line, following the
+// file when it is moved or removed and made anew (log rotation) or truncated,
+// until Ctrl-C or until the output is closed. Returns the exit status.
+int followLog(const QString& path, int backlog = 10);
 
 } // namespace rqv5::cli

@@ -2,13 +2,12 @@
 // and every attempt as a CSV row that a CSV reader reads back.
 #include "cli_program.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -420,9 +419,9 @@ private slots:
             QVERIFY(file.open(QIODevice::Append));
             file.write(records);
         };
-        append(start("old", "bench-1", "ttyUSB0", "2026-12-01T08:00:00.000Z")); // before: not printed
+        append(start("old", "bench-1", "ttyUSB0", "2026-12-01T08:00:00.000Z")); // before, -n 0: not printed
         QProcess follow;
-        startProgram(follow, {"log", "--follow", path});
+        startProgram(follow, {"log", "--follow", "-n", "0", path});
         QVERIFY(follow.waitForStarted(10000));
         QByteArray out;
         const auto waitForLines = [&](int lines) {
@@ -446,14 +445,100 @@ private slots:
         const QList<QByteArray> lines = out.trimmed().split('\n');
         QVERIFY(lines[0].endsWith("ttyUSB0  updating: leave the radio on"));
         // As the station said it: the step from the outcome where the record names none.
-        QVERIFY2(lines[1].endsWith("ttyUSB0  failed (Write failed.): the radio refused to store its firmware: the "
-                                   "radio has no working firmware; take it off and put it back to try again"),
-                 lines[1].constData());
+        QVERIFY2(
+            lines[1].endsWith("ttyUSB0  failed (Write failed.): the radio refused to store its firmware: the "
+                              "radio has no working firmware; take it off and put it back to try again"),
+            lines[1].constData());
         QVERIFY2(lines[2].endsWith("; if it fails again, try another cable"), lines[2].constData());
         QVERIFY(lines[3].endsWith("ttyUSB1  completed in 40.0 s: take it off"));
         QVERIFY(!out.contains("old"));
         ::kill(pid_t(follow.processId()), SIGINT);
         QVERIFY(follow.waitForFinished(10000));
+        QCOMPARE(follow.exitCode(), 0);
+    }
+
+    // --follow begins, as tail -f does, with the last records already in the
+    // log: 10 unless -n says how many.
+    void followBeginsWithTheLastRecords_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("default") << QStringList{} << 10;
+        QTest::newRow("-n 3") << QStringList{"-n", "3"} << 3;
+        QTest::newRow("--lines=0") << QStringList{"--lines=0"} << 0;
+        QTest::newRow("more than there are") << QStringList{"-n", "40"} << 12;
+    }
+
+    void followBeginsWithTheLastRecords() {
+        QFETCH(QStringList, options);
+        QFETCH(int, shown);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("updates.jsonl");
+        QByteArray records;
+        for (int i = 0; i < 12; ++i)
+            records += start(qPrintable(QString("a%1").arg(i)), "bench-1",
+                             qPrintable(QString("ttyUSB%1").arg(i)), "2026-12-01T09:00:00.000Z");
+        QVERIFY(writeFile(path, records));
+        QProcess follow;
+        startProgram(follow, QStringList{"log", "--follow"} + options + QStringList{path});
+        follow.setReadChannel(QProcess::StandardError);
+        QVERIFY(follow.waitForReadyRead(10000)); // "following ...": the backlog is out
+        ::kill(pid_t(follow.processId()), SIGINT);
+        QVERIFY(follow.waitForFinished(10000));
+        QCOMPARE(follow.exitCode(), 0);
+        const QList<QByteArray> lines = follow.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.size() - 1, shown);
+        if (shown > 0)
+            QVERIFY2(lines[shown - 1].endsWith("ttyUSB11  updating: leave the radio on"), lines[shown - 1]);
+        if (shown > 0)
+            QVERIFY2(lines[0].contains(QString("ttyUSB%1 ").arg(12 - shown).toUtf8()), lines[0]);
+    }
+
+    void followRefusesABadCount_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("negative") << QStringList{"log", "--follow", "-n", "-1"};
+        QTest::newRow("no number") << QStringList{"log", "--follow", "-n", "ten"};
+        QTest::newRow("without --follow") << QStringList{"log", "-n", "3"};
+    }
+
+    void followRefusesABadCount() {
+        QFETCH(QStringList, arguments);
+        const ProgramRun run = runProgram(arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains("-n "), run.err.constData());
+    }
+
+    // `log --follow FILE | head -1`: once the reader of its output is gone the
+    // follower ends, with status 0, whether the line came from what was
+    // already in the log or from a record added later.
+    void followEndsWhenItsOutputCloses_data() {
+        QTest::addColumn<bool>("already");
+        QTest::newRow("a record already there") << true;
+        QTest::newRow("a record added later") << false;
+    }
+
+    void followEndsWhenItsOutputCloses() {
+        QFETCH(bool, already);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("updates.jsonl");
+        const QByteArray record = start("a1", "bench-1", "ttyUSB0", "2026-12-01T09:00:00.000Z");
+        QVERIFY(writeFile(path, already ? record : QByteArray()));
+        // As a user types it; the shell's status is the follower's.
+        QProcess follow;
+        follow.setProcessEnvironment(terminalEnvironment());
+        follow.start("bash", {"-c", R"("$0" log --follow "$1" | head -1; exit "${PIPESTATUS[0]}")",
+                              QStringLiteral(RQV5_PROGRAM), path});
+        if (!already) {
+            follow.setReadChannel(QProcess::StandardError);
+            QVERIFY(follow.waitForReadyRead(10000)); // "following ...": the file is open
+            follow.setReadChannel(QProcess::StandardOutput);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(record);
+        }
+        // head has its line and is gone; the follower notices and ends.
+        QVERIFY(follow.waitForFinished(10000));
+        QVERIFY(follow.readAllStandardOutput().endsWith("ttyUSB0  updating: leave the radio on\n"));
+        QCOMPARE(follow.exitStatus(), QProcess::NormalExit);
         QCOMPARE(follow.exitCode(), 0);
     }
 };
