@@ -10,7 +10,8 @@ namespace rqv5::cli {
 
 namespace {
 
-// The characters of `line` that show: all but its escape codes.
+// The columns `line` takes on the terminal: its characters but its escape
+// codes, a wide one (kana, kanji) two.
 int visibleWidth(const QString& line) {
     int shown = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -20,7 +21,7 @@ int visibleWidth(const QString& line) {
                 break;
             i = end;
         } else {
-            ++shown;
+            shown += displayColumns(line[i]);
         }
     }
     return shown;
@@ -111,6 +112,7 @@ bool liveTerminal(std::FILE* stream, int lines) {
 QString visibleLeft(const QString& line, int width) {
     QString out;
     int shown = 0;
+    bool full = false;
     bool painted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (line[i] == QLatin1Char('\x1b')) {
@@ -119,9 +121,15 @@ QString visibleLeft(const QString& line, int width) {
             out += code;
             painted = code != QStringLiteral("\x1b[0m");
             i += code.size() - 1;
-        } else if (shown < width) {
-            out += line[i];
-            ++shown;
+        } else if (!full) {
+            // A wide character that would straddle the last column is left
+            // out whole, and nothing after it shows.
+            const int columns = displayColumns(line[i]);
+            full = shown + columns > width;
+            if (!full) {
+                out += line[i];
+                shown += columns;
+            }
         }
     }
     if (painted)

@@ -48,8 +48,8 @@ private:
 // cursor must be able to move back up to the first of them.
 bool liveTerminal(std::FILE* stream, int lines);
 
-// The first `width` characters of `line` that show, with every escape code
-// (a colour) kept; a colour cut short is ended.
+// What of `line` shows in its first `width` columns (a wide character takes
+// two), with every escape code (a colour) kept; a colour cut short is ended.
 QString visibleLeft(const QString& line, int width);
 
 // A progress bar of `width` cells for `percent`: "#####-----".

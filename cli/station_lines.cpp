@@ -68,13 +68,13 @@ QString cableShortName(const QString& name) {
 }
 
 QString elideMiddle(const QString& text, int width) {
-    if (text.size() <= width)
+    if (displayColumns(text) <= width)
         return text;
     if (width <= 1)
-        return text.left(std::max(0, width));
+        return leftColumns(text, std::max(0, width));
     // The end tells more: a serial number, the last number of a socket.
     const int tail = 2 * (width - 1) / 3;
-    return text.left(width - 1 - tail) + QChar(0x2026) + text.right(tail);
+    return leftColumns(text, width - 1 - tail) + QChar(0x2026) + rightColumns(text, tail);
 }
 
 QString painted(const QString& text, Tone tone, bool colour) {
@@ -94,12 +94,12 @@ LineLayout layoutFor(const QList<CableFacts>& cables, int columns, bool colour) 
     layout.columns = columns > 0 ? columns : 0;
     layout.colour = colour;
     int longestName = MinNameWidth;
-    // Room for the longest state, "updating  identify  100%  00:00", kept
-    // whatever the cables do now, so that the names do not move.
+    // The longest state, "updating  identify  100%  00:00": the bar comes
+    // only with room for it whatever the cables do now.
     const int longestRest = WordWidth + 2 + StepWidth + 2 + 4 + 2 + 5;
     bool writing = false;
     for (const CableFacts& cable : cables) {
-        longestName = std::max<int>(longestName, int(cable.name.size()));
+        longestName = std::max<int>(longestName, int(displayColumns(cable.name)));
         writing = writing || cableStatus(cable).writing;
     }
     if (columns <= 0) {
@@ -110,11 +110,11 @@ LineLayout layoutFor(const QList<CableFacts>& cables, int columns, bool colour) 
     constexpr int BarWidth = 20;
     if (writing && longestName + 2 + longestRest + 3 + BarWidth <= columns)
         layout.barWidth = BarWidth;
-    // A name is never cut to where it no longer tells its cable apart: what
-    // follows it on the line gives way first.
+    // A name is cut only as far as its state needs to show beside it, and
+    // never to where it no longer tells its cable apart: the progress after
+    // the state gives way to the window first.
     const int least = distinctWidth(cables, std::min(MinNameWidth, longestName), longestName);
-    layout.nameWidth = std::clamp(columns - 2 - longestRest - (layout.barWidth ? layout.barWidth + 3 : 0),
-                                  least, longestName);
+    layout.nameWidth = std::clamp(columns - 2 - WordWidth, least, longestName);
     return layout;
 }
 

@@ -53,6 +53,13 @@ private slots:
         QTest::newRow("fits") << "USB 1.4.2" << 9 << "USB 1.4.2";
         QTest::newRow("the middle goes, the end stays longest")
             << "FTDI_FT232R_USB_UART_A10K3ZQ1" << 16 << QStringLiteral("FTDI_\u2026T_A10K3ZQ1");
+        // A wide character takes two columns, and is never cut in half.
+        QTest::newRow("Japanese fits in its columns")
+            << QString::fromUtf8("作業台の端") << 10 << QString::fromUtf8("作業台の端");
+        QTest::newRow("Japanese cut by columns")
+            << QString::fromUtf8("作業台の右端ケーブル") << 11 << QString::fromUtf8("作業\u2026ーブル");
+        QTest::newRow("a wide character not split at the cut")
+            << QString::fromUtf8("作業台の右端ケーブル") << 10 << QString::fromUtf8("作\u2026ーブル");
     }
 
     void elide() {
@@ -60,7 +67,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, shown);
         QCOMPARE(elideMiddle(name, width), shown);
-        QVERIFY(shown.size() <= width);
+        QVERIFY(displayColumns(shown) <= width);
     }
 
     void shortName_data() {
@@ -97,15 +104,24 @@ private slots:
         QTest::addColumn<QStringList>("shown"); // each line's name as laid out
         const QStringList sockets{"USB 1.4.2", "USB 1.4.3", "USB 1.4.10", "USB 2.1", "A10KL8M1", "A10QX8M1"};
         QTest::newRow("sockets and serial numbers, 50 columns")
-            << sockets << 50 << QStringList{"USB 1.4.2", "USB 1.4.3", "USB 1.4.10", "USB 2.1", "A10KL8M1", "A10QX8M1"};
+            << sockets << 50
+            << QStringList{"USB 1.4.2", "USB 1.4.3", "USB 1.4.10", "USB 2.1", "A10KL8M1", "A10QX8M1"};
+        // Whole while the state has room beside them: the progress gives way.
         QTest::newRow("sockets and serial numbers, 30 columns")
             << sockets << 30
-            << QStringList{QStringLiteral("USB\u2026.4.2"), QStringLiteral("USB\u2026.4.3"),
-                           QStringLiteral("USB\u20264.10"), "USB 2.1", "A10KL8M1", "A10QX8M1"};
-        QTest::newRow("sockets alike but for their first number, 30 columns")
-            << QStringList{"USB 1.4.10", "USB 2.4.10"} << 30 << QStringList{"USB 1.4.10", "USB 2.4.10"};
-        QTest::newRow("serial numbers alike but for their middle, 30 columns")
-            << QStringList{"FT4KL8XYZ12", "FT4QX8XYZ12"} << 30
+            << QStringList{"USB 1.4.2", "USB 1.4.3", "USB 1.4.10", "USB 2.1", "A10KL8M1", "A10QX8M1"};
+        QTest::newRow("sockets and serial numbers, 20 columns")
+            << sockets << 20
+            << QStringList{QStringLiteral("USB\u2026.4.2"),
+                           QStringLiteral("USB\u2026.4.3"),
+                           QStringLiteral("USB\u20264.10"),
+                           "USB 2.1",
+                           "A10KL8M1",
+                           "A10QX8M1"};
+        QTest::newRow("sockets alike but for their first number, 20 columns")
+            << QStringList{"USB 1.4.10", "USB 2.4.10"} << 20 << QStringList{"USB 1.4.10", "USB 2.4.10"};
+        QTest::newRow("serial numbers alike but for their middle, 22 columns")
+            << QStringList{"FT4KL8XYZ12", "FT4QX8XYZ12"} << 22
             << QStringList{"FT4KL8XYZ12", "FT4QX8XYZ12"}; // cut at all, they would look alike
     }
 
@@ -128,6 +144,60 @@ private slots:
             const QString row = visibleLeft(cableRows(cables[i], layout).first(), columns);
             QCOMPARE(row.left(layout.nameWidth).trimmed(), shown[i]);
             QCOMPARE(row.mid(layout.nameWidth).section(QLatin1Char(' '), 2, 2), QStringLiteral("updating"));
+        }
+    }
+
+    // A line cut to the terminal counts columns: a wide character takes two,
+    // and one that would straddle the edge is left out whole.
+    void cutCountsColumns_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown");
+        const QString writing = QString::fromUtf8("USB 1.4.2  書き込み中  0:18");
+        QTest::newRow("fits") << writing << 40 << writing;
+        QTest::newRow("cut after the state") << writing << 21 << QString::fromUtf8("USB 1.4.2  書き込み中");
+        QTest::newRow("a wide character at the edge left out")
+            << writing << 20 << QString::fromUtf8("USB 1.4.2  書き込み");
+        QTest::newRow("coloured") << painted(QString::fromUtf8("失敗"), Tone::Bad, true) << 3
+                                  << QString::fromUtf8("\x1b[1;31m失\x1b[0m");
+    }
+
+    void cutCountsColumns() {
+        QFETCH(QString, line);
+        QFETCH(int, width);
+        QFETCH(QString, shown);
+        QCOMPARE(visibleLeft(line, width), shown);
+    }
+
+    // At 40 and 50 columns, four cables writing in Japanese: each name whole
+    // ("USB 1.4.2" has room), its state after it, every row within the width.
+    void japaneseRowsFit_data() {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("50 columns") << 50;
+        QTest::newRow("40 columns") << 40;
+    }
+
+    void japaneseRowsFit() {
+        QFETCH(int, columns);
+        QList<CableFacts> cables;
+        for (const char* name : {"USB 1.4.1", "USB 1.4.2", "USB 1.4.3", "USB 1.4.4"}) {
+            CableFacts cable;
+            cable.name = QString::fromLatin1(name);
+            cable.view.look = rqv5::CableLook::Updating;
+            cable.view.state = QString::fromUtf8("書き込み中");
+            cable.view.percent = 37;
+            cable.step = rqv5::UpdateStep::Write;
+            cable.elapsedMs = 18000;
+            cables << cable;
+        }
+        const LineLayout layout = layoutFor(cables, columns, false);
+        for (const CableFacts& cable : cables) {
+            const QStringList rows = cableRows(cable, layout);
+            const QString row = visibleLeft(rows.first(), columns);
+            QVERIFY2(row.startsWith(cable.name + QStringLiteral("  ") + QString::fromUtf8("書き込み中")),
+                     qPrintable(row));
+            for (const QString& each : rows)
+                QVERIFY2(displayColumns(visibleLeft(each, columns)) <= columns, qPrintable(each));
         }
     }
 
