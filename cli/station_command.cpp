@@ -152,6 +152,7 @@ int runStationInTerminal(CheckedStation& checked) {
     // Run by a service manager (systemd's Type=notify): ready now that the
     // cables are watched, its status kept current, its watchdog fed.
     ServiceNotifier service(station);
+    QObject::connect(&stop, &StationStop::graceRanOut, &service, &ServiceNotifier::addNote);
     service.ready();
     QCoreApplication::exec();
     view->close();

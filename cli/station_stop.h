@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 namespace rqv5 {
 class Station;
@@ -24,6 +26,19 @@ namespace rqv5::cli {
 //   SIGTERM          a service manager or a shutdown: the same, within the
 //                    grace time; updates still running then are abandoned,
 //                    each with its end record.
+//
+// The grace also bounds the wait for records the log could not take (a full
+// disk): once it is over the station leaves, and says what it could not write.
+//
+// The grace's clock: the wall clock's timer, or a test's virtual time.
+class GraceClock {
+public:
+    virtual ~GraceClock() = default;
+    // `over` runs once `ms` have passed, unless stopped first.
+    virtual void start(int ms, std::function<void()> over) = 0;
+    virtual void stop() = 0;
+};
+
 class StationStop : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +46,8 @@ public:
     // the 46 s a whole update takes at 57600 baud.
     static constexpr int DefaultGraceMs = 75000;
 
-    StationStop(Station& station, int graceMs, QObject* parent = nullptr);
+    StationStop(Station& station, int graceMs, QObject* parent = nullptr,
+                std::unique_ptr<GraceClock> clock = {});
 
     // The first signal that came; 0 before one.
     int signalNumber() const { return interrupt_.signalNumber(); }
@@ -47,18 +63,22 @@ public:
 signals:
     // A line for the person watching (ends in a newline).
     void said(const QString& text);
+    // SIGTERM's grace ran out: what was given up, in a service manager's
+    // status words ("the stop's grace time (75 s) ran out: 2 updates abandoned").
+    void graceRanOut(const QString& status);
 
 private:
     void onSignal(int number, int count);
     void onSecondInterrupt();
     void onGraceOver();
+    void saySigterm(int running, int held);
 
     Station& station_;
     InterruptNotifier interrupt_;
-    QTimer grace_;
+    std::unique_ptr<GraceClock> grace_;
     int graceMs_;
     bool abandoned_ = false;   // a second Ctrl-C
-    bool graceRanOut_ = false; // SIGTERM's grace time ran out with updates running
+    bool graceRanOut_ = false; // SIGTERM's grace time ran out with updates running or records held
     bool windowAbandoned_ = false;
 };
 

@@ -10,12 +10,13 @@ namespace rqv5 {
 
 QString stationStatusText(const Station& station) {
     const StationTotals& totals = station.totals();
-    QString text = QStringLiteral("%1 updating, %2 completed, %3 failed, %4 %5")
-                       .arg(station.updatesShown())
-                       .arg(totals.passed)
-                       .arg(totals.failed)
-                       .arg(station.slotList().size())
-                       .arg(station.slotList().size() == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
+    QString text =
+        QStringLiteral("%1 updating, %2 completed, %3 failed, %4 %5")
+            .arg(station.updatesShown())
+            .arg(totals.passed)
+            .arg(totals.failed)
+            .arg(station.slotList().size())
+            .arg(station.slotList().size() == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
     if (const QString wait = station.logWaitText(); !wait.isEmpty())
         text += QStringLiteral("; ") + wait;
     else if (station.finishing())
@@ -25,7 +26,8 @@ QString stationStatusText(const Station& station) {
     return text;
 }
 
-ServiceNotifier::ServiceNotifier(const Station& station, const QProcessEnvironment& environment, QObject* parent)
+ServiceNotifier::ServiceNotifier(const Station& station, const QProcessEnvironment& environment,
+                                 QObject* parent)
     : QObject(parent), station_(station) {
     const QByteArray socket = environment.value(QStringLiteral("NOTIFY_SOCKET")).toLocal8Bit();
     if (socket.isEmpty() || (socket[0] != '/' && socket[0] != '@') ||
@@ -67,10 +69,16 @@ void ServiceNotifier::ready() {
     }
 }
 
+void ServiceNotifier::addNote(const QString& note) {
+    note_ = note;
+    tellStatus();
+}
+
 void ServiceNotifier::tellStatus() {
     if (!active())
         return;
-    const QString now = stationStatusText(station_);
+    const QString now =
+        stationStatusText(station_) + (note_.isEmpty() ? QString() : QStringLiteral("; ") + note_);
     QByteArray message;
     if (station_.finishing() && !stopping_) {
         stopping_ = true;
@@ -86,12 +94,13 @@ void ServiceNotifier::send(const QByteArray& message) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::copy(address_.begin(), address_.end(), address.sun_path);
-    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + address_.size() + (address_[0] == '\0' ? 0 : 1));
+    const auto length =
+        socklen_t(offsetof(sockaddr_un, sun_path) + address_.size() + (address_[0] == '\0' ? 0 : 1));
     // A manager that is gone or busy must not stop the station: the send is
     // not waited for, and a failure only loses that one message.
-    [[maybe_unused]] const auto sent = ::sendto(fd_, message.constData(), size_t(message.size()),
-                                                MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address),
-                                                length);
+    [[maybe_unused]] const auto sent =
+        ::sendto(fd_, message.constData(), size_t(message.size()), MSG_NOSIGNAL | MSG_DONTWAIT,
+                 reinterpret_cast<sockaddr*>(&address), length);
 }
 
 } // namespace rqv5

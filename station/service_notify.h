@@ -29,16 +29,24 @@ QString stationStatusText(const Station& station);
 class ServiceNotifier : public QObject {
     Q_OBJECT
 public:
-    explicit ServiceNotifier(const Station& station,
-                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                             QObject* parent = nullptr);
+    explicit ServiceNotifier(
+        const Station& station,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+        QObject* parent = nullptr);
     ~ServiceNotifier() override;
 
     bool active() const { return fd_ >= 0; }
     // The watchdog period asked for, in microseconds; 0: none.
     qint64 watchdogUsec() const { return watchdogUsec_; }
+    // How often the watchdog is fed once ready: twice in its period, so that a
+    // late turn of the event loop never lets the period pass; 0: not fed.
+    int watchdogPingMs() const { return watchdog_.isActive() ? watchdog_.interval() : 0; }
     // The station is started and its cables watched.
     void ready();
+    // Said after the status from now on: how a stop went ("the stop's grace
+    // time (75 s) ran out: 2 updates abandoned"), so that `systemctl status`
+    // still shows it once the station has ended.
+    void addNote(const QString& note);
 
 private:
     void send(const QByteArray& message);
@@ -50,6 +58,7 @@ private:
     qint64 watchdogUsec_ = 0;
     QTimer watchdog_;
     QString status_; // as last sent
+    QString note_;
     bool stopping_ = false;
 };
 

@@ -111,6 +111,9 @@ public:
     // fails: the held records are written, and radios start again once it
     // takes them.
     void retryLog();
+    // How often the log is being tried again (logRetryMs while it takes no
+    // record); 0 while it takes records.
+    int logRetryPeriodMs() const { return logRetry_.isActive() ? logRetry_.interval() : 0; }
 
 signals:
     void slotAdded(rqv5::SlotIndex index);

@@ -16,16 +16,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScopeGuard>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <functional>
-#include <memory>
 
 using namespace rqv5;
 using namespace rqv5::test;
@@ -87,7 +87,8 @@ public:
                const QProcessEnvironment& environment = terminalEnvironment()) {
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(RQV5_PROGRAM),
-                      QStringList{"station", "--json", "--log", logPath_, "--rearm-after", rearm} + arguments);
+                      QStringList{"station", "--json", "--log", logPath_, "--rearm-after", rearm} +
+                          arguments);
         return process.waitForStarted(10000);
     }
     // Reads events until `seen` holds for them, the program ends or `ms` pass.
@@ -256,11 +257,13 @@ private slots:
         QProcessEnvironment env = terminalEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(RQV5_PROGRAM), {"station", "--window", "--log", bench.log, bench.port(0)});
+        program.start(QStringLiteral(RQV5_PROGRAM),
+                      {"station", "--window", "--log", bench.log, bench.port(0)});
         QVERIFY(program.waitForStarted(10000));
         QVERIFY(bench.cable(0).putOn().endsWith("on"));
         QDeadlineTimer deadline(UpdateMs);
-        while (readLog(bench.log).size() < 2 && !deadline.hasExpired() && program.state() == QProcess::Running)
+        while (readLog(bench.log).size() < 2 && !deadline.hasExpired() &&
+               program.state() == QProcess::Running)
             QTest::qWait(100);
         const QList<QJsonObject> records = readLog(bench.log);
         QCOMPARE(records.size(), 2);
@@ -270,17 +273,17 @@ private slots:
     }
 
     // A logout (SIGHUP) or a service manager (SIGTERM) leaves no one to answer
-    // the window's close question: no new radio starts, the update under way
-    // runs to its end (after SIGTERM within the grace time, else it is
-    // abandoned and recorded as interrupted), and the run's last record says why.
+    // the window's close question: the window's station takes the signals as
+    // the terminal's does (the stop's contract, in process: tst_station_stop).
+    // The wiring: SIGTERM's grace runs out mid-write, the update is abandoned
+    // and recorded as interrupted, the status is 130 and the run's last record
+    // says why.
     void windowSignalled_data() {
         QTest::addColumn<int>("signal");
         QTest::addColumn<QString>("grace");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << "75" << 0 << "Completed.";
         QTest::newRow("SIGTERM, grace over") << int(SIGTERM) << "0.5" << 130 << "Interrupted.";
-        QTest::newRow("SIGHUP twice") << int(SIGHUP) << "75" << 0 << "Completed.";
     }
 
     void windowSignalled() {
@@ -303,8 +306,6 @@ private slots:
             QTest::qWait(50);
         QCOMPARE(readLog(bench.log).size(), 1);
         ::kill(pid_t(program.processId()), signal);
-        if (signal == SIGHUP)
-            ::kill(pid_t(program.processId()), signal);
         QVERIFY(program.waitForFinished(UpdateMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), status);
@@ -315,14 +316,14 @@ private slots:
         QCOMPARE(bench.lastRecord().value("how").toString(), QStringLiteral("signal"));
     }
 
-    // Ctrl-C while nothing updates ends the station at once with status 0;
-    // during updates the first lets them end (0), a second abandons them (130).
-    // SIGTERM and SIGHUP (the terminal closed) do what the first Ctrl-C does;
-    // only a second Ctrl-C abandons updates: a closing terminal sends SIGHUP
-    // twice (the kernel's and the shell's). SIGTERM abandons what still runs
-    // once its grace time is over. The run's last record says how it ended;
-    // every record of the log has the documented fields, each end pairing with
-    // its start.
+    // The signals reach the station and its exit status says how it ended:
+    // Ctrl-C while nothing updates ends it at once with status 0; a second
+    // Ctrl-C during updates abandons them (130), as SIGTERM does once its
+    // grace time is over. What each signal asks for (one Ctrl-C lets updates
+    // end, SIGHUP however often changes nothing more, SIGTERM's grace) is
+    // shown in process on virtual clocks (tst_station_stop). The run's last
+    // record says how it ended; every record of the log has the documented
+    // fields, each end pairing with its start.
     void interrupt_data() {
         QTest::addColumn<int>("interrupts");
         QTest::addColumn<bool>("updating");
@@ -333,22 +334,15 @@ private slots:
         QTest::addColumn<QString>("grace");
         QTest::addColumn<QString>("said");
         const QString ctrlC = "rqv5flash: stopping: 2 updates still running; Ctrl-C again abandons them\n";
-        QTest::newRow("idle") << 1 << false << 0 << QString() << int(SIGINT) << "interrupted" << "75" << "";
-        QTest::newRow("updating, once") << 1 << true << 0 << "Completed." << int(SIGINT) << "interrupted" << "75"
-                                        << ctrlC;
+        QTest::newRow("idle") << 1 << false << 0 << QString() << int(SIGINT) << "interrupted"
+                              << "75"
+                              << "";
         QTest::newRow("updating, twice") << 2 << true << 130 << "Interrupted." << int(SIGINT) << "abandoned"
                                          << "75" << ctrlC;
-        QTest::newRow("updating, SIGTERM")
-            << 1 << true << 0 << "Completed." << int(SIGTERM) << "signal" << "75"
-            << "rqv5flash: SIGTERM: no new radio starts; 2 updates still running may take up to 75 s more to "
-               "end, then they are abandoned\n";
         QTest::newRow("updating, SIGTERM, grace over")
-            << 1 << true << 130 << "Interrupted." << int(SIGTERM) << "signal" << "0.5"
+            << 1 << true << 130 << "Interrupted." << int(SIGTERM) << "signal"
+            << "0.5"
             << "rqv5flash: SIGTERM's grace time (0.5 s) is over; abandoning 2 updates at the next wait\n";
-        QTest::newRow("updating, SIGHUP twice")
-            << 2 << true << 0 << "Completed." << int(SIGHUP) << "signal" << "75"
-            << "rqv5flash: the terminal closed (SIGHUP): no new radio starts; 2 updates still running run to "
-               "the end\n";
     }
 
     void interrupt() {
@@ -361,7 +355,8 @@ private slots:
         QFETCH(QString, grace);
         QFETCH(QString, said);
         Bench bench;
-        QVERIFY(bench.addCables(2, {"--baud", "230400"})); // paced, so that the signal comes in the middle of the write
+        QVERIFY(bench.addCables(
+            2, {"--baud", "230400"})); // paced, so that the signal comes in the middle of the write
         StationProgram station(bench.log);
         QVERIFY(station.start(QStringList{"--stop-grace", grace} + bench.ports));
         QVERIFY(station.waitForState(bench.port(0), "waiting"));
@@ -386,12 +381,23 @@ private slots:
         QCOMPARE(readLog(bench.log).size(), updating ? 4 : 0);
         QCOMPARE(bench.lastRecord().value("event").toString(), QStringLiteral("run_end"));
         QCOMPARE(bench.lastRecord().value("how").toString(), how);
-        if (updating && outcome == "Completed.") {
-            for (int i = 0; i < 2; ++i) {
-                bench.cable(i).stop();
-                QCOMPARE(updatedFlashMismatch(bench.cable(i).radioFlash(1), embeddedImage()), QString());
-            }
-        }
+    }
+
+    // `nohup rqv5flash station ...`: a hang-up ignored when the station began
+    // stays ignored; the station goes on probing until Ctrl-C.
+    void nohupKeepsTheStation() {
+        Bench bench;
+        QVERIFY(bench.addCables(1));
+        StationProgram station(bench.log);
+        station.process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+        QVERIFY(station.start({bench.port(0)}));
+        QVERIFY(station.waitForState(bench.port(0), "waiting"));
+        station.signal(SIGHUP);
+        station.signal(SIGHUP);
+        QVERIFY(station.watchCable(bench.cable(0), "identify", 2)); // still probing after the hang-ups
+        QVERIFY2(!station.err.contains("SIGHUP"), station.err.constData());
+        QCOMPARE(station.interrupt(), 0);
+        QCOMPARE(bench.lastRecord().value("how").toString(), QStringLiteral("interrupted"));
     }
 
     // A station killed in the middle of an update leaves a start with no end;
@@ -494,6 +500,10 @@ private slots:
         if (moved)
             QCOMPARE(readLog(bench.log + ".1").size(), 2);
         QCOMPARE(station.err.count("was moved or removed"), 1);
+        // Each radio holds the program's image, as written through the program.
+        cable.stop();
+        for (int radio = 1; radio <= 2; ++radio)
+            QCOMPARE(updatedFlashMismatch(cable.radioFlash(radio), embeddedImage()), QString());
     }
 
     // Two stations on one machine sharing a log: the second, started while the
@@ -527,12 +537,13 @@ private slots:
         QCOMPARE(ends[0].value("outcome_code").toString(), QStringLiteral("interrupted"));
     }
 
-    // Run by systemd (Type=notify): READY=1 once the cables are watched, the
-    // status kept current, the watchdog fed, STOPPING=1 when told to stop.
+    // Run by systemd (Type=notify), the wiring: READY=1 once, the status, the
+    // watchdog fed, STOPPING=1 when told to stop. What the notifications say
+    // as the station goes on (an update, the log's trouble), the abstract
+    // socket and WATCHDOG_PID are shown in process (tst_service_notify).
     void serviceNotifications() {
         Bench bench;
-        // Paced: the update lasts long enough to be seen running.
-        QVERIFY(bench.addCables(1, {"--baud", "230400"}));
+        QVERIFY(bench.addCables(1));
         const QByteArray socketPath = QFile::encodeName(bench.dir.filePath("notify"));
         const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         QVERIFY(fd >= 0);
@@ -558,14 +569,13 @@ private slots:
         env.insert("WATCHDOG_USEC", "200000");
         QVERIFY(station.start({bench.port(0)}, "0.6", env));
         QVERIFY(station.waitFor([&] { return toldCount("WATCHDOG=1") >= 3; }, 10000));
-        QCOMPARE(toldCount("READY=1"), 1);
-        QVERIFY2(told.contains("STATUS=0 updating, 0 completed, 0 failed, 1 cable"), qPrintable(told.join('|')));
-        QVERIFY(bench.cable(0).putOn().endsWith("on"));
-        QVERIFY(station.waitFor([&] { return toldCount("STATUS=1 updating, 0 completed, 0 failed, 1 cable"); }));
-        QVERIFY(station.waitFor([&] { return toldCount("STATUS=0 updating, 1 completed, 0 failed, 1 cable"); }));
+        QVERIFY(station.waitForState(bench.port(0), "waiting"));
+        QVERIFY2(told.contains("STATUS=0 updating, 0 completed, 0 failed, 1 cable"),
+                 qPrintable(told.join('|')));
         station.signal(SIGTERM);
         QCOMPARE(station.finish(), 0);
         QCOMPARE(toldCount("STOPPING=1"), 1);
+        QCOMPARE(toldCount("READY=1"), 1);
     }
 
     // A log that takes no record (a full disk): the station says why, starts
@@ -577,7 +587,9 @@ private slots:
         QVERIFY(bench.cable(0).putOn().endsWith("on"));
         StationProgram station(QStringLiteral("/dev/full"));
         QVERIFY(station.start({bench.port(0)}));
-        QVERIFY(station.waitFor([&] { return station.err.contains("rqv5flash: the log /dev/full could not be written ("); }, 10000));
+        QVERIFY(station.waitFor(
+            [&] { return station.err.contains("rqv5flash: the log /dev/full could not be written ("); },
+            10000));
         QVERIFY(station.watchCable(bench.cable(0), "identify", 6)); // still probing: the station stays
         QCOMPARE(station.interrupt(), 1);
         QCOMPARE(station.count("start"), 0);

@@ -87,6 +87,11 @@ private slots:
             << L::Unplugged << T::Plain << "unplugged"
             << "the adapter is not there: the radio has no working firmware; "
                "plug it in";
+        QTest::newRow("unplugged in the erase")
+            << with(failedAt(U::Erase, D::PortFailed), [](SlotStatus& s) { s.state = S::Unplugged; }) << none
+            << L::Unplugged << T::Plain << "unplugged"
+            << "the adapter is not there: the radio has no working firmware; "
+               "plug it in";
         QTest::newRow("unplugged before the erase")
             << with(failedAt(U::Connect, D::PortFailed), [](SlotStatus& s) { s.state = S::Unplugged; })
             << none << L::Unplugged << T::Plain << "unplugged"
@@ -180,6 +185,11 @@ private slots:
             << L::Failed << T::Bad << "failed"
             << "check this cable: 3 failed in a row while other cables completed; the radio "
                "stopped answering during the first contact: check that it sits firmly on "
+               "the cable, then take it off and put it back; if it fails again, try another "
+               "cable";
+        QTest::newRow("three failures, no other cable completed: not flagged")
+            << failedAt(U::Identify, D::EchoOnly, 3) << none << L::Failed << T::Bad << "failed"
+            << "the radio stopped answering during the first contact: check that it sits firmly on "
                "the cable, then take it off and put it back; if it fails again, try another "
                "cable";
         QTest::newRow("flagged, radio off")

@@ -541,7 +541,19 @@ private slots:
 
     // The station keeps each cable's outcomes: three failures in a row on one
     // cable while another completes a radio point at the cable, told once.
+    // Where no other cable completed (its radios fail too, or none came) the
+    // failures say nothing of the cable: no flag.
+    void failingCableFlagged_data() {
+        QTest::addColumn<QString>("other"); // what the other cable does
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("another completes") << "completes" << true;
+        QTest::newRow("another fails too") << "fails" << false;
+        QTest::newRow("no other radio") << "none" << false;
+    }
+
     void failingCableFlagged() {
+        QFETCH(QString, other);
+        QFETCH(bool, flag);
         VirtualStation s;
         VirtualCable& bad = s.addCable("/sim/bad");
         VirtualCable& good = s.addCable("/sim/good");
@@ -551,22 +563,27 @@ private slots:
             bad.putOnAt(1000 + radio * 100000, refusing);
             bad.takeOffAt(90000 + radio * 100000);
         }
-        good.putOnAt(95000);
+        if (other != "none")
+            good.putOnAt(95000, other == "fails" ? refusing : sim::RadioOptions{});
         QVERIFY(s.start(VirtualStation::portsConfig({"/sim/bad", "/sim/good"})));
         QSignalSpy flagged(s.station.get(), &Station::cableFlagged);
         QSignalSpy ended(s.station.get(), &Station::updateEnded);
         QVERIFY(s.runUntil(195000));
         QCOMPARE(s.slot(0).outcomes, (QList<bool>{false, false}));
-        QCOMPARE(s.slot(1).outcomes, QList<bool>{true});
+        if (other != "none")
+            QCOMPARE(s.slot(1).outcomes, QList<bool>{other == "completes"});
         QVERIFY(!s.slot(0).checkCable);
         QCOMPARE(flagged.size(), 0);
         QVERIFY(s.runUntil(295000));
-        QCOMPARE(ended.size(), 4);
-        QCOMPARE(flagged.size(), 1);
-        QCOMPARE(flagged.first().first().toInt(), 0);
-        QVERIFY(s.slot(0).checkCable);
+        QCOMPARE(ended.size(), other == "none" ? 3 : 4);
+        QCOMPARE(flagged.size(), flag ? 1 : 0);
+        if (flag)
+            QCOMPARE(flagged.first().first().toInt(), 0);
+        QCOMPARE(s.slot(0).checkCable, flag);
         QCOMPARE(s.slot(0).failuresInARow, 3);
-        QVERIFY(s.station->view(0).flag.startsWith(QStringLiteral("check this cable: 3 failed in a row")));
+        QCOMPARE(s.station->view(0).flag.startsWith(QStringLiteral("check this cable: 3 failed in a row")),
+                 flag);
+        QCOMPARE(s.station->view(0).advice().contains(QStringLiteral("check this cable")), flag);
     }
 
     // A radio put on while the station is paused is seen, not started: the
@@ -732,6 +749,25 @@ private slots:
         QVERIFY(cable.runUntil(3 * UpdateSpanMs));
         QCOMPARE(s.updates(0), stop.isEmpty() ? 2 : 1);
         QCOMPARE(failed.size(), 1); // said once
+    }
+
+    // While the log takes nothing it is tried again every 5 s, soon enough that
+    // a technician who frees the disk sees radios start at once; not tried
+    // once it takes records again.
+    void logTriedAgainEveryFewSeconds() {
+        QCOMPARE(StationConfig().logRetryMs, 5000);
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(1000);
+        const auto full = fillableDisk(s);
+        QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
+        QCOMPARE(s.station->logRetryPeriodMs(), 0);
+        *full = true;
+        QVERIFY(cable.runUntil(30000));
+        QTRY_COMPARE(s.station->logRetryPeriodMs(), 5000);
+        *full = false;
+        s.station->retryLog();
+        QCOMPARE(s.station->logRetryPeriodMs(), 0);
     }
 
     // A radio put on while the log takes nothing is not updated (its start
