@@ -1,5 +1,6 @@
 #include "station_metrics.h"
 
+#include "link/radio_update.h"
 #include "record/attempt_record.h"
 #include "station.h"
 
@@ -42,9 +43,10 @@ QString seconds(const QDateTime& time) {
 void countsByCable(QString& text, const char* name, const char* label,
                    const std::map<std::pair<QString, QString>, qint64>& counts) {
     for (const auto& [key, n] : counts)
-        text += QStringLiteral("%1{cable=\"%2\",%3=\"%4\"} %5\n")
-                    .arg(QLatin1String(name), labelValue(key.first), QLatin1String(label), labelValue(key.second))
-                    .arg(n);
+        text +=
+            QStringLiteral("%1{cable=\"%2\",%3=\"%4\"} %5\n")
+                .arg(QLatin1String(name), labelValue(key.first), QLatin1String(label), labelValue(key.second))
+                .arg(n);
 }
 
 // Each state a cable may be in, by the name its gauge has.
@@ -60,6 +62,20 @@ constexpr std::array<std::pair<SlotState, const char*>, 10> States{{
     {SlotState::Refused, "refused"},
     {SlotState::InUse, "in_use"},
 }};
+
+// How an update may end, as its end record's outcome_code says. A radio of
+// another region is turned away, not updated: it counts as refused.
+constexpr std::array<RadioOutcome, 7> EndOutcomes{RadioOutcome::Completed,     RadioOutcome::IdentifyFailed,
+                                                  RadioOutcome::ConnectFailed, RadioOutcome::EraseFailed,
+                                                  RadioOutcome::WriteFailed,   RadioOutcome::EndFailed,
+                                                  RadioOutcome::Interrupted};
+// Why a radio is turned away, as its refused record's diagnosis_code says.
+constexpr std::array<const char*, 2> RefusedReasons{"other_region", "answered"};
+
+// The upper bounds of the duration histogram's buckets, in seconds: a whole
+// update takes some 46 s at 57600 baud and less at higher rates; a minute and
+// more points at a line repeating packets.
+constexpr std::array<double, 9> DurationBuckets{15, 30, 45, 60, 90, 120, 180, 300, 600};
 
 } // namespace
 
@@ -77,7 +93,22 @@ StationMetrics::StationMetrics(Station& station, QString path, int intervalMs, Q
     connect(&station_, &Station::logRecovered, this, [this] { write(); });
     connect(&station_, &Station::finished, this, [this] { write(); });
     connect(&timer_, &QTimer::timeout, this, [this] { write(); });
+    // Each counter is there at 0 from the start, for every cable and every
+    // outcome: increase() then sees the first failure at a cable, where a
+    // series that begins at 1 has nothing to increase from.
+    for (const SlotStatus& slot : station_.slotList())
+        addCable(slot.name);
+    connect(&station_, &Station::slotAdded, this,
+            [this](SlotIndex index) { addCable(station_.slotList().at(index).name); });
+    durations_.assign(DurationBuckets.size(), 0);
     timer_.start(intervalMs);
+}
+
+void StationMetrics::addCable(const QString& cable) {
+    for (const RadioOutcome outcome : EndOutcomes)
+        attempts_.try_emplace({cable, outcomeName(outcome)}, 0);
+    for (const char* reason : RefusedReasons)
+        refused_.try_emplace({cable, QLatin1String(reason)}, 0);
 }
 
 StationMetrics::~StationMetrics() {
@@ -91,8 +122,8 @@ void StationMetrics::count(const QJsonObject& record) {
     if (event == QLatin1String("end")) {
         ++attempts_[{cable, record.value(QStringLiteral("outcome_code")).toString()}];
         if (record.value(QStringLiteral("passed")).toBool()) {
-            const QDateTime ended =
-                recordTimeFrom(record.value(QStringLiteral("time")).toString());
+            countDuration(record.value(QStringLiteral("seconds")).toDouble());
+            const QDateTime ended = recordTimeFrom(record.value(QStringLiteral("time")).toString());
             if (ended.isValid() && (!lastCompleted_ || ended > *lastCompleted_))
                 lastCompleted_ = ended;
         }
@@ -102,6 +133,26 @@ void StationMetrics::count(const QJsonObject& record) {
             reason = record.value(QStringLiteral("outcome_code")).toString();
         ++refused_[{cable, reason}];
     }
+}
+
+void StationMetrics::countDuration(double seconds) {
+    for (std::size_t i = 0; i < DurationBuckets.size(); ++i)
+        durations_[i] += seconds <= DurationBuckets[i];
+    ++durationCount_;
+    durationSum_ += seconds;
+}
+
+void StationMetrics::durationHistogram(QString& text) const {
+    const char* name = "rqv5flash_station_update_duration_seconds";
+    family(text, name, "histogram",
+           "How long the completed updates took, from the radio's identification to its restart.");
+    for (std::size_t i = 0; i < DurationBuckets.size(); ++i)
+        text += QStringLiteral("%1_bucket{le=\"%2\"} %3\n")
+                    .arg(QLatin1String(name), QString::number(DurationBuckets[i]))
+                    .arg(durations_[i]);
+    text += QStringLiteral("%1_bucket{le=\"+Inf\"} %2\n").arg(QLatin1String(name)).arg(durationCount_);
+    text += QStringLiteral("%1_sum %2\n").arg(QLatin1String(name), QString::number(durationSum_, 'g', 12));
+    text += QStringLiteral("%1_count %2\n").arg(QLatin1String(name)).arg(durationCount_);
 }
 
 QByteArray StationMetrics::text() const {
@@ -114,6 +165,7 @@ QByteArray StationMetrics::text() const {
            "Radios put on a cable and not updated since the station started, by cable and reason (the "
            "log's diagnosis_code: other_region, answered).");
     countsByCable(text, "rqv5flash_station_radios_refused_total", "reason", refused_);
+    durationHistogram(text);
     family(text, "rqv5flash_station_cables", "gauge", "The station's cables by state.");
     for (const auto& [state, name] : States) {
         int n = 0;
@@ -138,6 +190,9 @@ QByteArray StationMetrics::text() const {
            "Records the attempt log could not take (a full disk), held to be written; no new radio "
            "starts while the log fails.");
     text += QStringLiteral("rqv5flash_station_log_held_records %1\n").arg(station_.heldRecords());
+    family(text, "rqv5flash_station_log_failing", "gauge",
+           "1 while the attempt log takes no record: no new radio starts, whether or not records are held.");
+    text += QStringLiteral("rqv5flash_station_log_failing %1\n").arg(station_.logError().isEmpty() ? 0 : 1);
     family(text, "rqv5flash_station_info", "gauge",
            "The program's version and the station's name; always 1.");
     text += QStringLiteral("rqv5flash_station_info{version=\"%1\",station=\"%2\"} 1\n")

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace rqv5 {
 
@@ -16,7 +17,9 @@ class Station;
 
 // The station's figures for Prometheus, in its text format, in a file that
 // node_exporter's textfile collector reads: the radios updated at each cable
-// and how each update ended, the radios not updated, the cables by state, the
+// and how each update ended (every cable's counters there at 0 from the
+// start), how long the completed updates took, the radios not updated, the
+// cables by state, the
 // updates running, whether the station is paused, when the last radio
 // completed, the records the log holds back, and the program's version. A
 // fleet of stations is watched from one Prometheus, with no server of ours.
@@ -51,6 +54,9 @@ signals:
 
 private:
     void count(const QJsonObject& record);
+    void addCable(const QString& cable);
+    void countDuration(double seconds);
+    void durationHistogram(QString& text) const;
 
     Station& station_;
     QString path_;
@@ -58,6 +64,9 @@ private:
     QDateTime started_;
     std::map<std::pair<QString, QString>, qint64> attempts_; // (cable, outcome code) -> updates ended
     std::map<std::pair<QString, QString>, qint64> refused_;  // (cable, reason) -> radios not updated
+    std::vector<qint64> durations_; // completed updates at or under each bucket's bound
+    qint64 durationCount_ = 0;
+    double durationSum_ = 0;
     std::optional<QDateTime> lastCompleted_;
     bool failing_ = false;
     bool written_ = false;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -101,21 +102,36 @@ private slots:
         StationMetrics metrics(*s.station, path, 60 * 60 * 1000); // written as radios end, not by the clock
         QVERIFY(s.runUntil(3 * UpdateSpanMs));
 
+        // Every cable's counters are there from the start, at 0 where nothing
+        // of the kind happened: increase() sees a cable's first failure.
         std::map<QString, double> expected;
+        for (const QString& cable : {oddName, QStringLiteral("/sim/cable2"), QStringLiteral("/sim/cable3")}) {
+            for (const char* outcome : {"completed", "identify_failed", "connect_failed", "erase_failed",
+                                        "write_failed", "end_failed", "interrupted"})
+                expected[QStringLiteral("rqv5flash_station_attempts_total{cable=%1,outcome=%2}")
+                             .arg(quoted(cable), quoted(outcome))] = 0;
+            for (const char* reason : {"other_region", "answered"})
+                expected[QStringLiteral("rqv5flash_station_radios_refused_total{cable=%1,reason=%2}")
+                             .arg(quoted(cable), quoted(reason))] = 0;
+        }
+        QList<double> durations;
         QString lastCompleted;
         for (const QJsonObject& r : records(s)) {
             const QString cable = quoted(r.value("slot").toString());
             if (r.value("event") == "end") {
                 ++expected[QStringLiteral("rqv5flash_station_attempts_total{cable=%1,outcome=%2}")
                                .arg(cable, quoted(r.value("outcome_code").toString()))];
-                if (r.value("passed").toBool())
+                if (r.value("passed").toBool()) {
                     lastCompleted = r.value("time").toString();
+                    durations << r.value("seconds").toDouble();
+                }
             } else if (r.value("event") == "refused") {
                 ++expected[QStringLiteral("rqv5flash_station_radios_refused_total{cable=%1,reason=%2}")
                                .arg(cable, quoted(r.value("diagnosis_code").toString()))];
             }
         }
-        QCOMPARE(expected.size(), 3u); // two completed and one failed, at two cables; one other region
+        QCOMPARE(expected.size(), 27u);
+        QCOMPARE(durations.size(), 2); // two completed and one failed, at two cables; one other region
         const std::map<QString, double> written = samples(readAll(path));
         std::map<QString, double> counters;
         for (const auto& [name, value] : written)
@@ -126,6 +142,16 @@ private slots:
                  double(QDateTime::fromString(lastCompleted, Qt::ISODateWithMs).toMSecsSinceEpoch()) /
                      1000.0);
         QCOMPARE(written.at("rqv5flash_station_log_held_records"), 0.0);
+        QCOMPARE(written.at("rqv5flash_station_log_failing"), 0.0);
+        // The completed updates' durations, each in every bucket at or above it.
+        const QString histogram = QStringLiteral("rqv5flash_station_update_duration_seconds");
+        QCOMPARE(written.at(histogram + "_count"), 2.0);
+        QCOMPARE(written.at(histogram + "_sum"), durations[0] + durations[1]);
+        QCOMPARE(written.at(histogram + "_bucket{le=\"+Inf\"}"), 2.0);
+        for (const double bound : {15.0, 30.0, 45.0, 60.0, 90.0, 120.0, 180.0, 300.0, 600.0})
+            QCOMPARE(written.at(QStringLiteral("%1_bucket{le=\"%2\"}").arg(histogram).arg(bound)),
+                     double(std::count_if(durations.begin(), durations.end(),
+                                          [bound](double d) { return d <= bound; })));
         QCOMPARE(written.at(QStringLiteral("rqv5flash_station_info{version=\"%1\",station=%2}")
                                 .arg(QStringLiteral(RQV5_VERSION), quoted(stationName()))),
                  1.0);
@@ -154,6 +180,35 @@ private slots:
         // Gone with the station: a station stopped on purpose leaves no figures.
         metrics.reset();
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A log that takes no record shows whether or not records are held: a
+    // radio whose start record failed was not updated, and holds nothing.
+    void logFailingWithNothingHeld() {
+        VirtualStation s;
+        VirtualCable& cable = s.addCable("/sim/cable1");
+        cable.putOnAt(1000);
+        auto full = std::make_shared<std::atomic<bool>>(true);
+        s.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
+            if (*full) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        StationConfig config = VirtualStation::portsConfig({"/sim/cable1"});
+        config.logRetryMs = 60 * 60 * 1000;
+        QVERIFY(s.start(config));
+        StationMetrics metrics(*s.station, s.dir.filePath("rqv5flash.prom"), 60 * 60 * 1000);
+        QVERIFY(s.runUntil(30000));
+        QTRY_VERIFY(!s.station->logError().isEmpty());
+        std::map<QString, double> now = samples(metrics.text());
+        QCOMPARE(now.at("rqv5flash_station_log_failing"), 1.0);
+        QCOMPARE(now.at("rqv5flash_station_log_held_records"), 0.0);
+        *full = false;
+        s.station->retryLog();
+        now = samples(metrics.text());
+        QCOMPARE(now.at("rqv5flash_station_log_failing"), 0.0);
     }
 
     // A file that cannot be written is said once, however often it is tried,
