@@ -136,8 +136,17 @@ void frmMain::buildLayout() {
     client->setFixedSize(twips(0, 0, 2400, 1665).size());
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    buildVisibleControls();
+    buildHiddenControls();
+    buildComMenu();
 
-    // What the user sees.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    QtWaitClock::setUpTimer1(*Timer1);
+}
+
+// What the user sees.
+void frmMain::buildVisibleControls() {
     Line1 = make<QFrame>(client, QStringLiteral("Line1"), twips(120, 0, 2175, 15));
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Plain);
@@ -155,8 +164,10 @@ void frmMain::buildLayout() {
     bar->setRange(BarMinimum, BarMaximum);
     bar->setValue(BarMinimum);
     bar->setTextVisible(false);
+}
 
-    // The hidden controls, at their stored places, most of them outside the client area.
+// The hidden controls, at their stored places, most of them outside the client area.
+void frmMain::buildHiddenControls() {
     Text1 = make<DoubleClickLineEdit>(client, QStringLiteral("Text1"), twips(1560, 2640, 1095, 270), false);
     Text1->setAlignment(Qt::AlignRight);
 
@@ -194,7 +205,11 @@ void frmMain::buildLayout() {
     Command7 = button(client, QStringLiteral("Command7"), eraseText, twips(6720, 2040, 975, 375), false);
     Command6 = button(client, QStringLiteral("Command6"), writeText, twips(6720, 2400, 975, 375), false);
     Command5 = button(client, QStringLiteral("Command5"), endText, twips(6720, 2760, 975, 375), false);
+    buildFrames();
+}
 
+// The port pin's frame, the line rate's frame and the text fields beside them.
+void frmMain::buildFrames() {
     Frame2 = make<QGroupBox>(client, QStringLiteral("Frame2"), twips(3600, 960, 2535, 1335), false);
     Frame2->setTitle(QStringLiteral("ポートの制御"));
     const QString portCaptions[] = {QStringLiteral("L出力"), QStringLiteral("H出力"), QStringLiteral("入力"),
@@ -221,8 +236,10 @@ void frmMain::buildLayout() {
     optBPS[2]->setChecked(true);
 
     Text3 = make<FileDropLineEdit>(client, QStringLiteral("Text3"), twips(840, 960, 6615, 375), false);
+}
 
-    // The COM menu.
+// The COM menu.
+void frmMain::buildComMenu() {
     mnuSetting = menuBar()->addMenu(QStringLiteral("COM"));
     mnuSetting->setObjectName(QStringLiteral("mnuSetting"));
     mnuPort = mnuSetting->addMenu(tr("COM port"));
@@ -242,10 +259,6 @@ void frmMain::buildLayout() {
     // As stored, COM1 and COM3 carry marks; start-up leaves only COM1.
     mnuCom[1]->setChecked(true);
     mnuCom[3]->setChecked(true);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    QtWaitClock::setUpTimer1(*Timer1);
 }
 
 void frmMain::connectHandlers() {

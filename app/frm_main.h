@@ -158,6 +158,10 @@ private:
     class Operation;
 
     void buildLayout();
+    void buildVisibleControls();
+    void buildHiddenControls();
+    void buildFrames();
+    void buildComMenu();
     void connectHandlers();
     void Form_Load();
     void showMessage(const QString& text, const QString& title, MessageIcon icon,

@@ -424,16 +424,15 @@ QString QuickField::text() const {
     return QString::fromUtf8(bytes);
 }
 
-QuickRead quickReadLine(QByteArrayView line, QuickAttemptLine& out) {
-    // As written: an object from the first byte to the last, nothing around
-    // it. Outside its strings a line holds only ASCII, and the walk takes a
-    // string's other bytes only as UTF-8 the full reading takes.
-    if (line.size() < 2 || line.front() != '{' || line.back() != '}')
-        return QuickRead::Full;
+namespace {
+
+// The values of the keys the report reads.
+struct ReportFields {
     Value schema, event, time, attempt, station, slot, operatorName, image, started, outcomeCode, passed,
         failedStep, diagnosisCode, seconds;
-    // The value of each key the report reads; nullptr for any other key.
-    const auto valueOf = [&](QByteArrayView key) -> Value* {
+
+    // The value of `key`; nullptr for any other key.
+    Value* of(QByteArrayView key) {
         if (key.isEmpty())
             return nullptr;
         switch (key.front()) {
@@ -463,37 +462,16 @@ QuickRead quickReadLine(QByteArrayView line, QuickAttemptLine& out) {
         default:
             return nullptr;
         }
-    };
-    Walk w{line.data(), line.data() + line.size()};
-    const bool walked = walkObject(w, [&](QByteArrayView key, Walk& at) {
-        Value* value = valueOf(key);
-        return value ? readValue(at, *value) : at.skip(1);
-    });
-    if (!walked || w.p != w.end)
-        return QuickRead::Full;
-    // A record: schema 1 or 2, an event.
-    if (schema.kind != Value::Number || (schema.raw != "1" && schema.raw != "2") ||
-        event.kind != Value::Text || event.escaped)
-        return QuickRead::Full;
-    const bool isStart = event.raw == "start";
-    const bool isEnd = event.raw == "end";
-    if (!isStart && !isEnd)
-        return event.raw == "refused" || event.raw == "run_start" ? QuickRead::Full : QuickRead::Other;
+    }
+};
 
-    out = {};
-    out.end = isEnd;
-    const std::optional<qint64> begun = recordMs(isEnd ? started : time);
-    if (!begun || (isEnd && !recordMs(time)) || attempt.kind != Value::Text || attempt.raw.isEmpty() ||
-        !textField(attempt, out.attempt) || !textField(station, out.station) || !textField(slot, out.slot) ||
-        !textField(operatorName, out.operatorName) || !readImage(image, out.imageLabel, out.crc32))
-        return QuickRead::Full;
-    out.startedMs = *begun;
-    if (!isEnd)
-        return QuickRead::Attempt;
-    if (!textField(outcomeCode, out.outcomeCode) || !textField(failedStep, out.failedStep) ||
-        !textField(diagnosisCode, out.diagnosisCode))
-        return QuickRead::Full;
-    switch (passed.kind) {
+// What only an end record has: how it ended and how long it took; false
+// where the quick reading is not sure.
+bool readEndFields(const ReportFields& f, QuickAttemptLine& out) {
+    if (!textField(f.outcomeCode, out.outcomeCode) || !textField(f.failedStep, out.failedStep) ||
+        !textField(f.diagnosisCode, out.diagnosisCode))
+        return false;
+    switch (f.passed.kind) {
     case Value::True:
         out.passed = true;
         break;
@@ -502,16 +480,53 @@ QuickRead quickReadLine(QByteArrayView line, QuickAttemptLine& out) {
     case Value::Absent:
         break;
     default:
-        return QuickRead::Full;
+        return false;
     }
-    if (seconds.kind == Value::Number) {
-        const auto [ptr, error] = std::from_chars(seconds.raw.data(), seconds.raw.data() + seconds.raw.size(),
-                                                  out.seconds, std::chars_format::fixed);
-        if (error != std::errc() || ptr != seconds.raw.data() + seconds.raw.size())
-            return QuickRead::Full;
-    } else if (seconds.kind != Value::Null && seconds.kind != Value::Absent) {
-        return QuickRead::Full;
+    if (f.seconds.kind == Value::Number) {
+        const auto [ptr, error] =
+            std::from_chars(f.seconds.raw.data(), f.seconds.raw.data() + f.seconds.raw.size(), out.seconds,
+                            std::chars_format::fixed);
+        return error == std::errc() && ptr == f.seconds.raw.data() + f.seconds.raw.size();
     }
+    return f.seconds.kind == Value::Null || f.seconds.kind == Value::Absent;
+}
+
+} // namespace
+
+QuickRead quickReadLine(QByteArrayView line, QuickAttemptLine& out) {
+    // As written: an object from the first byte to the last, nothing around
+    // it. Outside its strings a line holds only ASCII, and the walk takes a
+    // string's other bytes only as UTF-8 the full reading takes.
+    if (line.size() < 2 || line.front() != '{' || line.back() != '}')
+        return QuickRead::Full;
+    ReportFields f;
+    Walk w{line.data(), line.data() + line.size()};
+    const bool walked = walkObject(w, [&](QByteArrayView key, Walk& at) {
+        Value* value = f.of(key);
+        return value ? readValue(at, *value) : at.skip(1);
+    });
+    if (!walked || w.p != w.end)
+        return QuickRead::Full;
+    // A record: schema 1 or 2, an event.
+    if (f.schema.kind != Value::Number || (f.schema.raw != "1" && f.schema.raw != "2") ||
+        f.event.kind != Value::Text || f.event.escaped)
+        return QuickRead::Full;
+    const bool isStart = f.event.raw == "start";
+    const bool isEnd = f.event.raw == "end";
+    if (!isStart && !isEnd)
+        return f.event.raw == "refused" || f.event.raw == "run_start" ? QuickRead::Full : QuickRead::Other;
+
+    out = {};
+    out.end = isEnd;
+    const std::optional<qint64> begun = recordMs(isEnd ? f.started : f.time);
+    if (!begun || (isEnd && !recordMs(f.time)) || f.attempt.kind != Value::Text || f.attempt.raw.isEmpty() ||
+        !textField(f.attempt, out.attempt) || !textField(f.station, out.station) ||
+        !textField(f.slot, out.slot) || !textField(f.operatorName, out.operatorName) ||
+        !readImage(f.image, out.imageLabel, out.crc32))
+        return QuickRead::Full;
+    out.startedMs = *begun;
+    if (isEnd && !readEndFields(f, out))
+        return QuickRead::Full;
     return QuickRead::Attempt;
 }
 

@@ -418,6 +418,66 @@ Bytes vectors(std::uint32_t interruptEntry, std::uint32_t faultEntry, std::uint3
 
 constexpr std::uint32_t Base = shape::FlashStart;
 
+// A module of fixed meaning: its bytes where they are set, else made as its
+// area's are. The checksum's place is noted in `checksumAt`.
+Bytes fixedModule(const Module& m, Rng& rng, const Context& mainCtx, const Context& bootCtx,
+                  std::uint32_t& checksumAt) {
+    Bytes bytes;
+    switch (m.area) {
+    case Area::Defaults:
+        bytes = defaults(rng);
+        break;
+    case Area::ModelName:
+        bytes = {'R', 'Q', '-', 'V', '5', ' ', 'S', 'E', 'R', 'I', 'E', 'S', 0x00};
+        break;
+    case Area::BandLimits: // 136, 174 and 400 MHz in packed decimal
+        bytes = {0x01, 0x36, 0x00, 0x00, 0x01, 0x74, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00};
+        break;
+    case Area::Version:
+        bytes = {'V', 'e', 'r', ' ', '5', '.', '0', '0', '0'};
+        break;
+    case Area::Checksum:
+        checksumAt = m.start - Base;
+        bytes.assign(4, 0x00);
+        break;
+    case Area::BootEntry:
+        bytes = code(m.length, rng, bootCtx);
+        break;
+    case Area::Boot:
+        bytes = bootLoader(m.length, rng, bootCtx);
+        break;
+    case Area::IdCode:
+        bytes = {0x3A, 0x7C, 0x15, 0xE2};
+        break;
+    case Area::Vectors:
+        bytes = vectors(mainCtx.callTargets[1 % mainCtx.callTargets.size()], mainCtx.callTargets.front(),
+                        0xFF000);
+        break;
+    default:
+        throw std::logic_error("content: module of unknown area");
+    }
+    return bytes;
+}
+
+// The flash writer programs only rows holding something other than 0xFF, so
+// a row the records touch must not be all 0xFF, or it would be left erased.
+void markTouchedRows(std::vector<std::uint8_t>& flash, const std::vector<bool>& covered) {
+    for (std::size_t row = 0; row < flash.size(); row += 16) {
+        bool touched = false;
+        bool blank = true;
+        for (std::size_t i = row; i < row + 16; ++i) {
+            touched = touched || covered[i];
+            blank = blank && (!covered[i] || flash[i] == 0xFF);
+        }
+        if (touched && blank) {
+            const auto first = static_cast<std::size_t>(
+                std::find(covered.begin() + static_cast<std::ptrdiff_t>(row), covered.end(), true) -
+                covered.begin());
+            flash[first] = 0x00;
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::uint8_t> fillImage(const std::vector<Module>& modules, std::uint64_t seed) {
@@ -474,39 +534,7 @@ std::vector<std::uint8_t> fillImage(const std::vector<Module>& modules, std::uin
             bytes = glyphs(m.length, rng);
             break;
         case Kind::Fixed:
-            switch (m.area) {
-            case Area::Defaults:
-                bytes = defaults(rng);
-                break;
-            case Area::ModelName:
-                bytes = {'R', 'Q', '-', 'V', '5', ' ', 'S', 'E', 'R', 'I', 'E', 'S', 0x00};
-                break;
-            case Area::BandLimits: // 136, 174 and 400 MHz in packed decimal
-                bytes = {0x01, 0x36, 0x00, 0x00, 0x01, 0x74, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00};
-                break;
-            case Area::Version:
-                bytes = {'V', 'e', 'r', ' ', '5', '.', '0', '0', '0'};
-                break;
-            case Area::Checksum:
-                checksumAt = m.start - Base;
-                bytes.assign(4, 0x00);
-                break;
-            case Area::BootEntry:
-                bytes = code(m.length, rng, bootCtx);
-                break;
-            case Area::Boot:
-                bytes = bootLoader(m.length, rng, bootCtx);
-                break;
-            case Area::IdCode:
-                bytes = {0x3A, 0x7C, 0x15, 0xE2};
-                break;
-            case Area::Vectors:
-                bytes = vectors(mainCtx.callTargets[1 % mainCtx.callTargets.size()],
-                                mainCtx.callTargets.front(), 0xFF000);
-                break;
-            default:
-                throw std::logic_error("content: module of unknown area");
-            }
+            bytes = fixedModule(m, rng, mainCtx, bootCtx, checksumAt);
             break;
         }
         if (bytes.size() != m.length)
@@ -515,23 +543,7 @@ std::vector<std::uint8_t> fillImage(const std::vector<Module>& modules, std::uin
         std::fill(covered.begin() + (m.start - Base), covered.begin() + (m.start - Base + m.length), true);
     }
 
-    // The flash writer programs only rows holding something other than 0xFF, so
-    // a row the records touch must not be all 0xFF, or it would be left erased.
-    for (std::size_t row = 0; row < flash.size(); row += 16) {
-        bool touched = false;
-        bool blank = true;
-        for (std::size_t i = row; i < row + 16; ++i) {
-            touched = touched || covered[i];
-            blank = blank && (!covered[i] || flash[i] == 0xFF);
-        }
-        if (touched && blank) {
-            const auto first = static_cast<std::size_t>(
-                std::find(covered.begin() + static_cast<std::ptrdiff_t>(row), covered.end(), true) -
-                covered.begin());
-            flash[first] = 0x00;
-        }
-    }
-
+    markTouchedRows(flash, covered);
     // The identification block carries the byte sum of the main program.
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < flash.size(); ++i) {

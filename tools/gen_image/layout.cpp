@@ -151,6 +151,39 @@ std::vector<Record> recordsOf(const std::vector<Module>& modules) {
     return records;
 }
 
+// How many of the stretches' short records fit inside one row, and how many
+// begin on a row boundary.
+std::pair<std::size_t, std::uint32_t> tailsInRowAndAligned(const std::vector<Stretch>& stretches) {
+    std::size_t inRow = 0;
+    std::uint32_t alignedTails = 0;
+    for (const auto& s : stretches) {
+        const auto columns = s.columns();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            inRow += columns[i] + s.tails[i] <= 16 ? 1 : 0;
+            alignedTails += columns[i] == 0 ? 1 : 0;
+        }
+    }
+    return {inRow, alignedTails};
+}
+
+// The fixed modules and one module per record of the stretches, by address.
+std::vector<Module> modulesOf(const std::vector<Stretch>& stretches) {
+    std::vector<Module> modules = fixedModules;
+    for (const auto& s : stretches) {
+        std::uint32_t address = s.start;
+        for (std::size_t i = 0; i < s.tails.size(); ++i) {
+            const std::uint32_t length = s.fulls[i] * RecordBytes + s.tails[i];
+            modules.push_back({address, length, s.area});
+            address += length + (s.padAfter[i] ? 1 : 0);
+        }
+        if (address != s.end)
+            throw std::logic_error("layout: a stretch does not end where it must");
+    }
+    std::sort(modules.begin(), modules.end(),
+              [](const Module& a, const Module& b) { return a.start < b.start; });
+    return modules;
+}
+
 std::vector<Module> planLayout(std::uint64_t seed) {
     // Short records left for the main program and the data area once the fixed
     // modules have taken theirs, and what those already contribute.
@@ -207,34 +240,13 @@ std::vector<Module> planLayout(std::uint64_t seed) {
             continue;
 
         std::vector<Stretch> stretches = {main1, main2, data};
-        std::size_t inRow = 0;
-        std::uint32_t alignedTails = 0;
-        for (const auto& s : stretches) {
-            const auto columns = s.columns();
-            for (std::size_t i = 0; i < columns.size(); ++i) {
-                inRow += columns[i] + s.tails[i] <= 16 ? 1 : 0;
-                alignedTails += columns[i] == 0 ? 1 : 0;
-            }
-        }
+        const auto [inRow, alignedTails] = tailsInRowAndAligned(stretches);
         if (inRow != wantedInRow || alignedTails > wantedAligned)
             continue;
         if (!shareFullRecords(stretches, wantedAligned - alignedTails, rng))
             continue;
 
-        std::vector<Module> modules = fixedModules;
-        for (const auto& s : stretches) {
-            std::uint32_t address = s.start;
-            for (std::size_t i = 0; i < s.tails.size(); ++i) {
-                const std::uint32_t length = s.fulls[i] * RecordBytes + s.tails[i];
-                modules.push_back({address, length, s.area});
-                address += length + (s.padAfter[i] ? 1 : 0);
-            }
-            if (address != s.end)
-                throw std::logic_error("layout: a stretch does not end where it must");
-        }
-        std::sort(modules.begin(), modules.end(),
-                  [](const Module& a, const Module& b) { return a.start < b.start; });
-        return modules;
+        return modulesOf(stretches);
     }
     throw std::runtime_error("layout: no arrangement found");
 }

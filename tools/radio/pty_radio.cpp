@@ -166,11 +166,12 @@ void PtyRadio::watchControl(int fd, std::function<bool()> onReadable) {
     onControl_ = std::move(onReadable);
 }
 
-bool PtyRadio::serve(const std::function<bool()>& finished) {
-    // A real adapter hands its frames over on time. The kernel may let a timed
-    // wait of an ordinary process run up to 50 us late to save wake-ups; the
-    // radio's frames would drift off their grid by that much.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+namespace {
+
+// SIGTERM, SIGINT and SIGHUP set the stop flag. They are let through only
+// inside ppoll (`waitMask`), so none is missed between the check of the flag
+// and the wait. Returns the signal mask before.
+sigset_t catchStopSignals(sigset_t& waitMask) {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
@@ -180,13 +181,22 @@ bool PtyRadio::serve(const std::function<bool()>& finished) {
         sigaction(s, &action, nullptr);
         sigaddset(&stopSignals, s);
     }
-    // The stop signals are let through only inside ppoll, so none is missed
-    // between the check of the flag and the wait.
-    sigset_t waitMask;
     sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
     const sigset_t previousMask = waitMask;
     for (const int s : {SIGTERM, SIGINT, SIGHUP})
         sigdelset(&waitMask, s);
+    return previousMask;
+}
+
+} // namespace
+
+bool PtyRadio::serve(const std::function<bool()>& finished) {
+    // A real adapter hands its frames over on time. The kernel may let a timed
+    // wait of an ordinary process run up to 50 us late to save wake-ups; the
+    // radio's frames would drift off their grid by that much.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    sigset_t waitMask;
+    const sigset_t previousMask = catchStopSignals(waitMask);
 
     bool ok = true;
     std::array<char, 4096> buffer{};
