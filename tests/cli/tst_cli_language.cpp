@@ -117,6 +117,29 @@ private slots:
         QVERIFY(!(ja.out + ja.err).contains(english));
     }
 
+    // Under a language the program has no translation for, it is the English
+    // byte for byte, also where the words are Qt's own (the option parser's):
+    // Qt's German alone would put German amid English.
+    void otherLanguagesAreEnglish_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("arguments");
+        for (const char* lang : {"de_DE.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8"}) {
+            QTest::addRow("%s, an unknown option", lang) << lang << QStringList{"info", "--bogus"};
+            QTest::addRow("%s, an option without its value", lang) << lang << QStringList{"log", "--by"};
+            QTest::addRow("%s, --help", lang) << lang << QStringList{"--help"};
+        }
+    }
+
+    void otherLanguagesAreEnglish() {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, arguments);
+        const ProgramRun c = runIn(QStringLiteral("C"), arguments);
+        const ProgramRun other = runIn(lang, arguments);
+        QCOMPARE(other.status, c.status);
+        QCOMPARE(other.out, c.out);
+        QCOMPARE(other.err, c.err);
+    }
+
     // What machines read is the same under every locale.
     void machinesReadEnglish_data() {
         QTest::addColumn<QStringList>("arguments");
