@@ -445,8 +445,6 @@
         <source>%1; %2</source>
         <extracomment>the lost firmware; what to do
 ----------
-what happened (the lost firmware said with it); what to do
-----------
 check this cable; what happened and what to do</extracomment>
         <translation>%1。%2</translation>
     </message>
@@ -789,6 +787,18 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>--since and --until take a day (2026-12-01) or an ISO 8601 time</source>
         <translation>--since と --until には日付(2026-12-01)か ISO 8601 の時刻を指定します</translation>
     </message>
+    <message>
+        <source>With --follow, begin with the last N records&apos; lines (10 by default; 0: only what is added).</source>
+        <translation>--follow で、ログにすでにある最後の N 件の記録の行から始めます(既定は 10、0 は追加分だけ)。</translation>
+    </message>
+    <message>
+        <source>-n %1: a number of records, 0 or more</source>
+        <translation>-n %1: 0 以上の記録の件数を指定してください</translation>
+    </message>
+    <message>
+        <source>-n chooses how many records --follow begins with</source>
+        <translation>-n は --follow が最初に表示する記録の件数を選びます</translation>
+    </message>
 </context>
 <context>
     <name>log_follow</name>
@@ -1033,6 +1043,13 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>%1: not a serial device</source>
         <translation>%1: シリアルデバイスではありません</translation>
+    </message>
+</context>
+<context>
+    <name>port_holders</name>
+    <message>
+        <source>another program holds the port; ModemManager is running (pid %1) and may be the one: add the rule or stop it</source>
+        <translation>別のプログラムがポートを使っています。ModemManager (pid %1) が動いており、それかもしれません: ルールを追加するか止めてください</translation>
     </message>
 </context>
 <context>
@@ -1384,6 +1401,30 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
     <message>
         <source>waiting for the log: %1 records held</source>
         <translation>ログ待ち: 保留中の記録 %1 件</translation>
+    </message>
+    <message>
+        <source>rqv5flash: SIGTERM: no new radio starts; the log is given up to %1 s more to take the record it could not write
+</source>
+        <translation>rqv5flash: SIGTERM: 新しい無線機は始めません。書き込めなかった記録1件をログが受け付けるのを最大 %1 秒待ちます
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: SIGTERM: no new radio starts; the log is given up to %1 s more to take the %2 records it could not write
+</source>
+        <translation>rqv5flash: SIGTERM: 新しい無線機は始めません。書き込めなかった記録 %2 件をログが受け付けるのを最大 %1 秒待ちます
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: SIGTERM&apos;s grace time (%1 s) is over; the log still takes no record: leaving without the record it could not write
+</source>
+        <translation>rqv5flash: SIGTERM の猶予時間 (%1 秒) が過ぎました。ログはまだ記録を受け付けません: 書き込めなかった記録1件を残さずに終了します
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: SIGTERM&apos;s grace time (%1 s) is over; the log still takes no record: leaving without the %2 records it could not write
+</source>
+        <translation>rqv5flash: SIGTERM の猶予時間 (%1 秒) が過ぎました。ログはまだ記録を受け付けません: 書き込めなかった記録 %2 件を残さずに終了します
+</translation>
     </message>
 </context>
 <context>
