@@ -267,9 +267,8 @@ void StationWindow::noteUnfinished(int index) {
 }
 
 StationHold StationWindow::hold() const {
-    if (closeGuard_->closing() || finishAsked_)
-        return StationHold::Stopping;
-    return station_.hold();
+    const bool closing = closeGuard_->closing() || finishAsked_;
+    return stationHold(closing || station_.finishing(), !station_.logWaitText().isEmpty(), station_.paused());
 }
 
 void StationWindow::onSlotAdded(int slot) {
@@ -369,8 +368,9 @@ void StationWindow::refresh() {
     bannerLabel->setText(
         now == StationHold::Paused
             ? translate("station_window", "Paused: no new radio starts; press Resume (Alt+P)")
-        : !logWait.isEmpty() ? translate("station_window", "%1; no new radio starts").arg(sentence(logWait))
-                             : translate("station_window", "Stopping: no new radio starts"));
+        : now == StationHold::WaitingForLog
+            ? translate("station_window", "%1; no new radio starts").arg(sentence(logWait))
+            : translate("station_window", "Stopping: no new radio starts"));
     headerNotes_->setCurrentWidget(now != StationHold::None && !stationFinished_
                                        ? static_cast<QWidget*>(bannerLabel)
                                        : headerNotes_->widget(0));

@@ -157,10 +157,8 @@ QStringList totalsParts(const TotalsFacts& facts) {
                           .arg(totals.passed + totals.failed == 0
                                    ? QStringLiteral("-")
                                    : QStringLiteral("%1 %").arg(qRound(100 * totals.yield())))};
-    if (!facts.logWait.isEmpty())
-        parts << facts.logWait;
-    else if (const QString word = holdWord(facts.hold); !word.isEmpty())
-        parts << translate("station_lines", "%1: no new radio").arg(word);
+    if (const QString hold = holdText(facts.hold, facts.heldRecords); !hold.isEmpty())
+        parts << hold;
     if (facts.wrongAccessCode)
         parts << translate("station_lines", "wrong access code: boot block left as it is");
     else
@@ -223,7 +221,7 @@ TotalsFacts totalsFacts(const Station& station, bool wrongAccessCode) {
     facts.bootBlock = station.config().options.pinNumber == Link::AccessCode;
     facts.wrongAccessCode = wrongAccessCode;
     facts.hold = station.hold();
-    facts.logWait = station.logWaitText();
+    facts.heldRecords = station.heldRecords();
     return facts;
 }
 

@@ -4,6 +4,7 @@
 #include "port_holders.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <algorithm>
 
 namespace rqv5 {
@@ -202,6 +203,52 @@ QString lastRadioText(const CableView& view) {
 
 QString slowRestartText(const CableView& view) {
     return view.rearmToSetMs > 0 ? restartedTooSoonText(view.rearmAfterMs) : QString();
+}
+
+QString unfinishedText() {
+    return unfinishedAdvice().text();
+}
+
+QString unfinishedSinceText(const QDateTime& began) {
+    QString advice = unfinishedText();
+    if (!advice.isEmpty())
+        advice[0] = advice[0].toUpper();
+    return QCoreApplication::translate("station_window", "An update begun here at %1 never ended. %2")
+        .arg(QLocale().toString(began.toLocalTime(), QLocale::ShortFormat), advice);
+}
+
+QString causeText(const QString& stepName, const QString& codeName) {
+    if (codeName == QLatin1String("unfinished"))
+        return QCoreApplication::translate("log_html", "the program stopped before the update ended");
+    FailureFacts facts;
+    facts.step = UpdateStep::Done;
+    for (const UpdateStep step :
+         {UpdateStep::Identify, UpdateStep::Connect, UpdateStep::Erase, UpdateStep::Write, UpdateStep::End})
+        if (updateStepName(step) == stepName)
+            facts.step = step;
+    facts.code = diagnosisCodeFromName(codeName);
+    return failureWhat(facts);
+}
+
+QString logWaitText(int heldRecords) {
+    if (heldRecords <= 0) // a start record failed: its radio was not updated, nothing is held
+        return holdWord(StationHold::WaitingForLog);
+    return heldRecords == 1 ? QCoreApplication::translate("station", "waiting for the log: 1 record held")
+                            : QCoreApplication::translate("station", "waiting for the log: %1 records held")
+                                  .arg(heldRecords);
+}
+
+QString holdText(StationHold hold, int heldRecords) {
+    switch (hold) {
+    case StationHold::None:
+        return {};
+    case StationHold::WaitingForLog:
+        return logWaitText(heldRecords);
+    case StationHold::Paused:
+    case StationHold::Stopping:
+        break;
+    }
+    return QCoreApplication::translate("station_lines", "%1: no new radio").arg(holdWord(hold));
 }
 
 } // namespace rqv5

@@ -2,6 +2,7 @@
 
 #include "cable_view.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace rqv5 {
@@ -37,5 +38,22 @@ QString lastRadioText(const CableView& view);
 // Radios here restart slower than the rearm time, with the time to set; empty
 // while that was not seen.
 QString slowRestartText(const CableView& view);
+
+// An update that never ended (the program was stopped or the power failed):
+// the radio may have no working firmware, and what to do.
+QString unfinishedText();
+// The same on a cable where it began at `began`: "An update begun here at
+// 14:03 never ended. The program stopped ...", as sentences.
+QString unfinishedSinceText(const QDateTime& began);
+// A failure's cause from the log's codes: the failed step's name and the
+// diagnosis code's name ("unfinished" for an update that never ended).
+QString causeText(const QString& stepName, const QString& codeName);
+
+// The station waits for the log: "waiting for the log", with the records it
+// holds said when there are any.
+QString logWaitText(int heldRecords);
+// The hold as a part of a line: "paused: no new radio", the log's wait with
+// its held records; empty for none.
+QString holdText(StationHold hold, int heldRecords);
 
 } // namespace rqv5

@@ -1,5 +1,6 @@
 #include "service_notify.h"
 
+#include "cable_words.h"
 #include "station.h"
 
 #include <sys/socket.h>
@@ -16,12 +17,8 @@ QString stationStatusText(const Station& station) {
                        .arg(totals.failed)
                        .arg(station.slotList().size())
                        .arg(station.slotList().size() == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
-    if (const QString wait = station.logWaitText(); !wait.isEmpty())
-        text += QStringLiteral("; ") + wait;
-    else if (station.finishing())
-        text += QStringLiteral("; stopping: no new radio");
-    else if (station.paused())
-        text += QStringLiteral("; paused: no new radio");
+    if (const QString hold = holdText(station.hold(), station.heldRecords()); !hold.isEmpty())
+        text += QStringLiteral("; ") + hold;
     return text;
 }
 
