@@ -111,8 +111,7 @@ void SlotTile::present(const SlotStatus& slot, const TileNotes& notes, StationHo
     setToolTip(detailWhenSelected_
                    ? text.detail + QLatin1Char('\n') + text.hint + QLatin1Char('\n') + slot.socket
                    : slot.socket);
-    countsLabel->setText(
-        translate("station_window", "passed %1 \u00b7 failed %2").arg(slot.passed).arg(slot.failed));
+    countsLabel->setText(text.counts);
     stateLabel->setText(text.state);
     historyLabel->setText(outcomeDots(slot.outcomes));
     historyLabel->setVisible(!slot.outcomes.isEmpty());

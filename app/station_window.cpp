@@ -6,6 +6,7 @@
 #include "close_guard.h"
 #include "image/image_file.h"
 #include "link/link.h"
+#include "station/cable_words.h"
 #include "tile_flow.h"
 #include "widgets.h"
 
@@ -341,15 +342,7 @@ void StationWindow::presentAll() {
 }
 
 void StationWindow::refresh() {
-    const StationTotals& totals = station_.totals();
-    const bool any = totals.passed + totals.failed > 0;
-    const std::optional<double> perHour = totals.perHourShown();
-    totalsLabel->setText(
-        translate("station_window", "Passed %1   Failed %2   Yield %3   %4 radios/hour")
-            .arg(totals.passed)
-            .arg(totals.failed)
-            .arg(any ? QStringLiteral("%1 %").arg(qRound(100 * totals.yield())) : QStringLiteral("-"))
-            .arg(perHour ? QString::number(*perHour, 'f', 1) : QStringLiteral("\u2014")));
+    totalsLabel->setText(windowTotalsText(station_.totals()));
     pauseButton->setText(station_.paused() ? translate("station_window", "&Resume")
                                            : translate("station_window", "&Pause"));
     // Alt+P whichever the label, also where the platform gives labels no mnemonics.

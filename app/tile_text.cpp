@@ -46,6 +46,7 @@ TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold ho
     const CableView view = cableView(slot, hold, notes.rearmAfterMs);
     TileText t;
     t.look = view.look;
+    t.counts = cableCountsText(view);
     t.state = view.outcome ? outcomeWord(*view.outcome) : sentence(stateWord(view));
     if (view.look == CableLook::Updating) {
         t.percent = view.percent;

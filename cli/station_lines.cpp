@@ -150,13 +150,7 @@ QString plainLine(const CableFacts& facts) {
 }
 
 QStringList totalsParts(const TotalsFacts& facts) {
-    const StationTotals& totals = facts.totals;
-    QStringList parts{translate("station_lines", "passed %1").arg(totals.passed),
-                      translate("station_lines", "failed %1").arg(totals.failed),
-                      translate("station_lines", "yield %1")
-                          .arg(totals.passed + totals.failed == 0
-                                   ? QStringLiteral("-")
-                                   : QStringLiteral("%1 %").arg(qRound(100 * totals.yield())))};
+    QStringList parts = totalsLineParts(facts.totals);
     if (const QString hold = holdText(facts.hold, facts.heldRecords); !hold.isEmpty())
         parts << hold;
     if (facts.wrongAccessCode)
@@ -164,9 +158,7 @@ QStringList totalsParts(const TotalsFacts& facts) {
     else
         parts << (facts.bootBlock ? translate("station_lines", "boot block written")
                                   : translate("station_lines", "boot block left as it is"));
-    const auto perHour = totals.perHourShown();
-    parts << (perHour ? translate("station_lines", "%1 radios/h").arg(*perHour, 0, 'f', 1)
-                      : translate("station_lines", "— radios/h"));
+    parts << perHourPart(facts.totals);
     parts << translate("station_lines", "image CRC-32 %1").arg(crc32Text(facts.crc32));
     return parts;
 }

@@ -251,4 +251,50 @@ QString holdText(StationHold hold, int heldRecords) {
     return QCoreApplication::translate("station_lines", "%1: no new radio").arg(holdWord(hold));
 }
 
+QString cableCountsText(const CableView& view) {
+    return QCoreApplication::translate("station_window", "passed %1 \u00b7 failed %2")
+        .arg(view.passed)
+        .arg(view.failed);
+}
+
+namespace {
+
+// "92 %", or "-" before the first radio.
+QString yieldPercent(const StationTotals& totals) {
+    return totals.passed + totals.failed == 0 ? QStringLiteral("-")
+                                              : QStringLiteral("%1 %").arg(qRound(100 * totals.yield()));
+}
+
+} // namespace
+
+QString windowTotalsText(const StationTotals& totals) {
+    const std::optional<double> perHour = totals.perHourShown();
+    return QCoreApplication::translate("station_window", "Passed %1   Failed %2   Yield %3   %4 radios/hour")
+        .arg(totals.passed)
+        .arg(totals.failed)
+        .arg(yieldPercent(totals))
+        .arg(perHour ? QString::number(*perHour, 'f', 1) : QStringLiteral("\u2014"));
+}
+
+QStringList totalsLineParts(const StationTotals& totals) {
+    return {QCoreApplication::translate("station_lines", "passed %1").arg(totals.passed),
+            QCoreApplication::translate("station_lines", "failed %1").arg(totals.failed),
+            QCoreApplication::translate("station_lines", "yield %1").arg(yieldPercent(totals))};
+}
+
+QString perHourPart(const StationTotals& totals) {
+    const auto perHour = totals.perHourShown();
+    return perHour ? QCoreApplication::translate("station_lines", "%1 radios/h").arg(*perHour, 0, 'f', 1)
+                   : QCoreApplication::translate("station_lines", "— radios/h");
+}
+
+QString serviceTotalsText(const StationTotals& totals, int updating, int cables) {
+    return QStringLiteral("%1 updating, %2 completed, %3 failed, %4 %5")
+        .arg(updating)
+        .arg(totals.passed)
+        .arg(totals.failed)
+        .arg(cables)
+        .arg(cables == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
+}
+
 } // namespace rqv5

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cable_view.h"
+#include "station.h"
 
 #include <QDateTime>
 #include <QString>
@@ -55,5 +56,18 @@ QString logWaitText(int heldRecords);
 // The hold as a part of a line: "paused: no new radio", the log's wait with
 // its held records; empty for none.
 QString holdText(StationHold hold, int heldRecords);
+
+// A cable's counts, as its tile shows them: "passed 3 · failed 1".
+QString cableCountsText(const CableView& view);
+
+// The station's totals, as each front lays them out: the window's line
+// ("Passed 12   Failed 1   Yield 92 %   40.0 radios/hour"), the terminal's
+// parts ("passed 12", "failed 1", "yield 92 %"; the rate on its own, "40.0
+// radios/h") and the service's status ("2 updating, 12 completed, 1 failed,
+// 4 cables", in English as systemd shows it to whoever asks).
+QString windowTotalsText(const StationTotals& totals);
+QStringList totalsLineParts(const StationTotals& totals);
+QString perHourPart(const StationTotals& totals);
+QString serviceTotalsText(const StationTotals& totals, int updating, int cables);
 
 } // namespace rqv5

@@ -10,13 +10,7 @@
 namespace rqv5 {
 
 QString stationStatusText(const Station& station) {
-    const StationTotals& totals = station.totals();
-    QString text = QStringLiteral("%1 updating, %2 completed, %3 failed, %4 %5")
-                       .arg(station.updatesShown())
-                       .arg(totals.passed)
-                       .arg(totals.failed)
-                       .arg(station.slotList().size())
-                       .arg(station.slotList().size() == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
+    QString text = serviceTotalsText(station.totals(), station.updatesShown(), int(station.slotList().size()));
     if (const QString hold = holdText(station.hold(), station.heldRecords()); !hold.isEmpty())
         text += QStringLiteral("; ") + hold;
     return text;
