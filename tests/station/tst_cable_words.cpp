@@ -216,6 +216,65 @@ private slots:
                            "radios here may restart slower than the rearm time (3 s); set --rearm-after 8"));
         QVERIFY(slowRestartText(cableView(completed(), StationHold::None, 3000)).isEmpty());
     }
+
+    // The hold as a part of the terminal's totals and the service's status.
+    void holdText_data() {
+        QTest::addColumn<StationHold>("hold");
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << StationHold::None << 0 << "";
+        QTest::newRow("paused") << StationHold::Paused << 0 << "paused: no new radio";
+        QTest::newRow("stopping") << StationHold::Stopping << 2 << "stopping: no new radio";
+        QTest::newRow("log, nothing held") << StationHold::WaitingForLog << 0 << "waiting for the log";
+        QTest::newRow("log, one held")
+            << StationHold::WaitingForLog << 1 << "waiting for the log: 1 record held";
+        QTest::newRow("log, two held")
+            << StationHold::WaitingForLog << 2 << "waiting for the log: 2 records held";
+    }
+
+    void holdText() {
+        QFETCH(StationHold, hold);
+        QFETCH(int, held);
+        QTEST(rqv5::holdText(hold, held), "text");
+    }
+
+    // A failure's cause in the report, from the log's codes alone.
+    void causeText_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("echo only in the write") << "write"
+                                                << "echo_only"
+                                                << "the radio stopped answering during the write";
+        QTest::newRow("refused erase") << "erase"
+                                       << "refused_packet"
+                                       << "the radio refused to erase its firmware";
+        QTest::newRow("unfinished") << ""
+                                    << "unfinished"
+                                    << "the program stopped before the update ended";
+        QTest::newRow("neither told") << ""
+                                      << ""
+                                      << "the update failed during the update";
+    }
+
+    void causeText() {
+        QFETCH(QString, step);
+        QFETCH(QString, code);
+        QTEST(rqv5::causeText(step, code), "text");
+    }
+
+    void totals() {
+        StationTotals totals;
+        totals.passed = 11;
+        totals.failed = 1;
+        QCOMPARE(totalsLineParts(totals), (QStringList{"passed 11", "failed 1", "yield 92 %"}));
+        QCOMPARE(totalsLineParts(StationTotals{}).last(), QStringLiteral("yield -"));
+        QVERIFY(windowTotalsText(totals).startsWith(QStringLiteral("Passed 11   Failed 1   Yield 92 %   ")));
+        QCOMPARE(serviceTotalsText(totals, 2, 4),
+                 QStringLiteral("2 updating, 11 completed, 1 failed, 4 cables"));
+        QCOMPARE(serviceTotalsText(totals, 0, 1),
+                 QStringLiteral("0 updating, 11 completed, 1 failed, 1 cable"));
+    }
 };
 
 QTEST_GUILESS_MAIN(CableWordsTest)
