@@ -55,20 +55,16 @@ QString FollowLines::line(const QJsonObject& record) {
         //: %1 is how the run ended, as the log records it
         return head + translate("log_follow", "stopped (%1)").arg(text(record, "how"));
     if (event == QLatin1String("start"))
-        return head + translate("log_follow", "%1  updating: leave the radio on").arg(cable);
+        return head + followStartText(cable);
     if (event == QLatin1String("refused")) {
         // What the station's own line says of such a radio.
         SlotStatus radio;
         radio.state = text(record, "outcome_code") == QLatin1String("region_error") ? SlotState::RegionError
                                                                                     : SlotState::Refused;
-        const CableView view = cableView(radio, StationHold::None, 0);
-        return head + translate("log_follow", "%1  %2: %3").arg(cable, stateWord(view), adviceText(view));
+        return head + followRefusedText(cable, cableView(radio, StationHold::None, 0));
     }
     if (event == QLatin1String("too_soon"))
-        return head + translate("log_follow",
-                                "%1  the radio was seen again soon after its update: radios here may "
-                                "restart slower than the rearm time")
-                          .arg(cable);
+        return head + followTooSoonText(cable);
     if (event != QLatin1String("end"))
         return {};
     // Read as the report reads it, and told as the station showed the cable.
@@ -76,20 +72,14 @@ QString FollowLines::line(const QJsonObject& record) {
     if (!end)
         return {};
     if (end->outcomeCode == QLatin1String("unfinished"))
-        return head + translate("log_follow", "%1  unfinished: %2").arg(cable, unfinishedText());
+        return head + followUnfinishedText(cable);
     // A radio stopped by the technician says nothing about the cable.
     const bool interrupted = end->outcomeCode == outcomeName(RadioOutcome::Interrupted);
     if (end->passed)
         failuresInARow_[cable] = 0;
     else if (!interrupted)
         ++failuresInARow_[cable];
-    const CableView view = endedAttemptView(*end, failuresInARow_.value(cable));
-    const QString word =
-        view.state != CableState::Failed
-            ? translate("log_follow", "%1 in %2 s").arg(stateWord(view)).arg(end->seconds, 0, 'f', 1)
-        : view.outcome ? translate("log_follow", "%1 (%2)").arg(stateWord(view), outcomeWord(*view.outcome))
-                       : stateWord(view);
-    return head + translate("log_follow", "%1  %2: %3").arg(cable, word, adviceText(view));
+    return head + followEndedText(cable, endedAttemptView(*end, failuresInARow_.value(cable)), end->seconds);
 }
 
 namespace {

@@ -181,16 +181,7 @@ QString withoutFirmwareText(const QList<CableFacts>& cables) {
     for (const CableFacts& cable : cables)
         if (cable.leftNoFirmware)
             names << cable.name;
-    if (names.isEmpty())
-        return {};
-    //: the cable whose radio an abandoned update left without firmware
-    return names.size() == 1
-               ? translate("station_lines", "left without working firmware: %1 — put it back on to update it")
-                     .arg(names.first())
-               //: the cables whose radios an abandoned update left without firmware
-               : translate("station_lines",
-                           "left without working firmware: %1 — put each back on to update it")
-                     .arg(names.join(QStringLiteral(", ")));
+    return rqv5::withoutFirmwareText(names);
 }
 
 CableFacts cableFacts(const Station& station, int index) {

@@ -251,6 +251,70 @@ QString holdText(StationHold hold, int heldRecords) {
     return QCoreApplication::translate("station_lines", "%1: no new radio").arg(holdWord(hold));
 }
 
+QString withoutFirmwareText(const QStringList& cables) {
+    if (cables.isEmpty())
+        return {};
+    //: the cable whose radio an abandoned update left without firmware
+    return cables.size() == 1
+               ? QCoreApplication::translate(
+                     "station_lines", "left without working firmware: %1 — put it back on to update it")
+                     .arg(cables.first())
+               //: the cables whose radios an abandoned update left without firmware
+               : QCoreApplication::translate(
+                     "station_lines", "left without working firmware: %1 — put each back on to update it")
+                     .arg(cables.join(QStringLiteral(", ")));
+}
+
+QString cableHeading(const QString& name, const QString& where) {
+    if (name == where)
+        return QCoreApplication::translate("station_view", "cable %1").arg(where);
+    return QCoreApplication::translate("station_view", "cable %1: %2").arg(name, where);
+}
+
+QString noCableYetText() {
+    return QCoreApplication::translate("station_view", "waiting for a USB or ACM serial adapter");
+}
+
+QString noCableYetLine() {
+    return QCoreApplication::translate(
+        "station_view", "waiting for a USB or ACM serial adapter; each is added as it is plugged in\n");
+}
+
+QString moreCablesText(int more) {
+    return QCoreApplication::translate("station_view", "... and %n more cables", nullptr, more);
+}
+
+QString followStartText(const QString& cable) {
+    return QCoreApplication::translate("log_follow", "%1  updating: leave the radio on").arg(cable);
+}
+
+QString followRefusedText(const QString& cable, const CableView& view) {
+    return QCoreApplication::translate("log_follow", "%1  %2: %3")
+        .arg(cable, stateWord(view), adviceText(view));
+}
+
+QString followTooSoonText(const QString& cable) {
+    return QCoreApplication::translate("log_follow",
+                                       "%1  the radio was seen again soon after its update: radios here may "
+                                       "restart slower than the rearm time")
+        .arg(cable);
+}
+
+QString followUnfinishedText(const QString& cable) {
+    return QCoreApplication::translate("log_follow", "%1  unfinished: %2").arg(cable, unfinishedText());
+}
+
+QString followEndedText(const QString& cable, const CableView& view, double seconds) {
+    const QString word = view.state != CableState::Failed
+                             ? QCoreApplication::translate("log_follow", "%1 in %2 s")
+                                   .arg(stateWord(view))
+                                   .arg(seconds, 0, 'f', 1)
+                         : view.outcome ? QCoreApplication::translate("log_follow", "%1 (%2)")
+                                              .arg(stateWord(view), outcomeWord(*view.outcome))
+                                        : stateWord(view);
+    return QCoreApplication::translate("log_follow", "%1  %2: %3").arg(cable, word, adviceText(view));
+}
+
 QString cableCountsText(const CableView& view) {
     return QCoreApplication::translate("station_window", "passed %1 \u00b7 failed %2")
         .arg(view.passed)

@@ -57,6 +57,32 @@ QString logWaitText(int heldRecords);
 // its held records; empty for none.
 QString holdText(StationHold hold, int heldRecords);
 
+// The cables an abandoned update left without working firmware, named, and
+// what to do: "left without working firmware: A3 — put it back on to update
+// it"; empty for none.
+QString withoutFirmwareText(const QStringList& cables);
+
+// How a terminal names a cable the first time: "cable A3" where its name is
+// where it is, else "cable A3: /dev/ttyUSB0".
+QString cableHeading(const QString& name, const QString& where);
+// What the terminal shows for no cable yet, in the live block and as the
+// plain stream's first line.
+QString noCableYetText();
+QString noCableYetLine();
+// The last line of a block too tall for the terminal: "... and 3 more cables".
+QString moreCablesText(int more);
+
+// A cable's line in `log --follow`, after the time: the cable's name, then what
+// the record tells. An update begun ("A3  updating: leave the radio on"), a
+// radio refused, seen again too soon after its update, an update that never
+// ended, and one that ended, worded as the station showed the cable, with the
+// seconds it took.
+QString followStartText(const QString& cable);
+QString followRefusedText(const QString& cable, const CableView& view);
+QString followTooSoonText(const QString& cable);
+QString followUnfinishedText(const QString& cable);
+QString followEndedText(const QString& cable, const CableView& view, double seconds);
+
 // A cable's counts, as its tile shows them: "passed 3 · failed 1".
 QString cableCountsText(const CableView& view);
 

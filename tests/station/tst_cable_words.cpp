@@ -263,6 +263,41 @@ private slots:
         QTEST(rqv5::causeText(step, code), "text");
     }
 
+    // The cables left without firmware when the station stops: none, one, several.
+    void withoutFirmware_data() {
+        QTest::addColumn<QStringList>("cables");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QStringList{} << "";
+        QTest::newRow("one") << QStringList{"A3"}
+                             << "left without working firmware: A3 \u2014 put it back on to update it";
+        QTest::newRow("two") << QStringList{"A3", "B1"}
+                             << "left without working firmware: A3, B1 \u2014 put each back on to update it";
+    }
+
+    void withoutFirmware() {
+        QFETCH(QStringList, cables);
+        QTEST(withoutFirmwareText(cables), "text");
+    }
+
+    // A cable named by where it is is not named twice.
+    void cableHeading_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("named by its device") << "/dev/ttyUSB0"
+                                             << "/dev/ttyUSB0"
+                                             << "cable /dev/ttyUSB0";
+        QTest::newRow("short name") << "A3"
+                                    << "/dev/ttyUSB0"
+                                    << "cable A3: /dev/ttyUSB0";
+    }
+
+    void cableHeading() {
+        QFETCH(QString, name);
+        QFETCH(QString, where);
+        QTEST(rqv5::cableHeading(name, where), "text");
+    }
+
     void totals() {
         StationTotals totals;
         totals.passed = 11;
