@@ -1,6 +1,7 @@
 #include "slot_tile.h"
 
 #include "cli/language.h"
+#include "station/cable_words.h"
 #include "widgets.h"
 
 #include <QEvent>
@@ -115,9 +116,7 @@ void SlotTile::present(const SlotStatus& slot, const TileNotes& notes, StationHo
     stateLabel->setText(text.state);
     historyLabel->setText(outcomeDots(slot.outcomes));
     historyLabel->setVisible(!slot.outcomes.isEmpty());
-    historyLabel->setToolTip(
-        translate("station_window", "The last %1 radios on this cable: green completed, red failed")
-            .arg(slot.outcomes.size()));
+    historyLabel->setToolTip(historyTipText(int(slot.outcomes.size())));
     if (text.percent >= 0)
         progressBar->setValue(text.percent);
     progressBar->setVisible(look_ == TileLook::Updating);

@@ -425,22 +425,7 @@ CloseQuestionTexts StationWindow::closeQuestionTexts() const {
     for (const SlotStatus& slot : station_.slotList())
         if (slot.state == SlotState::Updating)
             cables << slot.name;
-    const QString text =
-        cables.isEmpty() ? translate("station_window",
-                                     "Radios are being updated. If you close now, their updates stop and "
-                                     "those radios are left without working firmware until they are updated "
-                                     "again.")
-        : cables.size() == 1
-            ? translate("station_window",
-                        "A radio is being updated on %1. If you close now, their updates stop "
-                        "and those radios are left without working firmware until they are "
-                        "updated again.")
-                  .arg(cables.first())
-            : translate("station_window",
-                        "Radios are being updated on %1 and %2. If you close now, their updates "
-                        "stop and those radios are left without working firmware until they are "
-                        "updated again.")
-                  .arg(cables.mid(0, cables.size() - 1).join(QStringLiteral(", ")), cables.last());
+    const QString text = closeWhileUpdatingText(cables);
     return {translate("station_window", "Close during the updates?"), text,
             translate("station_window", "Close and stop")};
 }

@@ -315,6 +315,48 @@ QString followEndedText(const QString& cable, const CableView& view, double seco
     return QCoreApplication::translate("log_follow", "%1  %2: %3").arg(cable, word, adviceText(view));
 }
 
+QString historyTipText(int count) {
+    return QCoreApplication::translate("station_window",
+                                       "The last %1 radios on this cable: green completed, red failed")
+        .arg(count);
+}
+
+QString closeWhileUpdatingText(const QStringList& cables) {
+    if (cables.isEmpty())
+        return QCoreApplication::translate(
+            "station_window", "Radios are being updated. If you close now, their updates stop and "
+                              "those radios are left without working firmware until they are "
+                              "updated again.");
+    if (cables.size() == 1)
+        return QCoreApplication::translate(
+                   "station_window", "A radio is being updated on %1. If you close now, their updates stop "
+                                     "and those radios are left without working firmware until they are "
+                                     "updated again.")
+            .arg(cables.first());
+    return QCoreApplication::translate(
+               "station_window", "Radios are being updated on %1 and %2. If you close now, their updates "
+                                 "stop and those radios are left without working firmware until they are "
+                                 "updated again.")
+        .arg(cables.mid(0, cables.size() - 1).join(QStringLiteral(", ")), cables.last());
+}
+
+QString unfinishedFoundText(const QString& cable, const QString& device, const QString& time,
+                            bool stillRunning) {
+    if (stillRunning)
+        return QCoreApplication::translate("run_record",
+                                           "rqv5flash: the update on %1 (%2) begun at %3 is still running in "
+                                           "another run of the program\n")
+            .arg(cable, device, time);
+    return QCoreApplication::translate("run_record",
+                                       "rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio "
+                                       "may need updating again\n")
+        .arg(cable, device, time);
+}
+
+QString unfinishedLoggedText() {
+    return QCoreApplication::translate("run_record", "  its end is now logged: unfinished\n");
+}
+
 QString cableCountsText(const CableView& view) {
     return QCoreApplication::translate("station_window", "passed %1 \u00b7 failed %2")
         .arg(view.passed)

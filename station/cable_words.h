@@ -83,6 +83,17 @@ QString followTooSoonText(const QString& cable);
 QString followUnfinishedText(const QString& cable);
 QString followEndedText(const QString& cable, const CableView& view, double seconds);
 
+// A tile's row of outcome dots explained, for its last `count` radios.
+QString historyTipText(int count);
+// Why closing the window now is asked first, naming the cables being updated.
+QString closeWhileUpdatingText(const QStringList& cables);
+// An update the log holds as begun and never ended, found as the program
+// starts: on `cable` (`device`) at `time`, still running in another run of the
+// program or left unfinished; then that its end is now logged.
+QString unfinishedFoundText(const QString& cable, const QString& device, const QString& time,
+                            bool stillRunning);
+QString unfinishedLoggedText();
+
 // A cable's counts, as its tile shows them: "passed 3 · failed 1".
 QString cableCountsText(const CableView& view);
 
