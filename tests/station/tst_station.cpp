@@ -4,6 +4,7 @@
 // every attempt is logged, a cable without a radio waits and one without
 // signal says so, adapters come and go while the station runs, and a stop lets
 // running updates end or abandons them.
+#include "station/cable_words.h"
 #include "virtual_station.h"
 
 #include <QFile>
@@ -581,9 +582,11 @@ private slots:
             QCOMPARE(flagged.first().first().toInt(), 0);
         QCOMPARE(s.slot(0).checkCable, flag);
         QCOMPARE(s.slot(0).failuresInARow, 3);
-        QCOMPARE(s.station->view(0).flag.startsWith(QStringLiteral("check this cable: 3 failed in a row")),
+        QCOMPARE(s.station->view(0).flag, flag);
+        QCOMPARE(s.station->view(0).failuresInARow, 3);
+        QCOMPARE(flagText(s.station->view(0)).startsWith(QStringLiteral("check this cable: 3 failed in a row")),
                  flag);
-        QCOMPARE(s.station->view(0).advice().contains(QStringLiteral("check this cable")), flag);
+        QCOMPARE(adviceText(s.station->view(0)).contains(QStringLiteral("check this cable")), flag);
     }
 
     // A radio put on while the station is paused is seen, not started: the
@@ -596,11 +599,12 @@ private slots:
         s.station->setPaused(true);
         QVERIFY(s.runUntil(2000));
         QVERIFY(!s.slot(0).radioOn);
-        QCOMPARE(s.station->view(0).state, QStringLiteral("paused: no new radio"));
+        QCOMPARE(s.station->view(0).state, CableState::NoNewRadio);
+        QCOMPARE(s.station->view(0).hold, StationHold::Paused);
         QVERIFY(s.runUntil(8000));
         QVERIFY(s.slot(0).radioOn);
         QCOMPARE(s.slot(0).state, SlotState::Waiting);
-        QCOMPARE(s.station->view(0).state, QStringLiteral("radio on, paused"));
+        QCOMPARE(s.station->view(0).state, CableState::RadioOnPaused);
         QCOMPARE(s.updates(0), 0);
         s.station->setPaused(false);
         QVERIFY(s.runUntil(8000 + UpdateSpanMs));
@@ -786,8 +790,7 @@ private slots:
         QCOMPARE(s.station->logWaitText(), QStringLiteral("waiting for the log"));
         QCOMPARE(cable.radio().count(Kind::PG), 0); // not a byte of firmware without its record
         QVERIFY(s.slot(0).radioOn);
-        QCOMPARE(s.station->view(0).action,
-                 QStringLiteral("the radio on it starts once the log takes records again"));
+        QCOMPARE(s.station->view(0).todo, CableTodo::StartsWhenLogTakesRecords);
         *full = false;
         s.station->retryLog();
         QCOMPARE(recovered.size(), 1);
