@@ -137,6 +137,51 @@ PgResult PgConnection::execPrepared(const QByteArray& name, const QList<QByteArr
                                    nullptr, nullptr, 0));
 }
 
+PgPipelineFailure PgConnection::execPipelined(const QList<PgStatement>& statements) {
+    PgPipelineFailure failure;
+    if (!conn_ || PQenterPipelineMode(conn_) != 1) {
+        failure.index = 0;
+        return failure;
+    }
+    int sent = 0;
+    for (const PgStatement& s : statements) {
+        const std::vector<const char*> values = pointers(s.parameters);
+        const int ok =
+            s.prepared.isEmpty()
+                ? PQsendQueryParams(conn_, s.sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                : PQsendQueryPrepared(conn_, s.prepared.constData(), static_cast<int>(values.size()),
+                                      values.data(), nullptr, nullptr, 0);
+        if (!ok)
+            break;
+        ++sent;
+    }
+    const bool synced = PQpipelineSync(conn_) == 1;
+    // Each statement's result, then the end of its results (null); the sync's last.
+    for (int i = 0; i < sent; ++i) {
+        PgResult result(PQgetResult(conn_));
+        const bool failed = !result.ok();
+        while (PGresult* more = PQgetResult(conn_))
+            PQclear(more);
+        if (failed && failure.index < 0) {
+            failure.index = i;
+            failure.result = std::move(result);
+        }
+        if (PQstatus(conn_) != CONNECTION_OK)
+            break;
+    }
+    if (synced && PQstatus(conn_) == CONNECTION_OK)
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync)
+                break;
+        }
+    PQexitPipelineMode(conn_);
+    if (failure.index < 0 && (sent < statements.size() || !synced || PQstatus(conn_) != CONNECTION_OK))
+        failure.index = sent;
+    return failure;
+}
+
 QString PgConnection::host() const {
     const char* h = conn_ ? PQhost(conn_) : nullptr;
     return h ? QString::fromUtf8(h) : QString();

@@ -36,6 +36,19 @@ private:
     pg_result* result_ = nullptr;
 };
 
+// A statement for a pipeline: a prepared one by its name, or SQL without parameters.
+struct PgStatement {
+    QByteArray prepared;
+    QByteArray sql;
+    QList<QByteArray> parameters;
+};
+
+// The first statement of a pipeline that failed (index -1: none did).
+struct PgPipelineFailure {
+    int index = -1;
+    PgResult result;
+};
+
 // A connection to PostgreSQL through libpq. `conninfo` is whatever libpq
 // takes: "key=value" pairs, a URI or "service=NAME"; the password, when the
 // server asks for one, comes from PGPASSFILE, ~/.pgpass or the service file.
@@ -59,6 +72,10 @@ public:
     // A statement prepared once per connection under `name`.
     bool prepare(const QByteArray& name, const QByteArray& sql, QString& error);
     PgResult execPrepared(const QByteArray& name, const QList<QByteArray>& parameters);
+    // Every statement sent at once and their results read after (libpq's
+    // pipeline mode: one round trip for all). After a statement fails the
+    // rest are not run. A lost connection fails at the statement it was lost at.
+    PgPipelineFailure execPipelined(const QList<PgStatement>& statements);
 
     // The server (host name or socket directory) and the user, as libpq chose them.
     QString host() const;

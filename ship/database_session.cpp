@@ -18,10 +18,6 @@ struct PreparedLine {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("ship", text);
-}
-
 // Errors after which trying again later may work: the connection, the
 // server's resources, a conflict with another transaction. Any other is the
 // database refusing the record itself.
@@ -37,7 +33,9 @@ bool DatabaseSession::open(QString& error) {
     if (!connection_.open(conninfo_, error))
         return false;
     if (!db::migrate(connection_, error)) {
-        error = tr("the database's schema could not be brought up to date: %1").arg(error);
+        error =
+            QCoreApplication::translate("ship", "the database's schema could not be brought up to date: %1")
+                .arg(error);
         connection_.close();
         return false;
     }
@@ -64,21 +62,23 @@ void DatabaseSession::failed(const db::PgResult& result, BatchOutcome& outcome) 
         connection_.close();
 }
 
-// All lines, then one commit: the way almost every batch goes.
+// All lines and the commit sent at once (libpq's pipeline: one round trip),
+// the way almost every batch goes. When one fails, the batch is done again a
+// line at a time.
 bool DatabaseSession::runFast(const QList<PreparedLine>& lines, BatchOutcome& outcome) {
-    for (const PreparedLine& line : lines) {
-        const db::PgResult r = connection_.execPrepared(line.row.statement, line.row.parameters);
-        if (r.ok())
-            continue;
-        if (lost(r, outcome))
-            return false;
-        connection_.exec("ROLLBACK");
-        return runOneByOne(lines, outcome);
-    }
-    const db::PgResult commit = connection_.exec("COMMIT");
-    if (!commit.ok())
-        failed(commit, outcome);
-    return commit.ok();
+    QList<db::PgStatement> statements;
+    statements.reserve(lines.size() + 2);
+    statements.append({{}, "BEGIN", {}});
+    for (const PreparedLine& line : lines)
+        statements.append({line.row.statement, {}, line.row.parameters});
+    statements.append({{}, "COMMIT", {}});
+    const db::PgPipelineFailure failure = connection_.execPipelined(statements);
+    if (failure.index < 0)
+        return true;
+    if (lost(failure.result, outcome))
+        return false;
+    connection_.exec("ROLLBACK");
+    return runOneByOne(lines, outcome);
 }
 
 // Each line behind a savepoint, so that a record the database refuses is kept
@@ -96,8 +96,9 @@ bool DatabaseSession::runOneByOne(const QList<PreparedLine>& lines, BatchOutcome
                 return false;
             connection_.exec("ROLLBACK TO SAVEPOINT line");
             const QString why = r.error().section(QLatin1Char('\n'), 0, 0);
-            outcome.messages
-                << tr("byte %1: the database refused %2: %3").arg(line.offset).arg(line.name, why);
+            outcome.messages << QCoreApplication::translate("ship", "byte %1: the database refused %2: %3")
+                                    .arg(line.offset)
+                                    .arg(line.name, why);
             ++outcome.refused;
             --outcome.records;
             RecordRow row = unshippedRow(currentFile_, line.offset, line.text, why);
@@ -113,40 +114,57 @@ bool DatabaseSession::runOneByOne(const QList<PreparedLine>& lines, BatchOutcome
     return commit.ok();
 }
 
-BatchOutcome DatabaseSession::ship(const LogBatch& batch) {
-    BatchOutcome outcome;
-    currentFile_ = batch.file;
+namespace {
+
+// The batch's lines as what goes to the database: a record's row, or the line
+// kept as unshipped with why. A record glued to the end of a torn line (as an
+// older version left them) goes in, and the torn line is kept too.
+QList<PreparedLine> prepareLines(const LogBatch& batch, BatchOutcome& outcome) {
     QList<PreparedLine> lines;
     lines.reserve(batch.lines.size());
+    const auto keep = [&](const LogLine& line, const QString& why) {
+        lines.append({unshippedRow(batch.file, line.offset, line.text, why), line.offset, line.text, {}});
+        outcome.messages << QCoreApplication::translate("ship", "byte %1: %2; kept in unshipped_lines")
+                                .arg(line.offset)
+                                .arg(why);
+        ++outcome.notRecords;
+    };
     for (const LogLine& line : batch.lines) {
         if (line.text.trimmed().isEmpty())
             continue; // the newline a writer puts after a torn line: nothing was there
         bool torn = false;
         const std::optional<QJsonObject> record = recordFromLine(line.text, &torn);
-        QString why;
-        std::optional<RecordRow> row = record ? rowForRecord(*record, why) : std::nullopt;
-        if (!record)
-            why = tr("no record (torn, not UTF-8, not JSON or of an unknown schema)");
-        if (row) {
-            lines.append({*row, line.offset, line.text, recordName(*record)});
-            ++outcome.records;
+        if (!record) {
+            keep(line, QCoreApplication::translate(
+                           "ship", "no record (torn, not UTF-8, not JSON or of an unknown schema)"));
             continue;
         }
-        lines.append({unshippedRow(batch.file, line.offset, line.text, why), line.offset, line.text, {}});
-        outcome.messages << tr("byte %1: %2; kept in unshipped_lines").arg(line.offset).arg(why);
-        ++outcome.notRecords;
+        QString why;
+        const std::optional<RecordRow> row = rowForRecord(*record, why);
+        if (!row) {
+            keep(line, why);
+            continue;
+        }
+        if (torn)
+            keep(line, QCoreApplication::translate("ship", "a torn line; the record at its end is shipped"));
+        lines.append({*row, line.offset, line.text, recordName(*record)});
+        ++outcome.records;
     }
+    return lines;
+}
+
+} // namespace
+
+BatchOutcome DatabaseSession::ship(const LogBatch& batch) {
+    BatchOutcome outcome;
+    currentFile_ = batch.file;
+    const QList<PreparedLine> lines = prepareLines(batch, outcome);
     if (!isOpen()) {
-        outcome.error = tr("not connected");
-        outcome.records = 0;
-        return outcome;
+        outcome.error = QCoreApplication::translate("ship", "not connected");
+        outcome.landed = false;
+    } else {
+        outcome.landed = runFast(lines, outcome);
     }
-    if (const db::PgResult begin = connection_.exec("BEGIN"); !begin.ok()) {
-        failed(begin, outcome);
-        outcome.records = 0;
-        return outcome;
-    }
-    outcome.landed = runFast(lines, outcome);
     if (!outcome.landed)
         outcome = BatchOutcome{false, 0, 0, 0, {}, outcome.error};
     return outcome;

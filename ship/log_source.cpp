@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,8 +37,11 @@ void LogSource::closeFile(Open& file) {
 bool LogSource::openAt(Open& file, const QString& name, qint64 offset) {
     closeFile(file);
     const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        openError_ = QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(::strerror(errno)));
         return false;
+    }
+    openError_.clear();
     file.fd = fd;
     file.name = name;
     file.at = {identityOf(fd), offset, headOf(fd)};
@@ -140,8 +145,9 @@ LogBatch LogSource::next(int maxLines, bool takeUnended) {
         if (!started_)
             started_ = openAt(current_, path_, 0);
         // The rotated file is done: from now on the cursor counts in the new one.
+        // (Not there yet: from the start of whatever file comes to the path.)
         QString error;
-        if (keepCursor_ && current_.fd >= 0 && !saveCursor(path_, current_.at, error))
+        if (keepCursor_ && !saveCursor(path_, current_.fd >= 0 ? current_.at : Cursor{}, error))
             notes_ << error;
     }
     if (current_.fd < 0)

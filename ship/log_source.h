@@ -52,6 +52,9 @@ public:
     // `time` of its record; null when there is none or it has no time).
     qint64 pendingBytes() const;
 
+    // Why the log could not be opened the last time it was tried (empty: it was, or not yet tried).
+    const QString& openError() const { return openError_; }
+
     // What was noticed since the last call (a rotation followed, a rotated file
     // not found): to tell the user once each.
     QStringList takeNotes();
@@ -75,6 +78,7 @@ private:
     Open current_;
     Open before_; // the rotated file still to be read to its end
     QStringList notes_;
+    QString openError_;
 };
 
 } // namespace rqv5::ship

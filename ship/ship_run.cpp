@@ -12,10 +12,6 @@ constexpr int BatchLines = 2000;
 constexpr int PollMs = 250;
 constexpr int LongestRetryMs = 8000;
 
-QString shipText(const char* text) {
-    return QCoreApplication::translate("ship", text);
-}
-
 } // namespace
 
 ShipRun::ShipRun(const QString& conninfo, const QStringList& logs, std::function<void(const QString&)> say,
@@ -38,7 +34,7 @@ bool ShipRun::connectIfDown() {
     QString error;
     if (session_.open(error)) {
         if (!state_.databaseUp)
-            say_(shipText("shipping to %1").arg(printable_));
+            say_(QCoreApplication::translate("ship", "shipping to %1").arg(printable_));
         state_.databaseUp = true;
         state_.lastError.clear();
         retryMs_ = 1000;
@@ -64,7 +60,8 @@ bool ShipRun::drain(LogSource& log, bool takeUnended) {
         const BatchOutcome outcome = session_.ship(batch);
         if (!outcome.landed) {
             state_.databaseUp = session_.isOpen();
-            state_.lastError = shipText("the database stopped taking records: %1").arg(outcome.error);
+            state_.lastError = QCoreApplication::translate("ship", "the database stopped taking records: %1")
+                                   .arg(outcome.error);
             say_(state_.lastError);
             return false;
         }
@@ -75,7 +72,8 @@ bool ShipRun::drain(LogSource& log, bool takeUnended) {
         state_.notRecords += outcome.notRecords;
         QString error;
         if (!log.shipped(batch, error))
-            say_(shipText("cannot keep how far %1 is shipped: %2").arg(log.path(), error));
+            say_(QCoreApplication::translate("ship", "cannot keep how far %1 is shipped: %2")
+                     .arg(log.path(), error));
     }
 }
 
@@ -84,8 +82,13 @@ bool ShipRun::shipOnce() {
     if (!connectIfDown())
         return false;
     bool all = true;
-    for (auto& log : logs_)
+    for (auto& log : logs_) {
         all = drain(*log, true) && all;
+        if (!log->openError().isEmpty()) {
+            say_(log->openError());
+            all = false;
+        }
+    }
     state_.pendingBytes = 0;
     for (auto& log : logs_)
         state_.pendingBytes += log->pendingBytes();
@@ -119,8 +122,10 @@ void ShipRun::tick() {
 
 QString ShipRun::statusText() const {
     if (!state_.waitingSince.isValid())
-        return shipText("up to date, %1 records shipped to %2").arg(state_.records).arg(printable_);
-    return shipText("%1 bytes of records waiting since %2 (%3 s): %4")
+        return QCoreApplication::translate("ship", "up to date, %1 records shipped to %2")
+            .arg(state_.records)
+            .arg(printable_);
+    return QCoreApplication::translate("ship", "%1 bytes of records waiting since %2 (%3 s): %4")
         .arg(state_.pendingBytes)
         .arg(state_.waitingSince.toString(Qt::ISODate))
         .arg(state_.waitingSince.secsTo(QDateTime::currentDateTimeUtc()))

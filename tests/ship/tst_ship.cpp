@@ -51,7 +51,7 @@ private slots:
         said_.clear();
         // The schema from the start, as on a database ship has never seen.
         if (cluster_->ok())
-            cluster_->rows("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+            QVERIFY2(cluster_->reset(), qPrintable(cluster_->error()));
     }
 
     // Start and end joined into one row, whichever came first and however

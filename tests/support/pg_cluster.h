@@ -10,6 +10,7 @@
 //   ship(pg.conninfo());               // "host=/tmp/... port=5432 user=rqv5 dbname=rqv5"
 //   QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "3");
 //   pg.stop(); ... pg.start();         // the database away and back
+//   pg.reset();                        // the database as new, between tests
 //
 // The role "guarded" logs in with the password PgCluster::GuardedPassword
 // only; every other role on the socket without one.
@@ -54,6 +55,13 @@ public:
         return QStringLiteral("host=%1 port=5432 user=%2 dbname=rqv5").arg(socketDir(), user);
     }
 
+    // The database as new: no table of ours, every role allowed to make its own.
+    bool reset() {
+        rows(QStringLiteral("DROP SCHEMA public CASCADE; CREATE SCHEMA public; "
+                            "GRANT ALL ON SCHEMA public TO PUBLIC"));
+        return error_.isEmpty();
+    }
+
     bool stop() { return run(QStringLiteral("stop")); }
     bool start() { return run(QStringLiteral("start")); }
 
@@ -62,6 +70,7 @@ public:
     QList<QStringList> rows(const QString& sql) {
         db::PgConnection c;
         QList<QStringList> out;
+        error_.clear();
         if (!c.open(conninfo_, error_))
             return out;
         const db::PgResult r = c.exec(sql.toUtf8());
