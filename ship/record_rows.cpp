@@ -27,8 +27,8 @@ namespace {
 const QByteArray RunStartSql = RQV5_STATION_SEEN(
     "$4", "$2") "INSERT INTO runs (run, started, command, station, operator, program_version, pid, boot_id, "
                 "image_source, "
-                "image_label, image_crc32, image_sha256, baud, boot_block, cables) "
-                "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15) "
+                "image_label, image_crc32, image_sha256, baud, boot_block, cables, process_started) "
+                "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16) "
                 "ON CONFLICT (run) DO UPDATE SET started = least(runs.started, EXCLUDED.started), "
                 "command = coalesce(runs.command, EXCLUDED.command), station = coalesce(runs.station, "
                 "EXCLUDED.station), "
@@ -41,7 +41,8 @@ const QByteArray RunStartSql = RQV5_STATION_SEEN(
                 "image_sha256 = coalesce(runs.image_sha256, EXCLUDED.image_sha256), "
                 "baud = coalesce(runs.baud, EXCLUDED.baud), boot_block = coalesce(runs.boot_block, "
                 "EXCLUDED.boot_block), "
-                "cables = coalesce(runs.cables, EXCLUDED.cables)";
+                "cables = coalesce(runs.cables, EXCLUDED.cables), "
+                "process_started = coalesce(runs.process_started, EXCLUDED.process_started)";
 
 const QByteArray RunEndSql = "INSERT INTO runs (run, ended, how) VALUES ($1, $2, $3) "
                              "ON CONFLICT (run) DO UPDATE SET ended = EXCLUDED.ended, how = EXCLUDED.how";
@@ -87,13 +88,14 @@ const QByteArray EndSql = RQV5_STATION_SEEN(
     "adapter_description"
 
 const QByteArray RefusedSql = RQV5_STATION_SEEN(
-    "$4", "$3") "INSERT INTO refused_radios (" RQV5_RADIO_COLUMNS
-                ", outcome_code, diagnosis, diagnosis_code, answer) "
-                "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14) ON CONFLICT DO NOTHING";
+    "$4",
+    "$3") "INSERT INTO refused_radios (" RQV5_RADIO_COLUMNS
+          ", outcome_code, diagnosis, diagnosis_code, answer, operator) "
+          "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15) ON CONFLICT DO NOTHING";
 
 const QByteArray TooSoonSql = RQV5_STATION_SEEN(
-    "$4", "$3") "INSERT INTO too_soon (" RQV5_RADIO_COLUMNS ", updated_attempt, updated) "
-                "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT DO NOTHING";
+    "$4", "$3") "INSERT INTO too_soon (" RQV5_RADIO_COLUMNS ", updated_attempt, updated, operator) "
+                "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) ON CONFLICT DO NOTHING";
 
 const QByteArray UnshippedSql = "INSERT INTO unshipped_lines (line_sha256, file, \"offset\", line, reason) "
                                 "VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING";
@@ -182,7 +184,8 @@ RecordRow runStartRow(const QJsonObject& r) {
              field(r, "operator"), field(r, "program_version"), nested(r, "process", "pid"),
              nested(r, "process", "boot_id"), nested(r, "image", "source"), nested(r, "image", "label"),
              nested(r, "image", "crc32"), nested(r, "image", "sha256"), nested(r, "options", "baud"),
-             nested(r, "options", "boot_block"), textArray(r.value(QLatin1String("cables")))}};
+             nested(r, "options", "boot_block"), textArray(r.value(QLatin1String("cables"))),
+             nested(r, "process", "started")}};
 }
 
 RecordRow endRow(const QJsonObject& r) {
@@ -221,9 +224,11 @@ std::optional<RecordRow> rowForRecord(const QJsonObject& r, QString& why) {
         return RecordRow{"run_end", {field(r, "run"), field(r, "time"), field(r, "how")}};
     if (event == QLatin1String("refused"))
         return RecordRow{"refused", radioColumns(r) << field(r, "outcome_code") << field(r, "diagnosis")
-                                                    << field(r, "diagnosis_code") << field(r, "answer")};
+                                                    << field(r, "diagnosis_code") << field(r, "answer")
+                                                    << field(r, "operator")};
     if (event == QLatin1String("too_soon"))
-        return RecordRow{"too_soon", radioColumns(r) << field(r, "updated_attempt") << field(r, "updated")};
+        return RecordRow{"too_soon", radioColumns(r) << field(r, "updated_attempt") << field(r, "updated")
+                                                     << field(r, "operator")};
     why = QCoreApplication::translate("ship", "an event this program does not know: '%1'").arg(event);
     return std::nullopt;
 }

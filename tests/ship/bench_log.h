@@ -52,7 +52,9 @@ public:
         r.outcomeCode = QStringLiteral("region_error");
         r.diagnosisCode = QStringLiteral("other_region");
         r.answer = QByteArrayLiteral("RE");
-        return stamped(refusedRecord(r));
+        QJsonObject record = refusedRecord(r);
+        record.insert(QStringLiteral("operator"), QStringLiteral("kim")); // as the log adds it
+        return stamped(record);
     }
     // Attempt n begun and ended: two lines.
     QByteArray attempt(int n, bool passed = true) { return start(n) + end(n, passed); }

@@ -161,6 +161,7 @@ private slots:
             "(SELECT a::text t FROM attempts a UNION ALL SELECT r::text FROM refused_radios r "
             "UNION ALL SELECT s::text FROM stations s) x";
         const QString before = pg.scalar(query);
+        QCOMPARE(pg.scalar("SELECT operator FROM refused_radios"), "kim");
         QVERIFY(QFile::remove(ship::cursorPath(log.path())));
         QVERIFY(shipOnce(pg, {log.path()}));
         QCOMPARE(pg.scalar(query), before);
