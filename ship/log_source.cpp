@@ -130,12 +130,16 @@ void LogSource::checkRotation() {
     current_.at = {identityOf(current_.fd), 0, head};
 }
 
-LogBatch LogSource::next(int maxLines, bool takeUnended) {
+void LogSource::watch() {
     if (!started_ && before_.fd < 0)
         start();
     else if (!started_)
         started_ = openAt(current_, path_, 0);
     checkRotation();
+}
+
+LogBatch LogSource::next(int maxLines, bool takeUnended) {
+    watch();
     if (before_.fd >= 0) {
         LogBatch batch = readFrom(before_, maxLines, true);
         batch.rotated = true;

@@ -42,6 +42,10 @@ public:
 
     const QString& path() const { return path_; }
 
+    // Opens the log when it is not open yet and notices a rotation: done by
+    // next() too; called alone, it keeps pendingBytes() true while nothing is shipped.
+    void watch();
+
     // Up to `maxLines` whole lines not yet shipped, oldest first (empty: none
     // now). With `takeUnended`, a last line without a newline is taken too
     // (a log read once, not followed: its writer will not finish the line).

@@ -17,8 +17,12 @@ constexpr int LongestRetryMs = 8000;
 ShipRun::ShipRun(const QString& conninfo, const QStringList& logs, std::function<void(const QString&)> say,
                  bool keepCursors, QObject* parent)
     : QObject(parent), session_(conninfo), printable_(db::printableConninfo(conninfo)), say_(std::move(say)) {
-    for (const QString& log : logs)
+    // Each log is opened now, so that a rotation before its first record is
+    // shipped is followed too.
+    for (const QString& log : logs) {
         logs_.push_back(std::make_unique<LogSource>(log, keepCursors));
+        logs_.back()->watch();
+    }
     poll_.setInterval(PollMs);
     connect(&poll_, &QTimer::timeout, this, &ShipRun::tick);
 }
@@ -50,45 +54,54 @@ bool ShipRun::connectIfDown() {
     return false;
 }
 
-bool ShipRun::drain(LogSource& log, bool takeUnended) {
-    for (;;) {
-        const LogBatch batch = log.next(BatchLines, takeUnended);
-        for (const QString& note : log.takeNotes())
-            say_(note);
-        if (batch.lines.isEmpty())
-            return true;
-        const BatchOutcome outcome = session_.ship(batch);
-        if (!outcome.landed) {
-            state_.databaseUp = session_.isOpen();
-            state_.lastError = QCoreApplication::translate("ship", "the database stopped taking records: %1")
-                                   .arg(outcome.error);
-            say_(state_.lastError);
-            return false;
-        }
-        for (const QString& message : outcome.messages)
-            say_(QStringLiteral("%1: %2").arg(batch.file, message));
-        state_.records += outcome.records;
-        state_.refused += outcome.refused;
-        state_.notRecords += outcome.notRecords;
-        QString error;
-        if (!log.shipped(batch, error))
-            say_(QCoreApplication::translate("ship", "cannot keep how far %1 is shipped: %2")
-                     .arg(log.path(), error));
+bool ShipRun::shipBatch(LogSource& log, bool takeUnended, bool& shippedSome) {
+    const LogBatch batch = log.next(BatchLines, takeUnended);
+    for (const QString& note : log.takeNotes())
+        say_(note);
+    if (batch.lines.isEmpty())
+        return true;
+    const BatchOutcome outcome = session_.ship(batch);
+    if (!outcome.landed) {
+        state_.databaseUp = session_.isOpen();
+        state_.lastError =
+            QCoreApplication::translate("ship", "the database stopped taking records: %1").arg(outcome.error);
+        say_(state_.lastError);
+        return false;
     }
+    shippedSome = true;
+    for (const QString& message : outcome.messages)
+        say_(QStringLiteral("%1: %2").arg(batch.file, message));
+    state_.records += outcome.records;
+    state_.refused += outcome.refused;
+    state_.notRecords += outcome.notRecords;
+    QString error;
+    if (!log.shipped(batch, error))
+        say_(QCoreApplication::translate("ship", "cannot keep how far %1 is shipped: %2")
+                 .arg(log.path(), error));
+    return true;
+}
+
+bool ShipRun::drain(bool takeUnended) {
+    // A batch of each log in turn, so that one log's backlog holds up no other.
+    for (bool shippedSome = true; shippedSome;) {
+        shippedSome = false;
+        for (auto& log : logs_)
+            if (!shipBatch(*log, takeUnended, shippedSome))
+                return false;
+    }
+    return true;
 }
 
 bool ShipRun::shipOnce() {
     const qint64 refusedBefore = state_.refused;
     if (!connectIfDown())
         return false;
-    bool all = true;
-    for (auto& log : logs_) {
-        all = drain(*log, true) && all;
+    bool all = drain(true);
+    for (auto& log : logs_)
         if (!log->openError().isEmpty()) {
             say_(log->openError());
             all = false;
         }
-    }
     state_.pendingBytes = 0;
     for (auto& log : logs_)
         state_.pendingBytes += log->pendingBytes();
@@ -102,16 +115,12 @@ void ShipRun::follow() {
 }
 
 void ShipRun::tick() {
-    bool shipped = connectIfDown();
-    if (shipped)
-        for (auto& log : logs_)
-            if (!drain(*log, false)) {
-                shipped = false;
-                break;
-            }
+    const bool shipped = connectIfDown() && drain(false);
     qint64 pending = 0;
-    for (auto& log : logs_)
+    for (auto& log : logs_) {
+        log->watch(); // what waits is counted also while the database is away
         pending += log->pendingBytes();
+    }
     state_.pendingBytes = pending;
     if (pending > 0 && !shipped && !state_.waitingSince.isValid())
         state_.waitingSince = QDateTime::currentDateTimeUtc();

@@ -49,8 +49,10 @@ signals:
 
 private:
     bool connectIfDown();
-    // Ships every batch the log has now; false when the database went away.
-    bool drain(LogSource& log, bool takeUnended);
+    // Ships every batch the logs have now; false when the database went away.
+    bool drain(bool takeUnended);
+    // One batch of `log`; false when the database went away.
+    bool shipBatch(LogSource& log, bool takeUnended, bool& shippedSome);
     void tick();
 
     DatabaseSession session_;

@@ -173,23 +173,28 @@ private slots:
     void rotation_data() {
         QTest::addColumn<bool>("copytruncate");
         QTest::addColumn<bool>("live");
-        QTest::newRow("create, live") << false << true;
-        QTest::newRow("create, after a restart") << false << false;
-        QTest::newRow("copytruncate, live") << true << true;
-        QTest::newRow("copytruncate, after a restart") << true << false;
+        QTest::addColumn<bool>("shippedBefore"); // some of the file was shipped before the rotation
+        QTest::newRow("create, live") << false << true << true;
+        QTest::newRow("create, after a restart") << false << false << true;
+        QTest::newRow("create, nothing shipped yet") << false << true << false;
+        QTest::newRow("copytruncate, live") << true << true << true;
+        QTest::newRow("copytruncate, after a restart") << true << false << true;
+        QTest::newRow("copytruncate, nothing shipped yet") << true << true << false;
     }
     void rotation() {
         QFETCH(bool, copytruncate);
         QFETCH(bool, live);
+        QFETCH(bool, shippedBefore);
         PgCluster& pg = *cluster_;
         RQV5_REQUIRE_PG(pg);
         QTemporaryDir dir;
         BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
         const QString rotated = log.path() + ".1";
+        QVERIFY(log.append(log.attempt(0) + log.attempt(1)));
         auto run = std::make_unique<ship::ShipRun>(pg.conninfo(), QStringList{log.path()},
                                                    [this](const QString& s) { said_ << s; });
-        QVERIFY(log.append(log.attempt(0) + log.attempt(1)));
-        QVERIFY(run->shipOnce());
+        if (shippedBefore)
+            QVERIFY(run->shipOnce());
         QVERIFY(log.append(log.attempt(2))); // not shipped before the rotation
         if (copytruncate)
             QVERIFY(copyFile(log.path(), rotated) && truncateFile(log.path()));
