@@ -5,6 +5,7 @@
 #include "record_rows.h"
 
 #include <QCoreApplication>
+#include <QMap>
 
 namespace rqv5::ship {
 
@@ -14,6 +15,7 @@ struct PreparedLine {
     qint64 offset = 0;
     QByteArray text;
     QString name; // the record, for a message; empty for a line that is no record
+    std::optional<std::pair<QString, QByteArray>> seen; // the station and when, for stations
 };
 
 namespace {
@@ -25,6 +27,18 @@ bool passing(const QString& state) {
     static const QStringList classes{QStringLiteral("08"), QStringLiteral("40"), QStringLiteral("53"),
                                      QStringLiteral("57"), QStringLiteral("58"), QStringLiteral("XX")};
     return state.isEmpty() || classes.contains(state.left(2));
+}
+
+// One row per station seen in `lines` (all of them, or those in `landed`).
+QList<RecordRow> stationRows(const QList<PreparedLine>& lines, const QList<bool>& landed = {}) {
+    QMap<QString, QList<QByteArray>> times;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].seen && (landed.isEmpty() || landed[i]))
+            times[lines[i].seen->first] << lines[i].seen->second;
+    QList<RecordRow> rows;
+    for (auto it = times.cbegin(); it != times.cend(); ++it)
+        rows << stationsRow(it.key(), it.value());
+    return rows;
 }
 
 } // namespace
@@ -71,6 +85,8 @@ bool DatabaseSession::runFast(const QList<PreparedLine>& lines, BatchOutcome& ou
     statements.append({{}, "BEGIN", {}});
     for (const PreparedLine& line : lines)
         statements.append({line.row.statement, {}, line.row.parameters});
+    for (const RecordRow& row : stationRows(lines))
+        statements.append({row.statement, {}, row.parameters});
     statements.append({{}, "COMMIT", {}});
     const db::PgPipelineFailure failure = connection_.execPipelined(statements);
     if (failure.index < 0)
@@ -88,9 +104,11 @@ bool DatabaseSession::runOneByOne(const QList<PreparedLine>& lines, BatchOutcome
         failed(begin, outcome);
         return false;
     }
+    QList<bool> landed;
     for (const PreparedLine& line : lines) {
         connection_.exec("SAVEPOINT line");
         const db::PgResult r = connection_.execPrepared(line.row.statement, line.row.parameters);
+        landed << r.ok();
         if (!r.ok()) {
             if (lost(r, outcome))
                 return false;
@@ -108,6 +126,11 @@ bool DatabaseSession::runOneByOne(const QList<PreparedLine>& lines, BatchOutcome
         }
         connection_.exec("RELEASE SAVEPOINT line");
     }
+    for (const RecordRow& row : stationRows(lines, landed))
+        if (const db::PgResult r = connection_.execPrepared(row.statement, row.parameters); !r.ok()) {
+            failed(r, outcome);
+            return false;
+        }
     const db::PgResult commit = connection_.exec("COMMIT");
     if (!commit.ok())
         failed(commit, outcome);
@@ -123,7 +146,7 @@ QList<PreparedLine> prepareLines(const LogBatch& batch, BatchOutcome& outcome) {
     QList<PreparedLine> lines;
     lines.reserve(batch.lines.size());
     const auto keep = [&](const LogLine& line, const QString& why) {
-        lines.append({unshippedRow(batch.file, line.offset, line.text, why), line.offset, line.text, {}});
+        lines.append({unshippedRow(batch.file, line.offset, line.text, why), line.offset, line.text, {}, {}});
         outcome.messages << QCoreApplication::translate("ship", "byte %1: %2; kept in unshipped_lines")
                                 .arg(line.offset)
                                 .arg(why);
@@ -147,7 +170,7 @@ QList<PreparedLine> prepareLines(const LogBatch& batch, BatchOutcome& outcome) {
         }
         if (torn)
             keep(line, QCoreApplication::translate("ship", "a torn line; the record at its end is shipped"));
-        lines.append({*row, line.offset, line.text, recordName(*record)});
+        lines.append({*row, line.offset, line.text, recordName(*record), stationSeen(*record)});
         ++outcome.records;
     }
     return lines;

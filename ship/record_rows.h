@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace rqv5::ship {
 
@@ -33,6 +34,12 @@ std::optional<RecordRow> rowForRecord(const QJsonObject& record, QString& why);
 // A line that is no record, or a record the database refused: kept in
 // unshipped_lines with `reason`.
 RecordRow unshippedRow(const QString& file, qint64 offset, QByteArrayView line, const QString& reason);
+
+// The station a record was made on and when (the start's time for an
+// attempt), or nothing when it names none.
+std::optional<std::pair<QString, QByteArray>> stationSeen(const QJsonObject& record);
+// The row that notes `station` seen at `times` (first_seen, last_seen).
+RecordRow stationsRow(const QString& station, const QList<QByteArray>& times);
 
 // What names a record in a message: "attempt 5f0c… (end)" or "run 0c9d… seq 7 (refused)".
 QString recordName(const QJsonObject& record);
