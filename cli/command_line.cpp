@@ -35,6 +35,9 @@ const QList<Command>& commands() {
          QT_TRANSLATE_NOOP("command_line",
                            "report on the attempt logs: yield and failures by day, cable, image"),
          logCommand},
+        {"ship",
+         QT_TRANSLATE_NOOP("command_line", "put every record of the attempt logs into a PostgreSQL database"),
+         shipCommand},
     };
     return list;
 }

@@ -573,6 +573,37 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>unknown command &apos;%1&apos;</source>
         <translation>&apos;%1&apos; は不明なコマンドです</translation>
     </message>
+    <message>
+        <source>put every record of the attempt logs into a PostgreSQL database</source>
+        <translation>更新ログのすべての記録を PostgreSQL データベースへ送る</translation>
+    </message>
+</context>
+<context>
+    <name>database</name>
+    <message>
+        <source>(a connection string libpq cannot read)</source>
+        <translation>(libpq が読めない接続文字列)</translation>
+    </message>
+    <message>
+        <source>the database&apos;s schema is at version %1, newer than this program&apos;s %2: update rqv5flash</source>
+        <translation>データベースのスキーマはバージョン %1 で、このプログラムの %2 より新しいです。rqv5flash を更新してください</translation>
+    </message>
+    <message>
+        <source>migration %1: %2</source>
+        <translation>スキーマの移行 %1: %2</translation>
+    </message>
+    <message>
+        <source>the connection to the database was lost</source>
+        <translation>データベースとの接続が切れました</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>メモリが足りません</translation>
+    </message>
+    <message>
+        <source>cannot connect to the database on %1 as user %2: %3</source>
+        <translation>%1 のデータベースにユーザー %2 として接続できません: %3</translation>
+    </message>
 </context>
 <context>
     <name>info</name>
@@ -1198,6 +1229,149 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <extracomment>%5 is how the update ended, %6 what it saw; both as the log records them</extracomment>
         <translation>rqv5flash: ログ %1 に、%4 に始まった %2(%3)の更新の終了がありません: %5 %6
 </translation>
+    </message>
+</context>
+<context>
+    <name>ship</name>
+    <message>
+        <source>Puts every record of the update logs (without LOG: the station&apos;s log) into a PostgreSQL database, each once, and follows the logs until stopped. URL is a libpq connection string, URI or service=NAME; the password comes from PGPASSFILE, ~/.pgpass or the service file, never from the command line.</source>
+        <translation>更新ログ(LOG がなければステーションのログ)のすべての記録を PostgreSQL データベースへ一度ずつ入れ、止めるまでログを追い続けます。URL は libpq の接続文字列、URI または service=NAME です。パスワードは PGPASSFILE、~/.pgpass またはサービスファイルから読み、コマンドラインからは決して受け取りません。</translation>
+    </message>
+    <message>
+        <source>The database: a libpq connection string, URI or service=NAME.</source>
+        <translation>データベース: libpq の接続文字列、URI または service=NAME。</translation>
+    </message>
+    <message>
+        <source>Ship what the logs hold and end; status 0 only when every record landed.</source>
+        <translation>ログにある分を送って終わります。すべての記録が入ったときだけ終了ステータス 0。</translation>
+    </message>
+    <message>
+        <source>Keep the shipper&apos;s figures for Prometheus in FILE.</source>
+        <translation>送信の数値を Prometheus 用に FILE に書き続けます。</translation>
+    </message>
+    <message>
+        <source>Read the settings database, logs and metrics from FILE (NAME = VALUE lines); the command line&apos;s win.</source>
+        <translation>設定 database、logs、metrics を FILE(「名前 = 値」の行)から読みます。コマンドラインの指定が優先です。</translation>
+    </message>
+    <message>
+        <source>Bring the database&apos;s schema up to date and end.</source>
+        <translation>データベースのスキーマを最新にして終わります。</translation>
+    </message>
+    <message>
+        <source>--config %1: %2</source>
+        <translation>--config %1: %2</translation>
+    </message>
+    <message>
+        <source>--config %1 line %2: &apos;%3&apos; is no setting (database, logs, metrics)</source>
+        <translation>--config %1 の %2 行目: 「%3」という設定はありません(database、logs、metrics)</translation>
+    </message>
+    <message>
+        <source>--config %1 holds a password and others may read it: chmod 600 %1</source>
+        <translation>--config %1 にはパスワードがあり、他のユーザーも読めます: chmod 600 %1</translation>
+    </message>
+    <message>
+        <source>--database holds a password, which every user sees in &apos;ps&apos;: put it in ~/.pgpass, PGPASSFILE or a pg_service file (%1)</source>
+        <translation>--database にパスワードが含まれています。「ps」で全ユーザーに見えます。~/.pgpass、PGPASSFILE または pg_service ファイルに書いてください(%1)</translation>
+    </message>
+    <message>
+        <source>no database given: --database URL</source>
+        <translation>データベースの指定がありません: --database URL</translation>
+    </message>
+    <message>
+        <source>--database: %1</source>
+        <translation>--database: %1</translation>
+    </message>
+    <message>
+        <source>--metrics %1: %2</source>
+        <translation>--metrics %1: %2</translation>
+    </message>
+    <message>
+        <source>the database&apos;s schema could not be brought up to date: %1</source>
+        <translation>データベースのスキーマを最新にできませんでした: %1</translation>
+    </message>
+    <message>
+        <source>the schema of %1 is up to date (version %2)
+</source>
+        <translation>%1 のスキーマは最新です(バージョン %2)
+</translation>
+    </message>
+    <message>
+        <source>the schema of %1 went from version %2 to %3
+</source>
+        <translation>%1 のスキーマをバージョン %2 から %3 にしました
+</translation>
+    </message>
+    <message>
+        <source>byte %1: the database refused %2: %3</source>
+        <translation>%1 バイト目: データベースが %2 を受け付けませんでした: %3</translation>
+    </message>
+    <message>
+        <source>byte %1: %2; kept in unshipped_lines</source>
+        <translation>%1 バイト目: %2。unshipped_lines に残しました</translation>
+    </message>
+    <message>
+        <source>no record (torn, not UTF-8, not JSON or of an unknown schema)</source>
+        <translation>記録ではありません(途中で切れた行、UTF-8 でない、JSON でない、または知らないスキーマ)</translation>
+    </message>
+    <message>
+        <source>a torn line; the record at its end is shipped</source>
+        <translation>途中で切れた行です。行末に続く記録は送りました</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>接続していません</translation>
+    </message>
+    <message>
+        <source>%1 was rotated: the rest of %2 is shipped first</source>
+        <translation>%1 はローテートされました。先に %2 の残りを送ります</translation>
+    </message>
+    <message>
+        <source>%1 was rotated and the file it was shipped from up to byte %2 is not beside it (compressed or removed?): ship that file with &apos;rqv5flash ship --once FILE&apos;; records shipped twice count once</source>
+        <translation>%1 はローテートされ、%2 バイト目まで送ったファイルが隣に見つかりません(圧縮または削除?)。そのファイルを「rqv5flash ship --once FILE」で送ってください。二度送った記録も一度と数えます</translation>
+    </message>
+    <message>
+        <source>%1 was rotated (moved away); following the new file</source>
+        <translation>%1 はローテートされました(移動)。新しいファイルを追います</translation>
+    </message>
+    <message>
+        <source>%1 was rotated (copied and truncated); the rest of %2 is shipped first</source>
+        <translation>%1 はローテートされました(コピーして切り詰め)。先に %2 の残りを送ります</translation>
+    </message>
+    <message>
+        <source>%1 was truncated; its lines after byte %2 were not found in a copy beside it</source>
+        <translation>%1 は切り詰められました。%2 バイト目より後の行は、隣のコピーに見つかりませんでした</translation>
+    </message>
+    <message>
+        <source>an event this program does not know: &apos;%1&apos;</source>
+        <translation>このプログラムの知らないイベントです: 「%1」</translation>
+    </message>
+    <message>
+        <source>attempt %1 (%2)</source>
+        <translation>試行 %1(%2)</translation>
+    </message>
+    <message>
+        <source>run %1 seq %2 (%3)</source>
+        <translation>実行 %1 の seq %2(%3)</translation>
+    </message>
+    <message>
+        <source>shipping to %1</source>
+        <translation>%1 へ送っています</translation>
+    </message>
+    <message>
+        <source>the database stopped taking records: %1</source>
+        <translation>データベースが記録を受け付けなくなりました: %1</translation>
+    </message>
+    <message>
+        <source>cannot keep how far %1 is shipped: %2</source>
+        <translation>%1 をどこまで送ったかを記録できません: %2</translation>
+    </message>
+    <message>
+        <source>up to date, %1 records shipped to %2</source>
+        <translation>最新です。%1 件の記録を %2 へ送りました</translation>
+    </message>
+    <message>
+        <source>%1 bytes of records waiting since %2 (%3 s): %4</source>
+        <translation>%1 バイトの記録が %2 から待っています(%3 秒): %4</translation>
     </message>
 </context>
 <context>

@@ -59,11 +59,15 @@ private slots:
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("offered");
 
-        const QStringList commands{"info", "ports", "update", "station",
-                                   "log",  "help",  "--help", "--version"};
+        const QStringList commands{"info", "ports", "update", "station",  "log",
+                                   "ship", "help",  "--help", "--version"};
         QTest::newRow("command") << QStringList{"rqv5flash", ""} << commands;
-        QTest::newRow("help on a command") << QStringList{"rqv5flash", "help", ""}
-                                           << QStringList{"info", "ports", "update", "station", "log"};
+        QTest::newRow("help on a command")
+            << QStringList{"rqv5flash", "help", ""}
+            << QStringList{"info", "ports", "update", "station", "log", "ship"};
+        QTest::newRow("ship options")
+            << QStringList{"rqv5flash", "ship", "--"}
+            << QStringList{"--config", "--database", "--help", "--metrics", "--migrate", "--once"};
         QTest::newRow("log options") << QStringList{"rqv5flash", "log", "--"}
                                      << QStringList{"--by",   "--csv",   "--follow", "--help",  "--html",
                                                     "--json", "--lines", "--since",  "--until", "--utc"};

@@ -1,0 +1,75 @@
+#include "conninfo.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace rqv5::db {
+
+namespace {
+
+struct OptionsFree {
+    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+};
+using Options = std::unique_ptr<PQconninfoOption, OptionsFree>;
+
+Options parse(const QString& conninfo, QString* problem) {
+    char* error = nullptr;
+    Options options(PQconninfoParse(conninfo.toUtf8().constData(), &error));
+    if (error) {
+        // libpq's message quotes the part it could not read, which may be a
+        // password: only its first words, up to the quote, are kept.
+        QString message = QString::fromUtf8(error).trimmed();
+        PQfreemem(error);
+        if (const qsizetype quote = message.indexOf(QLatin1Char('"')); quote >= 0)
+            message = message.left(quote).trimmed();
+        if (problem)
+            *problem = message;
+    }
+    return options;
+}
+
+QString quoted(const QString& value) {
+    if (!value.isEmpty() && !value.contains(QLatin1Char(' ')) && !value.contains(QLatin1Char('\'')) &&
+        !value.contains(QLatin1Char('\\')))
+        return value;
+    QString escaped = value;
+    escaped.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+        .replace(QLatin1String("'"), QLatin1String("\\'"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString printableConninfo(const QString& conninfo) {
+    const Options options = parse(conninfo, nullptr);
+    if (!options)
+        return QCoreApplication::translate("database", "(a connection string libpq cannot read)");
+    QStringList parts;
+    for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
+        if (!o->val || qstrcmp(o->keyword, "password") == 0)
+            continue;
+        parts << QString::fromUtf8(o->keyword) + QLatin1Char('=') + quoted(QString::fromUtf8(o->val));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+bool conninfoHasPassword(const QString& conninfo) {
+    const Options options = parse(conninfo, nullptr);
+    if (!options)
+        return false;
+    for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            return true;
+    return false;
+}
+
+std::optional<QString> conninfoProblem(const QString& conninfo) {
+    QString problem;
+    if (parse(conninfo, &problem))
+        return std::nullopt;
+    return problem.isEmpty() ? QStringLiteral("out of memory") : problem;
+}
+
+} // namespace rqv5::db

@@ -1,0 +1,234 @@
+#include "log_source.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rqv5::ship {
+
+namespace {
+
+qint64 sizeOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
+}
+
+} // namespace
+
+LogSource::LogSource(QString path, bool keepCursor) : path_(std::move(path)), keepCursor_(keepCursor) {}
+
+LogSource::~LogSource() {
+    closeFile(current_);
+    closeFile(before_);
+}
+
+void LogSource::closeFile(Open& file) {
+    if (file.fd >= 0)
+        ::close(file.fd);
+    file = Open{};
+}
+
+bool LogSource::openAt(Open& file, const QString& name, qint64 offset) {
+    closeFile(file);
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        openError_ = QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(::strerror(errno)));
+        return false;
+    }
+    openError_.clear();
+    file.fd = fd;
+    file.name = name;
+    file.at = {identityOf(fd), offset, headOf(fd)};
+    return true;
+}
+
+// A file beside the log that is the one `cursor` was counted in: the same
+// inode (moved away by create), or the same first line and at least as long
+// (the copy copytruncate made).
+std::optional<QString> LogSource::siblingWith(const Cursor& cursor) const {
+    const QFileInfo log(path_);
+    const QDir dir = log.absoluteDir();
+    const QStringList names =
+        dir.entryList({log.fileName() + QStringLiteral("?*")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (const QString& name : names) {
+        const QString candidate = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool same =
+            identityOf(fd) == cursor.file ||
+            (!cursor.head.isEmpty() && headOf(fd) == cursor.head && sizeOf(fd) >= cursor.offset);
+        ::close(fd);
+        if (same)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+void LogSource::start() {
+    if (!openAt(current_, path_, 0))
+        return;
+    started_ = true;
+    const std::optional<Cursor> saved = keepCursor_ ? loadCursor(path_) : std::nullopt;
+    if (!saved || saved->offset == 0)
+        return;
+    const bool same = saved->file == current_.at.file && sizeOf(current_.fd) >= saved->offset &&
+                      (saved->head.isEmpty() || saved->head == current_.at.head);
+    if (same) {
+        current_.at.offset = saved->offset;
+        return;
+    }
+    // Rotated while nothing ran: the rest of the file the cursor was counted in first.
+    if (const auto sibling = siblingWith(*saved); sibling && openAt(before_, *sibling, saved->offset)) {
+        notes_ << QCoreApplication::translate("ship", "%1 was rotated: the rest of %2 is shipped first")
+                      .arg(path_, *sibling);
+        return;
+    }
+    notes_ << QCoreApplication::translate("ship",
+                                          "%1 was rotated and the file it was shipped from up to byte %2 is "
+                                          "not beside it (compressed or removed?): ship that file with "
+                                          "'rqv5flash ship --once FILE'; records shipped twice count once")
+                  .arg(path_)
+                  .arg(saved->offset);
+}
+
+void LogSource::checkRotation() {
+    if (current_.fd < 0 || before_.fd >= 0)
+        return;
+    const std::optional<FileIdentity> atPath = identityOf(path_);
+    if (!atPath || *atPath != current_.at.file) {
+        // Moved away (create): the open file is read to its end, then the new one.
+        before_ = current_;
+        current_ = Open{};
+        started_ = false;
+        notes_ << QCoreApplication::translate("ship", "%1 was rotated (moved away); following the new file")
+                      .arg(path_);
+        return;
+    }
+    const bool shorter = sizeOf(current_.fd) < current_.at.offset;
+    const QByteArray head = headOf(current_.fd);
+    if (!shorter && (current_.at.head.isEmpty() || head == current_.at.head))
+        return;
+    // Copied away and truncated (copytruncate): what was not read is in the copy.
+    const Cursor was = current_.at;
+    if (const auto copy = siblingWith(was); copy && openAt(before_, *copy, was.offset))
+        notes_ << QCoreApplication::translate("ship", "%1 was rotated (copied and truncated); the rest of %2 "
+                                                      "is shipped first")
+                      .arg(path_, *copy);
+    else if (was.offset > 0)
+        notes_ << QCoreApplication::translate("ship",
+                                              "%1 was truncated; its lines after byte %2 were not found "
+                                              "in a copy beside it")
+                      .arg(path_)
+                      .arg(was.offset);
+    current_.at = {identityOf(current_.fd), 0, head};
+}
+
+void LogSource::watch() {
+    if (!started_ && before_.fd < 0)
+        start();
+    else if (!started_)
+        started_ = openAt(current_, path_, 0);
+    checkRotation();
+}
+
+LogBatch LogSource::next(int maxLines, bool takeUnended) {
+    watch();
+    if (before_.fd >= 0) {
+        LogBatch batch = readFrom(before_, maxLines, true);
+        batch.rotated = true;
+        if (!batch.lines.isEmpty())
+            return batch;
+        closeFile(before_);
+        if (!started_)
+            started_ = openAt(current_, path_, 0);
+        // The rotated file is done: from now on the cursor counts in the new one.
+        // (Not there yet: from the start of whatever file comes to the path.)
+        QString error;
+        if (keepCursor_ && !saveCursor(path_, current_.fd >= 0 ? current_.at : Cursor{}, error))
+            notes_ << error;
+    }
+    if (current_.fd < 0)
+        return {path_, {}, {}};
+    return readFrom(current_, maxLines, takeUnended);
+}
+
+LogBatch LogSource::readFrom(Open& file, int maxLines, bool takeUnended) {
+    LogBatch batch{file.name, {}, file.at};
+    QByteArray buffer;
+    qint64 at = file.at.offset;
+    const qint64 size = sizeOf(file.fd);
+    while (batch.lines.size() < maxLines && at < size) {
+        buffer.resize(static_cast<qsizetype>(std::min<qint64>(size - at, 1 << 20)));
+        const ssize_t got = ::pread(file.fd, buffer.data(), static_cast<size_t>(buffer.size()), at);
+        if (got <= 0)
+            break;
+        const QByteArrayView view(buffer.constData(), got);
+        qsizetype begin = 0;
+        for (qsizetype nl = view.indexOf('\n'); nl >= 0 && batch.lines.size() < maxLines;
+             nl = view.indexOf('\n', begin)) {
+            batch.lines.append({at + begin, view.sliced(begin, nl - begin).toByteArray()});
+            begin = nl + 1;
+        }
+        if (begin == 0 && at + got >= size && takeUnended) {
+            batch.lines.append({at, view.toByteArray()});
+            begin = got;
+        }
+        if (begin == 0 && got == buffer.size() && at + got < size) {
+            // A line longer than the block: read on until its end.
+            qint64 end = at + got;
+            QByteArray line = view.toByteArray();
+            char more[65536];
+            for (ssize_t n; (n = ::pread(file.fd, more, sizeof more, end)) > 0; end += n) {
+                const qsizetype nl = QByteArrayView(more, n).indexOf('\n');
+                line += QByteArrayView(more, nl < 0 ? n : nl);
+                if (nl >= 0) {
+                    batch.lines.append({at, line});
+                    begin = static_cast<qsizetype>(end + nl + 1 - at);
+                    break;
+                }
+            }
+            if (begin == 0)
+                break;
+            at += begin;
+            continue;
+        }
+        if (begin == 0)
+            break;
+        at += begin;
+    }
+    batch.after = file.at;
+    batch.after.offset = at;
+    if (batch.after.head.isEmpty())
+        batch.after.head = headOf(file.fd);
+    return batch;
+}
+
+bool LogSource::shipped(const LogBatch& batch, QString& error) {
+    Open& file = batch.rotated ? before_ : current_;
+    if (file.fd >= 0 && file.at.file == batch.after.file)
+        file.at = batch.after;
+    return !keepCursor_ || saveCursor(path_, batch.after, error);
+}
+
+qint64 LogSource::pendingBytes() const {
+    qint64 pending = 0;
+    for (const Open* f : {&before_, &current_})
+        if (f->fd >= 0)
+            pending += std::max<qint64>(0, sizeOf(f->fd) - f->at.offset);
+    return pending;
+}
+
+QStringList LogSource::takeNotes() {
+    QStringList notes;
+    notes.swap(notes_);
+    return notes;
+}
+
+} // namespace rqv5::ship

@@ -1,0 +1,272 @@
+#include "record_rows.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace rqv5::ship {
+
+namespace {
+
+// The stations of a batch, once each: the first and the last time it was seen,
+// whatever the order records come in ($2: the times of its records).
+const QByteArray StationsSql = "INSERT INTO stations (station, first_seen, last_seen) "
+                               "SELECT $1, min(t), max(t) FROM unnest($2::timestamptz[]) t "
+                               "ON CONFLICT (station) DO UPDATE SET "
+                               "first_seen = least(stations.first_seen, EXCLUDED.first_seen), "
+                               "last_seen = greatest(stations.last_seen, EXCLUDED.last_seen)";
+
+// The columns a start and an end share, $2.. in this order.
+#define RQV5_ATTEMPT_COLUMNS                                                                                 \
+    "schema, station, operator, slot, slot_short, device, adapter_vid_pid, adapter_serial, "                 \
+    "adapter_description, image_source, image_label, image_crc32, image_sha256, boot_block, baud, "          \
+    "program_version"
+#define RQV5_ATTEMPT_VALUES "$2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17"
+
+const QByteArray RunStartSql =
+    "INSERT INTO runs (run, started, command, station, operator, program_version, pid, boot_id, "
+    "image_source, "
+    "image_label, image_crc32, image_sha256, baud, boot_block, cables, process_started) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16) "
+    "ON CONFLICT (run) DO UPDATE SET started = least(runs.started, EXCLUDED.started), "
+    "command = coalesce(runs.command, EXCLUDED.command), station = coalesce(runs.station, "
+    "EXCLUDED.station), "
+    "operator = coalesce(runs.operator, EXCLUDED.operator), "
+    "program_version = coalesce(runs.program_version, EXCLUDED.program_version), "
+    "pid = coalesce(runs.pid, EXCLUDED.pid), boot_id = coalesce(runs.boot_id, EXCLUDED.boot_id), "
+    "image_source = coalesce(runs.image_source, EXCLUDED.image_source), "
+    "image_label = coalesce(runs.image_label, EXCLUDED.image_label), "
+    "image_crc32 = coalesce(runs.image_crc32, EXCLUDED.image_crc32), "
+    "image_sha256 = coalesce(runs.image_sha256, EXCLUDED.image_sha256), "
+    "baud = coalesce(runs.baud, EXCLUDED.baud), boot_block = coalesce(runs.boot_block, "
+    "EXCLUDED.boot_block), "
+    "cables = coalesce(runs.cables, EXCLUDED.cables), "
+    "process_started = coalesce(runs.process_started, EXCLUDED.process_started)";
+
+const QByteArray RunEndSql = "INSERT INTO runs (run, ended, how) VALUES ($1, $2, $3) "
+                             "ON CONFLICT (run) DO UPDATE SET ended = EXCLUDED.ended, how = EXCLUDED.how";
+
+const QByteArray StartSql =
+    "INSERT INTO attempts (attempt, " RQV5_ATTEMPT_COLUMNS ", started, run, start_seq) "
+    "VALUES ($1, " RQV5_ATTEMPT_VALUES ", $18, $19, $20) "
+    "ON CONFLICT (attempt) DO UPDATE SET started = EXCLUDED.started, run = EXCLUDED.run, "
+    "start_seq = EXCLUDED.start_seq WHERE attempts.start_seq IS DISTINCT FROM EXCLUDED.start_seq "
+    "OR attempts.started IS DISTINCT FROM EXCLUDED.started";
+
+// An end fills the row when it comes first; on a row that has an end, only a
+// real end replaces one a later run wrote as unfinished.
+const QByteArray EndSql =
+    "INSERT INTO attempts (attempt, " RQV5_ATTEMPT_COLUMNS
+    ", started, ended, run, end_run, end_seq, outcome, "
+    "outcome_code, passed, failed_step, diagnosis, "
+    "diagnosis_code, seconds, packets_sent, "
+    "packets_repeated) "
+    "VALUES ($1, " RQV5_ATTEMPT_VALUES ", coalesce($18::timestamptz, $19::timestamptz), $19, "
+    "coalesce($20::uuid, $21::uuid), $21, $22, $23, $24, "
+    "$25, $26, $27, $28, $29, $30, $31) "
+    "ON CONFLICT (attempt) DO UPDATE SET ended = "
+    "EXCLUDED.ended, end_run = EXCLUDED.end_run, "
+    "end_seq = EXCLUDED.end_seq, outcome = EXCLUDED.outcome, "
+    "outcome_code = EXCLUDED.outcome_code, "
+    "passed = EXCLUDED.passed, failed_step = "
+    "EXCLUDED.failed_step, diagnosis = EXCLUDED.diagnosis, "
+    "diagnosis_code = EXCLUDED.diagnosis_code, seconds = "
+    "EXCLUDED.seconds, "
+    "packets_sent = EXCLUDED.packets_sent, packets_repeated "
+    "= EXCLUDED.packets_repeated "
+    "WHERE attempts.ended IS NULL OR (attempts.outcome_code "
+    "= 'unfinished' "
+    "AND EXCLUDED.outcome_code IS DISTINCT FROM "
+    "'unfinished')";
+
+#define RQV5_RADIO_COLUMNS                                                                                   \
+    "run, seq, time, station, slot, slot_short, device, adapter_vid_pid, adapter_serial, "                   \
+    "adapter_description"
+
+const QByteArray RefusedSql =
+    "INSERT INTO refused_radios (" RQV5_RADIO_COLUMNS
+    ", outcome_code, diagnosis, diagnosis_code, answer, operator) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15) ON CONFLICT DO NOTHING";
+
+const QByteArray TooSoonSql =
+    "INSERT INTO too_soon (" RQV5_RADIO_COLUMNS ", updated_attempt, updated, operator) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) ON CONFLICT DO NOTHING";
+
+const QByteArray UnshippedSql = "INSERT INTO unshipped_lines (line_sha256, file, \"offset\", line, reason) "
+                                "VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING";
+
+// A field as the text PostgreSQL reads a value from; null when absent or null.
+QByteArray text(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString().toUtf8();
+    case QJsonValue::Bool:
+        return value.toBool() ? QByteArray("true") : QByteArray("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            return QByteArray::number(static_cast<qint64>(d));
+        return QByteArray::number(d, 'f', 3);
+    }
+    case QJsonValue::Array:
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Object:
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    default:
+        return {};
+    }
+}
+
+QByteArray field(const QJsonObject& record, const char* key) {
+    return text(record.value(QLatin1String(key)));
+}
+
+QByteArray nested(const QJsonObject& record, const char* object, const char* key) {
+    return text(record.value(QLatin1String(object)).toObject().value(QLatin1String(key)));
+}
+
+// A JSON array of strings as a PostgreSQL array literal.
+QByteArray textArray(const QJsonValue& value) {
+    if (!value.isArray())
+        return text(value);
+    QByteArray out = "{";
+    for (const QJsonValue& item : value.toArray()) {
+        if (out.size() > 1)
+            out += ',';
+        QByteArray element = text(item);
+        element.replace("\\", "\\\\").replace("\"", "\\\"");
+        out += '"' + element + '"';
+    }
+    return out + '}';
+}
+
+QList<QByteArray> attemptColumns(const QJsonObject& r) {
+    return {field(r, "attempt"),
+            field(r, "schema"),
+            field(r, "station"),
+            field(r, "operator"),
+            field(r, "slot"),
+            field(r, "slot_short"),
+            field(r, "device"),
+            nested(r, "adapter", "vid_pid"),
+            nested(r, "adapter", "serial"),
+            nested(r, "adapter", "description"),
+            nested(r, "image", "source"),
+            nested(r, "image", "label"),
+            nested(r, "image", "crc32"),
+            nested(r, "image", "sha256"),
+            field(r, "boot_block"),
+            field(r, "baud"),
+            field(r, "program_version")};
+}
+
+QList<QByteArray> radioColumns(const QJsonObject& r) {
+    return {field(r, "run"),
+            field(r, "seq"),
+            field(r, "time"),
+            field(r, "station"),
+            field(r, "slot"),
+            field(r, "slot_short"),
+            field(r, "device"),
+            nested(r, "adapter", "vid_pid"),
+            nested(r, "adapter", "serial"),
+            nested(r, "adapter", "description")};
+}
+
+RecordRow runStartRow(const QJsonObject& r) {
+    return {"run_start",
+            {field(r, "run"), field(r, "time"), field(r, "command"), field(r, "station"),
+             field(r, "operator"), field(r, "program_version"), nested(r, "process", "pid"),
+             nested(r, "process", "boot_id"), nested(r, "image", "source"), nested(r, "image", "label"),
+             nested(r, "image", "crc32"), nested(r, "image", "sha256"), nested(r, "options", "baud"),
+             nested(r, "options", "boot_block"), textArray(r.value(QLatin1String("cables"))),
+             nested(r, "process", "started")}};
+}
+
+RecordRow endRow(const QJsonObject& r) {
+    QList<QByteArray> p = attemptColumns(r);
+    QByteArray repeated = field(r, "packets_repeated");
+    if (repeated.isNull()) // the name in logs of schema 1
+        repeated = field(r, "attempts_repeated");
+    p << field(r, "started") << field(r, "time") << field(r, "started_run") << field(r, "run")
+      << field(r, "seq") << field(r, "outcome") << field(r, "outcome_code") << field(r, "passed")
+      << field(r, "failed_step") << field(r, "diagnosis") << field(r, "diagnosis_code") << field(r, "seconds")
+      << field(r, "packets_sent") << repeated;
+    return {"end", p};
+}
+
+} // namespace
+
+const QList<Statement>& recordStatements() {
+    static const QList<Statement> list{{"run_start", RunStartSql},  {"run_end", RunEndSql},
+                                       {"start", StartSql},         {"end", EndSql},
+                                       {"refused", RefusedSql},     {"too_soon", TooSoonSql},
+                                       {"unshipped", UnshippedSql}, {"stations", StationsSql}};
+    return list;
+}
+
+std::optional<RecordRow> rowForRecord(const QJsonObject& r, QString& why) {
+    const QString event = r.value(QLatin1String("event")).toString();
+    if (event == QLatin1String("start")) {
+        QList<QByteArray> p = attemptColumns(r);
+        p << field(r, "time") << field(r, "run") << field(r, "seq");
+        return RecordRow{"start", p};
+    }
+    if (event == QLatin1String("end"))
+        return endRow(r);
+    if (event == QLatin1String("run_start"))
+        return runStartRow(r);
+    if (event == QLatin1String("run_end"))
+        return RecordRow{"run_end", {field(r, "run"), field(r, "time"), field(r, "how")}};
+    if (event == QLatin1String("refused"))
+        return RecordRow{"refused", radioColumns(r) << field(r, "outcome_code") << field(r, "diagnosis")
+                                                    << field(r, "diagnosis_code") << field(r, "answer")
+                                                    << field(r, "operator")};
+    if (event == QLatin1String("too_soon"))
+        return RecordRow{"too_soon", radioColumns(r) << field(r, "updated_attempt") << field(r, "updated")
+                                                     << field(r, "operator")};
+    why = QCoreApplication::translate("ship", "an event this program does not know: '%1'").arg(event);
+    return std::nullopt;
+}
+
+RecordRow unshippedRow(const QString& file, qint64 offset, QByteArrayView line, const QString& reason) {
+    // PostgreSQL's text holds no NUL: a torn line's NUL tail is kept as U+FFFD.
+    QString readable = QString::fromUtf8(line);
+    readable.replace(QChar(0), QChar::ReplacementCharacter);
+    return {"unshipped",
+            {QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex(), file.toUtf8(),
+             QByteArray::number(offset), readable.toUtf8(), reason.toUtf8()}};
+}
+
+std::optional<std::pair<QString, QByteArray>> stationSeen(const QJsonObject& r) {
+    const QString station = r.value(QLatin1String("station")).toString();
+    const QString event = r.value(QLatin1String("event")).toString();
+    QByteArray time = field(r, event == QLatin1String("end") ? "started" : "time");
+    if (time.isNull())
+        time = field(r, "time");
+    if (station.isEmpty() || time.isNull() || event == QLatin1String("run_end"))
+        return std::nullopt;
+    return std::make_pair(station, time);
+}
+
+RecordRow stationsRow(const QString& station, const QList<QByteArray>& times) {
+    QByteArray array = "{";
+    for (const QByteArray& t : times) {
+        if (array.size() > 1)
+            array += ',';
+        array += '"' + QByteArray(t).replace("\\", "\\\\").replace("\"", "\\\"") + '"';
+    }
+    return {"stations", {station.toUtf8(), array + '}'}};
+}
+
+QString recordName(const QJsonObject& r) {
+    const QString event = r.value(QLatin1String("event")).toString();
+    const QString attempt = r.value(QLatin1String("attempt")).toString();
+    if (!attempt.isEmpty())
+        return QCoreApplication::translate("ship", "attempt %1 (%2)").arg(attempt, event);
+    return QCoreApplication::translate("ship", "run %1 seq %2 (%3)")
+        .arg(r.value(QLatin1String("run")).toString(), QString::fromUtf8(field(r, "seq")), event);
+}
+
+} // namespace rqv5::ship

@@ -1,0 +1,61 @@
+#include "ship_status.h"
+
+#include <QSaveFile>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace rqv5::ship {
+
+QString shipMetricsText(const ShipState& state, const QDateTime& now) {
+    QString text;
+    const auto metric = [&](const char* name, const char* type, const char* help, qint64 value) {
+        text += QStringLiteral("# HELP %1 %2\n# TYPE %1 %3\n%1 %4\n")
+                    .arg(QLatin1String(name), QLatin1String(help), QLatin1String(type))
+                    .arg(value);
+    };
+    metric("rqv5flash_ship_records_total", "counter", "Records stored in the database.", state.records);
+    metric("rqv5flash_ship_refused_total", "counter",
+           "Records the database refused, kept in unshipped_lines with why.", state.refused);
+    metric("rqv5flash_ship_not_records_total", "counter",
+           "Lines that hold no record, kept in unshipped_lines.", state.notRecords);
+    metric("rqv5flash_ship_pending_bytes", "gauge", "Bytes of the logs not yet in the database.",
+           state.pendingBytes);
+    metric("rqv5flash_ship_waiting_seconds", "gauge",
+           "How long records have waited for the database (0: none wait).",
+           state.waitingSince.isValid() ? state.waitingSince.secsTo(now) : 0);
+    metric("rqv5flash_ship_database_up", "gauge", "1 while the database takes records.",
+           state.databaseUp ? 1 : 0);
+    return text;
+}
+
+bool writeShipMetrics(const QString& path, const ShipState& state, QString& error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(shipMetricsText(state, QDateTime::currentDateTimeUtc()).toUtf8()) < 0 || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void notifyServiceManager(const QByteArray& message) {
+    const QByteArray socketName = qgetenv("NOTIFY_SOCKET");
+    if (socketName.isEmpty() || socketName.size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)))
+        return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, socketName.constData(), static_cast<size_t>(socketName.size()));
+    if (address.sun_path[0] == '@') // the abstract namespace
+        address.sun_path[0] = '\0';
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketName.size());
+    [[maybe_unused]] const ssize_t sent =
+        ::sendto(fd, message.constData(), static_cast<size_t>(message.size()), MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&address), length);
+    ::close(fd);
+}
+
+} // namespace rqv5::ship

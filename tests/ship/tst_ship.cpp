@@ -1,0 +1,243 @@
+// The records of the update logs put into a real PostgreSQL server (a
+// throwaway cluster of the test's own), each once: given twice, after a kill,
+// through both kinds of log rotation and while the database is away.
+#include "bench_log.h"
+#include "pg_cluster.h"
+#include "ship/log_cursor.h"
+#include "ship/ship_run.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace rqv5;
+using rqv5::test::BenchLog;
+using rqv5::test::PgCluster;
+
+namespace {
+
+bool copyFile(const QString& from, const QString& to) {
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+bool truncateFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.resize(0);
+}
+
+} // namespace
+
+class TstShip : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir state_;
+    QStringList said_;
+    // One server for every test, emptied before each: a cluster takes seconds to make.
+    std::unique_ptr<PgCluster> cluster_;
+
+    // Ships `logs` once, as `rqv5flash ship --once` does; what it said goes to said_.
+    bool shipOnce(PgCluster& pg, const QStringList& logs) {
+        ship::ShipRun run(pg.conninfo(), logs, [this](const QString& s) { said_ << s; });
+        return run.shipOnce();
+    }
+
+private slots:
+    void initTestCase() { cluster_ = std::make_unique<PgCluster>(); }
+
+    void init() {
+        qputenv("XDG_STATE_HOME", state_.filePath(QTest::currentTestFunction()).toUtf8());
+        said_.clear();
+        // The schema from the start, as on a database ship has never seen.
+        if (cluster_->ok())
+            QVERIFY2(cluster_->reset(), qPrintable(cluster_->error()));
+    }
+
+    // Start and end joined into one row, whichever came first and however
+    // often: the same lines shipped again, from a copy, or in another order.
+    void attemptsLandOnce_data() {
+        QTest::addColumn<QStringList>("parts"); // the log's lines by attempt, in the order shipped
+        QTest::addColumn<int>("ended");
+        QTest::newRow("start then end") << QStringList{"s0", "e0", "s1"} << 1;
+        QTest::newRow("end before its start") << QStringList{"e0", "s0"} << 1;
+        QTest::newRow("a line twice") << QStringList{"s0", "e0", "e0", "s0"} << 1;
+        QTest::newRow("an end alone") << QStringList{"e3"} << 1;
+    }
+    void attemptsLandOnce() {
+        QFETCH(QStringList, parts);
+        QFETCH(int, ended);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QByteArray lines;
+        QSet<QString> attempts;
+        for (const QString& p : parts) {
+            const int n = p.mid(1).toInt();
+            lines += p.startsWith('s') ? log.start(n) : log.end(n);
+            attempts << log.idFor("attempt", n);
+        }
+        QVERIFY(log.append(lines));
+        QVERIFY2(shipOnce(pg, {log.path()}), qPrintable(said_.join('\n')));
+        // Once more, every line again: from a copy under another name (no cursor
+        // of its own) and loaded from the first line whatever was shipped.
+        QVERIFY(copyFile(log.path(), dir.filePath("copy.jsonl")));
+        QVERIFY(shipOnce(pg, {dir.filePath("copy.jsonl")}));
+        QVERIFY(ship::loadRecords(pg.conninfo(), {log.path()}, [this](const QString& s) { said_ << s; }));
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts").toInt(), attempts.size());
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL").toInt(), ended);
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE started IS NULL OR station <> 'bench-1'"),
+                 "0");
+        QCOMPARE(pg.scalar("SELECT count(*) FROM stations"), "1");
+    }
+
+    // An end written by a later run (unfinished) gives way to the real end, in either order.
+    void realEndWins_data() {
+        QTest::addColumn<bool>("unfinishedFirst");
+        QTest::newRow("unfinished first") << true;
+        QTest::newRow("real end first") << false;
+    }
+    void realEndWins() {
+        QFETCH(bool, unfinishedFirst);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QByteArray unfinished = log.end(0, false);
+        unfinished.replace("\"write_failed\"", "\"unfinished\"");
+        const QByteArray real = log.end(0, true);
+        QVERIFY(log.append(log.start(0) + (unfinishedFirst ? unfinished + real : real + unfinished)));
+        QVERIFY(shipOnce(pg, {log.path()}));
+        QCOMPARE(pg.scalar("SELECT outcome_code FROM attempts"), "completed");
+    }
+
+    // A record the database does not take is named with why and kept; the
+    // others land, and --once says not all landed.
+    void refusedRecordNamed_data() {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("attempt id") << QByteArray("\"attempt\":\"") << QByteArray("\"attempt\":\"x")
+                                    << "uuid";
+        QTest::newRow("time") << QByteArray("\"time\":\"2026") << QByteArray("\"time\":\"never")
+                              << "timestamp";
+        QTest::newRow("baud") << QByteArray("\"baud\":57600") << QByteArray("\"baud\":\"fast\"") << "integer";
+    }
+    void refusedRecordNamed() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, why);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QByteArray bad = log.start(1);
+        QVERIFY(bad.contains(from));
+        bad.replace(from, to);
+        QVERIFY(log.append(log.attempt(0) + bad + log.attempt(2) + "not a record\n"));
+        QVERIFY(!shipOnce(pg, {log.path()}));
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "2");
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines"), "2");
+        const QString said = said_.join('\n');
+        QVERIFY2(said.contains("refused") && said.contains(why) && said.contains("(start)"),
+                 qPrintable(said));
+        QVERIFY2(said.contains("no record"), qPrintable(said));
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines WHERE reason LIKE '%" + why + "%'"), "1");
+    }
+
+    // A batch whose commit landed but whose cursor was never saved (killed in
+    // between) is shipped again: nothing changes.
+    void batchShippedAgainChangesNothing() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QByteArray lines = log.attempt(0) + log.refused(1) + log.start(2);
+        QVERIFY(log.append(lines));
+        QVERIFY(shipOnce(pg, {log.path()}));
+        const QString query =
+            "SELECT string_agg(t::text, ',' ORDER BY t::text) FROM "
+            "(SELECT a::text t FROM attempts a UNION ALL SELECT r::text FROM refused_radios r "
+            "UNION ALL SELECT s::text FROM stations s) x";
+        const QString before = pg.scalar(query);
+        QCOMPARE(pg.scalar("SELECT operator FROM refused_radios"), "kim");
+        QVERIFY(QFile::remove(ship::cursorPath(log.path())));
+        QVERIFY(shipOnce(pg, {log.path()}));
+        QCOMPARE(pg.scalar(query), before);
+    }
+
+    // Rotation, followed while shipping (live) and while nothing ran (restart):
+    // the lines written after the last shipped one and before the rotation
+    // come from the rotated file, then the new file from its start.
+    void rotation_data() {
+        QTest::addColumn<bool>("copytruncate");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("shippedBefore"); // some of the file was shipped before the rotation
+        QTest::newRow("create, live") << false << true << true;
+        QTest::newRow("create, after a restart") << false << false << true;
+        QTest::newRow("create, nothing shipped yet") << false << true << false;
+        QTest::newRow("copytruncate, live") << true << true << true;
+        QTest::newRow("copytruncate, after a restart") << true << false << true;
+        QTest::newRow("copytruncate, nothing shipped yet") << true << true << false;
+    }
+    void rotation() {
+        QFETCH(bool, copytruncate);
+        QFETCH(bool, live);
+        QFETCH(bool, shippedBefore);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        const QString rotated = log.path() + ".1";
+        QVERIFY(log.append(log.attempt(0) + log.attempt(1)));
+        auto run = std::make_unique<ship::ShipRun>(pg.conninfo(), QStringList{log.path()},
+                                                   [this](const QString& s) { said_ << s; });
+        if (shippedBefore)
+            QVERIFY(run->shipOnce());
+        QVERIFY(log.append(log.attempt(2))); // not shipped before the rotation
+        if (copytruncate)
+            QVERIFY(copyFile(log.path(), rotated) && truncateFile(log.path()));
+        else
+            QVERIFY(QFile::rename(log.path(), rotated));
+        QVERIFY(log.append(log.attempt(3)));
+        if (!live)
+            run = std::make_unique<ship::ShipRun>(pg.conninfo(), QStringList{log.path()},
+                                                  [this](const QString& s) { said_ << s; });
+        QVERIFY2(run->shipOnce(), qPrintable(said_.join('\n')));
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"), "4");
+        QVERIFY(log.append(log.attempt(4)));
+        QVERIFY(run->shipOnce());
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"), "5");
+        QVERIFY2(said_.join('\n').contains("rotated"), qPrintable(said_.join('\n')));
+    }
+
+    // Followed while the database is stopped: the records wait, the wait
+    // shows, and once it is back they land, the last one too.
+    void databaseAwayAndBack() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QVERIFY(log.append(log.attempt(0)));
+        ship::ShipRun run(pg.conninfo(), {log.path()}, [this](const QString& s) { said_ << s; });
+        run.follow();
+        QTRY_COMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"), "1");
+        QVERIFY(pg.stop());
+        QByteArray more;
+        for (int n = 1; n <= 50; ++n)
+            more += log.attempt(n);
+        QVERIFY(log.append(more));
+        QTRY_VERIFY(run.state().waitingSince.isValid() && run.state().pendingBytes == more.size());
+        QVERIFY(!run.state().databaseUp);
+        QVERIFY(run.statusText().contains("waiting"));
+        QVERIFY(pg.start());
+        QTRY_COMPARE_WITH_TIMEOUT(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"), "51",
+                                  30000);
+        QTRY_VERIFY(!run.state().waitingSince.isValid());
+        QCOMPARE(run.state().pendingBytes, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstShip)
+#include "tst_ship.moc"

@@ -1,0 +1,128 @@
+#pragma once
+
+// A real PostgreSQL server of the test's own: a throwaway cluster made by
+// scripts/pg-cluster in a temporary directory, on a unix socket there and on
+// no network port, removed when the object goes. Run as root (CI is), the
+// server runs as "nobody": PostgreSQL refuses to run as root.
+//
+//   PgCluster pg;
+//   if (!pg.ok()) ...                  // pg.error() says why
+//   ship(pg.conninfo());               // "host=/tmp/... port=5432 user=rqv5 dbname=rqv5"
+//   QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "3");
+//   pg.stop(); ... pg.start();         // the database away and back
+//   pg.reset();                        // the database as new, between tests
+//
+// The role "guarded" logs in with the password PgCluster::GuardedPassword
+// only; every other role on the socket without one.
+
+#include "db/pg_connection.h"
+#include "skip_outside_ci.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace rqv5::test {
+
+class PgCluster {
+public:
+    static constexpr const char* GuardedPassword = "guarded-secret";
+
+    PgCluster() {
+        // The server's user must pass through the directory to its cluster.
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ExeGroup | QFile::ExeOther);
+        QString out;
+        ok_ = run(QStringLiteral("init"), &out);
+        conninfo_ = out.trimmed();
+    }
+    ~PgCluster() { run(QStringLiteral("destroy")); }
+    PgCluster(const PgCluster&) = delete;
+    PgCluster& operator=(const PgCluster&) = delete;
+
+    bool ok() const { return ok_; }
+    // The server's programs are not installed: the only reason a test may skip.
+    bool missing() const { return missing_; }
+    QString error() const { return error_; }
+    // The superuser's conninfo, on the database "rqv5".
+    QString conninfo() const { return conninfo_; }
+    // The socket directory: the "host" of every conninfo.
+    QString socketDir() const { return dir_.filePath(QStringLiteral("pg")); }
+    QString conninfoAs(const QString& user) const {
+        return QStringLiteral("host=%1 port=5432 user=%2 dbname=rqv5").arg(socketDir(), user);
+    }
+
+    // The database as new: no table of ours, every role allowed to make its own.
+    bool reset() {
+        rows(QStringLiteral("DROP SCHEMA public CASCADE; CREATE SCHEMA public; "
+                            "GRANT ALL ON SCHEMA public TO PUBLIC"));
+        return error_.isEmpty();
+    }
+
+    bool stop() { return run(QStringLiteral("stop")); }
+    bool start() { return run(QStringLiteral("start")); }
+
+    // The rows of `sql` run as the superuser, each as its columns' text (NULL
+    // as a null QString); an empty list with error() set when it failed.
+    QList<QStringList> rows(const QString& sql) {
+        db::PgConnection c;
+        QList<QStringList> out;
+        error_.clear();
+        if (!c.open(conninfo_, error_))
+            return out;
+        const db::PgResult r = c.exec(sql.toUtf8());
+        if (!r.ok()) {
+            error_ = r.error();
+            return out;
+        }
+        for (int row = 0; row < r.rows(); ++row) {
+            QStringList columns;
+            for (int column = 0; column < r.columns(); ++column)
+                columns << (r.isNull(row, column) ? QString() : r.value(row, column));
+            out << columns;
+        }
+        return out;
+    }
+    // The first column of the first row of `sql`; "<error: ...>" when it failed.
+    QString scalar(const QString& sql) {
+        const QList<QStringList> r = rows(sql);
+        if (r.isEmpty() || r.first().isEmpty())
+            return QStringLiteral("<error: %1>").arg(error_);
+        return r.first().first();
+    }
+
+private:
+    bool run(const QString& command, QString* out = nullptr) {
+        QProcess p;
+        p.start(QStringLiteral(RQV5_SOURCE_DIR "/scripts/pg-cluster"), {command, socketDir()});
+        p.waitForFinished(120000);
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput());
+        if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return true;
+        missing_ = p.exitCode() == 3;
+        error_ =
+            QStringLiteral("pg-cluster %1: %2").arg(command, QString::fromUtf8(p.readAllStandardError()));
+        return false;
+    }
+
+    QTemporaryDir dir_;
+    bool ok_ = false;
+    bool missing_ = false;
+    QString error_;
+    QString conninfo_;
+};
+
+} // namespace rqv5::test
+
+// Starts `cluster` or ends the test: skipped only where PostgreSQL's server is
+// not installed (and failed there too in CI), failed for any other reason.
+#define RQV5_REQUIRE_PG(cluster)                                                                             \
+    do {                                                                                                     \
+        if ((cluster).missing())                                                                             \
+            RQV5_SKIP_OUTSIDE_CI("PostgreSQL's server programs are not installed");                          \
+        QVERIFY2((cluster).ok(), qPrintable((cluster).error()));                                             \
+    } while (false)
