@@ -430,7 +430,7 @@ QuickRead quickReadLine(QByteArrayView line, QuickAttemptLine& out) {
     // string's other bytes only as UTF-8 the full reading takes.
     if (line.size() < 2 || line.front() != '{' || line.back() != '}')
         return QuickRead::Full;
-    Value schema, event, time, attempt, station, slot, operatorName, image, started, outcomeCode, passed,
+    Value schema, event, time, attempt, run, station, slot, operatorName, image, started, outcomeCode, passed,
         failedStep, diagnosisCode, seconds;
     // The value of each key the report reads; nullptr for any other key.
     const auto valueOf = [&](QByteArrayView key) -> Value* {
@@ -458,6 +458,8 @@ QuickRead quickReadLine(QByteArrayView line, QuickAttemptLine& out) {
                    : is(key, "started") ? &started
                    : is(key, "seconds") ? &seconds
                                         : nullptr;
+        case 'r':
+            return is(key, "run") ? &run : nullptr;
         case 't':
             return is(key, "time") ? &time : nullptr;
         default:
@@ -484,8 +486,9 @@ QuickRead quickReadLine(QByteArrayView line, QuickAttemptLine& out) {
     out.end = isEnd;
     const std::optional<qint64> begun = recordMs(isEnd ? started : time);
     if (!begun || (isEnd && !recordMs(time)) || attempt.kind != Value::Text || attempt.raw.isEmpty() ||
-        !textField(attempt, out.attempt) || !textField(station, out.station) || !textField(slot, out.slot) ||
-        !textField(operatorName, out.operatorName) || !readImage(image, out.imageLabel, out.crc32))
+        !textField(attempt, out.attempt) || !textField(run, out.run) || !textField(station, out.station) ||
+        !textField(slot, out.slot) || !textField(operatorName, out.operatorName) ||
+        !readImage(image, out.imageLabel, out.crc32))
         return QuickRead::Full;
     out.startedMs = *begun;
     if (!isEnd)
