@@ -316,8 +316,8 @@ h1{font-size:1.5em;margin-bottom:4px}h2{font-size:1.15em;margin-top:28px}
 .meta{color:#444;font-size:.9em}
 table{border-collapse:collapse;max-width:100%}th,td{border:1px solid #999;padding:3px 8px;text-align:right;white-space:nowrap}
 th:first-child,td:first-child{text-align:left}
-table.groups{width:100%}table.groups td:first-child{white-space:normal;overflow-wrap:anywhere}
-table.groups td:nth-child(10){white-space:normal;text-align:left;min-width:9em}
+table.groups{width:100%}
+table.groups td[title]{white-space:normal;text-align:left}
 table.totals td{font-size:1.3em;font-weight:bold}
 tr.flagged td{font-weight:bold;background:#fde0dc}tr.flagged td:last-child{text-align:left}
 .chart{display:block;max-width:100%;height:auto}
