@@ -65,8 +65,8 @@ private slots:
         QTest::newRow("help on a command") << QStringList{"rqv5flash", "help", ""}
                                            << QStringList{"info", "ports", "update", "station", "log"};
         QTest::newRow("log options") << QStringList{"rqv5flash", "log", "--"}
-                                     << QStringList{"--by",   "--csv",   "--follow", "--help", "--html",
-                                                    "--json", "--since", "--until",  "--utc"};
+                                     << QStringList{"--by",   "--csv",  "--database", "--follow", "--help",
+                                                    "--html", "--json", "--since",    "--until",  "--utc"};
         QTest::newRow("log --by") << QStringList{"rqv5flash", "log", "--by", ""}
                                   << QStringList{"cable", "day", "diagnosis", "image", "operator", "station"};
         QTest::newRow("help on one command only")
