@@ -451,6 +451,10 @@ std::optional<Report> reportFromDatabase(const QString& conninfo, const ReportRe
     PgConnection db;
     if (!db.open(conninfo, error))
         return std::nullopt;
+    // The medians sort each group's durations: a year of them sorts in
+    // memory with room for it, where the default spills to disk. The setting
+    // is this session's; a server that refuses it only sorts more slowly.
+    db.exec("SET work_mem = '256MB'");
     Report report;
     report.database = db::printableConninfo(conninfo);
     report.databaseRead = true;
