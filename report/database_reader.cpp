@@ -7,6 +7,7 @@
 
 #include <QTimeZone>
 #include <map>
+#include <optional>
 
 namespace rqv5 {
 
@@ -93,11 +94,13 @@ const char* columnOf(GroupBy by) {
 }
 
 // GROUPING SETS over `by` (the totals of all first) and, with `causes`, the
-// causes of the attempts that did not pass.
-QByteArray groupingSets(const QList<GroupBy>& by, bool causes) {
-    QByteArray sets = "()";
+// causes of the attempts that did not pass. With `durations` each grouping's
+// groups are split by their attempts' durations as well, for the medians.
+QByteArray groupingSets(const QList<GroupBy>& by, bool causes, bool durations = false) {
+    const QByteArray d = durations ? "d" : "";
+    QByteArray sets = "(" + d + ')';
     for (const GroupBy g : by)
-        sets += QByteArray(", (") + columnOf(g) + ')';
+        sets += QByteArray(", (") + columnOf(g) + (durations ? ", d" : "") + ')';
     if (causes)
         sets += ", (c_code, c_step)";
     return sets;
@@ -191,7 +194,10 @@ KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, QByteArray (*keySql
     return k;
 }
 
-// The statement that counts the attempts: one row per group of each grouping set.
+// The statement that counts the attempts: one row per group of each grouping
+// set and duration of its attempts that ended. Durations are kept to the
+// millisecond and few attempts differ in theirs, so the counts of each make a
+// short histogram that gives the exact median without sorting every attempt.
 QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, const QByteArray& where) {
     const KeyColumns k = keyColumns(by, causes, attemptKeySql);
     return "WITH f AS (SELECT started, slot, station, operator, image_label, image_crc32, diagnosis_code, "
@@ -200,14 +206,14 @@ QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, const QByteArray& 
            "started >= $RECENT::timestamptz))) AS running, "
            "(ended IS NULL OR outcome_code = 'unfinished') AS gone, "
            "COALESCE(seconds, 0)::float8 AS seconds FROM attempts WHERE " +
-           where + "), a AS (SELECT *, (gone AND NOT running) AS unfinished" + k.made + " FROM f) SELECT " +
-           k.grouping + k.selected +
+           where +
+           "), a AS (SELECT *, (gone AND NOT running) AS unfinished, "
+           "CASE WHEN gone THEN NULL ELSE seconds END AS d" +
+           k.made + " FROM f) SELECT " + k.grouping + k.selected +
            ", count(*) FILTER (WHERE NOT running), count(*) FILTER (WHERE ok), "
            "count(*) FILTER (WHERE NOT ok AND NOT gone), count(*) FILTER (WHERE unfinished), "
-           "count(*) FILTER (WHERE running), "
-           "percentile_cont(0.5) WITHIN GROUP (ORDER BY seconds) FILTER (WHERE NOT gone) "
-           "FROM a GROUP BY GROUPING SETS (" +
-           groupingSets(by, causes) + ')';
+           "count(*) FILTER (WHERE running), d FROM a GROUP BY GROUPING SETS (" +
+           groupingSets(by, causes, true) + ')';
 }
 
 QByteArray refusedSql(const QList<GroupBy>& by, const QByteArray& where) {
@@ -263,11 +269,37 @@ QList<GroupBy> groupingsOf(const ReportRequest& request) {
     return {};
 }
 
+// How many attempts of a group ended after each duration, in seconds.
+using Durations = std::map<double, qint64>;
+
+// The middle duration, or the mean of the two middle ones, as sorting every
+// duration would find it.
+std::optional<double> medianOf(const Durations& durations) {
+    qint64 n = 0;
+    for (const auto& [seconds, count] : durations)
+        n += count;
+    if (n == 0)
+        return std::nullopt;
+    // The durations at the places n / 2 - 1 and n / 2 counted from 0.
+    std::optional<double> below;
+    qint64 passed = 0;
+    for (const auto& [seconds, count] : durations) {
+        passed += count;
+        if (n % 2 == 0 && !below && passed >= n / 2)
+            below = seconds;
+        if (passed > n / 2)
+            return n % 2 ? seconds : (*below + seconds) / 2;
+    }
+    return std::nullopt;
+}
+
 // What the statements' rows came to: the totals of all, and each grouping's
 // groups by their keys, in the order of the keys as the file reader sorts them.
 struct Counted {
     AttemptTotals all;
+    Durations allDurations;
     QList<std::map<QString, AttemptTotals>> groups;
+    QList<std::map<QString, Durations>> durations;
     std::map<std::pair<QString, QString>, int> causes;
 
     AttemptTotals& totalsOf(qsizetype set, const QString& key) {
@@ -276,6 +308,17 @@ struct Counted {
         AttemptTotals& t = groups[set][key];
         t.key = key;
         return t;
+    }
+    Durations& durationsOf(qsizetype set, const QString& key) {
+        return set < 0 ? allDurations : durations[set][key];
+    }
+    // Each group's median from its durations.
+    void takeMedians() {
+        all.medianSeconds = medianOf(allDurations);
+        for (qsizetype set = 0; set < groups.size(); ++set) {
+            for (auto& [key, totals] : groups[set])
+                totals.medianSeconds = medianOf(durations[set][key]);
+        }
     }
 };
 
@@ -289,14 +332,17 @@ void addAttempts(const PgResult& r, qsizetype keys, bool causes, Counted& counte
                 counted.causes[{r.value(row, n - 2), r.value(row, n - 1)}] += r.value(row, n).toInt();
             continue;
         }
-        AttemptTotals& t = counted.totalsOf(set, set < 0 ? QString() : keyOf(r, row, int(set) + 1));
-        t.attempts = r.value(row, n).toInt();
-        t.passed = r.value(row, n + 1).toInt();
-        t.failed = r.value(row, n + 2).toInt();
-        t.unfinished = r.value(row, n + 3).toInt();
-        t.running = r.value(row, n + 4).toInt();
+        const QString key = set < 0 ? QString() : keyOf(r, row, int(set) + 1);
+        AttemptTotals& t = counted.totalsOf(set, key);
+        const int attempts = r.value(row, n).toInt();
+        t.attempts += attempts;
+        t.passed += r.value(row, n + 1).toInt();
+        t.failed += r.value(row, n + 2).toInt();
+        t.unfinished += r.value(row, n + 3).toInt();
+        t.running += r.value(row, n + 4).toInt();
+        // A row with a duration counts attempts that ended, none running.
         if (!r.isNull(row, n + 5))
-            t.medianSeconds = r.value(row, n + 5).toDouble();
+            counted.durationsOf(set, key)[r.value(row, n + 5).toDouble()] += attempts;
     }
 }
 
@@ -372,7 +418,9 @@ bool count(PgConnection& db, const ReportRequest& request, Report& report, QStri
     }
     Counted counted;
     counted.groups.resize(by.size());
+    counted.durations.resize(by.size());
     addAttempts(attempts, by.size(), causes, counted);
+    counted.takeMedians();
     addRefused(refused, by.size(), counted);
     fill(report, request, by, counted);
     return true;
@@ -451,9 +499,10 @@ std::optional<Report> reportFromDatabase(const QString& conninfo, const ReportRe
     PgConnection db;
     if (!db.open(conninfo, error))
         return std::nullopt;
-    // The medians sort each group's durations: a year of them sorts in
-    // memory with room for it, where the default spills to disk. The setting
-    // is this session's; a server that refuses it only sorts more slowly.
+    // The groupings are counted in one pass, each in a hash table of its
+    // groups and their durations: a year of them fits in memory with room
+    // for it, where the default spills to disk. The setting is this
+    // session's; a server that refuses it only counts more slowly.
     db.exec("SET work_mem = '256MB'");
     Report report;
     report.database = db::printableConninfo(conninfo);
