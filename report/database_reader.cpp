@@ -501,9 +501,15 @@ std::optional<Report> reportFromDatabase(const QString& conninfo, const ReportRe
         return std::nullopt;
     // The groupings are counted in one pass, each in a hash table of its
     // groups and their durations: a year of them fits in memory with room
-    // for it, where the default spills to disk. The setting is this
-    // session's; a server that refuses it only counts more slowly.
+    // for it, where the default spills to disk. The server cannot tell how
+    // few groups the keys make and guesses a tenth of the attempts for each
+    // grouping; with the page's five that guess outgrows the tables' room and
+    // it would sort the year once for each grouping instead. The tables hold
+    // only the groups there are, so they get room for the guess. The
+    // settings are this session's; a server that refuses them only counts
+    // more slowly.
     db.exec("SET work_mem = '256MB'");
+    db.exec("SET hash_mem_multiplier = 8");
     Report report;
     report.database = db::printableConninfo(conninfo);
     report.databaseRead = true;
