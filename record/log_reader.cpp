@@ -91,13 +91,6 @@ QByteArrayView quickAttempt(QByteArrayView line) {
     return close > 0 ? rest.first(close) : QByteArrayView();
 }
 
-RunProcess runProcessFrom(const QJsonObject& record) {
-    const QJsonObject p = record.value(QStringLiteral("process")).toObject();
-    return {record.value(QStringLiteral("station")).toString(), p.value(QStringLiteral("pid")).toInteger(),
-            p.value(QStringLiteral("boot_id")).toString(),
-            p.value(QStringLiteral("started")).toString().toULongLong()};
-}
-
 // What the scan keeps: where the start lines of the attempts not yet ended
 // lie in the file (in the order they began), and the processes of the runs.
 struct OpenAttempts {

@@ -428,7 +428,7 @@ namespace {
 
 // The values of the keys the report reads.
 struct ReportFields {
-    Value schema, event, time, attempt, station, slot, operatorName, image, started, outcomeCode, passed,
+    Value schema, event, time, attempt, run, station, slot, operatorName, image, started, outcomeCode, passed,
         failedStep, diagnosisCode, seconds;
 
     // The value of `key`; nullptr for any other key.
@@ -457,6 +457,8 @@ struct ReportFields {
                    : is(key, "started") ? &started
                    : is(key, "seconds") ? &seconds
                                         : nullptr;
+        case 'r':
+            return is(key, "run") ? &run : nullptr;
         case 't':
             return is(key, "time") ? &time : nullptr;
         default:
@@ -520,9 +522,9 @@ QuickRead quickReadLine(QByteArrayView line, QuickAttemptLine& out) {
     out.end = isEnd;
     const std::optional<qint64> begun = recordMs(isEnd ? f.started : f.time);
     if (!begun || (isEnd && !recordMs(f.time)) || f.attempt.kind != Value::Text || f.attempt.raw.isEmpty() ||
-        !textField(f.attempt, out.attempt) || !textField(f.station, out.station) ||
-        !textField(f.slot, out.slot) || !textField(f.operatorName, out.operatorName) ||
-        !readImage(f.image, out.imageLabel, out.crc32))
+        !textField(f.attempt, out.attempt) || !textField(f.run, out.run) ||
+        !textField(f.station, out.station) || !textField(f.slot, out.slot) ||
+        !textField(f.operatorName, out.operatorName) || !readImage(f.image, out.imageLabel, out.crc32))
         return QuickRead::Full;
     out.startedMs = *begun;
     if (isEnd && !readEndFields(f, out))

@@ -25,6 +25,7 @@ struct QuickField {
 struct QuickAttemptLine {
     bool end = false;
     QuickField attempt;
+    QuickField run;       // the run that wrote the record; absent in schema 1
     qint64 startedMs = 0; // when the attempt began, milliseconds since 1970 (UTC)
     QuickField station;
     QuickField slot;

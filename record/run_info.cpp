@@ -61,6 +61,13 @@ RunProcess currentProcess() {
     return {QSysInfo::machineHostName(), pid, bootId(), processStart(pid)};
 }
 
+RunProcess runProcessFrom(const QJsonObject& record) {
+    const QJsonObject p = record.value(QStringLiteral("process")).toObject();
+    return {record.value(QStringLiteral("station")).toString(), p.value(QStringLiteral("pid")).toInteger(),
+            p.value(QStringLiteral("boot_id")).toString(),
+            p.value(QStringLiteral("started")).toString().toULongLong()};
+}
+
 bool runAlive(const RunProcess& run) {
     const RunProcess self = currentProcess();
     if (run.host != self.host)

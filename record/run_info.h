@@ -22,6 +22,9 @@ struct RunProcess {
 // This process.
 RunProcess currentProcess();
 
+// The process a run_start record names.
+RunProcess runProcessFrom(const QJsonObject& runStart);
+
 // Whether the process of a run on this host is still running: the same boot,
 // and a process with its id that began when it did. A run of another host is
 // never known to have ended.

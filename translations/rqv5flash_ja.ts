@@ -475,10 +475,12 @@ check this cable; what happened and what to do</extracomment>
     </message>
     <message>
         <source>interrupted</source>
+        <extracomment>a cable&apos;s state word: its radio&apos;s update was stopped</extracomment>
         <translation>中断</translation>
     </message>
     <message>
         <source>failed</source>
+        <extracomment>a cable&apos;s state word: its radio&apos;s update failed</extracomment>
         <translation>失敗</translation>
     </message>
     <message>
@@ -830,6 +832,27 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>-n chooses how many records --follow begins with</source>
         <translation>-n は --follow が最初に表示する記録の件数を選びます</translation>
     </message>
+    <message>
+        <source>Report on the records shipped to the PostgreSQL database URL (a connection string, a URI or service=NAME) rather than on files. The password comes from PGPASSFILE, ~/.pgpass or the service file, never from the command line.</source>
+        <translation>ファイルではなく、PostgreSQL データベース URL(接続文字列、URI または service=NAME)に送られた記録を報告します。パスワードは PGPASSFILE、~/.pgpass またはサービスファイルから取り、コマンドラインからは取りません。</translation>
+    </message>
+    <message>
+        <source>--database reports on the database; FILE... are for a report on files</source>
+        <translation>--database はデータベースの報告です。FILE... はファイルの報告に使います</translation>
+    </message>
+    <message>
+        <source>--database: %1</source>
+        <translation>--database: %1</translation>
+    </message>
+    <message>
+        <source>--database: a password on the command line is there for every user to read in ps; put it in ~/.pgpass, PGPASSFILE or a service file</source>
+        <translation>--database: コマンドラインのパスワードは ps で誰にでも読めます。~/.pgpass、PGPASSFILE またはサービスファイルに置いてください</translation>
+    </message>
+    <message>
+        <source>; %1 still running</source>
+        <extracomment>attempts under way as the report is made, counted apart from the others</extracomment>
+        <translation>、実行中 %1</translation>
+    </message>
 </context>
 <context>
     <name>log_follow</name>
@@ -1036,6 +1059,10 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>its failure rate is more than twice the other cables&apos;</source>
         <translation>失敗率が他のケーブル全体の 2 倍を超えています</translation>
+    </message>
+    <message>
+        <source>Still running as the page was made, counted apart from the attempts and in no yield: %1.</source>
+        <translation>このページの作成時に実行中で、試行とは別に数え、歩留まりに含めないもの: %1。</translation>
     </message>
 </context>
 <context>

@@ -6,10 +6,11 @@
 // cache (a station's first start of the day, the log read from the disk), then
 // from the cache. Then the report of the same year (`rqv5flash log`), held to
 // the same goals, and its HTML page (`rqv5flash log --html`), held to 2 s.
-#include "cli/log_html.h"
 #include "process_usage.h"
 #include "record/attempt_log.h"
-#include "record/log_report.h"
+#include "report/file_reader.h"
+#include "report/html_writer.h"
+#include "report/totals.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -150,7 +151,11 @@ int main() {
         const double read = bench::wallSeconds() - wall;
         const QList<AttemptTotals> totals = attemptTotals(rows, GroupBy::None);
         const double html = bench::wallSeconds();
-        const QByteArray page = cli::logReportHtml(rows, true, QDateTime::currentDateTimeUtc());
+        ReportRequest asked;
+        asked.utc = true;
+        asked.format = ReportFormat::Html;
+        const QByteArray page =
+            logReportHtml(reportFromRows(rows, asked), true, QDateTime::currentDateTimeUtc());
         QFile out(dir.filePath(QStringLiteral("report.html")));
         const bool written = out.open(QIODevice::WriteOnly) && out.write(page) == page.size();
         out.close();

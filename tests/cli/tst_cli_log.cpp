@@ -1,6 +1,8 @@
 // `rqv5flash log`: two stations' logs merged, counted by cable and by day,
 // and every attempt as a CSV row that a CSV reader reads back.
 #include "cli_program.h"
+#include "record/attempt_record.h"
+#include "record/run_info.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -105,6 +108,67 @@ QList<QStringList> readCsv(const QString& text) {
         } else {
             field += c;
         }
+    }
+    return rows;
+}
+
+// A start and its end, passed or failed, of an attempt by `op` writing the
+// image labelled `label`, as `run` wrote them.
+QByteArray attemptBy(const QString& id, const QString& op, const QString& label, const QString& time,
+                     bool passed, const QString& run = {}) {
+    QJsonObject record =
+        QJsonDocument::fromJson(start(id.toUtf8(), "bench-u", "USB 1", time.toUtf8())).object();
+    record.insert("operator", op);
+    record.insert("image",
+                  QJsonObject{{"crc32", "a78b0327"}, {"label", label}, {"sha256", "00"}, {"source", "x"}});
+    if (!run.isEmpty())
+        record.insert("run", run);
+    QByteArray lines = QJsonDocument(record).toJson(QJsonDocument::Compact) + "\n";
+    QJsonObject ended = QJsonDocument::fromJson(end(id.toUtf8(), "bench-u", "USB 1", time.toUtf8(), passed,
+                                                    passed ? "completed" : "write_failed"))
+                            .object();
+    for (const char* key : {"operator", "image", "run"})
+        if (record.contains(key))
+            ended.insert(key, record.value(key));
+    return lines + QJsonDocument(ended).toJson(QJsonDocument::Compact) + "\n";
+}
+
+// A run's first record, naming its process.
+QByteArray runStart(const QString& run, const QString& station, const rqv5::RunProcess& process,
+                    const QString& time) {
+    const QJsonObject record{{"schema", 2},
+                             {"event", "run_start"},
+                             {"time", time},
+                             {"run", run},
+                             {"seq", 0},
+                             {"command", "station"},
+                             {"station", station},
+                             {"operator", "kim"},
+                             {"process", QJsonObject{{"pid", process.pid},
+                                                     {"boot_id", process.bootId},
+                                                     {"started", QString::number(process.started)}}},
+                             {"image", QJsonObject{{"crc32", "a78b0327"}, {"label", "spring"}}}};
+    return QJsonDocument(record).toJson(QJsonDocument::Compact) + "\n";
+}
+
+QByteArray runEnd(const QString& run, const QString& time) {
+    const QJsonObject record{{"schema", 2}, {"event", "run_end"}, {"time", time},
+                             {"run", run},  {"seq", 99},          {"how", "stopped"}};
+    return QJsonDocument(record).toJson(QJsonDocument::Compact) + "\n";
+}
+
+// The cells of the rows of the page's table under the heading `heading`.
+QList<QStringList> pageTable(const QString& page, const QString& heading) {
+    const qsizetype from = page.indexOf(QStringLiteral("<h2>%1</h2>").arg(heading));
+    const QString table = page.mid(from, page.indexOf(QStringLiteral("</table>"), from) - from);
+    QList<QStringList> rows;
+    static const QRegularExpression row(QStringLiteral("<tr[^>]*>(<td.*?)</tr>"));
+    static const QRegularExpression cell(QStringLiteral("<td[^>]*>([^<]*)</td>"));
+    for (const QRegularExpressionMatch& r : row.globalMatch(table)) {
+        QStringList cells;
+        for (const QRegularExpressionMatch& c : cell.globalMatch(r.captured(1)))
+            cells.append(c.captured(1));
+        rows.append(cells);
     }
     return rows;
 }
@@ -540,6 +604,176 @@ private slots:
         QVERIFY(follow.readAllStandardOutput().endsWith("ttyUSB0  updating: leave the radio on\n"));
         QCOMPARE(follow.exitStatus(), QProcess::NormalExit);
         QCOMPARE(follow.exitCode(), 0);
+
+    // What an operator typed and an image's label come out as typed: in the
+    // text and JSON reports and in the page's tables, never read as a
+    // pattern with the totals put into it.
+    void userTextAsTyped_data() {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("an operator with a formula and %3") << "operator"
+                                                           << R"(=HYPERLINK("http://x","%3 click"))"
+                                                           << "spring"
+                                                           << "Operators";
+        QTest::newRow("an image labelled with %1%2") << "image"
+                                                     << "kim"
+                                                     << "img %1%2"
+                                                     << "Images";
+        QTest::newRow("an operator of %1 alone") << "operator"
+                                                 << "%1"
+                                                 << "spring"
+                                                 << "Operators";
+    }
+
+    void userTextAsTyped() {
+        QFETCH(QString, by);
+        QFETCH(QString, op);
+        QFETCH(QString, label);
+        QFETCH(QString, table);
+        const QString key = by == "operator" ? op : label;
+        const QString path = dir.filePath("typed.jsonl");
+        QVERIFY(writeFile(path, attemptBy("t1", op, label, "2026-12-08T08:00:00.000Z", true) +
+                                    attemptBy("t2", "lee", "autumn", "2026-12-08T09:00:00.000Z", false)));
+        const ProgramRun text = runProgram({"log", "--by", by, path});
+        QCOMPARE(text.status, 0);
+        const QRegularExpression line(
+            QStringLiteral("^%1 +1 attempt, 1 passed, 0 failed, 0 unfinished, yield 100.0 %, median 40.0 s$")
+                .arg(QRegularExpression::escape(key)),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(line.match(QString::fromUtf8(text.out)).hasMatch(), text.out.constData());
+        const ProgramRun json = runProgram({"log", "--json", "--by", by, path});
+        QStringList keys;
+        for (const QJsonValue& g : QJsonDocument::fromJson(json.out).object().value("groups").toArray())
+            keys.append(g["key"].toString());
+        QVERIFY2(keys.contains(key), json.out.constData());
+        const QString page = dir.filePath("typed.html");
+        QCOMPARE(runProgram({"log", "--html", page, path}).status, 0);
+        QFile html(page);
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = pageTable(QString::fromUtf8(html.readAll()), table);
+        QVERIFY(!rows.isEmpty());
+        QStringList shown;
+        for (const QStringList& row : rows)
+            shown.append(row.join('|'));
+        QVERIFY2(shown.contains(key.toHtmlEscaped() + "|1|1|0|0|0|100.0 %|40.0 s"),
+                 qPrintable(shown.join('\n')));
+    }
+
+    // A cell a spreadsheet would run as a formula is written with a single
+    // quote before it; other text as it is.
+    void csvCellsNeverFormulas_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("=") << R"(=HYPERLINK("http://x","%3 click"))"
+                           << R"('=HYPERLINK("http://x","%3 click"))";
+        QTest::newRow("+") << "+1+2"
+                           << "'+1+2";
+        QTest::newRow("-") << "-2+3"
+                           << "'-2+3";
+        QTest::newRow("@") << "@SUM(A1)"
+                           << "'@SUM(A1)";
+        QTest::newRow("tab") << "\t=1"
+                             << "'\t=1";
+        QTest::newRow("carriage return") << "\r=1"
+                                         << "'\r=1";
+        QTest::newRow("a name") << "kim"
+                                << "kim";
+        QTest::newRow("= inside") << "a=b"
+                                  << "a=b";
+    }
+
+    void csvCellsNeverFormulas() {
+        QFETCH(QString, op);
+        QFETCH(QString, cell);
+        const QString path = dir.filePath("formula.jsonl");
+        QVERIFY(writeFile(path, attemptBy("f1", op, "spring", "2026-12-08T08:00:00.000Z", true)));
+        const ProgramRun csv = runProgram({"log", "--csv", path});
+        QCOMPARE(csv.status, 0);
+        const QList<QStringList> rows = readCsv(QString::fromUtf8(csv.out));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1][rows[0].indexOf("operator")], cell);
+        QCOMPARE(rows[1][rows[0].indexOf("station")], QStringLiteral("bench-u"));
+    }
+
+    // The page's radios not updated are the text report's, in all and by cable.
+    void pageNotUpdatedAsText() {
+        const QString path = dir.filePath("not-updated.jsonl");
+        QVERIFY(writeFile(path, attemptBy("n1", "kim", "spring", "2026-12-09T08:00:00.000Z", true) +
+                                    refused("bench-u", "USB 1", "2026-12-09T08:05:00.000Z", true, 3) +
+                                    refused("bench-u", "USB 2", "2026-12-09T08:06:00.000Z", false, 4) +
+                                    refused("bench-u", "USB 2", "2026-12-09T08:07:00.000Z", true, 5)));
+        const ProgramRun text = runProgram({"log", path});
+        QVERIFY2(text.out.contains("; 3 radios not updated: 2 of another region, 1 not an RQ-V5"), text.out);
+        const QString page = dir.filePath("not-updated.html");
+        QCOMPARE(runProgram({"log", "--html", page, path}).status, 0);
+        QFile html(page);
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString dom = QString::fromUtf8(html.readAll());
+        QVERIFY(dom.contains("data-total=\"refused\">3<"));
+        QStringList cables;
+        for (const QStringList& row : pageTable(dom, "Cables"))
+            cables.append(row.mid(0, 6).join('|'));
+        QCOMPARE(cables, (QStringList{"USB 1|1|1|0|0|1", "USB 2|0|0|0|0|2"}));
+    }
+
+    // An attempt with no end whose run is still under way is being updated
+    // as the report is made: running, apart from the attempts, in no yield,
+    // not unfinished. Its run is under way while it has no run_end and, on
+    // this host, its process runs; on another host, while it began minutes ago.
+    void runningKeptApart_data() {
+        QTest::addColumn<bool>("here");
+        QTest::addColumn<bool>("alive");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<int>("minutesAgo");
+        QTest::addColumn<int>("running");
+        QTest::newRow("this host, its process running") << true << true << false << 1 << 1;
+        QTest::newRow("this host, its process gone") << true << false << false << 1 << 0;
+        QTest::newRow("this host, its run ended") << true << true << true << 1 << 0;
+        QTest::newRow("another host, begun a minute ago") << false << true << false << 1 << 1;
+        QTest::newRow("another host, begun an hour ago") << false << true << false << 60 << 0;
+        QTest::newRow("another host, its run ended") << false << true << true << 1 << 0;
+    }
+
+    void runningKeptApart() {
+        QFETCH(bool, here);
+        QFETCH(bool, alive);
+        QFETCH(bool, ended);
+        QFETCH(int, minutesAgo);
+        QFETCH(int, running);
+        rqv5::RunProcess process = rqv5::currentProcess();
+        if (!alive)
+            process.started += 1; // the same pid, begun at another time: another process
+        const QString station = here ? rqv5::stationName() : QStringLiteral("bench-far");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto at = [&](int minutes) { return now.addSecs(-60 * minutes).toString(Qt::ISODateWithMs); };
+        const QString run = QStringLiteral("0c9d0000-0000-4000-8000-000000000001");
+        QByteArray log = runStart(run, station, process, at(minutesAgo + 5)) +
+                         attemptBy("done", "kim", "spring", at(minutesAgo + 4), true, run);
+        log.replace("bench-u", station.toUtf8());
+        QJsonObject open =
+            QJsonDocument::fromJson(start("open", "", "USB 2", at(minutesAgo).toUtf8())).object();
+        open.insert("station", station);
+        open.insert("run", run);
+        log += QJsonDocument(open).toJson(QJsonDocument::Compact) + "\n";
+        if (ended)
+            log += runEnd(run, at(0));
+        const QString path = dir.filePath("running.jsonl");
+        QVERIFY(writeFile(path, log));
+        const ProgramRun json = runProgram({"log", "--json", "--by", "diagnosis", path});
+        QCOMPARE(json.status, 0);
+        const QJsonObject report = QJsonDocument::fromJson(json.out).object();
+        QCOMPARE(report.value("running").toInt(), running);
+        QCOMPARE(report.value("unfinished").toInt(), 1 - running);
+        QCOMPARE(report.value("attempts").toInt(), 2 - running);
+        QCOMPARE(report.value("yield").toDouble(), 1.0 / (2 - running));
+        const ProgramRun text = runProgram({"log", path});
+        QCOMPARE(text.out.contains("; 1 still running"), running == 1);
+        const ProgramRun csv = runProgram({"log", "--csv", path});
+        const QList<QStringList> rows = readCsv(QString::fromUtf8(csv.out));
+        QCOMPARE(rows.last()[rows[0].indexOf("outcome_code")],
+                 running ? QStringLiteral("running") : QStringLiteral("unfinished"));
     }
 };
 

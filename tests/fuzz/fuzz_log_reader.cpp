@@ -9,8 +9,9 @@
 
 #include "fuzz_support.h"
 #include "record/attempt_log.h"
-#include "record/log_report.h"
 #include "record/quick_record.h"
+#include "report/file_reader.h"
+#include "report/totals.h"
 
 #include <QDir>
 #include <QFile>

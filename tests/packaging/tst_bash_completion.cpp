@@ -69,8 +69,9 @@ private slots:
             << QStringList{"rqv5flash", "ship", "--"}
             << QStringList{"--config", "--database", "--help", "--metrics", "--migrate", "--once"};
         QTest::newRow("log options") << QStringList{"rqv5flash", "log", "--"}
-                                     << QStringList{"--by",   "--csv",   "--follow", "--help",  "--html",
-                                                    "--json", "--lines", "--since",  "--until", "--utc"};
+                                     << QStringList{"--by",     "--csv",   "--database", "--follow",
+                                                    "--help",   "--html",  "--json",     "--lines",
+                                                    "--since",  "--until", "--utc"};
         QTest::newRow("log --by") << QStringList{"rqv5flash", "log", "--by", ""}
                                   << QStringList{"cable", "day", "diagnosis", "image", "operator", "station"};
         QTest::newRow("help on one command only")

@@ -4,8 +4,9 @@
 // reading. A report read quickly and one that keeps every record whole come to
 // the same counts.
 #include "record/log_reader.h"
-#include "record/log_report.h"
 #include "record/quick_record.h"
+#include "report/file_reader.h"
+#include "report/totals.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "attempt_record.h"
+// The attempts and refused radios a report is made of, as a reader of the
+// logs gives them: every attempt once, held small.
+
+#include "record/attempt_record.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -12,14 +15,18 @@
 
 namespace rqv5 {
 
+// An image as --by image names it: its label, or its CRC-32 when it has none.
+QString imageKey(const QString& label, std::uint32_t crc32);
+
 // One attempt as the logs tell it: its start, and its end when it has one.
 // An attempt without an end, or ended as unfinished by a later run, is
 // unfinished; it counts as not passed.
 struct AttemptRow {
     AttemptStart start;
     std::optional<AttemptEnd> end;
+    bool running = false; // no end yet, and its run is still under way
 
-    bool unfinished() const { return !end || end->outcomeCode == QLatin1String("unfinished"); }
+    bool unfinished() const { return !running && (!end || end->outcomeCode == QLatin1String("unfinished")); }
     bool passed() const { return end && end->passed; }
 };
 
@@ -63,6 +70,7 @@ struct AttemptPlace {
     QString operatorName;
     QString imageLabel;
     std::uint32_t crc32 = 0;
+    QString run; // the run that wrote the record it was read from
 };
 
 // How an attempt ended, shared by every attempt that ended the same way; the
@@ -73,8 +81,11 @@ struct AttemptEnding {
     QString outcomeCode;
     QString failedStep;
     QString diagnosisCode;
+    // No end yet, and its run still under way: the update is going on as the
+    // report is made. Neither finished nor unfinished: it counts in no yield.
+    bool running = false;
 
-    bool unfinished() const { return !ended || outcomeCode == QLatin1String("unfinished"); }
+    bool unfinished() const { return !running && (!ended || outcomeCode == QLatin1String("unfinished")); }
 };
 
 // An attempt's id held in 16 bytes: a UUID as the program writes it (lower
@@ -89,6 +100,10 @@ struct AttemptKey {
     friend bool operator==(const AttemptKey&, const AttemptKey&) = default;
 };
 
+// A UUID as newAttemptId() writes it, in 16 bytes; nullopt for any other id.
+// Packed in the order of its digits, so packed ids sort as their texts do.
+std::optional<AttemptKey> packedId(QByteArrayView text);
+
 // One attempt, as small as the counts, the groups and the page need it: a
 // year of them (365,000) is held in a few megabytes.
 struct AttemptFacts {
@@ -98,6 +113,11 @@ struct AttemptFacts {
     quint32 place = 0;    // in LogRows::places
     quint32 ending = 0;   // in LogRows::endings; 0: no end
 };
+
+// How long after its start an attempt of another host's run, with no end and
+// no run_end read, is taken as still going on: far longer than any update
+// takes (under a minute), far shorter than a shift.
+constexpr qint64 RunningWindowMs = 15 * 60 * 1000;
 
 // How much of each attempt a reading keeps.
 enum class RowDetail {
@@ -125,64 +145,5 @@ struct LogRows {
     const AttemptEnding& endingOf(const AttemptFacts& a) const { return endings[a.ending]; }
     QString idOf(const AttemptFacts& a) const;
 };
-
-// The attempts and refused radios of the logs at `paths`, that began within
-// [since, until) (an invalid time: no bound). The order of the paths does not
-// matter: a file given twice is read once, and a record in two files (a copy,
-// or a rotated file given beside the original) counts once.
-LogRows readAttemptRows(const QStringList& paths, const QDateTime& since = {}, const QDateTime& until = {},
-                        RowDetail detail = RowDetail::Counts);
-
-// What a set of attempts came to.
-struct AttemptTotals {
-    QString key; // the group's name; empty for all attempts
-    int attempts = 0;
-    int passed = 0;
-    int failed = 0;     // ended, not passed
-    int unfinished = 0; // never ended, or ended as unfinished
-    // Radios not updated: of another region, and those that answered as no
-    // RQ-V5 does. Not attempts: they count in no yield.
-    int refusedOtherRegion = 0;
-    int refusedNotARadio = 0;
-    // Of the attempts that ended; nullopt when none did.
-    std::optional<double> medianSeconds;
-    // A cable whose failures stand far above the other cables' (--by cable).
-    bool flagged = false;
-
-    int refused() const { return refusedOtherRegion + refusedNotARadio; }
-    // Passed among all attempts (unfinished ones count as not passed); nullopt
-    // while no attempt has finished, when there is nothing to take a share of.
-    std::optional<double> yield() const {
-        return passed + failed > 0 ? std::optional(double(passed) / attempts) : std::nullopt;
-    }
-};
-
-enum class GroupBy { None, Day, Cable, Image, Diagnosis, Operator, Station };
-
-// "day", "cable", ...; nullopt for any other name.
-std::optional<GroupBy> groupByFromName(const QString& name);
-
-// The totals of all attempts and refused radios, or of each group in the order
-// of its key. Days are in local time unless `utc`.
-QList<AttemptTotals> attemptTotals(const LogRows& rows, GroupBy by, bool utc = false);
-
-// The time --since or --until gives: a day (2026-12-01) is its midnight, and
-// a time without a zone is, in local time or, with `utc`, in UTC. Nullopt for
-// text that is neither; an invalid time (no bound) for empty text.
-std::optional<QDateTime> reportTime(const QString& text, bool utc);
-
-// What the attempts that did not pass came to: the diagnosis code and the
-// step it happened in ("unfinished" and no step for an attempt that never
-// ended), most frequent first.
-struct FailureCause {
-    QString code;
-    QString step;
-    int count = 0;
-};
-QList<FailureCause> failureCauses(const LogRows& rows);
-
-// The CSV file of the attempts: a header, then one row per attempt with its
-// start and end joined (RFC 4180 quoting).
-QByteArray attemptsCsv(const QList<AttemptRow>& rows);
 
 } // namespace rqv5

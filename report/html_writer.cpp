@@ -1,17 +1,18 @@
-#include "log_html.h"
+#include "html_writer.h"
 
-#include "language.h"
 #include "station/cable_words.h"
+#include "words.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 
-namespace rqv5::cli {
+namespace rqv5 {
 
 namespace {
+
+using report::translate;
 
 QString esc(const QString& text) {
     return text.toHtmlEscaped();
@@ -275,16 +276,14 @@ QString groupTable(const QString& heading, const QString& what, const QList<Atte
                  //: a table heading: whether the cable is to be checked
                  flags ? QStringLiteral("<th>%1</th>").arg(translate("log_html", "check")) : QString());
     for (const AttemptTotals& g : groups) {
+        // One call of arg(): the key is what the logs say (an operator's
+        // name, an image's label), never read as a pattern.
         html += QStringLiteral("<tr%1><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
                                "<td>%8</td><td>%9</td>")
                     .arg(g.flagged ? QStringLiteral(" class=\"flagged\"") : QString(),
-                         esc(g.key.isEmpty() ? None : g.key))
-                    .arg(g.attempts)
-                    .arg(g.passed)
-                    .arg(g.failed)
-                    .arg(g.unfinished)
-                    .arg(g.refused())
-                    .arg(percent(g.yield()), seconds(g.medianSeconds));
+                         esc(g.key.isEmpty() ? None : g.key), QString::number(g.attempts),
+                         QString::number(g.passed), QString::number(g.failed), QString::number(g.unfinished),
+                         QString::number(g.refused()), percent(g.yield()), seconds(g.medianSeconds));
         if (flags)
             html +=
                 g.flagged
@@ -301,8 +300,10 @@ const char* const Style = R"css(<style>
 body{font-family:sans-serif;margin:24px;color:#111;background:#fff;max-width:920px}
 h1{font-size:1.5em;margin-bottom:4px}h2{font-size:1.15em;margin-top:28px}
 .meta{color:#444;font-size:.9em}
-table{border-collapse:collapse}th,td{border:1px solid #999;padding:3px 8px;text-align:right;white-space:nowrap}
+table{border-collapse:collapse;max-width:100%}th,td{border:1px solid #999;padding:3px 8px;text-align:right;white-space:nowrap}
 th:first-child,td:first-child{text-align:left}
+table.groups{width:100%}
+table.groups td[title]{white-space:normal;text-align:left}
 table.totals td{font-size:1.3em;font-weight:bold}
 tr.flagged td{font-weight:bold;background:#fde0dc}tr.flagged td:last-child{text-align:left}
 .chart{display:block;max-width:100%;height:auto}
@@ -310,38 +311,42 @@ tr.flagged td{font-weight:bold;background:#fde0dc}tr.flagged td:last-child{text-
 .chart .count{text-anchor:middle;font-weight:bold}.chart .cause{text-anchor:end;font-size:13px}
 .chart .n{font-size:13px;font-weight:bold}.chart .axis{stroke:#333}.chart .grid{stroke:#bbb;stroke-dasharray:3 3}
 .legend svg{vertical-align:middle}
-@media print{body{margin:0}}
+@page{size:A4 portrait;margin:12mm}
+@media print{body{margin:0;max-width:none;font-size:10pt}th,td{white-space:normal;padding:2px 4px}
+h2{break-after:avoid}.chart,tr{break-inside:avoid}}
 </style>
 )css";
 
-} // namespace
+// The page's opening, up to its heading.
+QString pageStart(const QString& title) {
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n<meta charset=\"utf-8\">\n"
+                          "<title>%2</title>\n")
+               //: the page's language as HTML names it: en, ja, de ...
+               .arg(translate("log_html", "en"), title) +
+           QLatin1String(Style) + QStringLiteral("</head>\n<body>\n") + QLatin1String(Patterns) +
+           QStringLiteral("<h1>%1</h1>\n").arg(title);
+}
 
-QByteArray logReportHtml(const LogRows& rows, bool utc, const QDateTime& made) {
-    const AttemptTotals all = attemptTotals(rows, GroupBy::None, utc).first();
-    const QList<AttemptTotals> days = everyDay(attemptTotals(rows, GroupBy::Day, utc));
-    //: the page's title and heading
-    const QString title = translate("log_html", "RQ-V5 updates");
-    QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n<meta charset=\"utf-8\">\n"
-                                  "<title>%2</title>\n")
-                       //: the page's language as HTML names it: en, ja, de ...
-                       .arg(translate("log_html", "en"), title) +
-                   QLatin1String(Style) + QStringLiteral("</head>\n<body>\n") + QLatin1String(Patterns);
-    html += QStringLiteral("<h1>%1</h1>\n<p class=\"meta\">").arg(title);
+// The period, the sources read and when the page was made.
+QString meta(const Report& report, const QList<AttemptTotals>& days, bool utc, const QDateTime& made) {
+    QString html = QStringLiteral("<p class=\"meta\">");
     if (!days.isEmpty())
         html += (utc ? translate("log_html", "%1 to %2 (UTC). ")
                      : translate("log_html", "%1 to %2 (local time). "))
                     .arg(days.first().key, days.last().key);
-    QStringList files;
-    for (const LogFileReading& f : rows.files) {
-        if (f.read())
-            files.append(esc(QFileInfo(f.path).fileName()));
-    }
+    QStringList sources;
+    for (const QString& name : report.sourceNames())
+        sources.append(esc(name));
     //: %1 lists the log files read, %2 is when the page was made
-    html += translate("log_html", "From %1. Made %2.")
-                .arg(files.join(QStringLiteral(", ")), made.toString(Qt::ISODate)) +
-            QStringLiteral("</p>\n");
+    return html +
+           translate("log_html", "From %1. Made %2.")
+               .arg(sources.join(QStringLiteral(", ")), made.toString(Qt::ISODate)) +
+           QStringLiteral("</p>\n");
+}
 
-    html +=
+// The totals of all attempts, each cell marked with what it holds.
+QString totalsTable(const AttemptTotals& all) {
+    QString html =
         QStringLiteral("<h2>%8</h2>\n<table class=\"totals\"><tr><th>%9</th><th>%10</th>"
                        "<th>%11</th><th>%12</th><th>%13</th><th>%14</th>"
                        "<th>%15</th></tr>\n<tr><td data-total=\"attempts\">%1</td>"
@@ -372,6 +377,42 @@ QByteArray logReportHtml(const LogRows& rows, bool utc, const QDateTime& made) {
                     .arg(translate("log_html", "Radios not updated: %1.")
                              .arg(causes.join(translate("log", ", "))));
     }
+    if (all.running > 0)
+        html += QStringLiteral("<p>%1</p>\n")
+                    .arg(translate("log_html", "Still running as the page was made, counted apart from the "
+                                               "attempts and in no yield: %1.")
+                             .arg(QStringLiteral("<span data-total=\"running\">%1</span>").arg(all.running)));
+    return html;
+}
+
+// The tables of the stations, operators and images, each where there is more than one.
+QString moreTables(const Report& report) {
+    const struct {
+        const QList<AttemptTotals>& groups;
+        const char* heading;
+        const char* what;
+    } more[] = {
+        {report.stations, QT_TRANSLATE_NOOP("log_html", "Stations"),
+         QT_TRANSLATE_NOOP("log_html", "station")},
+        {report.operators, QT_TRANSLATE_NOOP("log_html", "Operators"),
+         QT_TRANSLATE_NOOP("log_html", "operator")},
+        {report.images, QT_TRANSLATE_NOOP("log_html", "Images"), QT_TRANSLATE_NOOP("log_html", "image")}};
+    QString html;
+    for (const auto& m : more) {
+        if (m.groups.size() > 1)
+            html +=
+                groupTable(translate("log_html", m.heading), translate("log_html", m.what), m.groups, false);
+    }
+    return html;
+}
+
+} // namespace
+
+QByteArray logReportHtml(const Report& report, bool utc, const QDateTime& made) {
+    const QList<AttemptTotals> days = everyDay(report.days);
+    //: the page's title and heading
+    QString html = pageStart(translate("log_html", "RQ-V5 updates")) + meta(report, days, utc, made);
+    html += totalsTable(report.all);
     html += QStringLiteral("<h2>%1</h2>\n").arg(translate("log_html", "Radios per day")) + radiosPerDay(days);
     html += QStringLiteral("<h2>%1</h2>\n<p class=\"meta\">%2</p>\n")
                 .arg(translate("log_html", "Yield per day"),
@@ -379,27 +420,11 @@ QByteArray logReportHtml(const LogRows& rows, bool utc, const QDateTime& made) {
                          .arg(None)) +
             yieldPerDay(days);
     html += QStringLiteral("<h2>%1</h2>\n").arg(translate("log_html", "Failures by cause")) +
-            failuresByCause(failureCauses(rows));
+            failuresByCause(report.causes);
     html += groupTable(translate("log_html", "Cables"), heading(QT_TRANSLATE_NOOP("log_html", "cable")),
-                       attemptTotals(rows, GroupBy::Cable, utc), true);
-    const struct {
-        GroupBy by;
-        const char* heading;
-        const char* what;
-    } more[] = {
-        {GroupBy::Station, QT_TRANSLATE_NOOP("log_html", "Stations"),
-         QT_TRANSLATE_NOOP("log_html", "station")},
-        {GroupBy::Operator, QT_TRANSLATE_NOOP("log_html", "Operators"),
-         QT_TRANSLATE_NOOP("log_html", "operator")},
-        {GroupBy::Image, QT_TRANSLATE_NOOP("log_html", "Images"), QT_TRANSLATE_NOOP("log_html", "image")}};
-    for (const auto& m : more) {
-        const QList<AttemptTotals> groups = attemptTotals(rows, m.by, utc);
-        if (groups.size() > 1)
-            html +=
-                groupTable(translate("log_html", m.heading), translate("log_html", m.what), groups, false);
-    }
-    html += QStringLiteral("</body>\n</html>\n");
+                       report.cables, true);
+    html += moreTables(report) + QStringLiteral("</body>\n</html>\n");
     return html.toUtf8();
 }
 
-} // namespace rqv5::cli
+} // namespace rqv5

@@ -1,0 +1,273 @@
+// `rqv5flash log --database`: the records of two stations' logs loaded into a
+// real PostgreSQL server (a throwaway cluster of the test's own) give the same
+// report as the files themselves, in every format and grouping.
+#include "cli_program.h"
+#include "pg_cluster.h"
+#include "ship/ship_run.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace rqv5::test;
+
+namespace {
+
+QByteArray line(QJsonObject record) {
+    record.insert("schema", 2);
+    return QJsonDocument(record).toJson(QJsonDocument::Compact) + "\n";
+}
+
+QString uuid(int station, int n) {
+    return QStringLiteral("%1-0000-4000-8000-%2")
+        .arg(station + 1, 8, 16, QChar('0'))
+        .arg(n, 12, 16, QChar('0'));
+}
+
+QString timeText(const QDateTime& t) {
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// One station's log over four days around midnights in several zones: two
+// runs, each opened and closed; cables, operators and images of both runs;
+// attempts passed, failed (of two causes, in two steps), left open (closed
+// as unfinished by the next run, or never closed), one that passed after an
+// unfinished end was written for it; radios of another region and ones that
+// answered as no RQ-V5 does. The names need quoting in CSV and escaping in
+// HTML.
+QByteArray stationLog(int station) {
+    const QString name = station == 0 ? QStringLiteral("bench-a") : QStringLiteral("bench \"b\", two");
+    const QDateTime from = QDateTime(QDate(2026, 12, 1), QTime(20, 0), Qt::UTC);
+    QByteArray log;
+    int seq = 0;
+    for (int r = 0; r < 2; ++r) {
+        const QString run = uuid(station + 10, r);
+        const QString label = r == 0 ? QStringLiteral("spring <5.0>") : QString();
+        const QJsonObject image{{"crc32", r == 0 ? "a78b0327" : "0b0c0d0e"},
+                                {"label", label},
+                                {"sha256", "00"},
+                                {"source", "built-in"}};
+        const QDateTime begun = from.addSecs(r * 36 * 3600);
+        log += line({{"event", "run_start"},
+                     {"time", timeText(begun)},
+                     {"run", run},
+                     {"seq", seq++},
+                     {"command", "station"},
+                     {"station", name},
+                     {"operator", r ? "lee" : "kim"},
+                     {"process", QJsonObject{{"pid", 1}, {"boot_id", "x"}, {"started", "1"}}},
+                     {"image", image}});
+        for (int i = 0; i < 40; ++i) {
+            const int n = r * 100 + i;
+            const QDateTime t = begun.addSecs(i * 1900 + station * 61);
+            QJsonObject start{{"event", "start"},
+                              {"time", timeText(t)},
+                              {"run", run},
+                              {"seq", seq++},
+                              {"attempt", uuid(station, n)},
+                              {"station", name},
+                              {"operator", i % 7 == 3 ? "=cmd|' /C calc'!A0" : (r ? "lee" : "kim")},
+                              {"slot", QStringLiteral("USB 1.%1").arg(i % 4)},
+                              {"device", "/dev/ttyUSB0"},
+                              {"adapter", QJsonValue()},
+                              {"image", image},
+                              {"boot_block", false},
+                              {"baud", 57600},
+                              {"program_version", "5.0.0"}};
+            log += line(start);
+            if (i % 9 == 5)
+                continue; // left open
+            const bool passed = i % 4 != 1 || i % 8 == 1;
+            QJsonObject end = start;
+            end.insert("event", "end");
+            end.insert("seq", seq++);
+            end.insert("time", timeText(t.addSecs(44)));
+            end.insert("started", timeText(t));
+            end.insert("outcome", passed ? "Completed." : "Write failed.");
+            end.insert("outcome_code", passed ? "completed" : (i % 3 ? "write_failed" : "connect_failed"));
+            end.insert("passed", passed);
+            end.insert("failed_step", passed ? QJsonValue() : QJsonValue(i % 3 ? "write" : "connect"));
+            end.insert("diagnosis", passed ? "" : "the radio, said \"NG\"");
+            end.insert("diagnosis_code",
+                       passed ? QJsonValue() : QJsonValue(i % 3 ? "refused_packet" : "echo_only"));
+            end.insert("seconds", 40.0 + (i * 37 % 100) / 8.0 + station * 0.125);
+            end.insert("packets_sent", 1024 + i);
+            end.insert("packets_repeated", i % 5);
+            log += line(end);
+            if (i % 11 == 2)
+                log += line({{"event", "refused"},
+                             {"time", timeText(t.addSecs(600))},
+                             {"run", run},
+                             {"seq", seq++},
+                             {"station", name},
+                             {"operator", r ? "lee" : "kim"},
+                             {"slot", QStringLiteral("USB 1.%1").arg(i % 4)},
+                             {"outcome_code", i % 2 ? "region_error" : "identify_failed"},
+                             {"diagnosis_code", i % 2 ? "other_region" : "answered"}});
+        }
+        log += line({{"event", "run_end"},
+                     {"time", timeText(begun.addSecs(40 * 1900))},
+                     {"run", run},
+                     {"seq", seq++},
+                     {"how", "stopped"}});
+    }
+    return log;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+ProgramRun runInZone(const QByteArray& zone, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = terminalEnvironment();
+    env.insert("TZ", QString::fromLatin1(zone));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(RQV5_PROGRAM), arguments);
+    return finishProgram(process);
+}
+
+// A JSON report without the names of what it was read from.
+QJsonObject figures(const QByteArray& json) {
+    QJsonObject report = QJsonDocument::fromJson(json).object();
+    for (const char* source : {"files", "database", "skipped_lines"})
+        report.remove(source);
+    return report;
+}
+
+} // namespace
+
+class LogDatabaseTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QStringList files;
+    std::unique_ptr<PgCluster> cluster;
+
+private slots:
+    void initTestCase() {
+        // Station A's log rotated in the middle: its first part in a.jsonl.1.
+        const QByteArray a = stationLog(0);
+        const qsizetype middle = a.indexOf('\n', a.size() / 2) + 1;
+        files = {dir.filePath("a.jsonl.1"), dir.filePath("a.jsonl"), dir.filePath("b.jsonl")};
+        QVERIFY(writeFile(files[0], a.first(middle)));
+        QVERIFY(writeFile(files[1], a.mid(middle)));
+        QVERIFY(writeFile(files[2], stationLog(1)));
+        cluster = std::make_unique<PgCluster>();
+        if (!cluster->ok())
+            return;
+        QStringList said;
+        QVERIFY2(rqv5::ship::loadRecords(cluster->conninfo(), files, [&](const QString& s) { said << s; }),
+                 qPrintable(said.join('\n')));
+    }
+
+    // The same figures from the files and from the database: the totals, each
+    // grouping, within bounds, days in three zones.
+    void jsonAsFromFiles_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("all") << QByteArray("UTC") << QStringList{};
+        QTest::newRow("by day in Tokyo") << QByteArray("Asia/Tokyo") << QStringList{"--by", "day"};
+        QTest::newRow("by day in New York") << QByteArray("America/New_York") << QStringList{"--by", "day"};
+        QTest::newRow("by day in UTC") << QByteArray("Asia/Tokyo") << QStringList{"--by", "day", "--utc"};
+        for (const char* by : {"cable", "image", "diagnosis", "operator", "station"})
+            QTest::newRow(by) << QByteArray("Europe/Berlin") << QStringList{"--by", by};
+        QTest::newRow("since and until, local days")
+            << QByteArray("Asia/Tokyo")
+            << QStringList{"--by", "cable", "--since", "2026-12-02", "--until", "2026-12-03"};
+        QTest::newRow("since a time, UTC")
+            << QByteArray("UTC")
+            << QStringList{"--by", "diagnosis", "--since", "2026-12-02T03:00:00", "--utc"};
+        QTest::newRow("until a time with its zone")
+            << QByteArray("Europe/Berlin")
+            << QStringList{"--by", "day", "--until", "2026-12-03T01:30:00+09:00"};
+        QTest::newRow("nothing in the period") << QByteArray("UTC") << QStringList{"--since", "2030-01-01"};
+    }
+
+    void jsonAsFromFiles() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QStringList, options);
+        RQV5_REQUIRE_PG(*cluster);
+        const ProgramRun fromFiles = runInZone(zone, QStringList{"log", "--json"} + options + files);
+        const ProgramRun fromDatabase =
+            runInZone(zone, QStringList{"log", "--json", "--database", cluster->conninfo()} + options);
+        QCOMPARE(fromFiles.status, 0);
+        QVERIFY2(fromDatabase.status == 0, fromDatabase.err.constData());
+        QVERIFY(figures(fromFiles.out).value("attempts").toInt() > 0 || options.contains("2030-01-01"));
+        QCOMPARE(figures(fromDatabase.out), figures(fromFiles.out));
+    }
+
+    // The text and CSV byte for byte, and the page's totals.
+    void everyFormatAsFromFiles_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("text") << QStringList{};
+        QTest::newRow("text by cable") << QStringList{"--by", "cable"};
+        QTest::newRow("CSV") << QStringList{"--csv"};
+        QTest::newRow("CSV since a day") << QStringList{"--csv", "--since", "2026-12-02", "--utc"};
+    }
+
+    void everyFormatAsFromFiles() {
+        QFETCH(QStringList, options);
+        RQV5_REQUIRE_PG(*cluster);
+        const ProgramRun fromFiles = runInZone("Asia/Tokyo", QStringList{"log"} + options + files);
+        const ProgramRun fromDatabase =
+            runInZone("Asia/Tokyo", QStringList{"log", "--database", cluster->conninfo()} + options);
+        QCOMPARE(fromFiles.status, 0);
+        QVERIFY2(fromDatabase.status == 0, fromDatabase.err.constData());
+        QVERIFY(fromFiles.out.count('\n') > 1 || !options.contains("--csv"));
+        QCOMPARE(fromDatabase.out, fromFiles.out);
+    }
+
+    void pageAsFromFiles() {
+        RQV5_REQUIRE_PG(*cluster);
+        const QString fromFiles = dir.filePath("files.html");
+        const QString fromDatabase = dir.filePath("database.html");
+        QCOMPARE(runInZone("UTC", QStringList{"log", "--html", fromFiles} + files).status, 0);
+        const ProgramRun run =
+            runInZone("UTC", {"log", "--html", fromDatabase, "--database", cluster->conninfo()});
+        QVERIFY2(run.status == 0, run.err.constData());
+        const auto body = [](const QString& path) {
+            QFile page(path);
+            return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
+        };
+        // The same page but for the sources it names and when it was made.
+        static const QRegularExpression made(QStringLiteral("From .*? Made [^<]*"));
+        QString a = body(fromFiles), b = body(fromDatabase);
+        QVERIFY(a.contains("data-total"));
+        a.replace(made, QString());
+        b.replace(made, QString());
+        QCOMPARE(b.split('\n'), a.split('\n'));
+    }
+
+    // A wrong password is refused naming the server and the user, never the
+    // password; a password on the command line is refused before anything is sent.
+    void credentialsNeverShown() {
+        RQV5_REQUIRE_PG(*cluster);
+        const QByteArray secret = "wrong-secret-71";
+        const QString passfile = dir.filePath("pgpass");
+        QVERIFY(writeFile(passfile, "*:*:*:guarded:" + secret + "\n"));
+        QFile::setPermissions(passfile, QFile::ReadOwner | QFile::WriteOwner);
+        QProcess process;
+        QProcessEnvironment env = terminalEnvironment();
+        env.insert("PGPASSFILE", passfile);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(RQV5_PROGRAM), {"log", "--database", cluster->conninfoAs("guarded")});
+        const ProgramRun wrong = finishProgram(process);
+        QCOMPARE(wrong.status, 1);
+        QVERIFY2(wrong.err.contains("guarded") && wrong.err.contains(cluster->socketDir().toUtf8()),
+                 wrong.err.constData());
+        QVERIFY(!wrong.err.contains(secret) && !wrong.out.contains(secret));
+        const ProgramRun given =
+            runProgram({"log", "--database", cluster->conninfoAs("guarded") + " password=" + secret});
+        QCOMPARE(given.status, 2);
+        QVERIFY(!given.err.contains(secret));
+    }
+};
+
+QTEST_GUILESS_MAIN(LogDatabaseTest)
+#include "tst_log_database.moc"
