@@ -4,7 +4,9 @@
 #include "cli/live_lines.h"
 #include "cli/station_lines.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include <QTranslator>
 
 using namespace rqv5::cli;
 
@@ -179,12 +181,21 @@ private slots:
 
     void japaneseRowsFit() {
         QFETCH(int, columns);
+        // The state word as the Japanese translation has it: five wide characters.
+        struct Japanese : QTranslator {
+            QString translate(const char*, const char* source, const char*, int) const override {
+                return qstrcmp(source, "updating") == 0 ? QString::fromUtf8("書き込み中") : QString();
+            }
+            bool isEmpty() const override { return false; }
+        } japanese;
+        QCoreApplication::installTranslator(&japanese);
+        const auto removed = qScopeGuard([&] { QCoreApplication::removeTranslator(&japanese); });
         QList<CableFacts> cables;
         for (const char* name : {"USB 1.4.1", "USB 1.4.2", "USB 1.4.3", "USB 1.4.4"}) {
             CableFacts cable;
             cable.name = QString::fromLatin1(name);
             cable.view.look = rqv5::CableLook::Updating;
-            cable.view.state = QString::fromUtf8("書き込み中");
+            cable.view.state = rqv5::CableState::Updating;
             cable.view.percent = 37;
             cable.step = rqv5::UpdateStep::Write;
             cable.elapsedMs = 18000;
