@@ -604,6 +604,7 @@ private slots:
         QVERIFY(follow.readAllStandardOutput().endsWith("ttyUSB0  updating: leave the radio on\n"));
         QCOMPARE(follow.exitStatus(), QProcess::NormalExit);
         QCOMPARE(follow.exitCode(), 0);
+    }
 
     // What an operator typed and an image's label come out as typed: in the
     // text and JSON reports and in the page's tables, never read as a
