@@ -1,3 +1,4 @@
+#include "bus/station_bus.h"
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
@@ -12,6 +13,8 @@
 #include "update_report.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -91,6 +94,7 @@ StationCheck checkImageAndLog(const StationRequest& request) {
     checked.stopGraceMs = request.stopGraceMs;
     checked.json = request.json;
     checked.window = request.window;
+    checked.bus = request.bus;
     // A cable whose adapter cannot be opened is shown on its line; the link's
     // own warning would repeat it at every probe.
     QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false"));
@@ -149,6 +153,9 @@ int runStationInTerminal(CheckedStation& checked) {
     const auto metrics = keepMetrics(station, checked, [view = view.get()](const QString& error) {
         view->message(QStringLiteral("rqv5flash: %1\n").arg(error));
     });
+    const auto onBus = publishStation(station, checked, [view = view.get()](const QString& error) {
+        view->message(QStringLiteral("rqv5flash: %1\n").arg(error));
+    });
     // Run by a service manager (systemd's Type=notify): ready now that the
     // cables are watched, its status kept current, its watchdog fed.
     ServiceNotifier service(station);
@@ -171,6 +178,37 @@ std::unique_ptr<StationMetrics> keepMetrics(Station& station, const CheckedStati
     QObject::connect(metrics.get(), &StationMetrics::failed, metrics.get(), say);
     metrics->write();
     return metrics;
+}
+
+std::unique_ptr<bus::StationBus> publishStation(Station& station, const CheckedStation& checked,
+                                                const std::function<void(const QString&)>& say) {
+    QDBusConnection connection(QString{});
+    switch (checked.bus) {
+    case StationBusChoice::None:
+        return nullptr;
+    case StationBusChoice::System:
+        connection = QDBusConnection::systemBus();
+        break;
+    case StationBusChoice::Session:
+    case StationBusChoice::Auto:
+        connection = QDBusConnection::sessionBus();
+        break;
+    }
+    // Without a session bus (a console, ssh) the user's own station is simply
+    // not seen from afar; asked for, the missing bus is said.
+    if (!connection.isConnected()) {
+        if (checked.bus != StationBusChoice::Auto)
+            say(translate("station", "the bus cannot be reached, so no view can attach: %1")
+                    .arg(connection.lastError().message()));
+        return nullptr;
+    }
+    auto published = std::make_unique<bus::StationBus>(station, checked.logPath);
+    QString error;
+    if (!published->publish(connection, &error)) {
+        say(translate("station", "the station is not on the bus, so no view can attach: %1").arg(error));
+        return nullptr;
+    }
+    return published;
 }
 
 void endStationRun(CheckedStation& checked, RunEnd how) {
