@@ -14,6 +14,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 #include <unistd.h>
 
 namespace rqv5::bus {
@@ -49,7 +50,7 @@ StationBus::StationBus(Station& station, QString logPath, QObject* parent)
     : QDBusVirtualObject(parent), station_(station), logPath_(std::move(logPath)) {
     registerTypes();
     flush_.setSingleShot(true);
-    flush_.setInterval(FlushMs);
+    flush_.setTimerType(Qt::PreciseTimer);
     connect(&flush_, &QTimer::timeout, this, &StationBus::flush);
     look_.setInterval(1000);
     connect(&look_, &QTimer::timeout, this, &StationBus::stationChanged);
@@ -120,16 +121,23 @@ void StationBus::cableChanged(int index) {
 
 void StationBus::stationChanged() {
     stationDirty_ = true;
+    // A change after a quiet while goes out at once (with whatever else
+    // changes in this turn of the event loop); within FlushMs of the last
+    // flush it waits for the rest of that interval.
     if (!flush_.isActive())
-        flush_.start();
+        flush_.start(
+            int(std::max<qint64>(0, FlushMs - (sinceFlush_.isValid() ? sinceFlush_.elapsed() : FlushMs))));
 }
 
 void StationBus::flush() {
     flush_.stop();
+    sinceFlush_.start();
     const auto send = [this](const QString& path, const QString& interface, QVariantMap& sent,
                              const QVariantMap& now) {
         const QVariantMap changed = changedProperties(sent, now);
-        if (changed.isEmpty())
+        // The time alone moves on with every look: it goes out with the next
+        // real change, never on its own.
+        if (changed.isEmpty() || (changed.size() == 1 && changed.contains(QStringLiteral("ElapsedMs"))))
             return;
         sent = now;
         if (published_)

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <QTimer>
@@ -19,9 +20,10 @@ namespace rqv5::bus {
 
 // The station published on a bus: the station object (Station1 and the
 // ObjectManager of its cables) and one object per cable (Cable1), under
-// StationPath. Properties change by PropertiesChanged, gathered over
-// FlushMs, so that a cable's progress costs at most ten signals a second
-// whatever the station does. Nothing here waits for a client: replies and
+// StationPath. Properties change by PropertiesChanged: a change after a quiet
+// while at once, then gathered until FlushMs after the last, so that a
+// cable's progress costs at most ten signals a second whatever the station
+// does. Nothing here waits for a client: replies and
 // signals are queued by the bus, a file handed over is read on a thread of
 // its own, bounded in size and time.
 //
@@ -68,7 +70,8 @@ private:
     bool stationDirty_ = false;
     QSet<int> cablesDirty_;
     QTimer flush_;
-    QTimer look_; // what changes without a signal from the station (a pause asked elsewhere)
+    QElapsedTimer sinceFlush_; // since the last flush
+    QTimer look_;              // what changes without a signal from the station (a pause asked elsewhere)
     bool swapping_ = false;
     std::vector<std::thread> readers_;
 };

@@ -6,6 +6,7 @@
 #include "station_request.h"
 #include "station_stop.h"
 
+#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -66,6 +67,9 @@ struct CheckedStation {
 struct StationCheck {
     std::optional<CheckedStation> station;
     int exitStatus = 0;
+    // Asked with no PORT and no --bus while a station runs on a bus: the bus
+    // it runs on, to be shown rather than a second station started.
+    std::optional<QDBusConnection> running;
 };
 
 // `arguments` begin with "station". A window asked for while `windowAvailable`

@@ -1,3 +1,4 @@
+#include "bus/remote_station.h"
 #include "bus/station_bus.h"
 #include "cli_output.h"
 #include "command_line.h"
@@ -7,6 +8,7 @@
 #include "run_record.h"
 #include "station/service_notify.h"
 #include "station/station.h"
+#include "station_attach.h"
 #include "station_request.h"
 #include "station_stop.h"
 #include "station_view.h"
@@ -53,7 +55,7 @@ StationConfig configFor(const StationRequest& request, const ImageSource& image)
 }
 
 StationCheck refused(const QString& reason, bool json, bool pointToHelp) {
-    return {std::nullopt, refuse(reason, json, pointToHelp)};
+    return {std::nullopt, refuse(reason, json, pointToHelp), std::nullopt};
 }
 
 // Where the figures go must be a file that can be made or replaced: its
@@ -105,7 +107,7 @@ StationCheck checkImageAndLog(const StationRequest& request) {
                                          checked.config.image, request.options, request.ports));
     checked.unfinished = closeUnfinishedAttempts(*checked.log, request.json);
     checked.warnings = request.warnings;
-    return {std::move(checked), ExitSuccess};
+    return {std::move(checked), ExitSuccess, std::nullopt};
 }
 
 } // namespace
@@ -115,7 +117,7 @@ StationCheck checkStation(const QStringList& arguments, bool windowAvailable) {
     switch (read.kind) {
     case StationArguments::Kind::Help:
         printHelp(read.text);
-        return {std::nullopt, ExitSuccess};
+        return {std::nullopt, ExitSuccess, std::nullopt};
     case StationArguments::Kind::Refused:
         return refused(read.text, read.request.json, true);
     case StationArguments::Kind::Run:
@@ -123,6 +125,12 @@ StationCheck checkStation(const QStringList& arguments, bool windowAvailable) {
     }
     if (read.request.window && !windowAvailable)
         return refused(translate("station", "the station window needs a display"), read.request.json, false);
+    // Every adapter, no bus named: the station already running (the user's
+    // own, else the service) is shown rather than a second one started that
+    // would find every cable in use.
+    if (read.request.bus == StationBusChoice::Auto && read.request.ports.isEmpty() && !read.request.json)
+        if (auto running = bus::RemoteStation::findRunning())
+            return {std::nullopt, ExitSuccess, std::move(running)};
     return checkImageAndLog(read.request);
 }
 
@@ -220,6 +228,8 @@ void endStationRun(CheckedStation& checked, RunEnd how) {
 // terminal's station, or the refusal.
 int stationCommand(const QStringList& arguments) {
     StationCheck checked = checkStation(arguments, false);
+    if (checked.running)
+        return showAttachedStation(*checked.running);
     if (!checked.station)
         return checked.exitStatus;
     return runStationInTerminal(*checked.station);

@@ -1,0 +1,144 @@
+#include "attached_window.h"
+
+#include "bus/remote_station.h"
+#include "bus/remote_view.h"
+#include "cli/language.h"
+#include "message_presenter.h"
+#include "slot_tile.h"
+#include "tile_flow.h"
+#include "widgets.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace rqv5 {
+
+AttachedWindow::AttachedWindow(const QDBusConnection& connection, QWidget* parent)
+    : QWidget(parent), remote_(std::make_unique<bus::RemoteStation>(connection)) {
+    setObjectName(QStringLiteral("attachedStationWindow"));
+    setWindowTitle(translate("station_window", "RQ-V5 Station"));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    imageLabel = makeLabel(this, "imageLabel", 16, true);
+    top->addWidget(imageLabel, 1);
+    totalsLabel = makeLabel(this, "totalsLabel", 20, true);
+    top->addWidget(totalsLabel);
+    pauseButton = new QPushButton(translate("station_window", "&Pause"), this);
+    pauseButton->setObjectName(QStringLiteral("pauseButton"));
+    pauseButton->setFont(pixelFont(16));
+    pauseButton->setMinimumHeight(36);
+    top->addWidget(pauseButton);
+    layout->addLayout(top);
+    bannerLabel = makeLabel(this, "bannerLabel", 16, true);
+    bannerLabel->setAutoFillBackground(true);
+    QPalette banner = bannerLabel->palette();
+    banner.setColor(QPalette::Window, QColor(0xff, 0xd8, 0x60));
+    banner.setColor(QPalette::WindowText, Qt::black);
+    bannerLabel->setPalette(banner);
+    layout->addWidget(bannerLabel);
+    auto* area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("tilesArea"));
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);
+    flow_ = new TileFlow(area);
+    area->setWidget(flow_);
+    layout->addWidget(area, 1);
+
+    connect(pauseButton, &QPushButton::clicked, this, &AttachedWindow::togglePause);
+    connect(remote_.get(), &bus::RemoteStation::attached, this, [this] {
+        for (int i = 0; i < remote_->cables().size(); ++i)
+            presentTile(i);
+        refresh();
+    });
+    connect(remote_.get(), &bus::RemoteStation::detached, this, &AttachedWindow::detached);
+    connect(remote_.get(), &bus::RemoteStation::cableAdded, this, &AttachedWindow::presentTile);
+    connect(remote_.get(), &bus::RemoteStation::cableChanged, this, &AttachedWindow::presentTile);
+    connect(remote_.get(), &bus::RemoteStation::stationChanged, this, &AttachedWindow::refresh);
+    refresh();
+}
+
+AttachedWindow::~AttachedWindow() = default;
+
+void AttachedWindow::presentTile(int index) {
+    while (tiles_.size() <= index) {
+        auto* tile = new SlotTile(flow_);
+        tiles_ << tile;
+        flow_->addTile(tile);
+    }
+    const bus::CableSnapshot& cable = remote_->cables().at(index);
+    TileNotes notes;
+    notes.rearmAfterMs = remote_->station().rearmAfterMs;
+    tiles_[index]->present(bus::remoteSlotStatus(cable), notes, bus::holdOf(remote_->station().hold));
+    flow_->scheduleRelayout();
+}
+
+void AttachedWindow::refresh() {
+    const bus::StationSnapshot& s = remote_->station();
+    const bool attached = remote_->isAttached();
+    imageLabel->setText(attached ? translate("station_window", "Image: ") + s.imageLabel +
+                                       translate("station_window", "   CRC-32 %1").arg(s.imageCrc32)
+                                 : QString());
+    const int ended = s.passed + s.failed;
+    totalsLabel->setText(translate("station_window", "Passed %1   Failed %2   Yield %3   %4 radios/hour")
+                             .arg(s.passed)
+                             .arg(s.failed)
+                             .arg(ended > 0 ? QStringLiteral("%1 %").arg(qRound(100.0 * s.passed / ended))
+                                            : QStringLiteral("-"))
+                             .arg(QStringLiteral("\u2014")));
+    const bool paused = s.hold == QLatin1String("paused");
+    pauseButton->setText(paused ? translate("station_window", "&Resume")
+                                : translate("station_window", "&Pause"));
+    pauseButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    pauseButton->setEnabled(attached);
+    const StationHold hold = bus::holdOf(s.hold);
+    if (!attached)
+        bannerLabel->setText(
+            translate("station_window", "The station has stopped; waiting for it to start again"));
+    else if (hold == StationHold::Paused)
+        bannerLabel->setText(
+            translate("station_window", "Paused: no new radio starts; press Resume (Alt+P)"));
+    else if (hold == StationHold::Stopping)
+        bannerLabel->setText(translate("station_window", "Stopping: no new radio starts"));
+    bannerLabel->setVisible(!attached || hold != StationHold::None);
+}
+
+void AttachedWindow::detached() {
+    refresh();
+}
+
+void AttachedWindow::togglePause() {
+    const bool pause = remote_->station().hold != QLatin1String("paused");
+    remote_->setPaused(pause, [this](const std::optional<bus::RemoteStation::CallError>& error) {
+        if (!error)
+            return;
+        const QString text =
+            error->name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")
+                ? translate("station_window",
+                            "Only root and the members of the group rqv5flash may pause the station. Ask an "
+                            "administrator to add you (sudo adduser %1 rqv5flash), then log in again.")
+                      .arg(qEnvironmentVariable("USER", QStringLiteral("USER")))
+                : error->message;
+        QMessageBox box(QMessageBox::Warning, translate("station_window", "Not paused"), text,
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("refusedBox"));
+        box.exec();
+    });
+}
+
+int runAttachedWindow(const QDBusConnection& connection) {
+    QGuiApplication::setDesktopFileName(QStringLiteral(RQV5_STATION_APP_ID));
+    AttachedWindow window(connection);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    return QApplication::exec();
+}
+
+} // namespace rqv5

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace rqv5 {
+
+class SlotTile;
+class TileFlow;
+
+namespace bus {
+class RemoteStation;
+}
+
+// A station running elsewhere (the service, or the user's own in another
+// process) shown in a window: its image, totals, a tile per cable and Pause
+// (Alt+P). The window only looks and asks: closing it, killing it or losing
+// its display leaves the station and its updates as they are. When the
+// station goes away the window says so and waits for it to come back.
+class AttachedWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AttachedWindow(const QDBusConnection& connection, QWidget* parent = nullptr);
+    ~AttachedWindow() override;
+
+    bus::RemoteStation& remote() { return *remote_; }
+    int tileCount() const { return int(tiles_.size()); }
+    SlotTile* tile(int index) const { return tiles_.value(index); }
+
+    QLabel* imageLabel;
+    QLabel* totalsLabel;
+    QLabel* bannerLabel;
+    QPushButton* pauseButton;
+
+private:
+    void presentTile(int index);
+    void refresh();
+    void togglePause();
+    void detached();
+
+    std::unique_ptr<bus::RemoteStation> remote_;
+    TileFlow* flow_ = nullptr;
+    QList<SlotTile*> tiles_;
+};
+
+// The window over the station running on `connection`, until it is closed.
+int runAttachedWindow(const QDBusConnection& connection);
+
+} // namespace rqv5
