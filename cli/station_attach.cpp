@@ -10,11 +10,18 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <cstdio>
 #include <unistd.h>
 
 namespace rqv5::cli {
 
 namespace {
+
+// A view's line goes out at once, also into a pipe or a file: it is watched live.
+void show(const QString& text) {
+    printOut(text);
+    std::fflush(stdout);
+}
 
 // What the view last printed of each cable, so that a line is printed only
 // when what it says changes.
@@ -57,10 +64,9 @@ private:
     }
 
     void attached() {
-        printOut(
-            translate("station_attach", "rqv5flash: showing the station running on the bus (version "
-                                        "%1, image %2, log %3); 'p' and Enter pause or resume it\n")
-                .arg(remote_.station().version, remote_.station().imageLabel, remote_.station().logPath));
+        show(translate("station_attach", "rqv5flash: showing the station running on the bus (version "
+                                         "%1, image %2, log %3); 'p' and Enter pause or resume it\n")
+                 .arg(remote_.station().version, remote_.station().imageLabel, remote_.station().logPath));
         shown_.clear();
         for (int i = 0; i < remote_.cables().size(); ++i)
             cable(i);
@@ -68,8 +74,8 @@ private:
     }
 
     void detached() {
-        printOut(translate("station_attach",
-                           "rqv5flash: the station has stopped; waiting for it to start again\n"));
+        show(translate("station_attach",
+                       "rqv5flash: the station has stopped; waiting for it to start again\n"));
     }
 
     void cable(int index) {
@@ -79,7 +85,7 @@ private:
         if (line == shown_.at(index))
             return;
         shown_[index] = line;
-        printOut(line + QLatin1Char('\n'));
+        show(line + QLatin1Char('\n'));
     }
 
     void totals() {
@@ -94,7 +100,7 @@ private:
         if (line == totalsShown_)
             return;
         totalsShown_ = line;
-        printOut(line + QLatin1Char('\n'));
+        show(line + QLatin1Char('\n'));
     }
 
     bus::RemoteStation& remote_;

@@ -16,9 +16,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -350,6 +352,38 @@ private slots:
         s = std::make_unique<PublishedStation>(privateBus.connect(), 3);
         QTRY_COMPARE(attached.size(), 1);
         QCOMPARE(remote.cables().size(), 3);
+    }
+
+    // A view in a process of its own, the program's terminal view, killed
+    // with SIGKILL in the middle of a write: the update goes on to its end
+    // and the radio holds the image.
+    void viewKilledMidWrite() {
+        PrivateBus privateBus;
+        PublishedStation s(privateBus.connect(), 1);
+        QVERIFY(s.published);
+        QProcess view;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), privateBus.address());
+        view.setProcessEnvironment(env);
+        view.start(QStringLiteral(RQV5_PROGRAM), {QStringLiteral("station")});
+        QVERIFY(view.waitForStarted());
+        // Attached: it has read the station's cables.
+        QByteArray shown;
+        QTRY_VERIFY2_WITH_TIMEOUT((shown += view.readAllStandardOutput()).contains("ttyUSB0"),
+                                  (shown + view.readAllStandardError()).constData(), 30000);
+        VirtualCable& cable = *s.v.cables[0];
+        cable.putOnAt(1000);
+        // Into the write: 80 of its 250 or so flash packets stored.
+        QVERIFY(cable.runUntil(UpdateSpanMs,
+                               [](VirtualCable& c) { return c.radio().count(sim::Kind::PG) >= 80; }));
+        QCOMPARE(s.v.slot(0).state, SlotState::Updating);
+        const int percent = s.station().view(0).percent;
+        QVERIFY2(percent > 0 && percent < 100, qPrintable(QString::number(percent)));
+        ::kill(pid_t(view.processId()), SIGKILL);
+        QVERIFY(view.waitForFinished());
+        QVERIFY(s.v.runUntil(2 * UpdateSpanMs));
+        QCOMPARE(s.v.slot(0).state, SlotState::Completed);
+        QCOMPARE(updatedFlashMismatch(cable.radio().flash(), embeddedImage()), QString());
     }
 
     // A call the bus's policy refuses never reaches the station.
