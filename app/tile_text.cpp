@@ -2,6 +2,7 @@
 
 #include "cli/language.h"
 #include "station/advice.h"
+#include "station/cable_words.h"
 
 #include <QLocale>
 
@@ -51,14 +52,14 @@ TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold ho
     const CableView view = cableView(slot, hold, notes.rearmAfterMs);
     TileText t;
     t.look = view.look;
-    t.state = view.outcome.isEmpty() ? sentence(view.state) : view.outcome;
+    t.state = view.outcome ? outcomeWord(*view.outcome) : sentence(stateWord(view));
     if (view.look == CableLook::Updating) {
         t.percent = view.percent;
         t.detail = updatingDetail(slot, view.percent);
     } else if (view.look == CableLook::Completed && slot.last) {
         t.detail = completedText(*slot.last, notes);
     } else {
-        t.detail = sentence(view.what);
+        t.detail = sentence(whatText(view));
     }
     const auto addHint = [&t](const QString& more) {
         if (!more.isEmpty())
@@ -67,15 +68,15 @@ TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold ho
     // What to do stays on the tile when its detail gives way (a failure, on a
     // crowded screen): a radio left without firmware is said with it.
     if (view.look != CableLook::Completed)
-        addHint(view.todo());
-    addHint(view.lastRadio);
-    if (view.lastRadio.isEmpty() && !slot.last && notes.unfinished &&
+        addHint(todoText(view));
+    addHint(lastRadioText(view));
+    if (view.lastRadio == LastRadio::None && !slot.last && notes.unfinished &&
         (view.look == CableLook::Waiting || view.look == CableLook::NoSignal ||
          view.look == CableLook::Unplugged))
         addHint(unfinishedText(*notes.unfinished));
-    addHint(view.flag);
+    addHint(flagText(view));
     if (view.look == CableLook::Waiting || view.look == CableLook::Completed)
-        addHint(view.note);
+        addHint(slowRestartText(view));
     return t;
 }
 

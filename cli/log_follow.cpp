@@ -6,6 +6,7 @@
 #include "language.h"
 #include "record/log_reader.h"
 #include "station/advice.h"
+#include "station/cable_words.h"
 #include "station_lines.h"
 
 #include <QCoreApplication>
@@ -86,7 +87,7 @@ QString FollowLines::line(const QJsonObject& record) {
         radio.state = text(record, "outcome_code") == QLatin1String("region_error") ? SlotState::RegionError
                                                                                     : SlotState::Refused;
         const CableView view = cableView(radio, StationHold::None, 0);
-        return head + translate("log_follow", "%1  %2: %3").arg(cable, view.state, view.advice());
+        return head + translate("log_follow", "%1  %2: %3").arg(cable, stateWord(view), adviceText(view));
     }
     if (event == QLatin1String("too_soon"))
         return head + translate("log_follow",
@@ -119,9 +120,9 @@ QString FollowLines::line(const QJsonObject& record) {
     const CableView view = cableView(radio, StationHold::None, 0);
     const QString word =
         radio.state == SlotState::Failed
-            ? translate("log_follow", "%1 (%2)").arg(view.state, outcomeTextShown(result.outcome.text))
-            : translate("log_follow", "%1 in %2 s").arg(view.state).arg(result.seconds, 0, 'f', 1);
-    return head + translate("log_follow", "%1  %2: %3").arg(cable, word, view.advice());
+            ? translate("log_follow", "%1 (%2)").arg(stateWord(view), outcomeTextShown(result.outcome.text))
+            : translate("log_follow", "%1 in %2 s").arg(stateWord(view)).arg(result.seconds, 0, 'f', 1);
+    return head + translate("log_follow", "%1  %2: %3").arg(cable, word, adviceText(view));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "live_lines.h"
 #include "station/advice.h"
 #include "station/cable_names.h"
+#include "station/cable_words.h"
 #include "update_progress.h"
 
 #include <QSet>
@@ -52,7 +53,7 @@ int distinctWidth(const QList<CableFacts>& cables, int least, int longest) {
 
 CableStatus cableStatus(const CableFacts& facts) {
     const CableView& view = facts.view;
-    CableStatus status{view.state, view.tone, {}, false, view.advice()};
+    CableStatus status{stateWord(view), view.tone, {}, false, adviceText(view)};
     if (view.look == CableLook::Updating) {
         status.progress = updatingProgress(facts);
         status.writing = facts.step == UpdateStep::Write;

@@ -5,6 +5,7 @@
 #include "live_lines.h"
 #include "record/attempt_record.h"
 #include "station/advice.h"
+#include "station/cable_words.h"
 #include "update_progress.h"
 
 #include <QDateTime>
@@ -226,7 +227,7 @@ void StationView::onSlotChanged(int index) {
     }
     if (slot.restartedTooSoon && !seen.restartedTooSoon) {
         seen.restartedTooSoon = true;
-        message(QStringLiteral("rqv5flash: %1: %2\n").arg(slot.name, station_.view(index).note));
+        message(QStringLiteral("rqv5flash: %1: %2\n").arg(slot.name, slowRestartText(station_.view(index))));
     }
     // The slot's clock is started again when an update begins.
     const qint64 started = slot.elapsed.isValid() ? slot.elapsed.msecsSinceReference() : -1;

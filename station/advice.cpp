@@ -59,109 +59,185 @@ QString answeredWhat(UpdateStep step, int tries) {
     return QCoreApplication::translate("advice", "the radio refused the update");
 }
 
-QString putBack() {
-    return QCoreApplication::translate("advice", "take it off and put it back to try again");
-}
+} // namespace
 
-Advice adviceOf(const FailureFacts& facts) {
+// What happened in a failed update, as the technician reads it.
+QString failureWhat(const FailureFacts& facts) {
     const QString step = stepWords(facts.step);
     const auto during = [&step](const char* text) {
         return QCoreApplication::translate("advice", text).arg(step);
     };
     switch (facts.code) {
     case DiagnosisCode::Interrupted:
-        return {during(QT_TRANSLATE_NOOP("advice", "the update was stopped during %1")),
-                QCoreApplication::translate("advice", "put it back on to update it")};
+        return during(QT_TRANSLATE_NOOP("advice", "the update was stopped during %1"));
     case DiagnosisCode::PortFailed:
-        return {during(QT_TRANSLATE_NOOP("advice", "the adapter went away during %1")),
-                QCoreApplication::translate("advice", "plug the adapter back in and put the radio on again")};
+        return during(QT_TRANSLATE_NOOP("advice", "the adapter went away during %1"));
     case DiagnosisCode::PortNotOpened:
-        return {QCoreApplication::translate("advice", "the adapter could not be opened"),
-                QCoreApplication::translate(
-                    "advice", "check that no other program uses it, then put the radio on again")};
+        return QCoreApplication::translate("advice", "the adapter could not be opened");
     case DiagnosisCode::NoSignal:
-        return {during(QT_TRANSLATE_NOOP("advice", "nothing came back, not even the cable's echo during %1")),
-                QCoreApplication::translate("advice",
-                                            "check the cable and the adapter, then put the radio on again")};
+        return during(QT_TRANSLATE_NOOP("advice", "nothing came back, not even the cable's echo during %1"));
     case DiagnosisCode::EchoOnly:
-        return {during(QT_TRANSLATE_NOOP("advice", "the radio stopped answering during %1")),
-                QCoreApplication::translate(
-                    "advice", "check that it sits firmly on the cable, then take it off and put it back")};
+        return during(QT_TRANSLATE_NOOP("advice", "the radio stopped answering during %1"));
     case DiagnosisCode::TimedOut:
-        return {during(QT_TRANSLATE_NOOP("advice",
-                                         "the radio stopped answering in the middle of a reply during %1")),
-                QCoreApplication::translate(
-                    "advice", "check that it sits firmly on the cable, then take it off and put it back")};
+        return during(
+            QT_TRANSLATE_NOOP("advice", "the radio stopped answering in the middle of a reply during %1"));
     case DiagnosisCode::OtherRegion:
-        return otherRegionAdvice();
+        return otherRegionAdvice().what;
     case DiagnosisCode::Answered:
     case DiagnosisCode::RefusedPacket:
-        return {answeredWhat(facts.step, facts.tries), putBack()};
+        return answeredWhat(facts.step, facts.tries);
     case DiagnosisCode::None:
         break;
     }
-    return {during(QT_TRANSLATE_NOOP("advice", "the update failed during %1")), putBack()};
+    return during(QT_TRANSLATE_NOOP("advice", "the update failed during %1"));
 }
 
-} // namespace
+CableTodo unpluggedTodo(PortProblem problem) {
+    switch (problem) {
+    case PortProblem::PermissionDenied:
+        return CableTodo::JoinDialout;
+    case PortProblem::Busy:
+        return CableTodo::CloseThatProgram;
+    case PortProblem::WouldNotOpen:
+        return CableTodo::ReplugAdapter;
+    case PortProblem::None:
+    case PortProblem::NotThere:
+        break;
+    }
+    return CableTodo::PlugItIn;
+}
 
 bool leavesNoFirmware(UpdateStep step) {
     return step == UpdateStep::Erase || step == UpdateStep::Write;
 }
 
-Advice adviceFor(const FailureFacts& facts) {
-    Advice advice = adviceOf(facts);
-    advice.noFirmware = leavesNoFirmware(facts.step);
+CableTodo failureTodo(const FailureFacts& facts) {
+    switch (facts.code) {
+    case DiagnosisCode::Interrupted:
+        return CableTodo::PutBackOn;
+    case DiagnosisCode::PortFailed:
+        return CableTodo::ReplugAdapterAndRadio;
+    case DiagnosisCode::PortNotOpened:
+        return CableTodo::CheckNoOtherProgram;
+    case DiagnosisCode::NoSignal:
+        return CableTodo::CheckCableThenRadioAgain;
+    case DiagnosisCode::EchoOnly:
+    case DiagnosisCode::TimedOut:
+        return CableTodo::CheckSeated;
+    case DiagnosisCode::OtherRegion:
+        return CableTodo::TakeOffOtherRegion;
+    case DiagnosisCode::Answered:
+    case DiagnosisCode::RefusedPacket:
+    case DiagnosisCode::None:
+        break;
+    }
+    return CableTodo::TryAgain;
+}
+
+bool triesAnotherCable(const FailureFacts& facts) {
     // The same cable failing twice may be the cable, not the radio.
-    if (facts.failuresOnCable >= 2 && facts.code != DiagnosisCode::Interrupted)
-        //: %1 is what to do first
-        advice.action = QCoreApplication::translate("advice", "%1; if it fails again, try another cable")
-                            .arg(advice.action);
-    return advice;
+    return facts.failuresOnCable >= 2 && facts.code != DiagnosisCode::Interrupted;
+}
+
+Advice adviceFor(const FailureFacts& facts) {
+    return {failureWhat(facts), todoWords(failureTodo(facts), triesAnotherCable(facts)),
+            leavesNoFirmware(facts.step)};
+}
+
+QString unpluggedWhat(PortProblem problem, const QString& detail) {
+    switch (problem) {
+    case PortProblem::PermissionDenied:
+        return QCoreApplication::translate("advice", "this user may not open the port");
+    case PortProblem::Busy:
+        return QCoreApplication::translate("advice", "another program holds the port");
+    case PortProblem::WouldNotOpen:
+        return QCoreApplication::translate("advice", "the port would not open (%1)").arg(detail);
+    case PortProblem::None:
+    case PortProblem::NotThere:
+        break;
+    }
+    return QCoreApplication::translate("advice", "the adapter is not there");
 }
 
 Advice unpluggedAdvice(const std::optional<PortOpenFailure>& failure) {
-    using Reason = PortOpenFailure::Reason;
-    switch (failure ? failure->reason : Reason::NoSuchDevice) {
-    case Reason::PermissionDenied:
-        return {QCoreApplication::translate("advice", "this user may not open the port"),
-                QCoreApplication::translate(
-                    "advice", "add the user to the dialout group (sudo usermod -aG dialout $USER) "
-                              "and log in again")};
-    case Reason::Busy:
-        return {QCoreApplication::translate("advice", "another program holds the port"),
-                QCoreApplication::translate("advice", "close that program")};
-    case Reason::Other:
-        return {QCoreApplication::translate("advice", "the port would not open (%1)").arg(failure->detail),
-                QCoreApplication::translate("advice", "unplug the adapter and plug it in again")};
-    case Reason::NotChosen:
-    case Reason::NoSuchDevice:
-        break;
-    }
-    return {QCoreApplication::translate("advice", "the adapter is not there"),
-            QCoreApplication::translate("advice", "plug it in")};
+    const PortProblem problem = portProblemOf(failure);
+    return {unpluggedWhat(problem, failure ? failure->detail : QString()), todoWords(unpluggedTodo(problem))};
 }
 
 Advice noSignalAdvice() {
     return {QCoreApplication::translate("advice", "not even the cable's echo comes back"),
-            QCoreApplication::translate("advice", "check the cable and the adapter")};
+            todoWords(CableTodo::CheckCable)};
 }
 
 Advice otherRegionAdvice() {
     return {QCoreApplication::translate("advice", "the radio is for another region"),
-            QCoreApplication::translate("advice", "take it off; this station does not update it")};
+            todoWords(CableTodo::TakeOffOtherRegion)};
 }
 
 Advice notARadioAdvice() {
     return {QCoreApplication::translate("advice", "it answered what no RQ-V5 answers"),
-            QCoreApplication::translate("advice", "take it off")};
+            todoWords(CableTodo::TakeOff)};
 }
 
 Advice unfinishedAdvice() {
     return {QCoreApplication::translate(
                 "advice", "the program stopped during the update, so the radio may have no working "
                           "firmware"),
-            QCoreApplication::translate("advice", "put it back on to update it")};
+            todoWords(CableTodo::PutBackOn)};
+}
+
+QString todoWords(CableTodo todo, bool tryAnotherCable) {
+    const QString action = todoWords(todo);
+    if (!tryAnotherCable || action.isEmpty())
+        return action;
+    //: %1 is what to do first
+    return QCoreApplication::translate("advice", "%1; if it fails again, try another cable").arg(action);
+}
+
+QString todoWords(CableTodo todo) {
+    const auto advice = [](const char* text) { return QCoreApplication::translate("advice", text); };
+    switch (todo) {
+    case CableTodo::None:
+        break;
+    case CableTodo::PlugItIn:
+        return advice(QT_TRANSLATE_NOOP("advice", "plug it in"));
+    case CableTodo::CloseThatProgram:
+        return advice(QT_TRANSLATE_NOOP("advice", "close that program"));
+    case CableTodo::JoinDialout:
+        return advice(QT_TRANSLATE_NOOP(
+            "advice", "add the user to the dialout group (sudo usermod -aG dialout $USER) and log in again"));
+    case CableTodo::ReplugAdapter:
+        return advice(QT_TRANSLATE_NOOP("advice", "unplug the adapter and plug it in again"));
+    case CableTodo::CheckCable:
+        return advice(QT_TRANSLATE_NOOP("advice", "check the cable and the adapter"));
+    case CableTodo::TakeOff:
+        return advice(QT_TRANSLATE_NOOP("advice", "take it off"));
+    case CableTodo::TakeOffOtherRegion:
+        return advice(QT_TRANSLATE_NOOP("advice", "take it off; this station does not update it"));
+    case CableTodo::TryAgain:
+        return advice(QT_TRANSLATE_NOOP("advice", "take it off and put it back to try again"));
+    case CableTodo::PutBackOn:
+        return advice(QT_TRANSLATE_NOOP("advice", "put it back on to update it"));
+    case CableTodo::ReplugAdapterAndRadio:
+        return advice(QT_TRANSLATE_NOOP("advice", "plug the adapter back in and put the radio on again"));
+    case CableTodo::CheckNoOtherProgram:
+        return advice(
+            QT_TRANSLATE_NOOP("advice", "check that no other program uses it, then put the radio on again"));
+    case CableTodo::CheckCableThenRadioAgain:
+        return advice(
+            QT_TRANSLATE_NOOP("advice", "check the cable and the adapter, then put the radio on again"));
+    case CableTodo::CheckSeated:
+        return advice(QT_TRANSLATE_NOOP(
+            "advice", "check that it sits firmly on the cable, then take it off and put it back"));
+    case CableTodo::StartsOnResume:
+        return QCoreApplication::translate("cable_view", "starts when you resume");
+    case CableTodo::TakeOffNotUpdated:
+        return QCoreApplication::translate("cable_view", "the radio on it is not updated: take it off");
+    case CableTodo::StartsWhenLogTakesRecords:
+        return QCoreApplication::translate("cable_view",
+                                           "the radio on it starts once the log takes records again");
+    }
+    return {};
 }
 
 QString noFirmwareText() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cable_view.h"
 #include "link/diagnosis.h"
 #include "link/port_open_failure.h"
 #include "link/radio_update.h"
@@ -31,10 +32,25 @@ struct Advice {
 
 // The advice for a failed update; a rule of the station, the same for every front.
 Advice adviceFor(const FailureFacts& facts);
+// What to do after a failed update, and whether to try another cable should
+// it fail again: the same cable failing twice may be the cable.
+CableTodo failureTodo(const FailureFacts& facts);
+bool triesAnotherCable(const FailureFacts& facts);
+// What happened in a failed update: "the radio stopped answering during the erase".
+QString failureWhat(const FailureFacts& facts);
+
+// What to do, in words: "take it off and put it back to try again"; empty for
+// None. `tryAnotherCable` adds "; if it fails again, try another cable".
+QString todoWords(CableTodo todo);
+QString todoWords(CableTodo todo, bool tryAnotherCable);
 
 // A cable whose port cannot be probed: its adapter is not there, or the port
 // is there and would not open (`failure` says why).
 Advice unpluggedAdvice(const std::optional<PortOpenFailure>& failure);
+// What to do about an unplugged cable's port, and why it could not be probed
+// in words ("the port would not open (%1)" quotes `detail`).
+CableTodo unpluggedTodo(PortProblem problem);
+QString unpluggedWhat(PortProblem problem, const QString& detail);
 // A cable that returns nothing to a probe, not even its own echo.
 Advice noSignalAdvice();
 // A radio for another region is on the cable.

@@ -2,12 +2,9 @@
 
 #include "advice.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 namespace rqv5 {
-
-namespace {} // namespace
 
 CableLook cableLook(SlotState state) {
     switch (state) {
@@ -32,111 +29,124 @@ CableLook cableLook(SlotState state) {
     return CableLook::Waiting;
 }
 
+PortProblem portProblemOf(const std::optional<PortOpenFailure>& failure) {
+    using Reason = PortOpenFailure::Reason;
+    switch (failure ? failure->reason : Reason::NoSuchDevice) {
+    case Reason::PermissionDenied:
+        return PortProblem::PermissionDenied;
+    case Reason::Busy:
+        return PortProblem::Busy;
+    case Reason::Other:
+        return PortProblem::WouldNotOpen;
+    case Reason::NotChosen:
+    case Reason::NoSuchDevice:
+        break;
+    }
+    return PortProblem::NotThere;
+}
+
 namespace {
-
-void tell(CableView& view, const Advice& advice) {
-    view.what = advice.what;
-    view.action = advice.action;
-    view.noFirmware = advice.noFirmware;
-}
-
-// The advice for the cable's last update, which failed.
-Advice failureAdvice(const SlotStatus& slot) {
-    return adviceFor(failureFacts(*slot.last, std::max(1, slot.failuresInARow)));
-}
 
 // A waiting cable while no new radio starts, with or without a radio on it.
 void waitingView(CableView& view, const SlotStatus& slot, StationHold hold) {
-    if (hold == StationHold::None) {
-        //: a cable's state word: no radio is on it yet
-        view.state = QCoreApplication::translate("cable_view", "waiting for a radio");
+    if (hold == StationHold::None)
         return;
-    }
     if (hold == StationHold::Paused && slot.radioOn) {
-        //: a cable's state word
-        view.state = QCoreApplication::translate("cable_view", "radio on, paused");
-        view.action = QCoreApplication::translate("cable_view", "starts when you resume");
+        view.state = CableState::RadioOnPaused;
+        view.todo = CableTodo::StartsOnResume;
         return;
     }
-    //: a cable's state word: %1 says why no new radio starts (paused, stopping, ...)
-    view.state = QCoreApplication::translate("cable_view", "%1: no new radio").arg(holdWord(hold));
+    view.state = CableState::NoNewRadio;
     if (slot.radioOn)
-        view.action =
-            hold == StationHold::Stopping
-                ? QCoreApplication::translate("cable_view", "the radio on it is not updated: take it off")
-                : QCoreApplication::translate("cable_view",
-                                              "the radio on it starts once the log takes records again");
+        view.todo = hold == StationHold::Stopping ? CableTodo::TakeOffNotUpdated
+                                                  : CableTodo::StartsWhenLogTakesRecords;
 }
 
-// What the cable's latest radio came to, once it is off the cable; the lost
-// firmware unsaid where the view says it already.
-QString lastRadioText(const SlotStatus& slot, bool firmwareSaid) {
-    if (slot.notUpdated) {
-        const Advice advice =
-            *slot.notUpdated == SlotState::RegionError ? otherRegionAdvice() : notARadioAdvice();
-        return QCoreApplication::translate("cable_view", "last radio: %1, not updated").arg(advice.what);
-    }
+// The latest update's facts: how it ended and, failed, what it saw.
+void lastUpdate(CableView& view, const SlotStatus& slot) {
     if (!slot.last)
-        return {};
+        return;
+    const FailureFacts facts = failureFacts(*slot.last, std::max(1, slot.failuresInARow));
+    view.step = slot.last->outcome.step;
+    view.elapsedMs = qRound64(slot.last->seconds * 1000);
     if (slot.last->passed())
-        return QCoreApplication::translate("cable_view", "last radio: completed in %1 s")
-            .arg(slot.last->seconds, 0, 'f', 1);
-    const Advice advice = failureAdvice(slot);
-    if (advice.noFirmware && !firmwareSaid)
-        //: %1 is what happened, %2 that the radio has no working firmware
-        return QCoreApplication::translate("cable_view", "last radio: %1: %2")
-            .arg(advice.what, noFirmwareText());
-    return QCoreApplication::translate("cable_view", "last radio: %1").arg(advice.what);
+        return;
+    view.diagnosis = facts.code;
+    view.tries = facts.tries;
+}
+
+void failedView(CableView& view, const SlotStatus& slot) {
+    view.state = slot.state == SlotState::Interrupted ? CableState::Interrupted : CableState::Failed;
+    view.tone = CableTone::Bad;
+    if (!slot.last)
+        return;
+    const FailureFacts facts = failureFacts(*slot.last, std::max(1, slot.failuresInARow));
+    view.todo = failureTodo(facts);
+    view.tryAnotherCable = triesAnotherCable(facts);
+    view.noFirmware = leavesNoFirmware(facts.step);
+}
+
+LastRadio lastRadio(const SlotStatus& slot) {
+    if (slot.notUpdated)
+        return *slot.notUpdated == SlotState::RegionError ? LastRadio::OtherRegion : LastRadio::NotARadio;
+    if (!slot.last)
+        return LastRadio::None;
+    return slot.last->passed() ? LastRadio::Completed : LastRadio::Failed;
+}
+
+// The state's own facts: its code, tone and what to do.
+void stateView(CableView& view, const SlotStatus& slot, StationHold hold) {
+    switch (slot.state) {
+    case SlotState::Unplugged:
+        view.state = CableState::Unplugged;
+        view.portProblem = portProblemOf(slot.portFailure);
+        if (view.portProblem == PortProblem::WouldNotOpen)
+            view.portDetail = slot.portFailure->detail;
+        view.todo = unpluggedTodo(view.portProblem);
+        break;
+    case SlotState::NoSignal:
+        view.state = CableState::NoSignal;
+        view.tone = CableTone::Bad;
+        view.todo = CableTodo::CheckCable;
+        break;
+    case SlotState::InUse:
+        view.state = CableState::InUse;
+        view.tone = CableTone::Bad;
+        if (!slot.holders.isEmpty()) {
+            view.holder = slot.holders.first().name;
+            view.holderPid = slot.holders.first().pid;
+        }
+        break;
+    case SlotState::Waiting:
+        waitingView(view, slot, hold);
+        break;
+    case SlotState::Updating:
+        view.state = CableState::Updating;
+        view.percent = writePercent(slot);
+        break;
+    case SlotState::Completed:
+        view.state = CableState::Completed;
+        view.tone = CableTone::Good;
+        view.todo = CableTodo::TakeOff;
+        break;
+    case SlotState::Failed:
+    case SlotState::Interrupted:
+        failedView(view, slot);
+        break;
+    case SlotState::RegionError:
+        view.state = CableState::WrongRegion;
+        view.tone = CableTone::Bad;
+        view.todo = CableTodo::TakeOffOtherRegion;
+        break;
+    case SlotState::Refused:
+        view.state = CableState::NotARadio;
+        view.tone = CableTone::Bad;
+        view.todo = CableTodo::TakeOff;
+        break;
+    }
 }
 
 } // namespace
-
-QString holdWord(StationHold hold) {
-    switch (hold) {
-    case StationHold::None:
-        break;
-    case StationHold::Paused:
-        //: why no new radio starts
-        return QCoreApplication::translate("cable_view", "paused");
-    case StationHold::Stopping:
-        //: why no new radio starts
-        return QCoreApplication::translate("cable_view", "stopping");
-    case StationHold::WaitingForLog:
-        //: why no new radio starts: the log takes no record
-        return QCoreApplication::translate("cable_view", "waiting for the log");
-    }
-    return {};
-}
-
-QString CableView::happened() const {
-    if (!noFirmware)
-        return what;
-    return what.isEmpty() ? noFirmwareText()
-                          : QCoreApplication::translate("advice", "%1: %2").arg(what, noFirmwareText());
-}
-
-QString CableView::todo() const {
-    if (!noFirmware)
-        return action;
-    //: the lost firmware; what to do
-    return action.isEmpty()
-               ? noFirmwareText()
-               : QCoreApplication::translate("cable_view", "%1; %2").arg(noFirmwareText(), action);
-}
-
-QString CableView::advice() const {
-    // What happened, then what to do with the lost firmware said first, as
-    // Advice::text() joins them; any part may be missing.
-    const QString todoText = todo();
-    const QString text = what.isEmpty() ? todoText
-                         : todoText.isEmpty()
-                             ? what
-                             : QCoreApplication::translate("advice", "%1: %2").arg(what, todoText);
-    if (flag.isEmpty())
-        return text;
-    //: check this cable; what happened and what to do
-    return text.isEmpty() ? flag : QCoreApplication::translate("cable_view", "%1; %2").arg(flag, text);
-}
 
 int writePercent(const SlotStatus& slot) {
     if (slot.step > UpdateStep::Write)
@@ -150,66 +160,21 @@ int writePercent(const SlotStatus& slot) {
 CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs) {
     CableView view;
     view.look = cableLook(slot.state);
-    switch (slot.state) {
-    case SlotState::Unplugged:
-        //: a cable's state word: its adapter is not there
-        view.state = QCoreApplication::translate("cable_view", "unplugged");
-        tell(view, unpluggedAdvice(slot.portFailure));
-        break;
-    case SlotState::NoSignal:
-        //: a cable's state word: not even the cable's echo comes back
-        view.state = QCoreApplication::translate("cable_view", "no signal");
-        view.tone = CableTone::Bad;
-        tell(view, noSignalAdvice());
-        break;
-    case SlotState::InUse:
-        //: a cable's state word: another program holds its port
-        view.state = QCoreApplication::translate("cable_view", "in use");
-        view.tone = CableTone::Bad;
-        view.what = slot.detail; // who holds the port, and what to do about it
-        break;
-    case SlotState::Waiting:
-        waitingView(view, slot, hold);
-        break;
-    case SlotState::Updating:
-        //: a cable's state word
-        view.state = QCoreApplication::translate("cable_view", "updating");
-        view.percent = writePercent(slot);
-        break;
-    case SlotState::Completed:
-        //: a cable's state word: its radio's update completed
-        view.state = QCoreApplication::translate("cable_view", "completed");
-        view.tone = CableTone::Good;
-        view.action = QCoreApplication::translate("advice", "take it off");
-        break;
-    case SlotState::Failed:
-    case SlotState::Interrupted:
-        view.state = slot.state == SlotState::Interrupted
-                         //: a cable's state word: its radio's update was stopped
-                         ? QCoreApplication::translate("cable_view", "interrupted")
-                         //: a cable's state word: its radio's update failed
-                         : QCoreApplication::translate("cable_view", "failed");
-        view.tone = CableTone::Bad;
-        if (slot.last)
-            tell(view, failureAdvice(slot));
-        else
-            view.what = slot.detail;
-        break;
-    case SlotState::RegionError:
-        //: a cable's state word: a radio for another region is on it
-        view.state = QCoreApplication::translate("cable_view", "wrong region");
-        view.tone = CableTone::Bad;
-        tell(view, otherRegionAdvice());
-        break;
-    case SlotState::Refused:
-        //: a cable's state word: what is on it answered what no RQ-V5 answers
-        view.state = QCoreApplication::translate("cable_view", "not a radio");
-        view.tone = CableTone::Bad;
-        tell(view, notARadioAdvice());
-        break;
+    view.hold = hold;
+    view.passed = slot.passed;
+    view.failed = slot.failed;
+    view.failuresInARow = slot.failuresInARow;
+    view.flag = slot.checkCable;
+    lastUpdate(view, slot);
+    stateView(view, slot, hold);
+    if (slot.state == SlotState::Updating) {
+        view.step = slot.step;
+        view.elapsedMs = slot.elapsed.isValid() ? slot.elapsed.elapsed() : 0;
+        view.diagnosis = DiagnosisCode::None;
+        view.tries = 0;
     }
     if (slot.last && updateEnded(slot.state))
-        view.outcome = outcomeTextShown(slot.last->outcomeText());
+        view.outcome = radioOutcome(*slot.last);
     // An adapter pulled in the middle of an erase or a write: the radio, still
     // on its cable, has no working firmware, and the cable's line says so.
     if (slot.state == SlotState::Unplugged && slot.last && !slot.last->passed() &&
@@ -217,12 +182,164 @@ CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs) 
         view.noFirmware = true;
     if (view.look == CableLook::Unplugged || view.look == CableLook::NoSignal ||
         view.look == CableLook::Waiting)
-        view.lastRadio = lastRadioText(slot, view.noFirmware);
-    if (slot.checkCable)
-        view.flag = checkCableText(slot.failuresInARow);
-    if (slot.restartedTooSoon)
-        view.note = restartedTooSoonText(rearmAfterMs);
+        view.lastRadio = lastRadio(slot);
+    if (slot.restartedTooSoon) {
+        view.rearmAfterMs = rearmAfterMs;
+        view.rearmToSetMs = 1000 * suggestedRearmSeconds(rearmAfterMs);
+    }
     return view;
+}
+
+QString cableLookName(CableLook look) {
+    switch (look) {
+    case CableLook::Unplugged:
+        return QStringLiteral("unplugged");
+    case CableLook::NoSignal:
+        return QStringLiteral("no_signal");
+    case CableLook::Waiting:
+        return QStringLiteral("waiting");
+    case CableLook::Updating:
+        return QStringLiteral("updating");
+    case CableLook::Completed:
+        return QStringLiteral("completed");
+    case CableLook::Failed:
+        return QStringLiteral("failed");
+    case CableLook::NotUpdated:
+        return QStringLiteral("not_updated");
+    }
+    return {};
+}
+
+QString cableToneName(CableTone tone) {
+    switch (tone) {
+    case CableTone::Plain:
+        return QStringLiteral("plain");
+    case CableTone::Good:
+        return QStringLiteral("good");
+    case CableTone::Bad:
+        return QStringLiteral("bad");
+    }
+    return {};
+}
+
+QString cableStateName(CableState state) {
+    switch (state) {
+    case CableState::Unplugged:
+        return QStringLiteral("unplugged");
+    case CableState::NoSignal:
+        return QStringLiteral("no_signal");
+    case CableState::InUse:
+        return QStringLiteral("in_use");
+    case CableState::Waiting:
+        return QStringLiteral("waiting");
+    case CableState::RadioOnPaused:
+        return QStringLiteral("radio_on_paused");
+    case CableState::NoNewRadio:
+        return QStringLiteral("no_new_radio");
+    case CableState::Updating:
+        return QStringLiteral("updating");
+    case CableState::Completed:
+        return QStringLiteral("completed");
+    case CableState::Failed:
+        return QStringLiteral("failed");
+    case CableState::Interrupted:
+        return QStringLiteral("interrupted");
+    case CableState::WrongRegion:
+        return QStringLiteral("wrong_region");
+    case CableState::NotARadio:
+        return QStringLiteral("not_a_radio");
+    }
+    return {};
+}
+
+QString stationHoldName(StationHold hold) {
+    switch (hold) {
+    case StationHold::None:
+        return QStringLiteral("none");
+    case StationHold::Paused:
+        return QStringLiteral("paused");
+    case StationHold::Stopping:
+        return QStringLiteral("stopping");
+    case StationHold::WaitingForLog:
+        return QStringLiteral("waiting_for_log");
+    }
+    return {};
+}
+
+QString portProblemName(PortProblem problem) {
+    switch (problem) {
+    case PortProblem::None:
+        return QStringLiteral("none");
+    case PortProblem::NotThere:
+        return QStringLiteral("not_there");
+    case PortProblem::PermissionDenied:
+        return QStringLiteral("permission_denied");
+    case PortProblem::Busy:
+        return QStringLiteral("busy");
+    case PortProblem::WouldNotOpen:
+        return QStringLiteral("would_not_open");
+    }
+    return {};
+}
+
+QString cableTodoName(CableTodo todo) {
+    switch (todo) {
+    case CableTodo::None:
+        return QStringLiteral("none");
+    case CableTodo::PlugItIn:
+        return QStringLiteral("plug_it_in");
+    case CableTodo::CloseThatProgram:
+        return QStringLiteral("close_that_program");
+    case CableTodo::JoinDialout:
+        return QStringLiteral("join_dialout");
+    case CableTodo::ReplugAdapter:
+        return QStringLiteral("replug_adapter");
+    case CableTodo::CheckCable:
+        return QStringLiteral("check_cable");
+    case CableTodo::TakeOff:
+        return QStringLiteral("take_off");
+    case CableTodo::TakeOffOtherRegion:
+        return QStringLiteral("take_off_other_region");
+    case CableTodo::TryAgain:
+        return QStringLiteral("try_again");
+    case CableTodo::PutBackOn:
+        return QStringLiteral("put_back_on");
+    case CableTodo::ReplugAdapterAndRadio:
+        return QStringLiteral("replug_adapter_and_radio");
+    case CableTodo::CheckNoOtherProgram:
+        return QStringLiteral("check_no_other_program");
+    case CableTodo::CheckCableThenRadioAgain:
+        return QStringLiteral("check_cable_then_radio_again");
+    case CableTodo::CheckSeated:
+        return QStringLiteral("check_seated");
+    case CableTodo::StartsOnResume:
+        return QStringLiteral("starts_on_resume");
+    case CableTodo::TakeOffNotUpdated:
+        return QStringLiteral("take_off_not_updated");
+    case CableTodo::StartsWhenLogTakesRecords:
+        return QStringLiteral("starts_when_log_takes_records");
+    }
+    return {};
+}
+
+QString lastRadioName(LastRadio last) {
+    switch (last) {
+    case LastRadio::None:
+        return QStringLiteral("none");
+    case LastRadio::Completed:
+        return QStringLiteral("completed");
+    case LastRadio::Failed:
+        return QStringLiteral("failed");
+    case LastRadio::OtherRegion:
+        return QStringLiteral("other_region");
+    case LastRadio::NotARadio:
+        return QStringLiteral("not_a_radio");
+    }
+    return {};
+}
+
+QString viewOutcomeName(const std::optional<RadioOutcome>& outcome) {
+    return outcome ? outcomeName(*outcome) : QStringLiteral("none");
 }
 
 } // namespace rqv5

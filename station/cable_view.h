@@ -3,6 +3,7 @@
 #include "slot_worker.h"
 
 #include <QString>
+#include <optional>
 
 namespace rqv5 {
 
@@ -15,52 +16,130 @@ enum class CableLook { Unplugged, NoSignal, Waiting, Updating, Completed, Failed
 
 enum class CableTone { Plain, Good, Bad };
 
+// Where a cable stands, one code for each word a front shows for it.
+enum class CableState {
+    Unplugged,     // its adapter is not there (or its port would not open)
+    NoSignal,      // not even the cable's echo comes back
+    InUse,         // another program holds its port
+    Waiting,       // waiting for a radio
+    RadioOnPaused, // a radio is on, the station is paused
+    NoNewRadio,    // the station holds (the view's hold says why): no new radio
+    Updating,
+    Completed,
+    Failed,
+    Interrupted, // the update was stopped before it could end
+    WrongRegion, // a radio for another region is on it
+    NotARadio,   // what is on it answered what no RQ-V5 answers
+};
+
+// Why the port of an unplugged cable could not be probed.
+enum class PortProblem {
+    None,
+    NotThere,         // the adapter is not there
+    PermissionDenied, // this user may not open the port
+    Busy,             // another program holds the port
+    WouldNotOpen,     // it is there and would not open (the system's words in portDetail)
+};
+
+// What the technician is to do at the cable.
+enum class CableTodo {
+    None,
+    PlugItIn,                  // the adapter is not there
+    CloseThatProgram,          // another program holds the port
+    JoinDialout,               // the user may not open the port
+    ReplugAdapter,             // the port would not open
+    CheckCable,                // no echo from the cable
+    TakeOff,                   // completed, or not a radio
+    TakeOffOtherRegion,        // a radio for another region: this station does not update it
+    TryAgain,                  // take it off and put it back to try again
+    PutBackOn,                 // put it back on to update it
+    ReplugAdapterAndRadio,     // plug the adapter back in and put the radio on again
+    CheckNoOtherProgram,       // the port could not be opened during an update
+    CheckCableThenRadioAgain,  // nothing came back during an update
+    CheckSeated,               // the radio stopped answering: does it sit firmly?
+    StartsOnResume,            // a radio on a paused station
+    TakeOffNotUpdated,         // a radio on a stopping station
+    StartsWhenLogTakesRecords, // a radio on a station waiting for the log
+};
+
+// What the latest radio on a cable came to, once it is off the cable.
+enum class LastRadio { None, Completed, Failed, OtherRegion, NotARadio };
+
 // What a cable shows, decided once for every front from the cable's status
-// (its history included) and the station's hold. The words are the station's
-// own, in lower case; a front sets them as a sentence where they stand alone,
-// and lays them out as it likes, but says nothing of its own about a cable.
+// (its history included) and the station's hold: codes and figures only. The
+// words are made where the cable is shown, in the viewer's language
+// (cable_words.h); JSON, the bus and the metrics carry the codes' names.
 struct CableView {
     CableLook look = CableLook::Waiting;
     CableTone tone = CableTone::Plain;
-    // "waiting for a radio", "radio on, paused", "updating", "completed",
-    // "failed", "wrong region", ...: short enough for a narrow terminal.
-    QString state;
-    // How the ended update came out, as the program words it: "Completed.",
-    // "Write failed.", "Interrupted." (in the user's language; the log keeps
-    // the English); empty while no update has ended here.
-    QString outcome;
-    QString what;            // what happened: "the radio refused to store its firmware (10 tries)"
-    QString action;          // what to do: "take it off and put it back to try again"
-    bool noFirmware = false; // the radio here was left without working firmware
-    // "check this cable: 3 failed in a row while other cables completed";
-    // empty while the cable is not to be checked.
-    QString flag;
-    // Once the radio is off: what the cable's latest radio came to.
-    QString lastRadio;
-    // Radios here restart slower than the rearm time, with the time to set.
-    QString note;
-    int percent = -1; // the write's progress while updating, else -1
+    CableState state = CableState::Waiting;
+    StationHold hold = StationHold::None; // the station's, as it shapes this view
 
-    // What happened, the lost firmware said with it.
-    QString happened() const;
-    // What to do, the lost firmware said first: "the radio has no working
-    // firmware; take it off and put it back to try again".
-    QString todo() const;
-    // What happened and what to do in one sentence, the flag first:
-    // "check this cable: ...; the radio refused ...: the radio has no working
-    // firmware; take it off and put it back to try again".
-    QString advice() const;
+    // The running update's step, else the step the latest update here ended
+    // in (Done once it completed).
+    UpdateStep step = UpdateStep::Identify;
+    int percent = -1; // the write's progress while updating, else -1
+    // How long the running update has taken; else how long the latest update
+    // here took; -1 while none has run here.
+    qint64 elapsedMs = -1;
+    // How the update ended, while its radio is still on the cable.
+    std::optional<RadioOutcome> outcome;
+    // What the latest failed update saw (Interrupted for one that was
+    // stopped); None while nothing failed here.
+    DiagnosisCode diagnosis = DiagnosisCode::None;
+    int tries = 0; // how often a refused packet was sent; 0 when not told
+
+    // Why an unplugged cable's port could not be probed; the system's own
+    // words for WouldNotOpen.
+    PortProblem portProblem = PortProblem::None;
+    QString portDetail;
+    // Who holds the port of a cable in use: its command name and pid; empty
+    // and 0 when the holder could not be seen.
+    QString holder;
+    qint64 holderPid = 0;
+
+    CableTodo todo = CableTodo::None;
+    // The same cable failed twice or more in a row: try another one if it
+    // fails again.
+    bool tryAnotherCable = false;
+    bool noFirmware = false; // the radio here was left without working firmware
+
+    // Check this cable: it failed failuresInARow times in a row while other
+    // cables completed.
+    bool flag = false;
+    int failuresInARow = 0;
+    int passed = 0;
+    int failed = 0;
+
+    // Once the radio is off: what the cable's latest radio came to; for a
+    // failed one, its step, diagnosis and tries are those above.
+    LastRadio lastRadio = LastRadio::None;
+
+    // Radios here restart slower than the rearm time: the rearm time now and
+    // the one to set instead, in ms; both 0 while nothing was seen.
+    int rearmAfterMs = 0;
+    int rearmToSetMs = 0;
 };
 
 CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs);
 
 CableLook cableLook(SlotState state);
-
-// Why no new radio starts: "paused", "stopping", "waiting for the log"; empty
-// for none.
-QString holdWord(StationHold hold);
+// Why a port could not be probed, from why it would not open (none: not there).
+PortProblem portProblemOf(const std::optional<PortOpenFailure>& failure);
 
 // How far the running update's write is, 0 to 100: 0 before the write, 100 after.
 int writePercent(const SlotStatus& slot);
+
+// Each code's stable English name, for JSON, the bus and the metrics:
+// lower case words joined by '_' ("no_signal", "radio_on_paused").
+QString cableLookName(CableLook look);
+QString cableToneName(CableTone tone);
+QString cableStateName(CableState state);
+QString stationHoldName(StationHold hold);
+QString portProblemName(PortProblem problem);
+QString cableTodoName(CableTodo todo);
+QString lastRadioName(LastRadio last);
+// outcomeName() of the outcome, "none" without one.
+QString viewOutcomeName(const std::optional<RadioOutcome>& outcome);
 
 } // namespace rqv5

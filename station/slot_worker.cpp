@@ -151,7 +151,8 @@ void SlotWorker::showState(SlotState state, const ProbeResult& probe, SlotClock&
     // one that answers nonsense.
     const bool shared = state == SlotState::NoSignal || state == SlotState::Refused;
     if ((state == SlotState::Unplugged && busy) || (shared && !holders(clock).isEmpty())) {
-        setState(SlotState::InUse, heldText(holders(clock)));
+        status_.holders = holders(clock);
+        setState(SlotState::InUse, heldText(status_.holders));
         return;
     }
     if (state == SlotState::RegionError || state == SlotState::Refused) {

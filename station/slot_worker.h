@@ -23,6 +23,9 @@ namespace rqv5 {
 struct SlotStatus : SlotIdentity {
     SlotState state = SlotState::Waiting;
     QString detail; // why: no signal, what a radio answered, the outcome
+    // While in use: the other programs seen holding the port (none when they
+    // could not be seen).
+    QList<PortHolder> holders;
     // While unplugged: why the port would not open, when it is there at all.
     std::optional<PortOpenFailure> portFailure;
     // The update running now.

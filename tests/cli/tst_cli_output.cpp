@@ -118,7 +118,7 @@ private slots:
             CableFacts cable;
             cable.name = name;
             cable.view.look = rqv5::CableLook::Updating;
-            cable.view.state = QStringLiteral("updating");
+            cable.view.state = rqv5::CableState::Updating;
             cable.view.percent = 45;
             cable.step = rqv5::UpdateStep::Write;
             cables << cable;

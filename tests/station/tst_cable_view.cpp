@@ -1,53 +1,36 @@
-// What a cable shows, decided once for the terminal, the window and the log's
-// follower: every state, every kind of failure, the first and the second
-// failure on a cable, the pauses with and without a radio on, a flagged cable.
-#include "station/cable_view.h"
+// What a cable shows, decided once for the terminal, the window, the log's
+// follower and the bus as codes and figures: every state, every kind of
+// failure, the first and the second failure on a cable, the pauses with and
+// without a radio on, a flagged cable. Their words: tst_cable_words.
+#include "cable_slots.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace rqv5;
+using namespace rqv5::test;
 
 Q_DECLARE_METATYPE(rqv5::StationHold)
 Q_DECLARE_METATYPE(rqv5::CableLook)
 Q_DECLARE_METATYPE(rqv5::CableTone)
+Q_DECLARE_METATYPE(rqv5::CableState)
+Q_DECLARE_METATYPE(rqv5::CableTodo)
+Q_DECLARE_METATYPE(rqv5::LastRadio)
+Q_DECLARE_METATYPE(rqv5::PortProblem)
 
 namespace {
 
-SlotStatus in(SlotState state) {
-    SlotStatus slot;
-    slot.state = state;
-    return slot;
+SlotStatus unpluggedWith(PortOpenFailure::Reason reason) {
+    return with(in(SlotState::Unplugged), [reason](SlotStatus& s) {
+        PortOpenFailure failure;
+        failure.reason = reason;
+        failure.detail = QStringLiteral("Unknown error");
+        s.portFailure = failure;
+    });
 }
 
-// A cable whose last update failed at `step` with `code`, failure number
-// `inARow` there.
-SlotStatus failedAt(UpdateStep step, DiagnosisCode code, int inARow = 1, int tries = 0) {
-    SlotStatus slot = in(SlotState::Failed);
-    RadioResult result;
-    result.outcome.step = step;
-    result.outcome.text = QStringLiteral("Write failed.");
-    result.outcome.diagnosisCode = code;
-    result.outcome.tries = tries;
-    result.seconds = 12.5;
-    slot.last = result;
-    slot.failed = inARow;
-    slot.failuresInARow = inARow;
-    return slot;
-}
-
-SlotStatus completed() {
-    SlotStatus slot = in(SlotState::Completed);
-    RadioResult result;
-    result.outcome.text = QStringLiteral("Completed.");
-    result.seconds = 46.04;
-    slot.last = result;
-    slot.passed = 1;
-    return slot;
-}
-
-template <typename F>
-SlotStatus with(SlotStatus slot, F change) {
-    change(slot);
+SlotStatus radioOn(SlotStatus slot) {
+    slot.radioOn = true;
     return slot;
 }
 
@@ -62,134 +45,96 @@ private slots:
         QTest::addColumn<StationHold>("hold");
         QTest::addColumn<CableLook>("look");
         QTest::addColumn<CableTone>("tone");
-        QTest::addColumn<QString>("state");
-        QTest::addColumn<QString>("advice");
+        QTest::addColumn<CableState>("state");
+        QTest::addColumn<CableTodo>("todo");
+        QTest::addColumn<bool>("tryAnotherCable");
+        QTest::addColumn<bool>("noFirmware");
         using S = SlotState;
         using H = StationHold;
         using L = CableLook;
         using T = CableTone;
+        using C = CableState;
+        using Do = CableTodo;
         using U = UpdateStep;
         using D = DiagnosisCode;
         const H none = H::None;
+        using R = PortOpenFailure::Reason;
 
-        QTest::newRow("unplugged") << in(S::Unplugged) << none << L::Unplugged << T::Plain << "unplugged"
-                                   << "the adapter is not there: plug it in";
-        QTest::newRow("unplugged, busy") << with(in(S::Unplugged),
-                                                 [](SlotStatus& s) {
-                                                     PortOpenFailure busy;
-                                                     busy.reason = PortOpenFailure::Reason::Busy;
-                                                     s.portFailure = busy;
-                                                 })
-                                         << none << L::Unplugged << T::Plain << "unplugged"
-                                         << "another program holds the port: close that program";
+        QTest::newRow("unplugged") << in(S::Unplugged) << none << L::Unplugged << T::Plain << C::Unplugged
+                                   << Do::PlugItIn << false << false;
+        QTest::newRow("unplugged, busy") << unpluggedWith(R::Busy) << none << L::Unplugged << T::Plain
+                                         << C::Unplugged << Do::CloseThatProgram << false << false;
+        QTest::newRow("unplugged, no permission")
+            << unpluggedWith(R::PermissionDenied) << none << L::Unplugged << T::Plain << C::Unplugged
+            << Do::JoinDialout << false << false;
+        QTest::newRow("unplugged, would not open")
+            << unpluggedWith(R::Other) << none << L::Unplugged << T::Plain << C::Unplugged
+            << Do::ReplugAdapter << false << false;
         QTest::newRow("unplugged in the write")
             << with(failedAt(U::Write, D::PortFailed), [](SlotStatus& s) { s.state = S::Unplugged; }) << none
-            << L::Unplugged << T::Plain << "unplugged"
-            << "the adapter is not there: the radio has no working firmware; "
-               "plug it in";
+            << L::Unplugged << T::Plain << C::Unplugged << Do::PlugItIn << false << true;
         QTest::newRow("unplugged before the erase")
             << with(failedAt(U::Connect, D::PortFailed), [](SlotStatus& s) { s.state = S::Unplugged; })
-            << none << L::Unplugged << T::Plain << "unplugged"
-            << "the adapter is not there: plug it in";
-        QTest::newRow("no signal") << in(S::NoSignal) << none << L::NoSignal << T::Bad << "no signal"
-                                   << "not even the cable's echo comes back: check the cable and the adapter";
-        QTest::newRow("in use") << with(in(S::InUse),
-                                        [](SlotStatus& s) {
-                                            s.detail = QStringLiteral(
-                                                "held by ModemManager (pid 812): stop it or add the rule");
-                                        })
-                                << none << L::NoSignal << T::Bad << "in use"
-                                << "held by ModemManager (pid 812): stop it or add the rule";
-        QTest::newRow("waiting") << in(S::Waiting) << none << L::Waiting << T::Plain << "waiting for a radio"
-                                 << "";
-        QTest::newRow("paused, empty")
-            << in(S::Waiting) << H::Paused << L::Waiting << T::Plain << "paused: no new radio"
-            << "";
-        QTest::newRow("paused, radio on") << with(in(S::Waiting), [](SlotStatus& s) { s.radioOn = true; })
-                                          << H::Paused << L::Waiting << T::Plain << "radio on, paused"
-                                          << "starts when you resume";
+            << none << L::Unplugged << T::Plain << C::Unplugged << Do::PlugItIn << false << false;
+        QTest::newRow("no signal") << in(S::NoSignal) << none << L::NoSignal << T::Bad << C::NoSignal
+                                   << Do::CheckCable << false << false;
+        QTest::newRow("in use") << in(S::InUse) << none << L::NoSignal << T::Bad << C::InUse << Do::None
+                                << false << false;
+        QTest::newRow("waiting") << in(S::Waiting) << none << L::Waiting << T::Plain << C::Waiting << Do::None
+                                 << false << false;
+        QTest::newRow("waiting, radio on") << radioOn(in(S::Waiting)) << none << L::Waiting << T::Plain
+                                           << C::Waiting << Do::None << false << false;
+        QTest::newRow("paused, empty") << in(S::Waiting) << H::Paused << L::Waiting << T::Plain
+                                       << C::NoNewRadio << Do::None << false << false;
+        QTest::newRow("paused, radio on") << radioOn(in(S::Waiting)) << H::Paused << L::Waiting << T::Plain
+                                          << C::RadioOnPaused << Do::StartsOnResume << false << false;
         QTest::newRow("stopping, radio on")
-            << with(in(S::Waiting), [](SlotStatus& s) { s.radioOn = true; }) << H::Stopping << L::Waiting
-            << T::Plain << "stopping: no new radio"
-            << "the radio on it is not updated: take it off";
+            << radioOn(in(S::Waiting)) << H::Stopping << L::Waiting << T::Plain << C::NoNewRadio
+            << Do::TakeOffNotUpdated << false << false;
         QTest::newRow("waiting for the log") << in(S::Waiting) << H::WaitingForLog << L::Waiting << T::Plain
-                                             << "waiting for the log: no new radio"
-                                             << "";
-        QTest::newRow("updating") << in(S::Updating) << none << L::Updating << T::Plain << "updating"
-                                  << "";
-        QTest::newRow("completed") << completed() << none << L::Completed << T::Good << "completed"
-                                   << "take it off";
-        QTest::newRow("region")
-            << in(S::RegionError) << none << L::NotUpdated << T::Bad << "wrong region"
-            << "the radio is for another region: take it off; this station does not update it";
-        QTest::newRow("not a radio") << in(S::Refused) << none << L::NotUpdated << T::Bad << "not a radio"
-                                     << "it answered what no RQ-V5 answers: take it off";
+                                             << C::NoNewRadio << Do::None << false << false;
+        QTest::newRow("waiting for the log, radio on")
+            << radioOn(in(S::Waiting)) << H::WaitingForLog << L::Waiting << T::Plain << C::NoNewRadio
+            << Do::StartsWhenLogTakesRecords << false << false;
+        QTest::newRow("updating") << in(S::Updating) << none << L::Updating << T::Plain << C::Updating
+                                  << Do::None << false << false;
+        QTest::newRow("completed") << completed() << none << L::Completed << T::Good << C::Completed
+                                   << Do::TakeOff << false << false;
+        QTest::newRow("region") << in(S::RegionError) << none << L::NotUpdated << T::Bad << C::WrongRegion
+                                << Do::TakeOffOtherRegion << false << false;
+        QTest::newRow("not a radio") << in(S::Refused) << none << L::NotUpdated << T::Bad << C::NotARadio
+                                     << Do::TakeOff << false << false;
 
-        // Every kind of failure, worded by the advice rule.
-        QTest::newRow("write refused")
-            << failedAt(U::Write, D::RefusedPacket, 1, 10) << none << L::Failed << T::Bad << "failed"
-            << "the radio refused to store its firmware (10 tries): the radio has no "
-               "working firmware; take it off and put it back to try again";
+        // Every kind of failure, by the advice rule.
+        QTest::newRow("write refused") << failedAt(U::Write, D::RefusedPacket, 1, 10) << none << L::Failed
+                                       << T::Bad << C::Failed << Do::TryAgain << false << true;
         QTest::newRow("write refused, second failure")
-            << failedAt(U::Write, D::RefusedPacket, 2, 10) << none << L::Failed << T::Bad << "failed"
-            << "the radio refused to store its firmware (10 tries): the radio has no working firmware; take "
-               "it "
-               "off and put it back to try again; if it fails again, try another cable";
-        QTest::newRow("erase, echo only")
-            << failedAt(U::Erase, D::EchoOnly) << none << L::Failed << T::Bad << "failed"
-            << "the radio stopped answering during the erase: the radio has no "
-               "working firmware; check that it sits firmly on the cable, then "
-               "take it off and put it back";
+            << failedAt(U::Write, D::RefusedPacket, 2, 10) << none << L::Failed << T::Bad << C::Failed
+            << Do::TryAgain << true << true;
+        QTest::newRow("erase, echo only") << failedAt(U::Erase, D::EchoOnly) << none << L::Failed << T::Bad
+                                          << C::Failed << Do::CheckSeated << false << true;
         QTest::newRow("identify, no signal")
-            << failedAt(U::Identify, D::NoSignal) << none << L::Failed << T::Bad << "failed"
-            << "nothing came back, not even the cable's echo during the first "
-               "contact: check the cable and the adapter, then put the radio on "
-               "again";
-        QTest::newRow("connect, timed out")
-            << failedAt(U::Connect, D::TimedOut) << none << L::Failed << T::Bad << "failed"
-            << "the radio stopped answering in the middle of a reply during the "
-               "switch to loading firmware: check that it sits firmly on the "
-               "cable, then take it off and put it back";
-        QTest::newRow("end, answered")
-            << failedAt(U::End, D::Answered) << none << L::Failed << T::Bad << "failed"
-            << "the radio did not confirm the end of the update: take it off and put "
-               "it back to try again";
+            << failedAt(U::Identify, D::NoSignal) << none << L::Failed << T::Bad << C::Failed
+            << Do::CheckCableThenRadioAgain << false << false;
+        QTest::newRow("connect, timed out") << failedAt(U::Connect, D::TimedOut) << none << L::Failed
+                                            << T::Bad << C::Failed << Do::CheckSeated << false << false;
+        QTest::newRow("end, answered") << failedAt(U::End, D::Answered) << none << L::Failed << T::Bad
+                                       << C::Failed << Do::TryAgain << false << false;
         QTest::newRow("write, adapter pulled")
-            << failedAt(U::Write, D::PortFailed) << none << L::Failed << T::Bad << "failed"
-            << "the adapter went away during the write: the radio has no "
-               "working firmware; plug the adapter back in and put the radio "
-               "on again";
-        QTest::newRow("port not opened")
-            << failedAt(U::Identify, D::PortNotOpened) << none << L::Failed << T::Bad << "failed"
-            << "the adapter could not be opened: check that no other program uses "
-               "it, then put the radio on again";
+            << failedAt(U::Write, D::PortFailed) << none << L::Failed << T::Bad << C::Failed
+            << Do::ReplugAdapterAndRadio << false << true;
+        QTest::newRow("port not opened") << failedAt(U::Identify, D::PortNotOpened) << none << L::Failed
+                                         << T::Bad << C::Failed << Do::CheckNoOtherProgram << false << false;
         QTest::newRow("identify, another region")
-            << failedAt(U::Identify, D::OtherRegion) << none << L::Failed << T::Bad << "failed"
-            << "the radio is for another region: take it off; this station does not update it";
-        QTest::newRow("interrupted in the write") << with(failedAt(U::Write, D::Interrupted),
-                                                          [](SlotStatus& s) {
-                                                              s.state = S::Interrupted;
-                                                              s.last->interrupted = true;
-                                                          })
-                                                  << H::Stopping << L::Failed << T::Bad << "interrupted"
-                                                  << "the update was stopped during the write: the radio has "
-                                                     "no working firmware; put it back on to "
-                                                     "update it";
-        QTest::newRow("flagged")
-            << with(failedAt(U::Identify, D::EchoOnly, 3), [](SlotStatus& s) { s.checkCable = true; }) << none
-            << L::Failed << T::Bad << "failed"
-            << "check this cable: 3 failed in a row while other cables completed; the radio "
-               "stopped answering during the first contact: check that it sits firmly on "
-               "the cable, then take it off and put it back; if it fails again, try another "
-               "cable";
-        QTest::newRow("flagged, radio off")
-            << with(in(S::Waiting),
+            << failedAt(U::Identify, D::OtherRegion) << none << L::Failed << T::Bad << C::Failed
+            << Do::TakeOffOtherRegion << false << false;
+        QTest::newRow("interrupted in the write, second failure")
+            << with(failedAt(U::Write, D::Interrupted, 2),
                     [](SlotStatus& s) {
-                        s.checkCable = true;
-                        s.failuresInARow = 4;
+                        s.state = S::Interrupted;
+                        s.last->interrupted = true;
                     })
-            << none << L::Waiting << T::Plain << "waiting for a radio"
-            << "check this cable: 4 failed in a row while other cables completed";
+            << H::Stopping << L::Failed << T::Bad << C::Interrupted << Do::PutBackOn << false << true;
     }
 
     void view() {
@@ -199,39 +144,83 @@ private slots:
         QTEST(view.look, "look");
         QTEST(view.tone, "tone");
         QTEST(view.state, "state");
-        QTEST(view.advice(), "advice");
-        // What happened and what to do say it all, the flag aside.
-        QCOMPARE(view.happened().isEmpty() && view.action.isEmpty(), view.advice() == view.flag);
+        QTEST(view.todo, "todo");
+        QTEST(view.tryAnotherCable, "tryAnotherCable");
+        QTEST(view.noFirmware, "noFirmware");
+        QCOMPARE(view.hold, hold);
     }
 
-    // The outcome as the program words it, once an update has ended here, and
-    // what the latest radio came to once it is off.
+    // The failure's facts as the log counts them, and the port's problem.
+    void facts() {
+        const CableView refused = cableView(failedAt(UpdateStep::Write, DiagnosisCode::RefusedPacket, 3, 10),
+                                            StationHold::None, 3000);
+        QCOMPARE(refused.diagnosis, DiagnosisCode::RefusedPacket);
+        QCOMPARE(refused.step, UpdateStep::Write);
+        QCOMPARE(refused.tries, 10);
+        QCOMPARE(refused.elapsedMs, 12500);
+        QCOMPARE(refused.outcome, RadioOutcome::WriteFailed);
+        QCOMPARE(refused.failuresInARow, 3);
+        QCOMPARE(refused.failed, 3);
+        QVERIFY(!refused.flag);
+
+        const CableView interrupted = cableView(with(failedAt(UpdateStep::Erase, DiagnosisCode::EchoOnly),
+                                                     [](SlotStatus& s) {
+                                                         s.state = SlotState::Interrupted;
+                                                         s.last->interrupted = true;
+                                                     }),
+                                                StationHold::None, 3000);
+        QCOMPARE(interrupted.diagnosis, DiagnosisCode::Interrupted);
+        QCOMPARE(interrupted.outcome, RadioOutcome::Interrupted);
+
+        const CableView busy = cableView(unpluggedWith(PortOpenFailure::Reason::Other), StationHold::None, 0);
+        QCOMPARE(busy.portProblem, PortProblem::WouldNotOpen);
+        QCOMPARE(busy.portDetail, QStringLiteral("Unknown error"));
+
+        const CableView held = cableView(with(in(SlotState::InUse),
+                                              [](SlotStatus& s) {
+                                                  s.holders = {{812, QStringLiteral("ModemManager")}};
+                                              }),
+                                         StationHold::None, 0);
+        QCOMPARE(held.holder, QStringLiteral("ModemManager"));
+        QCOMPARE(held.holderPid, 812);
+
+        const CableView flagged = cableView(with(in(SlotState::Waiting),
+                                                 [](SlotStatus& s) {
+                                                     s.checkCable = true;
+                                                     s.failuresInARow = 4;
+                                                 }),
+                                            StationHold::None, 3000);
+        QVERIFY(flagged.flag);
+        QCOMPARE(flagged.failuresInARow, 4);
+    }
+
+    // How the update ended while its radio is on; what the latest radio came
+    // to once it is off.
     void afterTheRadio_data() {
         QTest::addColumn<SlotStatus>("slot");
         QTest::addColumn<QString>("outcome");
-        QTest::addColumn<QString>("lastRadio");
+        QTest::addColumn<LastRadio>("lastRadio");
         using S = SlotState;
-        QTest::newRow("completed, on") << completed() << "Completed."
-                                       << "";
+        QTest::newRow("completed, on") << completed() << "completed" << LastRadio::None;
         QTest::newRow("completed, taken off")
-            << with(completed(), [](SlotStatus& s) { s.state = S::Waiting; }) << ""
-            << "last radio: completed in 46.0 s";
-        // The cable's own line says the lost firmware here.
+            << with(completed(), [](SlotStatus& s) { s.state = S::Waiting; }) << "none"
+            << LastRadio::Completed;
         QTest::newRow("failed, adapter gone") << with(failedAt(UpdateStep::Write, DiagnosisCode::PortFailed),
                                                       [](SlotStatus& s) { s.state = S::Unplugged; })
-                                              << ""
-                                              << "last radio: the adapter went away during the write";
+                                              << "none" << LastRadio::Failed;
         QTest::newRow("region, taken off")
-            << with(in(S::Waiting), [](SlotStatus& s) { s.notUpdated = S::RegionError; }) << ""
-            << "last radio: the radio is for another region, not updated";
-        QTest::newRow("never a radio") << in(S::Waiting) << ""
-                                       << "";
+            << with(in(S::Waiting), [](SlotStatus& s) { s.notUpdated = S::RegionError; }) << "none"
+            << LastRadio::OtherRegion;
+        QTest::newRow("not a radio, taken off")
+            << with(in(S::NoSignal), [](SlotStatus& s) { s.notUpdated = S::Refused; }) << "none"
+            << LastRadio::NotARadio;
+        QTest::newRow("never a radio") << in(S::Waiting) << "none" << LastRadio::None;
     }
 
     void afterTheRadio() {
         QFETCH(SlotStatus, slot);
         const CableView view = cableView(slot, StationHold::None, 3000);
-        QTEST(view.outcome, "outcome");
+        QTEST(viewOutcomeName(view.outcome), "outcome");
         QTEST(view.lastRadio, "lastRadio");
     }
 
@@ -247,13 +236,8 @@ private slots:
 
     void noFirmwareOnlyOnceTheFlashWasTouched() {
         QFETCH(UpdateStep, step);
-        const CableView view = cableView(failedAt(step, DiagnosisCode::EchoOnly), StationHold::None, 3000);
-        QTEST(view.noFirmware, "noFirmware");
-        QCOMPARE(view.happened().endsWith(QStringLiteral("the radio has no working firmware")),
-                 view.noFirmware);
-        // What to do says it first, where what happened is not shown.
-        QCOMPARE(view.todo().startsWith(QStringLiteral("the radio has no working firmware; ")),
-                 view.noFirmware);
+        QTEST(cableView(failedAt(step, DiagnosisCode::EchoOnly), StationHold::None, 3000).noFirmware,
+              "noFirmware");
     }
 
     void writeProgress_data() {
@@ -275,14 +259,38 @@ private slots:
         slot.step = UpdateStep(step);
         slot.row = row;
         slot.lastRow = 0xFEFF;
-        QTEST(cableView(slot, StationHold::None, 3000).percent, "percent");
+        const CableView view = cableView(slot, StationHold::None, 3000);
+        QTEST(view.percent, "percent");
+        QCOMPARE(view.step, UpdateStep(step));
     }
 
     void slowRestartNoted() {
         SlotStatus slot = completed();
         slot.restartedTooSoon = true;
-        QVERIFY(cableView(slot, StationHold::None, 3000).note.contains(QStringLiteral("--rearm-after 8")));
-        QVERIFY(cableView(completed(), StationHold::None, 3000).note.isEmpty());
+        const CableView noted = cableView(slot, StationHold::None, 3000);
+        QCOMPARE(noted.rearmAfterMs, 3000);
+        QCOMPARE(noted.rearmToSetMs, 8000);
+        QCOMPARE(cableView(completed(), StationHold::None, 3000).rearmToSetMs, 0);
+    }
+
+    // Every code has a name of its own, the same in every language.
+    void namesApart() {
+        const auto apart = [](auto first, auto last, auto name) {
+            QSet<QString> names;
+            for (int code = int(first); code <= int(last); ++code) {
+                const QString n = name(decltype(first)(code));
+                QVERIFY2(!n.isEmpty() && n == n.toLower() && !n.contains(QLatin1Char(' ')), qPrintable(n));
+                names.insert(n);
+            }
+            QCOMPARE(names.size(), int(last) - int(first) + 1);
+        };
+        apart(CableLook::Unplugged, CableLook::NotUpdated, cableLookName);
+        apart(CableTone::Plain, CableTone::Bad, cableToneName);
+        apart(CableState::Unplugged, CableState::NotARadio, cableStateName);
+        apart(StationHold::None, StationHold::WaitingForLog, stationHoldName);
+        apart(PortProblem::None, PortProblem::WouldNotOpen, portProblemName);
+        apart(CableTodo::None, CableTodo::StartsWhenLogTakesRecords, cableTodoName);
+        apart(LastRadio::None, LastRadio::NotARadio, lastRadioName);
     }
 };
 

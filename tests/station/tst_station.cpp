@@ -566,7 +566,8 @@ private slots:
         QCOMPARE(flagged.first().first().toInt(), 0);
         QVERIFY(s.slot(0).checkCable);
         QCOMPARE(s.slot(0).failuresInARow, 3);
-        QVERIFY(s.station->view(0).flag.startsWith(QStringLiteral("check this cable: 3 failed in a row")));
+        QVERIFY(s.station->view(0).flag);
+        QCOMPARE(s.station->view(0).failuresInARow, 3);
     }
 
     // A radio put on while the station is paused is seen, not started: the
@@ -579,11 +580,12 @@ private slots:
         s.station->setPaused(true);
         QVERIFY(s.runUntil(2000));
         QVERIFY(!s.slot(0).radioOn);
-        QCOMPARE(s.station->view(0).state, QStringLiteral("paused: no new radio"));
+        QCOMPARE(s.station->view(0).state, CableState::NoNewRadio);
+        QCOMPARE(s.station->view(0).hold, StationHold::Paused);
         QVERIFY(s.runUntil(8000));
         QVERIFY(s.slot(0).radioOn);
         QCOMPARE(s.slot(0).state, SlotState::Waiting);
-        QCOMPARE(s.station->view(0).state, QStringLiteral("radio on, paused"));
+        QCOMPARE(s.station->view(0).state, CableState::RadioOnPaused);
         QCOMPARE(s.updates(0), 0);
         s.station->setPaused(false);
         QVERIFY(s.runUntil(8000 + UpdateSpanMs));
@@ -750,8 +752,7 @@ private slots:
         QCOMPARE(s.station->logWaitText(), QStringLiteral("waiting for the log"));
         QCOMPARE(cable.radio().count(Kind::PG), 0); // not a byte of firmware without its record
         QVERIFY(s.slot(0).radioOn);
-        QCOMPARE(s.station->view(0).action,
-                 QStringLiteral("the radio on it starts once the log takes records again"));
+        QCOMPARE(s.station->view(0).todo, CableTodo::StartsWhenLogTakesRecords);
         *full = false;
         s.station->retryLog();
         QCOMPARE(recovered.size(), 1);
