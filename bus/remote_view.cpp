@@ -86,8 +86,48 @@ SlotStatus remoteSlotStatus(const CableSnapshot& cable) {
     return slot;
 }
 
+namespace {
+
+// The code a table's name stands for: the first of `count` values whose name
+// it is; `fallback` for a name the table has not (a newer station's code).
+template <typename E>
+E fromName(const QString& name, QString (*nameOf)(E), int count, E fallback) {
+    for (int i = 0; i < count; ++i)
+        if (nameOf(E(i)) == name)
+            return E(i);
+    return fallback;
+}
+
+} // namespace
+
 CableView remoteCableView(const CableSnapshot& cable, const StationSnapshot& station) {
-    return cableView(remoteSlotStatus(cable), holdOf(station.hold), station.rearmAfterMs);
+    CableView view;
+    view.look = fromName(cable.look, cableLookName, 7, CableLook::Waiting);
+    view.tone = fromName(cable.tone, cableToneName, 3, CableTone::Plain);
+    view.state = fromName(cable.viewState, cableStateName, 12, CableState::Waiting);
+    view.hold = holdOf(station.hold);
+    view.step = stepOf(cable.step);
+    view.percent = cable.percent;
+    view.elapsedMs = cable.elapsedMs;
+    if (!cable.outcome.isEmpty())
+        view.outcome = fromName(cable.outcome, outcomeName, 8, RadioOutcome::Interrupted);
+    view.diagnosis = diagnosisCodeFromName(cable.diagnosis);
+    view.tries = cable.tries;
+    view.portProblem = fromName(cable.portProblem, portProblemName, 5, PortProblem::None);
+    view.portDetail = cable.portDetail;
+    view.holder = cable.holder;
+    view.holderPid = cable.holderPid;
+    view.todo = fromName(cable.todo, cableTodoName, 17, CableTodo::None);
+    view.tryAnotherCable = cable.tryAnotherCable;
+    view.noFirmware = cable.noFirmware;
+    view.flag = cable.checkCable;
+    view.failuresInARow = cable.failuresInARow;
+    view.passed = cable.passed;
+    view.failed = cable.failed;
+    view.lastRadio = fromName(cable.lastRadio, lastRadioName, 5, LastRadio::None);
+    view.rearmAfterMs = cable.rearmToSetMs > 0 ? station.rearmAfterMs : 0;
+    view.rearmToSetMs = cable.rearmToSetMs;
+    return view;
 }
 
 } // namespace rqv5::bus

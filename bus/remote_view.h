@@ -5,9 +5,9 @@
 
 namespace rqv5::bus {
 
-// What a cable published on the bus shows, made in the viewer's process (and
-// language) from the codes and figures the bus carries, by the same
-// cableView() the station's own fronts use.
+// What a cable published on the bus shows, read back from the codes and
+// figures the bus carries: the station's own CableView, which the viewer
+// words in its own language (station/cable_words.h).
 CableView remoteCableView(const CableSnapshot& cable, const StationSnapshot& station);
 
 // The cable's status as far as the bus tells it, for a front that lays a

@@ -3,6 +3,7 @@
 #include "station/station.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <variant>
 #include <vector>
 
@@ -136,6 +137,16 @@ const std::vector<Field<CableSnapshot>>& cableFields() {
         {"RadioOn", &S::radioOn},
         {"RestartedTooSoon", &S::restartedTooSoon},
         {"NotUpdated", &S::notUpdated},
+        {"ViewState", &S::viewState},
+        {"Todo", &S::todo},
+        {"LastRadio", &S::lastRadio},
+        {"PortProblem", &S::portProblem},
+        {"PortDetail", &S::portDetail},
+        {"Holder", &S::holder},
+        {"HolderPid", &S::holderPid},
+        {"Tries", &S::tries},
+        {"TryAnotherCable", &S::tryAnotherCable},
+        {"RearmToSetMs", &S::rearmToSetMs},
     };
     return fields;
 }
@@ -204,7 +215,7 @@ CableSnapshot cableSnapshot(const Station& station, int index) {
     c.look = lookCode(view.look);
     c.tone = toneCode(view.tone);
     c.state = stateCode(slot.state);
-    c.step = updateStepName(slot.step);
+    c.step = updateStepName(view.step);
     c.percent = view.percent;
     c.elapsedMs = slot.elapsed.isValid() ? slot.elapsed.elapsed() : 0;
     c.outcome = slot.last ? outcomeCode(*slot.last) : QString();
@@ -217,6 +228,17 @@ CableSnapshot cableSnapshot(const Station& station, int index) {
     c.radioOn = slot.radioOn;
     c.restartedTooSoon = slot.restartedTooSoon;
     c.notUpdated = slot.notUpdated ? stateCode(*slot.notUpdated) : QString();
+    c.viewState = cableStateName(view.state);
+    c.todo = cableTodoName(view.todo);
+    c.lastRadio = lastRadioName(view.lastRadio);
+    c.portProblem = portProblemName(view.portProblem);
+    c.portDetail = view.portDetail;
+    c.holder = view.holder;
+    c.holderPid = view.holderPid;
+    c.tries = view.tries;
+    c.tryAnotherCable = view.tryAnotherCable;
+    c.rearmToSetMs = view.rearmToSetMs;
+    c.elapsedMs = std::max<qint64>(0, view.elapsedMs);
     return c;
 }
 

@@ -58,6 +58,17 @@ struct CableSnapshot {
     bool radioOn = false;          // a radio answers but is held by the station
     bool restartedTooSoon = false; // radios here restart slower than the rearm time
     QString notUpdated;            // the last radio not updated: "region_error", "refused"; empty: none
+    // The view's own codes (station/cable_view.h names each table).
+    QString viewState;   // cableStateName(): "waiting", "radio_on_paused", "wrong_region", ...
+    QString todo;        // cableTodoName(): "take_off", "try_again", ...
+    QString lastRadio;   // lastRadioName(): "none", "completed", ...
+    QString portProblem; // portProblemName(): "none", "not_there", ...
+    QString portDetail;  // the system's own words for a port that would not open
+    QString holder;      // the program holding the port of a cable in use
+    qint64 holderPid = 0;
+    int tries = 0; // how often a refused packet was sent
+    bool tryAnotherCable = false;
+    int rearmToSetMs = 0; // radios here restart slower: the rearm time to set
 
     friend bool operator==(const CableSnapshot&, const CableSnapshot&) = default;
 };

@@ -5,6 +5,7 @@
 
 #include "bus/bus_names.h"
 #include "bus/remote_station.h"
+#include "bus/remote_view.h"
 #include "bus/station_bus.h"
 #include "private_bus.h"
 #include "skip_outside_ci.h"
@@ -179,6 +180,16 @@ private slots:
         QCOMPARE(remote.cables().at(0).look, QStringLiteral("completed"));
         QCOMPARE(remote.cables().at(0).passed, 1);
         QTRY_COMPARE(remote.station().passed, 1);
+        // The view read back is the station's own, code for code.
+        const CableView here = s.station().view(0);
+        const CableView there = bus::remoteCableView(remote.cables().at(0), remote.station());
+        QCOMPARE(there.look, here.look);
+        QCOMPARE(there.state, here.state);
+        QCOMPARE(there.step, here.step);
+        QCOMPARE(there.outcome, here.outcome);
+        QCOMPARE(there.todo, here.todo);
+        QCOMPARE(there.lastRadio, here.lastRadio);
+        QCOMPARE(there.passed, here.passed);
         const int toCable0 = int(std::count_if(
             told.cbegin(), told.cend(), [](const QList<QVariant>& a) { return a.at(0).toInt() == 0; }));
         const int ofCable0 = int(std::count_if(
