@@ -1,6 +1,7 @@
 #include "slot_tile.h"
 
 #include "cli/language.h"
+#include "station/cable_words.h"
 #include "widgets.h"
 
 #include <QEvent>
@@ -111,14 +112,11 @@ void SlotTile::present(const SlotStatus& slot, const TileNotes& notes, StationHo
     setToolTip(detailWhenSelected_
                    ? text.detail + QLatin1Char('\n') + text.hint + QLatin1Char('\n') + slot.socket
                    : slot.socket);
-    countsLabel->setText(
-        translate("station_window", "passed %1 \u00b7 failed %2").arg(slot.passed).arg(slot.failed));
+    countsLabel->setText(text.counts);
     stateLabel->setText(text.state);
     historyLabel->setText(outcomeDots(slot.outcomes));
     historyLabel->setVisible(!slot.outcomes.isEmpty());
-    historyLabel->setToolTip(
-        translate("station_window", "The last %1 radios on this cable: green completed, red failed")
-            .arg(slot.outcomes.size()));
+    historyLabel->setToolTip(historyTipText(int(slot.outcomes.size())));
     if (text.percent >= 0)
         progressBar->setValue(text.percent);
     progressBar->setVisible(look_ == TileLook::Updating);

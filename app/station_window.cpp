@@ -6,6 +6,7 @@
 #include "close_guard.h"
 #include "image/image_file.h"
 #include "link/link.h"
+#include "station/cable_words.h"
 #include "tile_flow.h"
 #include "widgets.h"
 
@@ -267,9 +268,8 @@ void StationWindow::noteUnfinished(int index) {
 }
 
 StationHold StationWindow::hold() const {
-    if (closeGuard_->closing() || finishAsked_)
-        return StationHold::Stopping;
-    return station_.hold();
+    const bool closing = closeGuard_->closing() || finishAsked_;
+    return stationHold(closing || station_.finishing(), !station_.logWaitText().isEmpty(), station_.paused());
 }
 
 void StationWindow::onSlotAdded(int slot) {
@@ -342,15 +342,7 @@ void StationWindow::presentAll() {
 }
 
 void StationWindow::refresh() {
-    const StationTotals& totals = station_.totals();
-    const bool any = totals.passed + totals.failed > 0;
-    const std::optional<double> perHour = totals.perHourShown();
-    totalsLabel->setText(
-        translate("station_window", "Passed %1   Failed %2   Yield %3   %4 radios/hour")
-            .arg(totals.passed)
-            .arg(totals.failed)
-            .arg(any ? QStringLiteral("%1 %").arg(qRound(100 * totals.yield())) : QStringLiteral("-"))
-            .arg(perHour ? QString::number(*perHour, 'f', 1) : QStringLiteral("\u2014")));
+    totalsLabel->setText(windowTotalsText(station_.totals()));
     pauseButton->setText(station_.paused() ? translate("station_window", "&Resume")
                                            : translate("station_window", "&Pause"));
     // Alt+P whichever the label, also where the platform gives labels no mnemonics.
@@ -369,8 +361,9 @@ void StationWindow::refresh() {
     bannerLabel->setText(
         now == StationHold::Paused
             ? translate("station_window", "Paused: no new radio starts; press Resume (Alt+P)")
-        : !logWait.isEmpty() ? translate("station_window", "%1; no new radio starts").arg(sentence(logWait))
-                             : translate("station_window", "Stopping: no new radio starts"));
+        : now == StationHold::WaitingForLog
+            ? translate("station_window", "%1; no new radio starts").arg(sentence(logWait))
+            : translate("station_window", "Stopping: no new radio starts"));
     headerNotes_->setCurrentWidget(now != StationHold::None && !stationFinished_
                                        ? static_cast<QWidget*>(bannerLabel)
                                        : headerNotes_->widget(0));
@@ -432,22 +425,7 @@ CloseQuestionTexts StationWindow::closeQuestionTexts() const {
     for (const SlotStatus& slot : station_.slotList())
         if (slot.state == SlotState::Updating)
             cables << slot.name;
-    const QString text =
-        cables.isEmpty() ? translate("station_window",
-                                     "Radios are being updated. If you close now, their updates stop and "
-                                     "those radios are left without working firmware until they are updated "
-                                     "again.")
-        : cables.size() == 1
-            ? translate("station_window",
-                        "A radio is being updated on %1. If you close now, their updates stop "
-                        "and those radios are left without working firmware until they are "
-                        "updated again.")
-                  .arg(cables.first())
-            : translate("station_window",
-                        "Radios are being updated on %1 and %2. If you close now, their updates "
-                        "stop and those radios are left without working firmware until they are "
-                        "updated again.")
-                  .arg(cables.mid(0, cables.size() - 1).join(QStringLiteral(", ")), cables.last());
+    const QString text = closeWhileUpdatingText(cables);
     return {translate("station_window", "Close during the updates?"), text,
             translate("station_window", "Close and stop")};
 }

@@ -36,12 +36,6 @@ QString updatingDetail(const SlotStatus& slot, int percent) {
                : translate("station_window", "%1 \u00b7 %2").arg(updateStepShown(slot.step), time);
 }
 
-QString unfinishedText(const UnfinishedAttempt& unfinished) {
-    return translate("station_window", "An update begun here at %1 never ended. %2")
-        .arg(QLocale().toString(unfinished.time.toLocalTime(), QLocale::ShortFormat),
-             sentence(unfinishedAdvice().text()));
-}
-
 } // namespace
 
 // The heading is the ended update's outcome as the program words it, else the
@@ -52,6 +46,7 @@ TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold ho
     const CableView view = cableView(slot, hold, notes.rearmAfterMs);
     TileText t;
     t.look = view.look;
+    t.counts = cableCountsText(view);
     t.state = view.outcome ? outcomeWord(*view.outcome) : sentence(stateWord(view));
     if (view.look == CableLook::Updating) {
         t.percent = view.percent;
@@ -73,7 +68,7 @@ TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold ho
     if (view.lastRadio == LastRadio::None && !slot.last && notes.unfinished &&
         (view.look == CableLook::Waiting || view.look == CableLook::NoSignal ||
          view.look == CableLook::Unplugged))
-        addHint(unfinishedText(*notes.unfinished));
+        addHint(unfinishedSinceText(notes.unfinished->time));
     addHint(flagText(view));
     if (view.look == CableLook::Waiting || view.look == CableLook::Completed)
         addHint(slowRestartText(view));

@@ -28,6 +28,7 @@ struct TileText {
     QString state;
     QString detail;
     QString hint;
+    QString counts;   // "passed 3 · failed 1"
     int percent = -1; // the write's progress while updating, else -1
 };
 TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold hold);

@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "interrupt.h"
 #include "language.h"
+#include "record/attempt_record.h"
 #include "record/log_reader.h"
 #include "station/advice.h"
 #include "station/cable_words.h"
@@ -23,32 +24,6 @@ namespace {
 
 // How often the file is looked at: a record a second is a busy bench.
 constexpr int FollowPollMs = 500;
-
-UpdateStep stepNamed(const QString& name) {
-    for (const UpdateStep step :
-         {UpdateStep::Identify, UpdateStep::Connect, UpdateStep::Erase, UpdateStep::Write, UpdateStep::End})
-        if (updateStepName(step) == name)
-            return step;
-    return UpdateStep::Done;
-}
-
-// The step an update failed in: its record's failed_step, else what its
-// outcome code says of it.
-UpdateStep failedStep(const QJsonObject& record) {
-    const UpdateStep named = stepNamed(record.value(QStringLiteral("failed_step")).toString());
-    if (named != UpdateStep::Done)
-        return named;
-    const QString code = record.value(QStringLiteral("outcome_code")).toString();
-    for (const auto& [outcome, step] : {std::pair{RadioOutcome::RegionError, UpdateStep::Identify},
-                                        {RadioOutcome::IdentifyFailed, UpdateStep::Identify},
-                                        {RadioOutcome::ConnectFailed, UpdateStep::Connect},
-                                        {RadioOutcome::EraseFailed, UpdateStep::Erase},
-                                        {RadioOutcome::WriteFailed, UpdateStep::Write},
-                                        {RadioOutcome::EndFailed, UpdateStep::End}})
-        if (code == outcomeName(outcome))
-            return step;
-    return UpdateStep::Done;
-}
 
 QString timeOf(const QJsonObject& record) {
     const QDateTime time = recordTimeFrom(record.value(QStringLiteral("time")).toString());
@@ -80,49 +55,31 @@ QString FollowLines::line(const QJsonObject& record) {
         //: %1 is how the run ended, as the log records it
         return head + translate("log_follow", "stopped (%1)").arg(text(record, "how"));
     if (event == QLatin1String("start"))
-        return head + translate("log_follow", "%1  updating: leave the radio on").arg(cable);
+        return head + followStartText(cable);
     if (event == QLatin1String("refused")) {
         // What the station's own line says of such a radio.
         SlotStatus radio;
         radio.state = text(record, "outcome_code") == QLatin1String("region_error") ? SlotState::RegionError
                                                                                     : SlotState::Refused;
-        const CableView view = cableView(radio, StationHold::None, 0);
-        return head + translate("log_follow", "%1  %2: %3").arg(cable, stateWord(view), adviceText(view));
+        return head + followRefusedText(cable, cableView(radio, StationHold::None, 0));
     }
     if (event == QLatin1String("too_soon"))
-        return head + translate("log_follow",
-                                "%1  the radio was seen again soon after its update: radios here may "
-                                "restart slower than the rearm time")
-                          .arg(cable);
+        return head + followTooSoonText(cable);
     if (event != QLatin1String("end"))
         return {};
-    const QString code = text(record, "outcome_code");
-    if (code == QLatin1String("unfinished"))
-        return head + translate("log_follow", "%1  unfinished: %2").arg(cable, unfinishedAdvice().text());
-    // The cable as the station showed it when the update ended.
-    const bool passed = code == QLatin1String("completed");
-    SlotStatus radio;
-    RadioResult& result = radio.last.emplace();
-    result.outcome.text = text(record, "outcome");
-    result.outcome.step = passed ? UpdateStep::Done : failedStep(record);
-    result.outcome.diagnosisCode = diagnosisCodeFromName(text(record, "diagnosis_code"));
-    result.interrupted = code == QLatin1String("interrupted");
-    result.seconds = record.value(QStringLiteral("seconds")).toDouble();
-    radio.state = passed               ? SlotState::Completed
-                  : result.interrupted ? SlotState::Interrupted
-                                       : SlotState::Failed;
+    // Read as the report reads it, and told as the station showed the cable.
+    const auto end = endFromRecord(record);
+    if (!end)
+        return {};
+    if (end->outcomeCode == QLatin1String("unfinished"))
+        return head + followUnfinishedText(cable);
     // A radio stopped by the technician says nothing about the cable.
-    if (passed)
+    const bool interrupted = end->outcomeCode == outcomeName(RadioOutcome::Interrupted);
+    if (end->passed)
         failuresInARow_[cable] = 0;
-    else if (!result.interrupted)
+    else if (!interrupted)
         ++failuresInARow_[cable];
-    radio.failuresInARow = failuresInARow_.value(cable);
-    const CableView view = cableView(radio, StationHold::None, 0);
-    const QString word =
-        radio.state == SlotState::Failed
-            ? translate("log_follow", "%1 (%2)").arg(stateWord(view), outcomeTextShown(result.outcome.text))
-            : translate("log_follow", "%1 in %2 s").arg(stateWord(view)).arg(result.seconds, 0, 'f', 1);
-    return head + translate("log_follow", "%1  %2: %3").arg(cable, word, adviceText(view));
+    return head + followEndedText(cable, endedAttemptView(*end, failuresInARow_.value(cable)), end->seconds);
 }
 
 namespace {

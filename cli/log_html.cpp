@@ -1,7 +1,7 @@
 #include "log_html.h"
 
 #include "language.h"
-#include "station/advice.h"
+#include "station/cable_words.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -27,23 +27,9 @@ QString seconds(std::optional<double> s) {
     return s ? QStringLiteral("%1 s").arg(*s, 0, 'f', 1) : None;
 }
 
-UpdateStep stepFromName(const QString& name) {
-    for (const UpdateStep step :
-         {UpdateStep::Identify, UpdateStep::Connect, UpdateStep::Erase, UpdateStep::Write, UpdateStep::End}) {
-        if (updateStepName(step) == name)
-            return step;
-    }
-    return UpdateStep::Done;
-}
-
 // A cause as the station says it to the technician.
 QString causeWords(const FailureCause& cause) {
-    FailureFacts facts;
-    facts.step = stepFromName(cause.step);
-    facts.code = diagnosisCodeFromName(cause.code);
-    QString words = cause.code == QLatin1String("unfinished")
-                        ? translate("log_html", "the program stopped before the update ended")
-                        : adviceFor(facts).what;
+    QString words = causeText(cause.step, cause.code);
     if (!words.isEmpty())
         words[0] = words[0].toUpper();
     return words;

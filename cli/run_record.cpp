@@ -4,6 +4,7 @@
 #include "language.h"
 #include "link/link.h"
 #include "link/update_sequence.h"
+#include "station/cable_words.h"
 
 #include <QJsonArray>
 
@@ -62,19 +63,9 @@ QList<UnfinishedAttempt> closeUnfinishedAttempts(AttemptLog& log, bool json) {
     for (const UnfinishedAttempt& attempt : reading.unfinished) {
         // The time is the record's own, as the log holds it: it names that record.
         const QString time = recordTimeText(attempt.time);
-        if (!attempt.closable) {
-            printErr(translate("run_record",
-                               "rqv5flash: the update on %1 (%2) begun at %3 is still running in "
-                               "another run of the program\n")
-                         .arg(attempt.slot, attempt.device, time));
-        } else {
-            printErr(translate("run_record",
-                               "rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio "
-                               "may need updating again\n")
-                         .arg(attempt.slot, attempt.device, time));
-            if (log.writeEnd(unfinishedEnd(attempt.start)).ok())
-                printErr(translate("run_record", "  its end is now logged: unfinished\n"));
-        }
+        printErr(unfinishedFoundText(attempt.slot, attempt.device, time, !attempt.closable));
+        if (attempt.closable && log.writeEnd(unfinishedEnd(attempt.start)).ok())
+            printErr(unfinishedLoggedText());
         if (json)
             printUnfinishedEvent(attempt);
     }

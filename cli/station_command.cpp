@@ -28,11 +28,12 @@ namespace rqv5::cli {
 
 namespace {
 
-// With --json the refusal is one line, as every other line the station prints.
-int refuse(const QString& reason, bool json, bool pointToHelp) {
+// With --json the refusal is one line, as every other line the station prints,
+// its error in English as in every JSON document the program writes.
+int refuse(const QString& reason, bool json, bool pointToHelp, const QString& englishReason = {}) {
     const int status = refuseRun(reason, QStringLiteral("station"), false, pointToHelp);
     if (json)
-        printOut(QString::fromUtf8(recordLine(errorJson(reason))));
+        printOut(QString::fromUtf8(recordLine(errorJson(englishReason.isEmpty() ? reason : englishReason))));
     return status;
 }
 
@@ -54,8 +55,8 @@ StationConfig configFor(const StationRequest& request, const ImageSource& image)
     return config;
 }
 
-StationCheck refused(const QString& reason, bool json, bool pointToHelp) {
-    return {std::nullopt, refuse(reason, json, pointToHelp), std::nullopt};
+StationCheck refused(const QString& reason, bool json, bool pointToHelp, const QString& englishReason = {}) {
+    return {std::nullopt, refuse(reason, json, pointToHelp, englishReason), std::nullopt};
 }
 
 // Where the figures go must be a file that can be made or replaced: its
@@ -76,13 +77,19 @@ std::optional<QString> metricsRefusal(const QString& path) {
 
 // The image, the log and where the figures go, checked before any port opens.
 StationCheck checkImageAndLog(const StationRequest& request) {
+    const bool english = request.json && translated();
     if (!request.metricsPath.isEmpty())
         if (const auto refusal = metricsRefusal(request.metricsPath))
-            return refused(*refusal, request.json, false);
+            return refused(*refusal, request.json, false,
+                           english ? *inEnglish([&] { return metricsRefusal(request.metricsPath); }) : QString());
     QString refusal;
     auto loaded = loadImageSource(request.imagePath, refusal);
-    if (!loaded)
-        return refused(refusal, request.json, false);
+    if (!loaded) {
+        QString englishRefusal;
+        if (english)
+            inEnglish([&] { return loadImageSource(request.imagePath, englishRefusal); });
+        return refused(refusal, request.json, false, englishRefusal);
+    }
     CheckedStation checked;
     checked.logPath = request.logPath.isEmpty() ? defaultAttemptLogPath() : request.logPath;
     checked.log = std::make_unique<AttemptLog>();
@@ -118,13 +125,18 @@ StationCheck checkStation(const QStringList& arguments, bool windowAvailable) {
     case StationArguments::Kind::Help:
         printHelp(read.text);
         return {std::nullopt, ExitSuccess, std::nullopt};
-    case StationArguments::Kind::Refused:
-        return refused(read.text, read.request.json, true);
+    case StationArguments::Kind::Refused: {
+        const QString english = read.request.json && translated()
+                                    ? inEnglish([&] { return readStationArguments(arguments); }).text
+                                    : QString();
+        return refused(read.text, read.request.json, true, english);
+    }
     case StationArguments::Kind::Run:
         break;
     }
     if (read.request.window && !windowAvailable)
-        return refused(translate("station", "the station window needs a display"), read.request.json, false);
+        return refused(translate("station", "the station window needs a display"), read.request.json, false,
+                       QStringLiteral("the station window needs a display"));
     // Every adapter, no bus named: the station already running (the user's
     // own, else the service) is shown rather than a second one started that
     // would find every cable in use.

@@ -150,25 +150,15 @@ QString plainLine(const CableFacts& facts) {
 }
 
 QStringList totalsParts(const TotalsFacts& facts) {
-    const StationTotals& totals = facts.totals;
-    QStringList parts{translate("station_lines", "passed %1").arg(totals.passed),
-                      translate("station_lines", "failed %1").arg(totals.failed),
-                      translate("station_lines", "yield %1")
-                          .arg(totals.passed + totals.failed == 0
-                                   ? QStringLiteral("-")
-                                   : QStringLiteral("%1 %").arg(qRound(100 * totals.yield())))};
-    if (!facts.logWait.isEmpty())
-        parts << facts.logWait;
-    else if (const QString word = holdWord(facts.hold); !word.isEmpty())
-        parts << translate("station_lines", "%1: no new radio").arg(word);
+    QStringList parts = totalsLineParts(facts.totals);
+    if (const QString hold = holdText(facts.hold, facts.heldRecords); !hold.isEmpty())
+        parts << hold;
     if (facts.wrongAccessCode)
         parts << translate("station_lines", "wrong access code: boot block left as it is");
     else
         parts << (facts.bootBlock ? translate("station_lines", "boot block written")
                                   : translate("station_lines", "boot block left as it is"));
-    const auto perHour = totals.perHourShown();
-    parts << (perHour ? translate("station_lines", "%1 radios/h").arg(*perHour, 0, 'f', 1)
-                      : translate("station_lines", "— radios/h"));
+    parts << perHourPart(facts.totals);
     parts << translate("station_lines", "image CRC-32 %1").arg(crc32Text(facts.crc32));
     return parts;
 }
@@ -191,16 +181,7 @@ QString withoutFirmwareText(const QList<CableFacts>& cables) {
     for (const CableFacts& cable : cables)
         if (cable.leftNoFirmware)
             names << cable.name;
-    if (names.isEmpty())
-        return {};
-    //: the cable whose radio an abandoned update left without firmware
-    return names.size() == 1
-               ? translate("station_lines", "left without working firmware: %1 — put it back on to update it")
-                     .arg(names.first())
-               //: the cables whose radios an abandoned update left without firmware
-               : translate("station_lines",
-                           "left without working firmware: %1 — put each back on to update it")
-                     .arg(names.join(QStringLiteral(", ")));
+    return rqv5::withoutFirmwareText(names);
 }
 
 CableFacts cableFacts(const Station& station, int index) {
@@ -223,7 +204,7 @@ TotalsFacts totalsFacts(const Station& station, bool wrongAccessCode) {
     facts.bootBlock = station.config().options.pinNumber == Link::AccessCode;
     facts.wrongAccessCode = wrongAccessCode;
     facts.hold = station.hold();
-    facts.logWait = station.logWaitText();
+    facts.heldRecords = station.heldRecords();
     return facts;
 }
 

@@ -66,7 +66,7 @@ struct TotalsFacts {
     bool bootBlock = false;
     bool wrongAccessCode = false;
     StationHold hold = StationHold::None;
-    QString logWait; // "waiting for the log: 2 records held" while the log takes no record
+    int heldRecords = 0; // end records held while the log takes no record
 };
 QStringList totalsParts(const TotalsFacts& facts);
 // `parts` joined by two blanks in rows of `columns` at most (0: one row).

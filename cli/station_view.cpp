@@ -79,10 +79,10 @@ private:
             text = text.mid(0, room);
             // (lupdate cannot read a cast among a message's arguments)
             const int more = int(rows.size()) - room + 1;
-            text.last() = translate("station_view", "... and %n more cables", nullptr, more);
+            text.last() = moreCablesText(more);
         }
         if (cables.isEmpty())
-            text << translate("station_view", "waiting for a USB or ACM serial adapter");
+            text << noCableYetText();
         lines_.draw(text + totals);
     }
 
@@ -99,8 +99,7 @@ public:
         : StationView(station, stream, header, errors) {
         print(headerText() + QLatin1Char('\n'));
         if (station.config().ports.isEmpty())
-            print(translate("station_view",
-                            "waiting for a USB or ACM serial adapter; each is added as it is plugged in\n"));
+            print(noCableYetLine());
     }
 
     void message(const QString& text) override { printError(text); }
@@ -192,10 +191,7 @@ QString StationView::headerText() const {
 QString StationView::cableHeaderText(int index) const {
     const SlotStatus& slot = station_.slotList().at(index);
     const QString where = slot.device.isEmpty() ? slot.socket : slot.device;
-    const QString name = slot.shownName();
-    if (name == where)
-        return translate("station_view", "cable %1").arg(where);
-    return translate("station_view", "cable %1: %2").arg(name, where);
+    return cableHeading(slot.shownName(), where);
 }
 
 namespace {

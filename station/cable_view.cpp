@@ -190,6 +190,56 @@ CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs) 
     return view;
 }
 
+StationHold stationHold(bool stopping, bool waitingForLog, bool paused) {
+    if (stopping)
+        return StationHold::Stopping;
+    if (waitingForLog)
+        return StationHold::WaitingForLog;
+    return paused ? StationHold::Paused : StationHold::None;
+}
+
+namespace {
+
+// The step a recorded update failed in: its failed_step, else what its
+// outcome code says of it; Done when the record tells neither.
+UpdateStep failedStepOf(const AttemptEnd& end) {
+    for (const UpdateStep step :
+         {UpdateStep::Identify, UpdateStep::Connect, UpdateStep::Erase, UpdateStep::Write, UpdateStep::End})
+        if (updateStepName(step) == end.failedStep)
+            return step;
+    for (const auto& [outcome, step] : {std::pair{RadioOutcome::RegionError, UpdateStep::Identify},
+                                        {RadioOutcome::IdentifyFailed, UpdateStep::Identify},
+                                        {RadioOutcome::ConnectFailed, UpdateStep::Connect},
+                                        {RadioOutcome::EraseFailed, UpdateStep::Erase},
+                                        {RadioOutcome::WriteFailed, UpdateStep::Write},
+                                        {RadioOutcome::EndFailed, UpdateStep::End}})
+        if (end.outcomeCode == outcomeName(outcome))
+            return step;
+    return UpdateStep::Done;
+}
+
+} // namespace
+
+CableView endedAttemptView(const AttemptEnd& end, int failuresInARow) {
+    // Whether it passed is the record's "passed": older records carry no
+    // outcome code.
+    SlotStatus radio;
+    RadioResult& result = radio.last.emplace();
+    result.interrupted = !end.passed && end.outcomeCode == outcomeName(RadioOutcome::Interrupted);
+    result.outcome.step = end.passed ? UpdateStep::Done : failedStepOf(end);
+    result.outcome.diagnosisCode = diagnosisCodeFromName(end.diagnosisCode);
+    result.seconds = end.seconds;
+    radio.state = end.passed           ? SlotState::Completed
+                  : result.interrupted ? SlotState::Interrupted
+                                       : SlotState::Failed;
+    radio.failuresInARow = failuresInARow;
+    CableView view = cableView(radio, StationHold::None, 0);
+    // A failure whose step the record does not tell has no outcome to name.
+    if (!end.passed && result.outcome.step == UpdateStep::Done && !result.interrupted)
+        view.outcome.reset();
+    return view;
+}
+
 QString cableLookName(CableLook look) {
     switch (look) {
     case CableLook::Unplugged:

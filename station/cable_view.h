@@ -1,5 +1,6 @@
 #pragma once
 
+#include "record/attempt_record.h"
 #include "slot_worker.h"
 
 #include <QString>
@@ -122,6 +123,14 @@ struct CableView {
 };
 
 CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs);
+// The view of a cable whose update ended as `end` records it, the radio still
+// on, the update failure number `failuresInARow` there: as the station showed
+// it then. Reads the log's records of either schema.
+CableView endedAttemptView(const AttemptEnd& end, int failuresInARow);
+
+// The one hold shown when several hold at once: a stop first (nothing will
+// start again), then the log that takes no record, then a pause.
+StationHold stationHold(bool stopping, bool waitingForLog, bool paused);
 
 CableLook cableLook(SlotState state);
 // Why a port could not be probed, from why it would not open (none: not there).

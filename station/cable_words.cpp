@@ -4,6 +4,7 @@
 #include "port_holders.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <algorithm>
 
 namespace rqv5 {
@@ -202,6 +203,204 @@ QString lastRadioText(const CableView& view) {
 
 QString slowRestartText(const CableView& view) {
     return view.rearmToSetMs > 0 ? restartedTooSoonText(view.rearmAfterMs) : QString();
+}
+
+QString unfinishedText() {
+    return unfinishedAdvice().text();
+}
+
+QString unfinishedSinceText(const QDateTime& began) {
+    QString advice = unfinishedText();
+    if (!advice.isEmpty())
+        advice[0] = advice[0].toUpper();
+    return QCoreApplication::translate("station_window", "An update begun here at %1 never ended. %2")
+        .arg(QLocale().toString(began.toLocalTime(), QLocale::ShortFormat), advice);
+}
+
+QString causeText(const QString& stepName, const QString& codeName) {
+    if (codeName == QLatin1String("unfinished"))
+        return QCoreApplication::translate("log_html", "the program stopped before the update ended");
+    FailureFacts facts;
+    facts.step = UpdateStep::Done;
+    for (const UpdateStep step :
+         {UpdateStep::Identify, UpdateStep::Connect, UpdateStep::Erase, UpdateStep::Write, UpdateStep::End})
+        if (updateStepName(step) == stepName)
+            facts.step = step;
+    facts.code = diagnosisCodeFromName(codeName);
+    return failureWhat(facts);
+}
+
+QString logWaitText(int heldRecords) {
+    if (heldRecords <= 0) // a start record failed: its radio was not updated, nothing is held
+        return holdWord(StationHold::WaitingForLog);
+    return heldRecords == 1 ? QCoreApplication::translate("station", "waiting for the log: 1 record held")
+                            : QCoreApplication::translate("station", "waiting for the log: %1 records held")
+                                  .arg(heldRecords);
+}
+
+QString holdText(StationHold hold, int heldRecords) {
+    switch (hold) {
+    case StationHold::None:
+        return {};
+    case StationHold::WaitingForLog:
+        return logWaitText(heldRecords);
+    case StationHold::Paused:
+    case StationHold::Stopping:
+        break;
+    }
+    return QCoreApplication::translate("station_lines", "%1: no new radio").arg(holdWord(hold));
+}
+
+QString withoutFirmwareText(const QStringList& cables) {
+    if (cables.isEmpty())
+        return {};
+    //: the cable whose radio an abandoned update left without firmware
+    return cables.size() == 1
+               ? QCoreApplication::translate(
+                     "station_lines", "left without working firmware: %1 — put it back on to update it")
+                     .arg(cables.first())
+               //: the cables whose radios an abandoned update left without firmware
+               : QCoreApplication::translate(
+                     "station_lines", "left without working firmware: %1 — put each back on to update it")
+                     .arg(cables.join(QStringLiteral(", ")));
+}
+
+QString cableHeading(const QString& name, const QString& where) {
+    if (name == where)
+        return QCoreApplication::translate("station_view", "cable %1").arg(where);
+    return QCoreApplication::translate("station_view", "cable %1: %2").arg(name, where);
+}
+
+QString noCableYetText() {
+    return QCoreApplication::translate("station_view", "waiting for a USB or ACM serial adapter");
+}
+
+QString noCableYetLine() {
+    return QCoreApplication::translate(
+        "station_view", "waiting for a USB or ACM serial adapter; each is added as it is plugged in\n");
+}
+
+QString moreCablesText(int more) {
+    return QCoreApplication::translate("station_view", "... and %n more cables", nullptr, more);
+}
+
+QString followStartText(const QString& cable) {
+    return QCoreApplication::translate("log_follow", "%1  updating: leave the radio on").arg(cable);
+}
+
+QString followRefusedText(const QString& cable, const CableView& view) {
+    return QCoreApplication::translate("log_follow", "%1  %2: %3")
+        .arg(cable, stateWord(view), adviceText(view));
+}
+
+QString followTooSoonText(const QString& cable) {
+    return QCoreApplication::translate("log_follow",
+                                       "%1  the radio was seen again soon after its update: radios here may "
+                                       "restart slower than the rearm time")
+        .arg(cable);
+}
+
+QString followUnfinishedText(const QString& cable) {
+    return QCoreApplication::translate("log_follow", "%1  unfinished: %2").arg(cable, unfinishedText());
+}
+
+QString followEndedText(const QString& cable, const CableView& view, double seconds) {
+    const QString word = view.state != CableState::Failed
+                             ? QCoreApplication::translate("log_follow", "%1 in %2 s")
+                                   .arg(stateWord(view))
+                                   .arg(seconds, 0, 'f', 1)
+                         : view.outcome ? QCoreApplication::translate("log_follow", "%1 (%2)")
+                                              .arg(stateWord(view), outcomeWord(*view.outcome))
+                                        : stateWord(view);
+    return QCoreApplication::translate("log_follow", "%1  %2: %3").arg(cable, word, adviceText(view));
+}
+
+QString historyTipText(int count) {
+    return QCoreApplication::translate("station_window",
+                                       "The last %1 radios on this cable: green completed, red failed")
+        .arg(count);
+}
+
+QString closeWhileUpdatingText(const QStringList& cables) {
+    if (cables.isEmpty())
+        return QCoreApplication::translate(
+            "station_window", "Radios are being updated. If you close now, their updates stop and "
+                              "those radios are left without working firmware until they are "
+                              "updated again.");
+    if (cables.size() == 1)
+        return QCoreApplication::translate(
+                   "station_window", "A radio is being updated on %1. If you close now, their updates stop "
+                                     "and those radios are left without working firmware until they are "
+                                     "updated again.")
+            .arg(cables.first());
+    return QCoreApplication::translate(
+               "station_window", "Radios are being updated on %1 and %2. If you close now, their updates "
+                                 "stop and those radios are left without working firmware until they are "
+                                 "updated again.")
+        .arg(cables.mid(0, cables.size() - 1).join(QStringLiteral(", ")), cables.last());
+}
+
+QString unfinishedFoundText(const QString& cable, const QString& device, const QString& time,
+                            bool stillRunning) {
+    if (stillRunning)
+        return QCoreApplication::translate("run_record",
+                                           "rqv5flash: the update on %1 (%2) begun at %3 is still running in "
+                                           "another run of the program\n")
+            .arg(cable, device, time);
+    return QCoreApplication::translate("run_record",
+                                       "rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio "
+                                       "may need updating again\n")
+        .arg(cable, device, time);
+}
+
+QString unfinishedLoggedText() {
+    return QCoreApplication::translate("run_record", "  its end is now logged: unfinished\n");
+}
+
+QString cableCountsText(const CableView& view) {
+    return QCoreApplication::translate("station_window", "passed %1 \u00b7 failed %2")
+        .arg(view.passed)
+        .arg(view.failed);
+}
+
+namespace {
+
+// "92 %", or "-" before the first radio.
+QString yieldPercent(const StationTotals& totals) {
+    return totals.passed + totals.failed == 0 ? QStringLiteral("-")
+                                              : QStringLiteral("%1 %").arg(qRound(100 * totals.yield()));
+}
+
+} // namespace
+
+QString windowTotalsText(const StationTotals& totals) {
+    const std::optional<double> perHour = totals.perHourShown();
+    return QCoreApplication::translate("station_window", "Passed %1   Failed %2   Yield %3   %4 radios/hour")
+        .arg(totals.passed)
+        .arg(totals.failed)
+        .arg(yieldPercent(totals))
+        .arg(perHour ? QString::number(*perHour, 'f', 1) : QStringLiteral("\u2014"));
+}
+
+QStringList totalsLineParts(const StationTotals& totals) {
+    return {QCoreApplication::translate("station_lines", "passed %1").arg(totals.passed),
+            QCoreApplication::translate("station_lines", "failed %1").arg(totals.failed),
+            QCoreApplication::translate("station_lines", "yield %1").arg(yieldPercent(totals))};
+}
+
+QString perHourPart(const StationTotals& totals) {
+    const auto perHour = totals.perHourShown();
+    return perHour ? QCoreApplication::translate("station_lines", "%1 radios/h").arg(*perHour, 0, 'f', 1)
+                   : QCoreApplication::translate("station_lines", "— radios/h");
+}
+
+QString serviceTotalsText(const StationTotals& totals, int updating, int cables) {
+    return QStringLiteral("%1 updating, %2 completed, %3 failed, %4 %5")
+        .arg(updating)
+        .arg(totals.passed)
+        .arg(totals.failed)
+        .arg(cables)
+        .arg(cables == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
 }
 
 } // namespace rqv5

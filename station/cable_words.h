@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cable_view.h"
+#include "station.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace rqv5 {
@@ -37,5 +39,72 @@ QString lastRadioText(const CableView& view);
 // Radios here restart slower than the rearm time, with the time to set; empty
 // while that was not seen.
 QString slowRestartText(const CableView& view);
+
+// An update that never ended (the program was stopped or the power failed):
+// the radio may have no working firmware, and what to do.
+QString unfinishedText();
+// The same on a cable where it began at `began`: "An update begun here at
+// 14:03 never ended. The program stopped ...", as sentences.
+QString unfinishedSinceText(const QDateTime& began);
+// A failure's cause from the log's codes: the failed step's name and the
+// diagnosis code's name ("unfinished" for an update that never ended).
+QString causeText(const QString& stepName, const QString& codeName);
+
+// The station waits for the log: "waiting for the log", with the records it
+// holds said when there are any.
+QString logWaitText(int heldRecords);
+// The hold as a part of a line: "paused: no new radio", the log's wait with
+// its held records; empty for none.
+QString holdText(StationHold hold, int heldRecords);
+
+// The cables an abandoned update left without working firmware, named, and
+// what to do: "left without working firmware: A3 — put it back on to update
+// it"; empty for none.
+QString withoutFirmwareText(const QStringList& cables);
+
+// How a terminal names a cable the first time: "cable A3" where its name is
+// where it is, else "cable A3: /dev/ttyUSB0".
+QString cableHeading(const QString& name, const QString& where);
+// What the terminal shows for no cable yet, in the live block and as the
+// plain stream's first line.
+QString noCableYetText();
+QString noCableYetLine();
+// The last line of a block too tall for the terminal: "... and 3 more cables".
+QString moreCablesText(int more);
+
+// A cable's line in `log --follow`, after the time: the cable's name, then what
+// the record tells. An update begun ("A3  updating: leave the radio on"), a
+// radio refused, seen again too soon after its update, an update that never
+// ended, and one that ended, worded as the station showed the cable, with the
+// seconds it took.
+QString followStartText(const QString& cable);
+QString followRefusedText(const QString& cable, const CableView& view);
+QString followTooSoonText(const QString& cable);
+QString followUnfinishedText(const QString& cable);
+QString followEndedText(const QString& cable, const CableView& view, double seconds);
+
+// A tile's row of outcome dots explained, for its last `count` radios.
+QString historyTipText(int count);
+// Why closing the window now is asked first, naming the cables being updated.
+QString closeWhileUpdatingText(const QStringList& cables);
+// An update the log holds as begun and never ended, found as the program
+// starts: on `cable` (`device`) at `time`, still running in another run of the
+// program or left unfinished; then that its end is now logged.
+QString unfinishedFoundText(const QString& cable, const QString& device, const QString& time,
+                            bool stillRunning);
+QString unfinishedLoggedText();
+
+// A cable's counts, as its tile shows them: "passed 3 · failed 1".
+QString cableCountsText(const CableView& view);
+
+// The station's totals, as each front lays them out: the window's line
+// ("Passed 12   Failed 1   Yield 92 %   40.0 radios/hour"), the terminal's
+// parts ("passed 12", "failed 1", "yield 92 %"; the rate on its own, "40.0
+// radios/h") and the service's status ("2 updating, 12 completed, 1 failed,
+// 4 cables", in English as systemd shows it to whoever asks).
+QString windowTotalsText(const StationTotals& totals);
+QStringList totalsLineParts(const StationTotals& totals);
+QString perHourPart(const StationTotals& totals);
+QString serviceTotalsText(const StationTotals& totals, int updating, int cables);
 
 } // namespace rqv5

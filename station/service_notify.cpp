@@ -1,5 +1,6 @@
 #include "service_notify.h"
 
+#include "cable_words.h"
 #include "station.h"
 
 #include <sys/socket.h>
@@ -9,19 +10,9 @@
 namespace rqv5 {
 
 QString stationStatusText(const Station& station) {
-    const StationTotals& totals = station.totals();
-    QString text = QStringLiteral("%1 updating, %2 completed, %3 failed, %4 %5")
-                       .arg(station.updatesShown())
-                       .arg(totals.passed)
-                       .arg(totals.failed)
-                       .arg(station.slotList().size())
-                       .arg(station.slotList().size() == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
-    if (const QString wait = station.logWaitText(); !wait.isEmpty())
-        text += QStringLiteral("; ") + wait;
-    else if (station.finishing())
-        text += QStringLiteral("; stopping: no new radio");
-    else if (station.paused())
-        text += QStringLiteral("; paused: no new radio");
+    QString text = serviceTotalsText(station.totals(), station.updatesShown(), int(station.slotList().size()));
+    if (const QString hold = holdText(station.hold(), station.heldRecords()); !hold.isEmpty())
+        text += QStringLiteral("; ") + hold;
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "station.h"
 
 #include "cable_names.h"
+#include "cable_words.h"
 #include "link/diagnosis.h"
 #include "link/link.h"
 
@@ -182,14 +183,7 @@ int Station::heldRecords() const {
 }
 
 QString Station::logWaitText() const {
-    if (logError().isEmpty())
-        return {};
-    const int held = heldRecords();
-    if (held == 0) // a start record failed: its radio was not updated, nothing is held
-        return QCoreApplication::translate("cable_view", "waiting for the log");
-    return held == 1
-               ? QCoreApplication::translate("station", "waiting for the log: 1 record held")
-               : QCoreApplication::translate("station", "waiting for the log: %1 records held").arg(held);
+    return logError().isEmpty() ? QString() : rqv5::logWaitText(heldRecords());
 }
 
 // A failure is kept and told once; until the log takes records again no new
@@ -308,11 +302,7 @@ void Station::logWriteFailed(const QString& error) {
 }
 
 StationHold Station::hold() const {
-    if (finishing_)
-        return StationHold::Stopping;
-    if (!logError().isEmpty())
-        return StationHold::WaitingForLog;
-    return paused_ ? StationHold::Paused : StationHold::None;
+    return stationHold(finishing_, !logError().isEmpty(), paused_);
 }
 
 CableView Station::view(SlotIndex index) const {

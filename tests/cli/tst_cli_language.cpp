@@ -124,6 +124,9 @@ private slots:
         QTest::newRow("update --json, refused") << QStringList{"update", "--json", "--baud", "1234", "COM1"};
         QTest::newRow("update --json, no such image")
             << QStringList{"update", "--json", "--image", dir.filePath(QStringLiteral("none.mot")), "COM1"};
+        QTest::newRow("station --json, refused") << QStringList{"station", "--json", "--rearm-after", "banana"};
+        QTest::newRow("station --json, no such image")
+            << QStringList{"station", "--json", "--image", dir.filePath(QStringLiteral("none.mot")), "COM1"};
         QTest::newRow("log --json") << QStringList{"log", "--json", log};
         QTest::newRow("log --csv") << QStringList{"log", "--csv", log};
     }

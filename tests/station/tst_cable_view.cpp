@@ -273,6 +273,27 @@ private slots:
         QCOMPARE(cableView(completed(), StationHold::None, 3000).rearmToSetMs, 0);
     }
 
+    // One hold shows when several hold at once: a stop first, for nothing
+    // will start again, then the log, then a pause.
+    void oneHoldShown_data() {
+        QTest::addColumn<bool>("stopping");
+        QTest::addColumn<bool>("waitingForLog");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<StationHold>("hold");
+        QTest::newRow("none") << false << false << false << StationHold::None;
+        QTest::newRow("paused") << false << false << true << StationHold::Paused;
+        QTest::newRow("log, paused") << false << true << true << StationHold::WaitingForLog;
+        QTest::newRow("stopping, log, paused") << true << true << true << StationHold::Stopping;
+        QTest::newRow("stopping, paused") << true << false << true << StationHold::Stopping;
+    }
+
+    void oneHoldShown() {
+        QFETCH(bool, stopping);
+        QFETCH(bool, waitingForLog);
+        QFETCH(bool, paused);
+        QTEST(stationHold(stopping, waitingForLog, paused), "hold");
+    }
+
     // Every code has a name of its own, the same in every language.
     void namesApart() {
         const auto apart = [](auto first, auto last, auto name) {

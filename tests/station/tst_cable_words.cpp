@@ -216,6 +216,100 @@ private slots:
                            "radios here may restart slower than the rearm time (3 s); set --rearm-after 8"));
         QVERIFY(slowRestartText(cableView(completed(), StationHold::None, 3000)).isEmpty());
     }
+
+    // The hold as a part of the terminal's totals and the service's status.
+    void holdText_data() {
+        QTest::addColumn<StationHold>("hold");
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << StationHold::None << 0 << "";
+        QTest::newRow("paused") << StationHold::Paused << 0 << "paused: no new radio";
+        QTest::newRow("stopping") << StationHold::Stopping << 2 << "stopping: no new radio";
+        QTest::newRow("log, nothing held") << StationHold::WaitingForLog << 0 << "waiting for the log";
+        QTest::newRow("log, one held")
+            << StationHold::WaitingForLog << 1 << "waiting for the log: 1 record held";
+        QTest::newRow("log, two held")
+            << StationHold::WaitingForLog << 2 << "waiting for the log: 2 records held";
+    }
+
+    void holdText() {
+        QFETCH(StationHold, hold);
+        QFETCH(int, held);
+        QTEST(rqv5::holdText(hold, held), "text");
+    }
+
+    // A failure's cause in the report, from the log's codes alone.
+    void causeText_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("echo only in the write") << "write"
+                                                << "echo_only"
+                                                << "the radio stopped answering during the write";
+        QTest::newRow("refused erase") << "erase"
+                                       << "refused_packet"
+                                       << "the radio refused to erase its firmware";
+        QTest::newRow("unfinished") << ""
+                                    << "unfinished"
+                                    << "the program stopped before the update ended";
+        QTest::newRow("neither told") << ""
+                                      << ""
+                                      << "the update failed during the update";
+    }
+
+    void causeText() {
+        QFETCH(QString, step);
+        QFETCH(QString, code);
+        QTEST(rqv5::causeText(step, code), "text");
+    }
+
+    // The cables left without firmware when the station stops: none, one, several.
+    void withoutFirmware_data() {
+        QTest::addColumn<QStringList>("cables");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QStringList{} << "";
+        QTest::newRow("one") << QStringList{"A3"}
+                             << "left without working firmware: A3 \u2014 put it back on to update it";
+        QTest::newRow("two") << QStringList{"A3", "B1"}
+                             << "left without working firmware: A3, B1 \u2014 put each back on to update it";
+    }
+
+    void withoutFirmware() {
+        QFETCH(QStringList, cables);
+        QTEST(withoutFirmwareText(cables), "text");
+    }
+
+    // A cable named by where it is is not named twice.
+    void cableHeading_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("named by its device") << "/dev/ttyUSB0"
+                                             << "/dev/ttyUSB0"
+                                             << "cable /dev/ttyUSB0";
+        QTest::newRow("short name") << "A3"
+                                    << "/dev/ttyUSB0"
+                                    << "cable A3: /dev/ttyUSB0";
+    }
+
+    void cableHeading() {
+        QFETCH(QString, name);
+        QFETCH(QString, where);
+        QTEST(rqv5::cableHeading(name, where), "text");
+    }
+
+    void totals() {
+        StationTotals totals;
+        totals.passed = 11;
+        totals.failed = 1;
+        QCOMPARE(totalsLineParts(totals), (QStringList{"passed 11", "failed 1", "yield 92 %"}));
+        QCOMPARE(totalsLineParts(StationTotals{}).last(), QStringLiteral("yield -"));
+        QVERIFY(windowTotalsText(totals).startsWith(QStringLiteral("Passed 11   Failed 1   Yield 92 %   ")));
+        QCOMPARE(serviceTotalsText(totals, 2, 4),
+                 QStringLiteral("2 updating, 11 completed, 1 failed, 4 cables"));
+        QCOMPARE(serviceTotalsText(totals, 0, 1),
+                 QStringLiteral("0 updating, 11 completed, 1 failed, 1 cable"));
+    }
 };
 
 QTEST_GUILESS_MAIN(CableWordsTest)
