@@ -5,10 +5,13 @@
 #include "cli/language.h"
 #include "message_presenter.h"
 #include "slot_tile.h"
+#include "station/cable_words.h"
+#include "station/station.h"
 #include "tile_flow.h"
 #include "widgets.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -54,17 +57,33 @@ AttachedWindow::AttachedWindow(const QDBusConnection& connection, QWidget* paren
     connect(pauseButton, &QPushButton::clicked, this, &AttachedWindow::togglePause);
     connect(remote_.get(), &bus::RemoteStation::attached, this, [this] {
         for (int i = 0; i < remote_->cables().size(); ++i)
-            presentTile(i);
+            cableTold(i);
         refresh();
     });
     connect(remote_.get(), &bus::RemoteStation::detached, this, &AttachedWindow::detached);
-    connect(remote_.get(), &bus::RemoteStation::cableAdded, this, &AttachedWindow::presentTile);
-    connect(remote_.get(), &bus::RemoteStation::cableChanged, this, &AttachedWindow::presentTile);
+    connect(remote_.get(), &bus::RemoteStation::cableAdded, this, &AttachedWindow::cableTold);
+    connect(remote_.get(), &bus::RemoteStation::cableChanged, this, &AttachedWindow::cableTold);
     connect(remote_.get(), &bus::RemoteStation::stationChanged, this, &AttachedWindow::refresh);
+    // The running updates' times and the rate go on between the station's
+    // changes, as on the station's own window.
+    connect(&clock_, &QTimer::timeout, this, [this] {
+        for (int i = 0; i < tiles_.size() && i < remote_->cables().size(); ++i)
+            if (remote_->cables().at(i).look == QLatin1String("updating"))
+                presentTile(i);
+        refresh();
+    });
+    clock_.start(1000);
     refresh();
 }
 
 AttachedWindow::~AttachedWindow() = default;
+
+void AttachedWindow::cableTold(int index) {
+    while (told_.size() <= index)
+        told_.append(QElapsedTimer());
+    told_[index].start();
+    presentTile(index);
+}
 
 void AttachedWindow::presentTile(int index) {
     while (tiles_.size() <= index) {
@@ -75,7 +94,11 @@ void AttachedWindow::presentTile(int index) {
     const bus::CableSnapshot& cable = remote_->cables().at(index);
     TileNotes notes;
     notes.rearmAfterMs = remote_->station().rearmAfterMs;
-    tiles_[index]->present(bus::remoteSlotStatus(cable), notes, bus::holdOf(remote_->station().hold));
+    CableView view = bus::remoteCableView(cable, remote_->station());
+    // The time the station told is as of its latest change of the cable.
+    if (view.look == CableLook::Updating && index < told_.size() && told_[index].isValid())
+        view.elapsedMs += told_[index].elapsed();
+    tiles_[index]->present(bus::remoteSlotStatus(cable), tileText(view, notes), notes);
     flow_->scheduleRelayout();
 }
 
@@ -85,13 +108,11 @@ void AttachedWindow::refresh() {
     imageLabel->setText(attached ? translate("station_window", "Image: ") + s.imageLabel +
                                        translate("station_window", "   CRC-32 %1").arg(s.imageCrc32)
                                  : QString());
-    const int ended = s.passed + s.failed;
-    totalsLabel->setText(translate("station_window", "Passed %1   Failed %2   Yield %3   %4 radios/hour")
-                             .arg(s.passed)
-                             .arg(s.failed)
-                             .arg(ended > 0 ? QStringLiteral("%1 %").arg(qRound(100.0 * s.passed / ended))
-                                            : QStringLiteral("-"))
-                             .arg(QStringLiteral("\u2014")));
+    StationTotals totals;
+    totals.passed = s.passed;
+    totals.failed = s.failed;
+    const qint64 counted = s.startedAt > 0 ? QDateTime::currentMSecsSinceEpoch() - s.startedAt : 0;
+    totalsLabel->setText(windowTotalsText(totals, counted));
     const bool paused = s.hold == QLatin1String("paused");
     pauseButton->setText(paused ? translate("station_window", "&Resume")
                                 : translate("station_window", "&Pause"));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -38,6 +40,7 @@ public:
     QPushButton* pauseButton;
 
 private:
+    void cableTold(int index);
     void presentTile(int index);
     void refresh();
     void togglePause();
@@ -46,6 +49,8 @@ private:
     std::unique_ptr<bus::RemoteStation> remote_;
     TileFlow* flow_ = nullptr;
     QList<SlotTile*> tiles_;
+    QList<QElapsedTimer> told_; // since each cable's latest change was told
+    QTimer clock_;
 };
 
 // The window over the station running on `connection`, until it is closed.

@@ -206,6 +206,7 @@ const QList<TileLook> AllLooks = {TileLook::Unplugged, TileLook::NoSignal,  Tile
 
 Q_DECLARE_METATYPE(rqv5::TileNotes)
 Q_DECLARE_METATYPE(rqv5::StationHold)
+Q_DECLARE_METATYPE(rqv5::CableView)
 
 class StationWindowTest : public QObject {
     Q_OBJECT
@@ -671,6 +672,44 @@ private slots:
         QTEST(text.state, "state");
         QTEST(text.detail, "detail");
         QTEST(text.hint, "hint");
+        // A view over the bus has the cable's view alone: the same words.
+        const TileText fromView = tileText(cableView(slot, hold, notes.rearmAfterMs), notes);
+        QCOMPARE(fromView.state, text.state);
+        QCOMPARE(fromView.detail, text.detail);
+        QCOMPARE(fromView.hint, text.hint);
+        QCOMPARE(fromView.counts, text.counts);
+    }
+
+    // The times a tile shows come from the view: the running update's, the
+    // ended one's.
+    void tileTimeFromView_data() {
+        QTest::addColumn<CableView>("view");
+        QTest::addColumn<QString>("detail");
+        CableView write;
+        write.look = CableLook::Updating;
+        write.state = CableState::Updating;
+        write.step = UpdateStep::Write;
+        write.percent = 40;
+        write.elapsedMs = 65400;
+        QTest::newRow("writing") << write << QStringLiteral("write 40 % \u00b7 01:05");
+        CableView erase = write;
+        erase.step = UpdateStep::Erase;
+        erase.percent = 0;
+        erase.elapsedMs = 3000;
+        QTest::newRow("erasing") << erase
+                                 << QStringLiteral("%1 \u00b7 00:03").arg(updateStepShown(UpdateStep::Erase));
+        CableView done;
+        done.look = CableLook::Completed;
+        done.state = CableState::Completed;
+        done.outcome = RadioOutcome::Completed;
+        done.step = UpdateStep::Done;
+        done.elapsedMs = 125600;
+        QTest::newRow("completed") << done << QStringLiteral("in 02:06");
+    }
+
+    void tileTimeFromView() {
+        QFETCH(CableView, view);
+        QTEST(tileText(view, TileNotes{}).detail, "detail");
     }
 
     // A radio of another region stays the cable's last radio once taken off.
