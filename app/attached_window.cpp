@@ -1,8 +1,10 @@
 #include "attached_window.h"
 
+#include "bus/bus_names.h"
 #include "bus/remote_station.h"
 #include "bus/remote_view.h"
 #include "cli/language.h"
+#include "image/image_file.h"
 #include "message_presenter.h"
 #include "slot_tile.h"
 #include "station/cable_words.h"
@@ -12,6 +14,9 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -22,8 +27,19 @@
 
 namespace rqv5 {
 
-AttachedWindow::AttachedWindow(const QDBusConnection& connection, QWidget* parent)
-    : QWidget(parent), remote_(std::make_unique<bus::RemoteStation>(connection)) {
+AttachedWindow::AttachedWindow(const QDBusConnection& connection, StationWindowEnvironment environment,
+                               QWidget* parent)
+    : QWidget(parent), env_(std::move(environment)),
+      remote_(std::make_unique<bus::RemoteStation>(connection)) {
+    if (!env_.messages)
+        env_.messages = messageBoxPresenter(this);
+    if (!env_.chooseFirmwareFile)
+        env_.chooseFirmwareFile = [](QWidget* owner) {
+            return QFileDialog::getOpenFileName(
+                owner, translate("station_window", "Firmware"), {},
+                translate("station_window",
+                          "Firmware images (*.mot *.s19 *.s28 *.s37 *.srec *.hex);;All files (*)"));
+        };
     setObjectName(QStringLiteral("attachedStationWindow"));
     setWindowTitle(translate("station_window", "RQ-V5 Station"));
     auto* layout = new QVBoxLayout(this);
@@ -37,6 +53,11 @@ AttachedWindow::AttachedWindow(const QDBusConnection& connection, QWidget* paren
     pauseButton->setFont(pixelFont(16));
     pauseButton->setMinimumHeight(36);
     top->addWidget(pauseButton);
+    firmwareButton = new QPushButton(translate("station_window", "&Firmware..."), this);
+    firmwareButton->setObjectName(QStringLiteral("firmwareButton"));
+    firmwareButton->setFont(pixelFont(16));
+    firmwareButton->setMinimumHeight(36);
+    top->addWidget(firmwareButton);
     layout->addLayout(top);
     bannerLabel = makeLabel(this, "bannerLabel", 16, true);
     bannerLabel->setAutoFillBackground(true);
@@ -55,6 +76,7 @@ AttachedWindow::AttachedWindow(const QDBusConnection& connection, QWidget* paren
     layout->addWidget(area, 1);
 
     connect(pauseButton, &QPushButton::clicked, this, &AttachedWindow::togglePause);
+    connect(firmwareButton, &QPushButton::clicked, this, &AttachedWindow::chooseFirmware);
     connect(remote_.get(), &bus::RemoteStation::attached, this, [this] {
         for (int i = 0; i < remote_->cables().size(); ++i)
             cableTold(i);
@@ -118,6 +140,7 @@ void AttachedWindow::refresh() {
                                 : translate("station_window", "&Pause"));
     pauseButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
     pauseButton->setEnabled(attached);
+    firmwareButton->setEnabled(attached);
     const StationHold hold = bus::holdOf(s.hold);
     if (!attached)
         bannerLabel->setText(
@@ -151,6 +174,62 @@ void AttachedWindow::togglePause() {
         box.setObjectName(QStringLiteral("refusedBox"));
         box.exec();
     });
+}
+
+// The chosen file goes to the station open: the station, perhaps another
+// user's service, reads what this user may read, and checks it itself.
+void AttachedWindow::chooseFirmware() {
+    const QString path = env_.chooseFirmwareFile(this);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        env_.messages(translate("station_window", "%1 was refused: %2")
+                          .arg(QFileInfo(path).fileName(), file.errorString()),
+                      translate("station_window", "Firmware refused"), MessageIcon::Warning);
+        return;
+    }
+    // The call carries its own copy of the descriptor: the file may close now.
+    remote_->swapImage(file.handle(), path,
+                       [this, path](const std::optional<bus::RemoteStation::CallError>& error) {
+                           if (error)
+                               swapRefused(path, *error);
+                       });
+}
+
+// The station's refusal as the station's own window words it, in this
+// viewer's language; a refusal by the bus's policy says who may and how to be
+// let in.
+void AttachedWindow::swapRefused(const QString& path, const bus::RemoteStation::CallError& error) {
+    const QString notChanged = translate("station_window", "Firmware not changed");
+    if (error.name == bus::error::AccessDenied) {
+        env_.messages(translate("station_window",
+                                "Only root and the members of the group rqv5flash may change the station's "
+                                "firmware. Ask an administrator to add you (sudo adduser %1 rqv5flash), then "
+                                "log in again.")
+                          .arg(qEnvironmentVariable("USER", QStringLiteral("USER"))),
+                      notChanged, MessageIcon::Warning);
+        return;
+    }
+    if (error.name == bus::error::Busy) {
+        env_.messages(translate("station_window",
+                                "A radio began updating: choose the file again once no radio is updating."),
+                      notChanged, MessageIcon::Warning);
+        return;
+    }
+    // Not an image: what is wrong with it, read here in this viewer's words.
+    QString text = error.message;
+    MemoryImage image;
+    std::int16_t loadError = 0;
+    if (error.name != bus::error::NotAnImage || !QFileInfo(path).isFile()) {
+        env_.messages(text, translate("station_window", "Firmware refused"), MessageIcon::Warning);
+        return;
+    }
+    const FileLoadOutcome outcome = LoadImageFile(path, image, loadError);
+    if (!outcome.loaded())
+        text = translate("station_window", "%1 was refused: %2")
+                   .arg(QFileInfo(path).fileName(), outcome.explanation());
+    env_.messages(text, translate("station_window", "Firmware refused"), MessageIcon::Warning);
 }
 
 int runAttachedWindow(const QDBusConnection& connection) {

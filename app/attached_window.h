@@ -1,5 +1,8 @@
 #pragma once
 
+#include "bus/remote_station.h"
+#include "station_window.h"
+
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QList>
@@ -15,10 +18,6 @@ namespace rqv5 {
 class SlotTile;
 class TileFlow;
 
-namespace bus {
-class RemoteStation;
-}
-
 // A station running elsewhere (the service, or the user's own in another
 // process) shown in a window: its image, totals, a tile per cable and Pause
 // (Alt+P). The window only looks and asks: closing it, killing it or losing
@@ -27,7 +26,9 @@ class RemoteStation;
 class AttachedWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit AttachedWindow(const QDBusConnection& connection, QWidget* parent = nullptr);
+    // Of `environment` the window uses the messages and the firmware chooser.
+    explicit AttachedWindow(const QDBusConnection& connection, StationWindowEnvironment environment = {},
+                            QWidget* parent = nullptr);
     ~AttachedWindow() override;
 
     bus::RemoteStation& remote() { return *remote_; }
@@ -38,14 +39,18 @@ public:
     QLabel* totalsLabel;
     QLabel* bannerLabel;
     QPushButton* pauseButton;
+    QPushButton* firmwareButton;
 
 private:
     void cableTold(int index);
     void presentTile(int index);
     void refresh();
     void togglePause();
+    void chooseFirmware();
+    void swapRefused(const QString& path, const bus::RemoteStation::CallError& error);
     void detached();
 
+    StationWindowEnvironment env_;
     std::unique_ptr<bus::RemoteStation> remote_;
     TileFlow* flow_ = nullptr;
     QList<SlotTile*> tiles_;

@@ -7,16 +7,21 @@
 // with its line or written to the next radio, closing while radios are
 // updated asks first and names their cables, every Tab stop shows its focus,
 // and the tiles read in a dark palette and fit every screen from 1024 x 600.
+#include "app/attached_window.h"
 #include "app/station_window.h"
 #include "app/station_window_run.h"
 #include "app/tile_flow.h"
 #include "app/widgets.h"
+#include "bus/bus_names.h"
+#include "bus/station_bus.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/run_record.h"
 #include "firmware.h"
 #include "image/image_file.h"
+#include "private_bus.h"
 #include "recorded_message.h"
+#include "skip_outside_ci.h"
 #include "srecord_writer.h"
 #include "virtual_station.h"
 #include "window_fixture.h"
@@ -1153,6 +1158,77 @@ private slots:
             QVERIFY2(shown.contains(at) || scrolls, qPrintable(QString::number(i)));
             QVERIFY(tile->hintLabel->height() >= tile->hintLabel->heightForWidth(tile->hintLabel->width()));
         }
+    }
+
+    // The window attached to a station on a bus hands the chosen file over;
+    // what the station refuses is worded as the station's own window words
+    // it, and a refusal by the bus's policy says who may and how to be let in.
+    void attachedFirmware_data() {
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QByteArray image = s2Record(0xC0000, QByteArray(16, '\x11')) + "\r\n" +
+                                 s2Record(0xE0400, QByteArray(16, '\x11')) + "\r\nS9030000FC\r\n";
+        QTest::newRow("an image") << PrivateBus::openPolicy() << image << ""
+                                  << "";
+        QTest::newRow("not an image")
+            << PrivateBus::openPolicy() << QByteArray("hello\r\n") << "Firmware refused"
+            << "other.s19 was refused: ";
+        QTest::newRow("refused by policy")
+            << PrivateBus::openPolicy() +
+                   QStringLiteral("<policy context=\"default\"><deny send_interface=\"%1\" "
+                                  "send_member=\"SwapImage\"/></policy>")
+                       .arg(bus::StationInterface)
+            << image << "Firmware not changed"
+            << "Only root and the members of the group rqv5flash may change the station's firmware. Ask an "
+               "administrator to add you (sudo adduser ";
+    }
+
+    void attachedFirmware() {
+        QFETCH(QString, policy);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        PrivateBus privateBus(policy);
+        if (!privateBus.installed())
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
+        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
+        VirtualStation v;
+        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
+        bus::StationBus published(*v.station, v.dir.filePath(QStringLiteral("updates.jsonl")));
+        QVERIFY(published.publish(privateBus.connect()));
+        const ImageIdentity before = v.station->config().image;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("other.s19"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        QList<RecordedMessage> shown;
+        StationWindowEnvironment env;
+        env.messages = [&shown](const QString& t, const QString& caption, MessageIcon icon) {
+            RecordedMessage m;
+            m.text = t;
+            m.title = caption;
+            m.icon = icon;
+            shown << m;
+        };
+        env.chooseFirmwareFile = [path](QWidget*) { return path; };
+        AttachedWindow window(privateBus.connect(), std::move(env));
+        QTRY_VERIFY(window.firmwareButton->isEnabled());
+        window.firmwareButton->click();
+        if (title.isEmpty()) {
+            QTRY_COMPARE(v.station->config().image.source, path);
+            QTRY_VERIFY(window.imageLabel->text().contains(crc32Text(v.station->config().image.crc32)));
+            QVERIFY(shown.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).title, title);
+        QVERIFY2(shown.at(0).text.startsWith(text), qPrintable(shown.at(0).text));
+        QVERIFY(shown.at(0).text.size() > text.size());
+        QCOMPARE(v.station->config().image, before);
     }
 };
 
