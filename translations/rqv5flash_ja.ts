@@ -475,10 +475,12 @@ check this cable; what happened and what to do</extracomment>
     </message>
     <message>
         <source>interrupted</source>
+        <extracomment>a cable&apos;s state word: its radio&apos;s update was stopped</extracomment>
         <translation>中断</translation>
     </message>
     <message>
         <source>failed</source>
+        <extracomment>a cable&apos;s state word: its radio&apos;s update failed</extracomment>
         <translation>失敗</translation>
     </message>
     <message>
@@ -1670,6 +1672,10 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
     <message>
         <source>Not paused</source>
         <translation>一時停止していません</translation>
+    </message>
+    <message>
+        <source>Only root and the members of the group rqv5flash may change the station&apos;s firmware. Ask an administrator to add you (sudo adduser %1 rqv5flash), then log in again.</source>
+        <translation>ステーションのファームウェアを変更できるのは root とグループ rqv5flash のメンバーだけです。管理者に追加を頼み(sudo adduser %1 rqv5flash)、ログインし直してください。</translation>
     </message>
 </context>
 <context>
