@@ -23,6 +23,7 @@
 #include "recorded_message.h"
 #include "skip_outside_ci.h"
 #include "srecord_writer.h"
+#include "station/cable_words.h"
 #include "virtual_station.h"
 #include "window_fixture.h"
 
@@ -1158,6 +1159,39 @@ private slots:
             QVERIFY2(shown.contains(at) || scrolls, qPrintable(QString::number(i)));
             QVERIFY(tile->hintLabel->height() >= tile->hintLabel->heightForWidth(tile->hintLabel->width()));
         }
+    }
+
+    // A window attached over the bus shows a running update's time going on,
+    // an ended update's tile and the totals in the very words of the
+    // station's own window.
+    void attachedTileWords() {
+        PrivateBus privateBus;
+        if (!privateBus.installed())
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
+        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
+        VirtualStation v;
+        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
+        bus::StationBus published(*v.station, v.dir.filePath(QStringLiteral("updates.jsonl")));
+        QVERIFY(published.publish(privateBus.connect()));
+        AttachedWindow window(privateBus.connect());
+        QTRY_COMPARE(window.tileCount(), 1);
+        VirtualCable& cable = *v.cables[0];
+        cable.putOnAt(1000);
+        // Held in the write: its time goes on as on the station's own window.
+        QVERIFY(cable.runUntil(90000, [](VirtualCable& c) { return c.radio().count(sim::Kind::PG) >= 80; }));
+        QCOMPARE(v.slot(0).state, SlotState::Updating);
+        QTRY_VERIFY_WITH_TIMEOUT(window.tile(0)->detailLabel->text().startsWith(QLatin1String("write ")),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.tile(0)->detailLabel->text().endsWith(QLatin1String("00:00")),
+                                 10000);
+        QVERIFY(v.runUntil(180000));
+        QCOMPARE(v.slot(0).state, SlotState::Completed);
+        const TileText here = tileText(v.station->view(0), TileNotes{});
+        QTRY_COMPARE(window.tile(0)->stateLabel->text(), here.state);
+        QTRY_COMPARE(window.tile(0)->detailLabel->text(), here.detail);
+        QCOMPARE(window.tile(0)->hintLabel->text(), here.hint);
+        QCOMPARE(window.tile(0)->countsLabel->text(), here.counts);
+        QTRY_COMPARE(window.totalsLabel->text(), windowTotalsText(v.station->totals()));
     }
 
     // The window attached to a station on a bus hands the chosen file over;
