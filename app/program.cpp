@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "attached_window.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/language.h"
@@ -33,6 +34,8 @@ int stationWindow(int argc, char* argv[], const QStringList& arguments) {
     QApplication::setApplicationName(QStringLiteral("rqv5flash"));
     QApplication::setApplicationVersion(QStringLiteral(RQV5_VERSION));
     cli::StationCheck checked = cli::checkStation(arguments, true);
+    if (checked.running)
+        return runAttachedWindow(*checked.running);
     if (!checked.station)
         return checked.exitStatus;
     return runStationWindow(*checked.station);

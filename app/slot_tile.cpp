@@ -95,7 +95,10 @@ QString outcomeDots(const QList<bool>& outcomes) {
 } // namespace
 
 void SlotTile::present(const SlotStatus& slot, const TileNotes& notes, StationHold hold) {
-    const TileText text = tileText(slot, notes, hold);
+    present(slot, tileText(slot, notes, hold), notes);
+}
+
+void SlotTile::present(const SlotStatus& slot, const TileText& text, const TileNotes& notes) {
     look_ = text.look;
     attention_ = notes.attention && look_ == TileLook::Failed;
     // Named short as on the terminal (the socket, or the port's own part), so

@@ -1,5 +1,6 @@
 #include "station_window_run.h"
 
+#include "bus/station_bus.h"
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -55,6 +56,9 @@ int runStationWindow(cli::CheckedStation& checked, StationWindowRun run) {
         Qt::QueuedConnection);
     station.start();
     const auto metrics = cli::keepMetrics(station, checked, [](const QString& error) {
+        cli::printErr(QStringLiteral("rqv5flash: %1\n").arg(error));
+    });
+    const auto onBus = cli::publishStation(station, checked, [](const QString& error) {
         cli::printErr(QStringLiteral("rqv5flash: %1\n").arg(error));
     });
     if (run.started)

@@ -5,6 +5,7 @@
 #include "station/cable_words.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace rqv5 {
 
@@ -22,18 +23,18 @@ QString sentence(QString text) {
 
 namespace {
 
-QString completedText(const RadioResult& result, const TileNotes& notes) {
-    QString text = translate("station_window", "in %1").arg(minutesText(qint64(result.seconds + 0.5)));
+QString completedText(qint64 elapsedMs, const TileNotes& notes) {
+    QString text = translate("station_window", "in %1").arg(minutesText((elapsedMs + 500) / 1000));
     if (notes.crc32)
         text += translate("station_window", " \u00b7 CRC-32 %1").arg(crc32Text(*notes.crc32));
     return text;
 }
 
-QString updatingDetail(const SlotStatus& slot, int percent) {
-    const QString time = minutesText(slot.elapsed.isValid() ? slot.elapsed.elapsed() / 1000 : 0);
-    return slot.step == UpdateStep::Write
-               ? translate("station_window", "write %1 % \u00b7 %2").arg(percent).arg(time)
-               : translate("station_window", "%1 \u00b7 %2").arg(updateStepShown(slot.step), time);
+QString updatingDetail(const CableView& view) {
+    const QString time = minutesText(std::max<qint64>(0, view.elapsedMs) / 1000);
+    return view.step == UpdateStep::Write
+               ? translate("station_window", "write %1 % \u00b7 %2").arg(view.percent).arg(time)
+               : translate("station_window", "%1 \u00b7 %2").arg(updateStepShown(view.step), time);
 }
 
 } // namespace
@@ -43,16 +44,21 @@ QString updatingDetail(const SlotStatus& slot, int percent) {
 // firmware with what to do), each a sentence, and whatever else the station
 // says of the cable after them.
 TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold hold) {
-    const CableView view = cableView(slot, hold, notes.rearmAfterMs);
+    return tileText(cableView(slot, hold, notes.rearmAfterMs), notes);
+}
+
+// The view alone holds everything a tile says: the running update's time as
+// the view was taken, the latest update's time once it ended.
+TileText tileText(const CableView& view, const TileNotes& notes) {
     TileText t;
     t.look = view.look;
     t.counts = cableCountsText(view);
     t.state = view.outcome ? outcomeWord(*view.outcome) : sentence(stateWord(view));
     if (view.look == CableLook::Updating) {
         t.percent = view.percent;
-        t.detail = updatingDetail(slot, view.percent);
-    } else if (view.look == CableLook::Completed && slot.last) {
-        t.detail = completedText(*slot.last, notes);
+        t.detail = updatingDetail(view);
+    } else if (view.look == CableLook::Completed && view.elapsedMs >= 0) {
+        t.detail = completedText(view.elapsedMs, notes);
     } else {
         t.detail = sentence(whatText(view));
     }
@@ -65,7 +71,7 @@ TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold ho
     if (view.look != CableLook::Completed)
         addHint(todoText(view));
     addHint(lastRadioText(view));
-    if (view.lastRadio == LastRadio::None && !slot.last && notes.unfinished &&
+    if (view.lastRadio == LastRadio::None && view.elapsedMs < 0 && notes.unfinished &&
         (view.look == CableLook::Waiting || view.look == CableLook::NoSignal ||
          view.look == CableLook::Unplugged))
         addHint(unfinishedSinceText(notes.unfinished->time));

@@ -32,6 +32,8 @@ struct TileText {
     int percent = -1; // the write's progress while updating, else -1
 };
 TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold hold);
+// The same words from the cable's view alone, as a view over the bus has it.
+TileText tileText(const CableView& view, const TileNotes& notes);
 
 // A rule's words as a tile's sentence: its first letter capitalised.
 QString sentence(QString text);

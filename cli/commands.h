@@ -3,13 +3,19 @@
 #include "image/memory_image.h"
 #include "station/station.h"
 #include "station/station_metrics.h"
+#include "station_request.h"
 #include "station_stop.h"
 
+#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace rqv5::bus {
+class StationBus;
+}
 
 namespace rqv5::cli {
 
@@ -47,12 +53,14 @@ struct CheckedStation {
     bool wrongAccessCode = false;
     bool json = false;
     bool window = false;
-    int stopGraceMs = StationStop::DefaultGraceMs; // after SIGTERM, how long updates under way may take to end
+    int stopGraceMs =
+        StationStop::DefaultGraceMs; // after SIGTERM, how long updates under way may take to end
     // Updates this station began in an earlier run and never ended: their
     // radios may have been left without working firmware.
     QList<UnfinishedAttempt> unfinished;
     // Said once the station is shown: a PORT not there yet, ...
     QStringList warnings;
+    StationBusChoice bus = StationBusChoice::Auto; // where its views find it
 };
 
 // What checking `station`'s arguments came to: the station to run, or the exit
@@ -60,6 +68,9 @@ struct CheckedStation {
 struct StationCheck {
     std::optional<CheckedStation> station;
     int exitStatus = 0;
+    // Asked with no PORT and no --bus while a station runs on a bus: the bus
+    // it runs on, to be shown rather than a second station started.
+    std::optional<QDBusConnection> running;
 };
 
 // `arguments` begin with "station". A window asked for while `windowAvailable`
@@ -73,6 +84,11 @@ int runStationInTerminal(CheckedStation& station);
 // each tick. Each time the file could not be written is told to `say` once.
 std::unique_ptr<StationMetrics> keepMetrics(Station& station, const CheckedStation& checked,
                                             const std::function<void(const QString&)>& say);
+// `station` on the bus `checked` chose, from now on, for views to attach to
+// (null on none). A bus that cannot be reached or a name another station
+// holds is told to `say`; the station runs on without views from afar.
+std::unique_ptr<bus::StationBus> publishStation(Station& station, const CheckedStation& checked,
+                                                const std::function<void(const QString&)>& say);
 // The run's last record (`how` it ended: "stopped", "interrupted", ...) and the
 // ends the log could not take, said on the standard error.
 void endStationRun(CheckedStation& station, RunEnd how);

@@ -1,3 +1,5 @@
+#include "bus/remote_station.h"
+#include "bus/station_bus.h"
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
@@ -6,12 +8,15 @@
 #include "run_record.h"
 #include "station/service_notify.h"
 #include "station/station.h"
+#include "station_attach.h"
 #include "station_request.h"
 #include "station_stop.h"
 #include "station_view.h"
 #include "update_report.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -51,7 +56,7 @@ StationConfig configFor(const StationRequest& request, const ImageSource& image)
 }
 
 StationCheck refused(const QString& reason, bool json, bool pointToHelp, const QString& englishReason = {}) {
-    return {std::nullopt, refuse(reason, json, pointToHelp, englishReason)};
+    return {std::nullopt, refuse(reason, json, pointToHelp, englishReason), std::nullopt};
 }
 
 // Where the figures go must be a file that can be made or replaced: its
@@ -98,6 +103,7 @@ StationCheck checkImageAndLog(const StationRequest& request) {
     checked.stopGraceMs = request.stopGraceMs;
     checked.json = request.json;
     checked.window = request.window;
+    checked.bus = request.bus;
     // A cable whose adapter cannot be opened is shown on its line; the link's
     // own warning would repeat it at every probe.
     QLoggingCategory::setFilterRules(QStringLiteral("rqv5.link.warning=false"));
@@ -108,7 +114,7 @@ StationCheck checkImageAndLog(const StationRequest& request) {
                                          checked.config.image, request.options, request.ports));
     checked.unfinished = closeUnfinishedAttempts(*checked.log, request.json);
     checked.warnings = request.warnings;
-    return {std::move(checked), ExitSuccess};
+    return {std::move(checked), ExitSuccess, std::nullopt};
 }
 
 } // namespace
@@ -118,7 +124,7 @@ StationCheck checkStation(const QStringList& arguments, bool windowAvailable) {
     switch (read.kind) {
     case StationArguments::Kind::Help:
         printHelp(read.text);
-        return {std::nullopt, ExitSuccess};
+        return {std::nullopt, ExitSuccess, std::nullopt};
     case StationArguments::Kind::Refused: {
         const QString english = read.request.json && translated()
                                     ? inEnglish([&] { return readStationArguments(arguments); }).text
@@ -131,6 +137,12 @@ StationCheck checkStation(const QStringList& arguments, bool windowAvailable) {
     if (read.request.window && !windowAvailable)
         return refused(translate("station", "the station window needs a display"), read.request.json, false,
                        QStringLiteral("the station window needs a display"));
+    // Every adapter, no bus named: the station already running (the user's
+    // own, else the service) is shown rather than a second one started that
+    // would find every cable in use.
+    if (read.request.bus == StationBusChoice::Auto && read.request.ports.isEmpty() && !read.request.json)
+        if (auto running = bus::RemoteStation::findRunning())
+            return {std::nullopt, ExitSuccess, std::move(running)};
     return checkImageAndLog(read.request);
 }
 
@@ -161,6 +173,9 @@ int runStationInTerminal(CheckedStation& checked) {
     const auto metrics = keepMetrics(station, checked, [view = view.get()](const QString& error) {
         view->message(QStringLiteral("rqv5flash: %1\n").arg(error));
     });
+    const auto onBus = publishStation(station, checked, [view = view.get()](const QString& error) {
+        view->message(QStringLiteral("rqv5flash: %1\n").arg(error));
+    });
     // Run by a service manager (systemd's Type=notify): ready now that the
     // cables are watched, its status kept current, its watchdog fed.
     ServiceNotifier service(station);
@@ -186,6 +201,37 @@ std::unique_ptr<StationMetrics> keepMetrics(Station& station, const CheckedStati
     return metrics;
 }
 
+std::unique_ptr<bus::StationBus> publishStation(Station& station, const CheckedStation& checked,
+                                                const std::function<void(const QString&)>& say) {
+    QDBusConnection connection(QString{});
+    switch (checked.bus) {
+    case StationBusChoice::None:
+        return nullptr;
+    case StationBusChoice::System:
+        connection = QDBusConnection::systemBus();
+        break;
+    case StationBusChoice::Session:
+    case StationBusChoice::Auto:
+        connection = QDBusConnection::sessionBus();
+        break;
+    }
+    // Without a session bus (a console, ssh) the user's own station is simply
+    // not seen from afar; asked for, the missing bus is said.
+    if (!connection.isConnected()) {
+        if (checked.bus != StationBusChoice::Auto)
+            say(translate("station", "the bus cannot be reached, so no view can attach: %1")
+                    .arg(connection.lastError().message()));
+        return nullptr;
+    }
+    auto published = std::make_unique<bus::StationBus>(station, checked.logPath);
+    QString error;
+    if (!published->publish(connection, &error)) {
+        say(translate("station", "the station is not on the bus, so no view can attach: %1").arg(error));
+        return nullptr;
+    }
+    return published;
+}
+
 void endStationRun(CheckedStation& checked, RunEnd how) {
     [[maybe_unused]] const LogStatus ended = checked.log->endRun(how);
     tellPendingEnds(*checked.log);
@@ -195,6 +241,8 @@ void endStationRun(CheckedStation& checked, RunEnd how) {
 // terminal's station, or the refusal.
 int stationCommand(const QStringList& arguments) {
     StationCheck checked = checkStation(arguments, false);
+    if (checked.running)
+        return showAttachedStation(*checked.running);
     if (!checked.station)
         return checked.exitStatus;
     return runStationInTerminal(*checked.station);

@@ -62,6 +62,14 @@ struct StationParser {
                                                        "standard error.")};
     const QCommandLineOption window{QStringLiteral("window"),
                                     translate("station", "Show the station in a window (needs a display).")};
+    const QCommandLineOption bus{
+        QStringLiteral("bus"),
+        translate("station",
+                  "Run the station on BUS: 'system' (the service), 'session' (the user's own) or 'none'. "
+                  "Without --bus and without PORT, a station already running on the session bus, else on "
+                  "the system bus, is shown instead of starting another; otherwise the station runs here "
+                  "and is on the session bus when there is one."),
+        QStringLiteral("BUS")};
 };
 
 StationParser::StationParser()
@@ -69,7 +77,7 @@ StationParser::StationParser()
           QStringLiteral("station"),
           QStringLiteral("[--image FILE] [--baud RATE] [--access-code CODE] [--log FILE] "
                          "[--metrics FILE] [--rearm-after SECONDS] [--stop-grace SECONDS] [--config FILE] "
-                         "[--json] [--window] [PORT...]"),
+                         "[--json] [--window] [--bus BUS] [PORT...]"),
           translate(
               "station",
               "Run an update station: watch every PORT (without PORT every USB and ACM adapter, also "
@@ -95,8 +103,8 @@ StationParser::StationParser()
               "Ctrl-C, SIGHUP or SIGTERM); 'waiting for the log: no new radio' (the log takes no record). "
               "'check this cable' marks a cable whose last three radios failed while other "
               "cables completed theirs.")) {
-    command.parser.addOptions(
-        write.list() + QList<QCommandLineOption>{log, metrics, rearmAfter, stopGrace, config, json, window});
+    command.parser.addOptions(write.list() + QList<QCommandLineOption>{log, metrics, rearmAfter, stopGrace,
+                                                                       config, json, window, bus});
     command.parser.addPositionalArgument(QStringLiteral("PORT"),
                                          translate("station", "A device path or COM1..COM16."),
                                          QStringLiteral("[PORT...]"));
@@ -143,6 +151,17 @@ std::optional<QString> readOptions(const StationParser& p, StationRequest& reque
         return translate("station", "--stop-grace %1: a number of seconds greater than 0 (10, 75)")
             .arg(parser.value(p.stopGrace));
     request.stopGraceMs = *grace;
+    if (parser.isSet(p.bus)) {
+        const QString bus = parser.value(p.bus);
+        if (bus == QLatin1String("system"))
+            request.bus = StationBusChoice::System;
+        else if (bus == QLatin1String("session"))
+            request.bus = StationBusChoice::Session;
+        else if (bus == QLatin1String("none"))
+            request.bus = StationBusChoice::None;
+        else
+            return translate("station", "--bus %1: system, session or none").arg(bus);
+    }
     return std::nullopt;
 }
 

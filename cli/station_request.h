@@ -9,6 +9,14 @@
 
 namespace rqv5::cli {
 
+// Which bus the station is on, where its views find it.
+enum class StationBusChoice {
+    Auto,    // not said: show a station already running, else run here on the session bus if any
+    System,  // the service's: the system bus
+    Session, // the user's own: the session bus
+    None,    // on no bus
+};
+
 // What `rqv5flash station` was asked to do, every argument checked. The
 // window's station reads the same arguments (with --window), so nothing here
 // needs more than QtCore.
@@ -34,6 +42,7 @@ struct StationRequest {
     int stopGraceMs = StationStop::DefaultGraceMs;
     bool json = false;
     bool window = false; // the station in a window rather than in the terminal
+    StationBusChoice bus = StationBusChoice::Auto;
     // Warnings for standard error, each a line: a PORT not there yet.
     QStringList warnings;
 };

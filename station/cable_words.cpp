@@ -374,7 +374,11 @@ QString yieldPercent(const StationTotals& totals) {
 } // namespace
 
 QString windowTotalsText(const StationTotals& totals) {
-    const std::optional<double> perHour = totals.perHourShown();
+    return windowTotalsText(totals, totals.since.isValid() ? totals.since.elapsed() : 0);
+}
+
+QString windowTotalsText(const StationTotals& totals, qint64 elapsedMs) {
+    const std::optional<double> perHour = totals.perHourShown(elapsedMs);
     return QCoreApplication::translate("station_window", "Passed %1   Failed %2   Yield %3   %4 radios/hour")
         .arg(totals.passed)
         .arg(totals.failed)

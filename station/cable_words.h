@@ -103,6 +103,9 @@ QString cableCountsText(const CableView& view);
 // radios/h") and the service's status ("2 updating, 12 completed, 1 failed,
 // 4 cables", in English as systemd shows it to whoever asks).
 QString windowTotalsText(const StationTotals& totals);
+// The window's line for totals counted over `elapsedMs`, as a view over the
+// bus has them (the station's clock is not its own).
+QString windowTotalsText(const StationTotals& totals, qint64 elapsedMs);
 QStringList totalsLineParts(const StationTotals& totals);
 QString perHourPart(const StationTotals& totals);
 QString serviceTotalsText(const StationTotals& totals, int updating, int cables);

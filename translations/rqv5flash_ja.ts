@@ -1627,6 +1627,43 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
         <translation>rqv5flash: SIGTERM の猶予時間 (%1 秒) が過ぎました。ログはまだ記録を受け付けません: 書き込めなかった記録 %2 件を残さずに終了します
 </translation>
     </message>
+    <message>
+        <source>the bus cannot be reached, so no view can attach: %1</source>
+        <translation>バスにつながらないため、ビューは接続できません: %1</translation>
+    </message>
+    <message>
+        <source>the station is not on the bus, so no view can attach: %1</source>
+        <translation>ステーションはバスに載っていないため、ビューは接続できません: %1</translation>
+    </message>
+    <message>
+        <source>Run the station on BUS: &apos;system&apos; (the service), &apos;session&apos; (the user&apos;s own) or &apos;none&apos;. Without --bus and without PORT, a station already running on the session bus, else on the system bus, is shown instead of starting another; otherwise the station runs here and is on the session bus when there is one.</source>
+        <translation>ステーションを BUS で動かします: &apos;system&apos;(サービス)、&apos;session&apos;(ユーザー自身のもの)、&apos;none&apos;。--bus も PORT もないときは、セッションバス、次にシステムバスですでに動いているステーションを、もう一つ始める代わりに表示します。それ以外ではステーションをここで動かし、セッションバスがあればそこに載せます。</translation>
+    </message>
+    <message>
+        <source>--bus %1: system, session or none</source>
+        <translation>--bus %1: system、session、none のどれかです</translation>
+    </message>
+</context>
+<context>
+    <name>station_attach</name>
+    <message>
+        <source>rqv5flash: only root and the members of the group rqv5flash may pause the station; ask an administrator to add you (sudo adduser %1 rqv5flash), then log in again
+</source>
+        <translation>rqv5flash: ステーションを一時停止できるのは root とグループ rqv5flash のメンバーだけです。管理者に追加を頼み(sudo adduser %1 rqv5flash)、ログインし直してください
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: showing the station running on the bus (version %1, image %2, log %3); &apos;p&apos; and Enter pause or resume it
+</source>
+        <translation>rqv5flash: バスで動いているステーションを表示しています(バージョン %1、イメージ %2、ログ %3)。p と Enter で一時停止・再開します
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: the station has stopped; waiting for it to start again
+</source>
+        <translation>rqv5flash: ステーションが止まりました。再び始まるのを待っています
+</translation>
+    </message>
 </context>
 <context>
     <name>station_lines</name>
@@ -1865,6 +1902,22 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
     <message>
         <source>An update begun here at %1 never ended. %2</source>
         <translation>%1 にここで始まった更新は終わっていません。%2</translation>
+    </message>
+    <message>
+        <source>The station has stopped; waiting for it to start again</source>
+        <translation>ステーションが止まりました。再び始まるのを待っています</translation>
+    </message>
+    <message>
+        <source>Only root and the members of the group rqv5flash may pause the station. Ask an administrator to add you (sudo adduser %1 rqv5flash), then log in again.</source>
+        <translation>ステーションを一時停止できるのは root とグループ rqv5flash のメンバーだけです。管理者に追加を頼み(sudo adduser %1 rqv5flash)、ログインし直してください。</translation>
+    </message>
+    <message>
+        <source>Not paused</source>
+        <translation>一時停止していません</translation>
+    </message>
+    <message>
+        <source>Only root and the members of the group rqv5flash may change the station&apos;s firmware. Ask an administrator to add you (sudo adduser %1 rqv5flash), then log in again.</source>
+        <translation>ステーションのファームウェアを変更できるのは root とグループ rqv5flash のメンバーだけです。管理者に追加を頼み(sudo adduser %1 rqv5flash)、ログインし直してください。</translation>
     </message>
 </context>
 <context>

@@ -7,17 +7,23 @@
 // with its line or written to the next radio, closing while radios are
 // updated asks first and names their cables, every Tab stop shows its focus,
 // and the tiles read in a dark palette and fit every screen from 1024 x 600.
+#include "app/attached_window.h"
 #include "app/station_window.h"
 #include "app/station_window_run.h"
 #include "app/tile_flow.h"
 #include "app/widgets.h"
+#include "bus/bus_names.h"
+#include "bus/station_bus.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/run_record.h"
 #include "firmware.h"
 #include "image/image_file.h"
+#include "private_bus.h"
 #include "recorded_message.h"
+#include "skip_outside_ci.h"
 #include "srecord_writer.h"
+#include "station/cable_words.h"
 #include "virtual_station.h"
 #include "window_fixture.h"
 
@@ -206,6 +212,7 @@ const QList<TileLook> AllLooks = {TileLook::Unplugged, TileLook::NoSignal,  Tile
 
 Q_DECLARE_METATYPE(rqv5::TileNotes)
 Q_DECLARE_METATYPE(rqv5::StationHold)
+Q_DECLARE_METATYPE(rqv5::CableView)
 
 class StationWindowTest : public QObject {
     Q_OBJECT
@@ -671,6 +678,44 @@ private slots:
         QTEST(text.state, "state");
         QTEST(text.detail, "detail");
         QTEST(text.hint, "hint");
+        // A view over the bus has the cable's view alone: the same words.
+        const TileText fromView = tileText(cableView(slot, hold, notes.rearmAfterMs), notes);
+        QCOMPARE(fromView.state, text.state);
+        QCOMPARE(fromView.detail, text.detail);
+        QCOMPARE(fromView.hint, text.hint);
+        QCOMPARE(fromView.counts, text.counts);
+    }
+
+    // The times a tile shows come from the view: the running update's, the
+    // ended one's.
+    void tileTimeFromView_data() {
+        QTest::addColumn<CableView>("view");
+        QTest::addColumn<QString>("detail");
+        CableView write;
+        write.look = CableLook::Updating;
+        write.state = CableState::Updating;
+        write.step = UpdateStep::Write;
+        write.percent = 40;
+        write.elapsedMs = 65400;
+        QTest::newRow("writing") << write << QStringLiteral("write 40 % \u00b7 01:05");
+        CableView erase = write;
+        erase.step = UpdateStep::Erase;
+        erase.percent = 0;
+        erase.elapsedMs = 3000;
+        QTest::newRow("erasing") << erase
+                                 << QStringLiteral("%1 \u00b7 00:03").arg(updateStepShown(UpdateStep::Erase));
+        CableView done;
+        done.look = CableLook::Completed;
+        done.state = CableState::Completed;
+        done.outcome = RadioOutcome::Completed;
+        done.step = UpdateStep::Done;
+        done.elapsedMs = 125600;
+        QTest::newRow("completed") << done << QStringLiteral("in 02:06");
+    }
+
+    void tileTimeFromView() {
+        QFETCH(CableView, view);
+        QTEST(tileText(view, TileNotes{}).detail, "detail");
     }
 
     // A radio of another region stays the cable's last radio once taken off.
@@ -1114,6 +1159,110 @@ private slots:
             QVERIFY2(shown.contains(at) || scrolls, qPrintable(QString::number(i)));
             QVERIFY(tile->hintLabel->height() >= tile->hintLabel->heightForWidth(tile->hintLabel->width()));
         }
+    }
+
+    // A window attached over the bus shows a running update's time going on,
+    // an ended update's tile and the totals in the very words of the
+    // station's own window.
+    void attachedTileWords() {
+        PrivateBus privateBus;
+        if (!privateBus.installed())
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
+        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
+        VirtualStation v;
+        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
+        bus::StationBus published(*v.station, v.dir.filePath(QStringLiteral("updates.jsonl")));
+        QVERIFY(published.publish(privateBus.connect()));
+        AttachedWindow window(privateBus.connect());
+        QTRY_COMPARE(window.tileCount(), 1);
+        VirtualCable& cable = *v.cables[0];
+        cable.putOnAt(1000);
+        // Held in the write: its time goes on as on the station's own window.
+        QVERIFY(cable.runUntil(90000, [](VirtualCable& c) { return c.radio().count(sim::Kind::PG) >= 80; }));
+        QCOMPARE(v.slot(0).state, SlotState::Updating);
+        QTRY_VERIFY_WITH_TIMEOUT(window.tile(0)->detailLabel->text().startsWith(QLatin1String("write ")),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.tile(0)->detailLabel->text().endsWith(QLatin1String("00:00")),
+                                 10000);
+        QVERIFY(v.runUntil(180000));
+        QCOMPARE(v.slot(0).state, SlotState::Completed);
+        const TileText here = tileText(v.station->view(0), TileNotes{});
+        QTRY_COMPARE(window.tile(0)->stateLabel->text(), here.state);
+        QTRY_COMPARE(window.tile(0)->detailLabel->text(), here.detail);
+        QCOMPARE(window.tile(0)->hintLabel->text(), here.hint);
+        QCOMPARE(window.tile(0)->countsLabel->text(), here.counts);
+        QTRY_COMPARE(window.totalsLabel->text(), windowTotalsText(v.station->totals()));
+    }
+
+    // The window attached to a station on a bus hands the chosen file over;
+    // what the station refuses is worded as the station's own window words
+    // it, and a refusal by the bus's policy says who may and how to be let in.
+    void attachedFirmware_data() {
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QByteArray image = s2Record(0xC0000, QByteArray(16, '\x11')) + "\r\n" +
+                                 s2Record(0xE0400, QByteArray(16, '\x11')) + "\r\nS9030000FC\r\n";
+        QTest::newRow("an image") << PrivateBus::openPolicy() << image << ""
+                                  << "";
+        QTest::newRow("not an image")
+            << PrivateBus::openPolicy() << QByteArray("hello\r\n") << "Firmware refused"
+            << "other.s19 was refused: ";
+        QTest::newRow("refused by policy")
+            << PrivateBus::openPolicy() +
+                   QStringLiteral("<policy context=\"default\"><deny send_interface=\"%1\" "
+                                  "send_member=\"SwapImage\"/></policy>")
+                       .arg(bus::StationInterface)
+            << image << "Firmware not changed"
+            << "Only root and the members of the group rqv5flash may change the station's firmware. Ask an "
+               "administrator to add you (sudo adduser ";
+    }
+
+    void attachedFirmware() {
+        QFETCH(QString, policy);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        PrivateBus privateBus(policy);
+        if (!privateBus.installed())
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
+        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
+        VirtualStation v;
+        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
+        bus::StationBus published(*v.station, v.dir.filePath(QStringLiteral("updates.jsonl")));
+        QVERIFY(published.publish(privateBus.connect()));
+        const ImageIdentity before = v.station->config().image;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("other.s19"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        QList<RecordedMessage> shown;
+        StationWindowEnvironment env;
+        env.messages = [&shown](const QString& t, const QString& caption, MessageIcon icon) {
+            RecordedMessage m;
+            m.text = t;
+            m.title = caption;
+            m.icon = icon;
+            shown << m;
+        };
+        env.chooseFirmwareFile = [path](QWidget*) { return path; };
+        AttachedWindow window(privateBus.connect(), std::move(env));
+        QTRY_VERIFY(window.firmwareButton->isEnabled());
+        window.firmwareButton->click();
+        if (title.isEmpty()) {
+            QTRY_COMPARE(v.station->config().image.source, path);
+            QTRY_VERIFY(window.imageLabel->text().contains(crc32Text(v.station->config().image.crc32)));
+            QVERIFY(shown.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).title, title);
+        QVERIFY2(shown.at(0).text.startsWith(text), qPrintable(shown.at(0).text));
+        QVERIFY(shown.at(0).text.size() > text.size());
+        QCOMPARE(v.station->config().image, before);
     }
 };
 

@@ -90,9 +90,11 @@ private slots:
             << QStringList{"rqv5flash", "update", "COM1", "--a"} << QStringList{"--access-code", "--all"};
         QTest::newRow("station options")
             << QStringList{"rqv5flash", "station", "--"}
-            << QStringList{"--access-code", "--baud",       "--config", "--help",    "--image",
-                           "--image-label", "--json",       "--log",    "--metrics", "--operator",
-                           "--rearm-after", "--stop-grace", "--window"};
+            << QStringList{"--access-code", "--baud",        "--bus",        "--config", "--help",
+                           "--image",       "--image-label", "--json",       "--log",    "--metrics",
+                           "--operator",    "--rearm-after", "--stop-grace", "--window"};
+        QTest::newRow("station bus") << QStringList{"rqv5flash", "station", "--bus", ""}
+                                     << QStringList{"none", "session", "system"};
         QTest::newRow("station port") << QStringList{"rqv5flash", "station", "--rearm-after", "0.6", "COM1"}
                                       << comPorts({1, 10, 11, 12, 13, 14, 15, 16});
         QTest::newRow("rearm time is the user's to type")

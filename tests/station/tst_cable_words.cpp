@@ -310,6 +310,11 @@ private slots:
         QCOMPARE(totalsLineParts(totals), (QStringList{"passed 11", "failed 1", "yield 92 %"}));
         QCOMPARE(totalsLineParts(StationTotals{}).last(), QStringLiteral("yield -"));
         QVERIFY(windowTotalsText(totals).startsWith(QStringLiteral("Passed 11   Failed 1   Yield 92 %   ")));
+        // Counted over twenty minutes elsewhere (a station seen over the bus).
+        QCOMPARE(windowTotalsText(totals, 20 * 60 * 1000),
+                 QStringLiteral("Passed 11   Failed 1   Yield 92 %   33.0 radios/hour"));
+        QCOMPARE(windowTotalsText(totals, 60 * 1000),
+                 QStringLiteral("Passed 11   Failed 1   Yield 92 %   \u2014 radios/hour"));
         QCOMPARE(serviceTotalsText(totals, 2, 4),
                  QStringLiteral("2 updating, 11 completed, 1 failed, 4 cables"));
         QCOMPARE(serviceTotalsText(totals, 0, 1),

@@ -1,0 +1,342 @@
+#include "station_bus.h"
+
+#include "bus_names.h"
+#include "image/image_file.h"
+#include "image/line_reader.h"
+#include "interface_xml.h"
+#include "station/station.h"
+
+#include <QBuffer>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QFileInfo>
+#include <QPointer>
+#include <algorithm>
+#include <unistd.h>
+
+namespace rqv5::bus {
+
+namespace {
+
+using InterfaceProperties = QMap<QString, QVariantMap>;
+using ManagedObjects = QMap<QDBusObjectPath, InterfaceProperties>;
+
+void registerTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<InterfaceProperties>();
+        qDBusRegisterMetaType<ManagedObjects>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+// A name a file could have: something to tell its format by and to log, no
+// more. Control characters would end up in the log and on screens.
+bool plausibleName(const QString& name) {
+    if (name.isEmpty() || name.size() > 4096)
+        return false;
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+} // namespace
+
+StationBus::StationBus(Station& station, QString logPath, QObject* parent)
+    : QDBusVirtualObject(parent), station_(station), logPath_(std::move(logPath)) {
+    registerTypes();
+    flush_.setSingleShot(true);
+    flush_.setTimerType(Qt::PreciseTimer);
+    connect(&flush_, &QTimer::timeout, this, &StationBus::flush);
+    look_.setInterval(1000);
+    connect(&look_, &QTimer::timeout, this, &StationBus::stationChanged);
+    connect(&station_, &Station::slotAdded, this, &StationBus::cableAdded);
+    connect(&station_, &Station::slotChanged, this, &StationBus::cableChanged);
+    connect(&station_, &Station::updateEnded, this, &StationBus::stationChanged);
+    connect(&station_, &Station::cableFlagged, this, &StationBus::cableChanged);
+    connect(&station_, &Station::logFailed, this, &StationBus::stationChanged);
+    connect(&station_, &Station::logRecovered, this, &StationBus::stationChanged);
+    connect(&station_, &Station::finished, this, &StationBus::stationChanged);
+}
+
+StationBus::~StationBus() {
+    for (std::thread& reader : readers_)
+        reader.join();
+    if (published_) {
+        connection_.unregisterService(ServiceName);
+        connection_.unregisterObject(StationPath, QDBusConnection::UnregisterTree);
+    }
+}
+
+bool StationBus::publish(const QDBusConnection& connection, QString* error) {
+    connection_ = connection;
+    stationSent_ = current(-1);
+    cablesSent_.clear();
+    for (int i = 0; i < station_.slotList().size(); ++i)
+        cablesSent_ << current(i);
+    if (!connection_.registerVirtualObject(StationPath, this, QDBusConnection::SubPath)) {
+        if (error)
+            *error = connection_.lastError().message();
+        return false;
+    }
+    if (!connection_.registerService(ServiceName)) {
+        if (error)
+            *error = QStringLiteral("the name %1 is taken: %2")
+                         .arg(ServiceName, connection_.lastError().message());
+        connection_.unregisterObject(StationPath, QDBusConnection::UnregisterTree);
+        return false;
+    }
+    published_ = true;
+    look_.start();
+    return true;
+}
+
+QVariantMap StationBus::current(int cable) const {
+    return cable < 0 ? toProperties(stationSnapshot(station_, logPath_))
+                     : toProperties(cableSnapshot(station_, cable));
+}
+
+void StationBus::cableAdded(int index) {
+    if (index < cablesSent_.size())
+        return;
+    // Told at once, before any change of it can be.
+    while (cablesSent_.size() <= index) {
+        const int added = int(cablesSent_.size());
+        cablesSent_ << current(added);
+        if (published_)
+            signal(StationPath, ObjectManagerInterface, QStringLiteral("InterfacesAdded"),
+                   {QVariant::fromValue(QDBusObjectPath(cablePath(added))),
+                    QVariant::fromValue(InterfaceProperties{{CableInterface, cablesSent_.last()}})});
+    }
+}
+
+void StationBus::cableChanged(int index) {
+    cablesDirty_.insert(index);
+    stationChanged();
+}
+
+void StationBus::stationChanged() {
+    stationDirty_ = true;
+    // A change after a quiet while goes out at once (with whatever else
+    // changes in this turn of the event loop); within FlushMs of the last
+    // flush it waits for the rest of that interval.
+    if (!flush_.isActive())
+        flush_.start(
+            int(std::max<qint64>(0, FlushMs - (sinceFlush_.isValid() ? sinceFlush_.elapsed() : FlushMs))));
+}
+
+void StationBus::flush() {
+    flush_.stop();
+    sinceFlush_.start();
+    const auto send = [this](const QString& path, const QString& interface, QVariantMap& sent,
+                             const QVariantMap& now) {
+        const QVariantMap changed = changedProperties(sent, now);
+        // The time alone moves on with every look: it goes out with the next
+        // real change, never on its own.
+        if (changed.isEmpty() || (changed.size() == 1 && changed.contains(QStringLiteral("ElapsedMs"))))
+            return;
+        sent = now;
+        if (published_)
+            signal(path, PropertiesInterface, QStringLiteral("PropertiesChanged"),
+                   {interface, changed, QStringList()});
+    };
+    for (const int index : std::as_const(cablesDirty_))
+        if (index >= 0 && index < cablesSent_.size())
+            send(cablePath(index), CableInterface, cablesSent_[index], current(index));
+    cablesDirty_.clear();
+    if (stationDirty_)
+        send(StationPath, StationInterface, stationSent_, current(-1));
+    stationDirty_ = false;
+}
+
+QString StationBus::introspect(const QString& path) const {
+    if (path == StationPath) {
+        QString xml = interfaceXml(StationInterface) + objectManagerXml();
+        for (int i = 0; i < cablesSent_.size(); ++i)
+            xml += QStringLiteral("<node name=\"%1\"/>\n").arg(cablePath(i).section(u'/', -1));
+        return xml;
+    }
+    const int index = cableIndexOf(path);
+    return index >= 0 && index < cablesSent_.size() ? interfaceXml(CableInterface) : QString();
+}
+
+bool StationBus::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
+    const QString path = message.path();
+    const int cable = cableIndexOf(path);
+    if (path != StationPath && (cable < 0 || cable >= cablesSent_.size()))
+        return false;
+    const QString interface = message.interface();
+    if (interface == QLatin1String("org.freedesktop.DBus.Introspectable") ||
+        interface == QLatin1String("org.freedesktop.DBus.Peer"))
+        return false; // answered by QtDBus from introspect()
+    if (interface == PropertiesInterface)
+        properties(message);
+    else if (path == StationPath && interface == ObjectManagerInterface &&
+             message.member() == QLatin1String("GetManagedObjects"))
+        managedObjects(message);
+    else if (path == StationPath && (interface == StationInterface || interface.isEmpty()))
+        station1(message);
+    else
+        refuse(message, error::UnknownMethod,
+               QStringLiteral("no method %1.%2 on %3").arg(interface, message.member(), path));
+    return true;
+}
+
+void StationBus::properties(const QDBusMessage& message) {
+    const int cable = cableIndexOf(message.path());
+    const QString own = cable < 0 ? StationInterface : CableInterface;
+    const QVariantList args = message.arguments();
+    const QString member = message.member();
+    if (member == QLatin1String("Set")) {
+        refuse(message, error::PropertyReadOnly,
+               QStringLiteral("every property of the station is read-only"));
+        return;
+    }
+    const bool get = member == QLatin1String("Get") && message.signature() == QLatin1String("ss");
+    const bool getAll = member == QLatin1String("GetAll") && message.signature() == QLatin1String("s");
+    if (!get && !getAll) {
+        refuse(message, error::InvalidArgs, QStringLiteral("Get(ss) or GetAll(s)"));
+        return;
+    }
+    if (args.at(0).toString() != own) {
+        refuse(message, error::InvalidArgs,
+               QStringLiteral("no interface %1 here").arg(args.at(0).toString()));
+        return;
+    }
+    const QVariantMap values = cable < 0 ? stationSent_ : cablesSent_.at(cable);
+    if (getAll) {
+        reply(message, {values});
+        return;
+    }
+    const QString name = args.at(1).toString();
+    if (!values.contains(name)) {
+        refuse(message, error::UnknownProperty, QStringLiteral("no property %1").arg(name));
+        return;
+    }
+    reply(message, {QVariant::fromValue(QDBusVariant(values.value(name)))});
+}
+
+void StationBus::managedObjects(const QDBusMessage& message) {
+    if (!message.signature().isEmpty()) {
+        refuse(message, error::InvalidArgs, QStringLiteral("GetManagedObjects takes no argument"));
+        return;
+    }
+    ManagedObjects objects;
+    for (int i = 0; i < cablesSent_.size(); ++i)
+        objects.insert(QDBusObjectPath(cablePath(i)), {{CableInterface, cablesSent_.at(i)}});
+    reply(message, {QVariant::fromValue(objects)});
+}
+
+void StationBus::station1(const QDBusMessage& message) {
+    const QString member = message.member();
+    if (member == QLatin1String("Pause") || member == QLatin1String("Resume")) {
+        if (!message.signature().isEmpty()) {
+            refuse(message, error::InvalidArgs, QStringLiteral("%1 takes no argument").arg(member));
+            return;
+        }
+        station_.setPaused(member == QLatin1String("Pause"));
+        stationChanged();
+        reply(message);
+        return;
+    }
+    if (member == QLatin1String("SwapImage")) {
+        swapImage(message);
+        return;
+    }
+    refuse(message, error::UnknownMethod, QStringLiteral("no method %1").arg(member));
+}
+
+void StationBus::swapImage(const QDBusMessage& message) {
+    if (message.signature() != QLatin1String("hs")) {
+        refuse(message, error::InvalidArgs,
+               QStringLiteral("SwapImage takes a file descriptor and its name (hs)"));
+        return;
+    }
+    const auto file = message.arguments().at(0).value<QDBusUnixFileDescriptor>();
+    const QString name = message.arguments().at(1).toString();
+    if (!plausibleName(name)) {
+        refuse(message, error::InvalidArgs,
+               QStringLiteral("the file's name is empty or holds control characters"));
+        return;
+    }
+    if (swapping_ || station_.updatesRunning() > 0) {
+        refuse(message, error::Busy,
+               QStringLiteral("A radio began updating: choose the file again once no radio is updating."));
+        return;
+    }
+    if (const auto refused = checkDescriptor(file.fileDescriptor(), MaxImageFileSize)) {
+        swapRead(message, name, *refused);
+        return;
+    }
+    // Read on a thread of its own: a pipe that stays silent holds up only it.
+    swapping_ = true;
+    const int fd = ::dup(file.fileDescriptor());
+    readers_.emplace_back([this, fd, message, name] {
+        const BoundedRead read = readBounded(fd, MaxImageFileSize, ReadTimeoutMs);
+        ::close(fd);
+        QMetaObject::invokeMethod(this, [this, message, name, read] {
+            swapping_ = false;
+            swapRead(message, name, read);
+        });
+    });
+}
+
+void StationBus::swapRead(const QDBusMessage& message, const QString& name, const BoundedRead& read) {
+    const QString fileName = QFileInfo(name).fileName();
+    switch (read.kind) {
+    case BoundedRead::Kind::Read:
+        break;
+    case BoundedRead::Kind::NotAFile:
+        refuse(message, error::NotAFile, QStringLiteral("%1 was refused: %2").arg(fileName, read.reason));
+        return;
+    case BoundedRead::Kind::TooLarge:
+        refuse(message, error::TooLarge, QStringLiteral("%1 was refused: %2").arg(fileName, read.reason));
+        return;
+    case BoundedRead::Kind::TimedOut:
+        refuse(message, error::TimedOut, QStringLiteral("%1 was refused: %2").arg(fileName, read.reason));
+        return;
+    case BoundedRead::Kind::Failed:
+        refuse(message, error::InvalidArgs, QStringLiteral("%1 was refused: %2").arg(fileName, read.reason));
+        return;
+    }
+    QByteArray bytes = read.bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    MemoryImage image;
+    std::int16_t loadError = 0;
+    const FileLoadOutcome outcome = LoadImageStream(buffer, imageFileFormatForPath(name), image, loadError);
+    if (!outcome.loaded()) {
+        refuse(message, error::NotAnImage,
+               QStringLiteral("%1 was refused: %2").arg(fileName, outcome.explanation()));
+        return;
+    }
+    if (!station_.setImage(image, imageIdentity(image, name))) {
+        refuse(message, error::Busy,
+               QStringLiteral("A radio began updating: choose the file again once no radio is updating."));
+        return;
+    }
+    stationChanged();
+    reply(message);
+}
+
+void StationBus::reply(const QDBusMessage& message, const QVariantList& arguments) {
+    QDBusMessage answer = message.createReply(arguments);
+    connection_.send(answer);
+}
+
+void StationBus::refuse(const QDBusMessage& message, const QString& name, const QString& text) {
+    connection_.send(message.createErrorReply(name, text));
+}
+
+void StationBus::signal(const QString& path, const QString& interface, const QString& member,
+                        const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createSignal(path, interface, member);
+    message.setArguments(arguments);
+    connection_.send(message);
+}
+
+} // namespace rqv5::bus

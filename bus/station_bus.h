@@ -1,0 +1,79 @@
+#pragma once
+
+#include "bounded_read.h"
+#include "station_snapshot.h"
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QList>
+#include <QSet>
+#include <QTimer>
+#include <thread>
+#include <vector>
+
+namespace rqv5 {
+class Station;
+}
+
+namespace rqv5::bus {
+
+// The station published on a bus: the station object (Station1 and the
+// ObjectManager of its cables) and one object per cable (Cable1), under
+// StationPath. Properties change by PropertiesChanged: a change after a quiet
+// while at once, then gathered until FlushMs after the last, so that a
+// cable's progress costs at most ten signals a second whatever the station
+// does. Nothing here waits for a client: replies and
+// signals are queued by the bus, a file handed over is read on a thread of
+// its own, bounded in size and time.
+//
+// Threads: the station's.
+class StationBus : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    static constexpr int FlushMs = 100;
+    static constexpr int ReadTimeoutMs = 2000;
+
+    StationBus(Station& station, QString logPath, QObject* parent = nullptr);
+    ~StationBus() override;
+
+    // Registers the objects and then the name. False, with why in `error`,
+    // when the name is another's (another station runs) or the bus refused.
+    bool publish(const QDBusConnection& connection, QString* error = nullptr);
+    // Sends what changed now rather than at the end of the interval.
+    void flush();
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    void cableAdded(int index);
+    void cableChanged(int index);
+    void stationChanged();
+    void properties(const QDBusMessage& message);
+    void managedObjects(const QDBusMessage& message);
+    void station1(const QDBusMessage& message);
+    void swapImage(const QDBusMessage& message);
+    void swapRead(const QDBusMessage& message, const QString& name, const BoundedRead& read);
+    QVariantMap current(int cable) const; // -1: the station
+    void reply(const QDBusMessage& message, const QVariantList& arguments = {});
+    void refuse(const QDBusMessage& message, const QString& name, const QString& text);
+    void signal(const QString& path, const QString& interface, const QString& member,
+                const QVariantList& arguments);
+
+    Station& station_;
+    QString logPath_;
+    QDBusConnection connection_{QString()};
+    bool published_ = false;
+    QVariantMap stationSent_;
+    QList<QVariantMap> cablesSent_;
+    bool stationDirty_ = false;
+    QSet<int> cablesDirty_;
+    QTimer flush_;
+    QElapsedTimer sinceFlush_; // since the last flush
+    QTimer look_;              // what changes without a signal from the station (a pause asked elsewhere)
+    bool swapping_ = false;
+    std::vector<std::thread> readers_;
+};
+
+} // namespace rqv5::bus

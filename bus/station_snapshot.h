@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+namespace rqv5 {
+class Station;
+}
+
+namespace rqv5::bus {
+
+// What the station object publishes, as codes and figures: the same for a
+// view over the station in its own process and one over the bus, which reads
+// it back from the properties. Codes are English machine names; a view words
+// them in its own language.
+struct StationSnapshot {
+    QString version;
+    QString imageLabel;
+    QString imageSource; // "built-in" or the file's path
+    QString imageCrc32;  // eight lower-case hex digits
+    QString imageSha256; // 64 lower-case hex digits
+    QString hold;        // "none", "paused", "stopping", "waiting_for_log"
+    bool paused = false;
+    int passed = 0;
+    int failed = 0;
+    int updatesRunning = 0;
+    int heldRecords = 0;
+    qint64 startedAt = 0; // ms since the epoch (UTC) the totals count from
+    QString logPath;
+    bool bootBlock = false; // the boot block is written (the access code was given)
+    int rearmAfterMs = 0;
+
+    friend bool operator==(const StationSnapshot&, const StationSnapshot&) = default;
+};
+
+// One cable as published: its identity and its view as codes and figures.
+struct CableSnapshot {
+    int index = -1;
+    QString device; // empty while the adapter is unplugged
+    QString name;   // as logged
+    QString shortName;
+    QString socket;
+    QString adapterSerial;
+    QString look;  // "unplugged", "no_signal", "waiting", "updating", "completed", "failed", "not_updated"
+    QString tone;  // "plain", "good", "bad"
+    QString state; // "unplugged", "no_signal", "waiting", "updating", "completed", "failed",
+                   // "interrupted", "region_error", "refused", "in_use"
+    QString step;  // the running update's step: "identify", ..., "done"
+    int percent = -1;
+    qint64 elapsedMs = 0; // the running or last update's time, as of the last change
+    QString outcome;      // the last update's outcome code ("completed", "write_failed", ...); empty: none
+    QString diagnosis;    // the last failed update's diagnosis code; "none" otherwise
+    bool noFirmware = false;
+    bool checkCable = false; // failures in a row here while other cables complete
+    int failuresInARow = 0;
+    int passed = 0;
+    int failed = 0;
+    bool radioOn = false;          // a radio answers but is held by the station
+    bool restartedTooSoon = false; // radios here restart slower than the rearm time
+    QString notUpdated;            // the last radio not updated: "region_error", "refused"; empty: none
+    // The view's own codes (station/cable_view.h names each table).
+    QString viewState;   // cableStateName(): "waiting", "radio_on_paused", "wrong_region", ...
+    QString todo;        // cableTodoName(): "take_off", "try_again", ...
+    QString lastRadio;   // lastRadioName(): "none", "completed", ...
+    QString portProblem; // portProblemName(): "none", "not_there", ...
+    QString portDetail;  // the system's own words for a port that would not open
+    QString holder;      // the program holding the port of a cable in use
+    qint64 holderPid = 0;
+    int tries = 0; // how often a refused packet was sent
+    bool tryAnotherCable = false;
+    int rearmToSetMs = 0; // radios here restart slower: the rearm time to set
+
+    friend bool operator==(const CableSnapshot&, const CableSnapshot&) = default;
+};
+
+StationSnapshot stationSnapshot(const Station& station, const QString& logPath);
+CableSnapshot cableSnapshot(const Station& station, int index);
+
+// The properties of the Station1 and Cable1 interfaces, and back. A value
+// missing or of another type reads as the default.
+QVariantMap toProperties(const StationSnapshot& snapshot);
+QVariantMap toProperties(const CableSnapshot& snapshot);
+StationSnapshot stationFromProperties(const QVariantMap& properties);
+CableSnapshot cableFromProperties(const QVariantMap& properties);
+
+// The entries of `now` that differ from `before`.
+QVariantMap changedProperties(const QVariantMap& before, const QVariantMap& now);
+
+} // namespace rqv5::bus

@@ -1,0 +1,485 @@
+// The station's interface on the bus, against a station over simulated cables
+// on virtual clocks in this process and a bus of the test's own: what a client
+// reads and is told, what it may call, what a bad call gets, and who may call
+// at all under a test policy and under the packaged one.
+
+#include "bus/bus_names.h"
+#include "bus/remote_station.h"
+#include "bus/remote_view.h"
+#include "bus/station_bus.h"
+#include "private_bus.h"
+#include "skip_outside_ci.h"
+#include "srecord_writer.h"
+#include "unprivileged.h"
+#include "virtual_station.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusUnixFileDescriptor>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace rqv5;
+using namespace rqv5::test;
+
+namespace {
+
+// Long enough for a radio's whole update at 57600 baud, in virtual time.
+constexpr std::int64_t UpdateSpanMs = 90000;
+
+// A station on two cables given as ports, published on `bus`.
+struct PublishedStation {
+    VirtualStation v;
+    std::unique_ptr<bus::StationBus> published;
+
+    explicit PublishedStation(QDBusConnection connection, int cables = 2) {
+        QStringList ports;
+        for (int i = 0; i < cables; ++i)
+            ports << v.addCable(QStringLiteral("/dev/ttyUSB%1").arg(i)).socket;
+        if (!v.start(VirtualStation::portsConfig(ports)))
+            return;
+        published =
+            std::make_unique<bus::StationBus>(*v.station, v.dir.filePath(QStringLiteral("updates.jsonl")));
+        if (!published->publish(connection))
+            published.reset();
+    }
+    Station& station() { return *v.station; }
+};
+
+QDBusMessage stationCall(const QString& member, const QVariantList& arguments = {},
+                         const QString& interface = bus::StationInterface,
+                         const QString& path = bus::StationPath) {
+    QDBusMessage call = QDBusMessage::createMethodCall(bus::ServiceName, path, interface, member);
+    call.setArguments(arguments);
+    return call;
+}
+
+// The answer to `call`, the event loop turning meanwhile: the station
+// answering it runs on this thread.
+QDBusMessage answered(const QDBusConnection& connection, const QDBusMessage& call) {
+    QDBusPendingCallWatcher watcher(connection.asyncCall(call, 30000));
+    QDeadlineTimer deadline(60000);
+    while (!watcher.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return watcher.reply();
+}
+
+// The names and D-Bus types of an interface's properties in introspection XML.
+QMap<QString, QString> introspectedProperties(const QString& xml, const QString& interface) {
+    QMap<QString, QString> found;
+    QXmlStreamReader reader(xml);
+    QString current;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("interface"))
+            current = reader.attributes().value(QLatin1String("name")).toString();
+        else if (reader.name() == QLatin1String("property") && current == interface)
+            found.insert(reader.attributes().value(QLatin1String("name")).toString(),
+                         reader.attributes().value(QLatin1String("type")).toString());
+    }
+    return found;
+}
+
+QString signatureOf(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return QStringLiteral("s");
+    case QMetaType::Int:
+        return QStringLiteral("i");
+    case QMetaType::Bool:
+        return QStringLiteral("b");
+    case QMetaType::LongLong:
+        return QStringLiteral("x");
+    }
+    return QStringLiteral("?");
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QList<QByteArray>& lines) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        for (const QByteArray& line : lines)
+            file.write(line + "\r\n");
+    return path;
+}
+
+} // namespace
+
+class StationBusTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        PrivateBus probe;
+        if (!probe.installed())
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
+        QVERIFY2(probe.ok(), qPrintable(probe.errors()));
+    }
+
+    // A client attached reads what the station shows, and the introspection
+    // names every property with the type it is sent with.
+    void contract() {
+        PrivateBus privateBus;
+        PublishedStation s(privateBus.connect());
+        QVERIFY(s.published);
+        bus::RemoteStation remote(privateBus.connect());
+        QTRY_VERIFY(remote.isAttached());
+        QCOMPARE(remote.station(),
+                 bus::stationSnapshot(s.station(), s.v.dir.filePath(QStringLiteral("updates.jsonl"))));
+        QCOMPARE(remote.station().hold, QStringLiteral("none"));
+        QCOMPARE(remote.station().imageCrc32, crc32Text(s.station().config().image.crc32));
+        QCOMPARE(remote.cables().size(), 2);
+        QCOMPARE(remote.cables().at(1).device, QStringLiteral("/dev/ttyUSB1"));
+        QCOMPARE(remote.cables().at(1).index, 1);
+
+        QDBusConnection client = privateBus.connect();
+        const QDBusMessage introspected =
+            answered(client, stationCall(QStringLiteral("Introspect"), {},
+                                         QStringLiteral("org.freedesktop.DBus.Introspectable")));
+        const QString xml = introspected.arguments().value(0).toString();
+        QVERIFY(xml.contains(QLatin1String("<node name=\"cable1\"/>")));
+        QVERIFY(xml.contains(bus::ObjectManagerInterface));
+        const QVariantMap stationProperties = bus::toProperties(remote.station());
+        QMap<QString, QString> expected;
+        for (auto it = stationProperties.cbegin(); it != stationProperties.cend(); ++it)
+            expected.insert(it.key(), signatureOf(it.value()));
+        QCOMPARE(introspectedProperties(xml, bus::StationInterface), expected);
+        const QDBusMessage cableXml = answered(
+            client, stationCall(QStringLiteral("Introspect"), {},
+                                QStringLiteral("org.freedesktop.DBus.Introspectable"), bus::cablePath(0)));
+        const QVariantMap cableProperties = bus::toProperties(remote.cables().at(0));
+        expected.clear();
+        for (auto it = cableProperties.cbegin(); it != cableProperties.cend(); ++it)
+            expected.insert(it.key(), signatureOf(it.value()));
+        QCOMPARE(introspectedProperties(cableXml.arguments().value(0).toString(), bus::CableInterface),
+                 expected);
+    }
+
+    // An update seen from afar: its progress gathered into few signals, its
+    // end in the cable's outcome and the station's totals.
+    void changes() {
+        PrivateBus privateBus;
+        PublishedStation s(privateBus.connect());
+        QVERIFY(s.published);
+        bus::RemoteStation remote(privateBus.connect());
+        QTRY_VERIFY(remote.isAttached());
+        QSignalSpy told(&remote, &bus::RemoteStation::cableChanged);
+        QSignalSpy changed(&s.station(), &Station::slotChanged);
+        s.v.cables[0]->putOnAt(1000);
+        QVERIFY(s.v.runUntil(UpdateSpanMs));
+        QCOMPARE(s.v.slot(0).state, SlotState::Completed);
+        QTRY_COMPARE(remote.cables().at(0).state, QStringLiteral("completed"));
+        QCOMPARE(remote.cables().at(0).outcome, QStringLiteral("completed"));
+        QCOMPARE(remote.cables().at(0).look, QStringLiteral("completed"));
+        QCOMPARE(remote.cables().at(0).passed, 1);
+        QTRY_COMPARE(remote.station().passed, 1);
+        // The view read back is the station's own, code for code.
+        const CableView here = s.station().view(0);
+        const CableView there = bus::remoteCableView(remote.cables().at(0), remote.station());
+        QCOMPARE(there.look, here.look);
+        QCOMPARE(there.state, here.state);
+        QCOMPARE(there.step, here.step);
+        QCOMPARE(there.outcome, here.outcome);
+        QCOMPARE(there.todo, here.todo);
+        QCOMPARE(there.lastRadio, here.lastRadio);
+        QCOMPARE(there.passed, here.passed);
+        const int toCable0 = int(std::count_if(
+            told.cbegin(), told.cend(), [](const QList<QVariant>& a) { return a.at(0).toInt() == 0; }));
+        const int ofCable0 = int(std::count_if(
+            changed.cbegin(), changed.cend(), [](const QList<QVariant>& a) { return a.at(0).toInt() == 0; }));
+        QVERIFY2(toCable0 * 4 < ofCable0,
+                 qPrintable(QStringLiteral("%1 signals for %2 changes").arg(toCable0).arg(ofCable0)));
+    }
+
+    // A cable found after the client attached appears through the ObjectManager.
+    void cableAppears() {
+        PrivateBus privateBus;
+        VirtualStation v;
+        v.addCable(QStringLiteral("pci-0000:00:14.0-usb-0:1:1.0-port0"));
+        StationConfig config;
+        config.timing = virtualTiming();
+        config.adapterScanMs = 3600000;
+        QVERIFY(v.start(config));
+        bus::StationBus published(*v.station, QStringLiteral("/tmp/updates.jsonl"));
+        QVERIFY(published.publish(privateBus.connect()));
+        bus::RemoteStation remote(privateBus.connect());
+        QTRY_VERIFY(remote.isAttached());
+        QCOMPARE(remote.cables().size(), 0);
+        QSignalSpy added(&remote, &bus::RemoteStation::cableAdded);
+        v.adapters << PresentAdapter{
+            v.cables[0]->socket, QStringLiteral("USB 1"), v.cables[0]->socket, {}, {}};
+        v.station->scanAdapters();
+        QTRY_COMPARE(added.size(), 1);
+        QCOMPARE(remote.cables().at(0).socket, v.cables[0]->socket);
+    }
+
+    void pauseAndResume() {
+        PrivateBus privateBus;
+        PublishedStation s(privateBus.connect());
+        bus::RemoteStation remote(privateBus.connect());
+        QTRY_VERIFY(remote.isAttached());
+        std::optional<std::optional<bus::RemoteStation::CallError>> answer;
+        remote.setPaused(true, [&](const auto& error) { answer = error; });
+        QTRY_VERIFY(answer);
+        QVERIFY(!*answer);
+        QVERIFY(s.station().paused());
+        QTRY_COMPARE(remote.station().hold, QStringLiteral("paused"));
+        answer.reset();
+        remote.setPaused(false, [&](const auto& error) { answer = error; });
+        QTRY_VERIFY(answer);
+        QVERIFY(!s.station().paused());
+        QTRY_COMPARE(remote.station().hold, QStringLiteral("none"));
+    }
+
+    // Every bad call gets its named error and changes nothing.
+    void badCall_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("what"); // what the test hands over
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("pause with an argument") << "Pause"
+                                                << "argument" << bus::error::InvalidArgs;
+        QTest::newRow("swap without its descriptor") << "SwapImage"
+                                                     << "name only" << bus::error::InvalidArgs;
+        QTest::newRow("swap with no name") << "SwapImage"
+                                           << "no name" << bus::error::InvalidArgs;
+        QTest::newRow("swap of a directory") << "SwapImage"
+                                             << "directory" << bus::error::NotAFile;
+        QTest::newRow("swap of a pipe nobody writes to") << "SwapImage"
+                                                         << "silent pipe" << bus::error::TimedOut;
+        QTest::newRow("swap of a file that never ends") << "SwapImage"
+                                                        << "/dev/zero" << bus::error::TooLarge;
+        QTest::newRow("swap of a file that is no image") << "SwapImage"
+                                                         << "text" << bus::error::NotAnImage;
+        QTest::newRow("swap of a file with a bad line") << "SwapImage"
+                                                        << "bad line" << bus::error::NotAnImage;
+        QTest::newRow("a method it has not") << "Explode"
+                                             << "nothing" << bus::error::UnknownMethod;
+        QTest::newRow("a property it has not") << "Get"
+                                               << "unknown property" << bus::error::UnknownProperty;
+        QTest::newRow("a property set") << "Set"
+                                        << "set" << bus::error::PropertyReadOnly;
+    }
+
+    void badCall() {
+        QFETCH(QString, member);
+        QFETCH(QString, what);
+        QFETCH(QString, error);
+        PrivateBus privateBus;
+        PublishedStation s(privateBus.connect());
+        QVERIFY(s.published);
+        const ImageIdentity before = s.station().config().image;
+        QTemporaryDir dir;
+        QVariantList arguments;
+        QString interface = bus::StationInterface;
+        int pipeEnds[2] = {-1, -1};
+        const auto descriptor = [](int fd) { return QVariant::fromValue(QDBusUnixFileDescriptor(fd)); };
+        if (what == QLatin1String("argument")) {
+            arguments << 1;
+        } else if (what == QLatin1String("name only")) {
+            arguments << QStringLiteral("x.s19");
+        } else if (what == QLatin1String("no name") || what == QLatin1String("directory")) {
+            const int fd = ::open(qPrintable(dir.path()), O_RDONLY | O_DIRECTORY);
+            arguments << descriptor(fd)
+                      << (what == QLatin1String("no name") ? QString() : QStringLiteral("x.s19"));
+            ::close(fd);
+        } else if (what == QLatin1String("silent pipe")) {
+            QVERIFY(::pipe(pipeEnds) == 0);
+            arguments << descriptor(pipeEnds[0]) << QStringLiteral("x.s19");
+        } else if (what == QLatin1String("/dev/zero")) {
+            const int fd = ::open("/dev/zero", O_RDONLY);
+            arguments << descriptor(fd) << QStringLiteral("zero.s19");
+            ::close(fd);
+        } else if (what == QLatin1String("text") || what == QLatin1String("bad line")) {
+            QByteArray data(16, '\x11');
+            QByteArray badSum = s2Record(0xC0010, data);
+            badSum[badSum.size() - 1] = badSum.endsWith('0') ? '1' : '0';
+            const QString path =
+                what == QLatin1String("text")
+                    ? writeFile(dir, QStringLiteral("notes.s19"), {"dear technician,", "no firmware here"})
+                    : writeFile(dir, QStringLiteral("bad.s19"),
+                                {s2Record(0xC0000, data), badSum, "S9030000FC"});
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            arguments << descriptor(file.handle()) << path;
+        } else if (what == QLatin1String("unknown property")) {
+            interface = bus::PropertiesInterface;
+            arguments << bus::StationInterface << QStringLiteral("Colour");
+        } else if (what == QLatin1String("set")) {
+            interface = bus::PropertiesInterface;
+            arguments << bus::StationInterface << QStringLiteral("Paused")
+                      << QVariant::fromValue(QDBusVariant(true));
+        }
+        const QDBusMessage reply = answered(privateBus.connect(), stationCall(member, arguments, interface));
+        if (pipeEnds[1] >= 0) {
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+        }
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), error);
+        QCOMPARE(s.station().config().image, before);
+        QVERIFY(!s.station().paused());
+    }
+
+    // A good file handed over becomes the station's image.
+    void swap() {
+        PrivateBus privateBus;
+        PublishedStation s(privateBus.connect());
+        bus::RemoteStation remote(privateBus.connect());
+        QTRY_VERIFY(remote.isAttached());
+        QTemporaryDir dir;
+        const QByteArray data(16, '\x11');
+        const QString path = writeFile(dir, QStringLiteral("other.s19"),
+                                       {s2Record(0xC0000, data), s2Record(0xE0400, data), "S9030000FC"});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        std::optional<std::optional<bus::RemoteStation::CallError>> answer;
+        remote.swapImage(file.handle(), path, [&](const auto& error) { answer = error; });
+        QTRY_VERIFY(answer);
+        QVERIFY2(!*answer, qPrintable((*answer)->message));
+        QCOMPARE(s.station().config().image.source, path);
+        QTRY_COMPARE(remote.station().imageSource, path);
+        QCOMPARE(remote.station().imageCrc32, crc32Text(s.station().config().image.crc32));
+    }
+
+    // The station goes and comes back: the view is told both.
+    void reattach() {
+        PrivateBus privateBus;
+        auto s = std::make_unique<PublishedStation>(privateBus.connect());
+        bus::RemoteStation remote(privateBus.connect());
+        QTRY_VERIFY(remote.isAttached());
+        QSignalSpy detached(&remote, &bus::RemoteStation::detached);
+        QSignalSpy attached(&remote, &bus::RemoteStation::attached);
+        s.reset();
+        QTRY_COMPARE(detached.size(), 1);
+        QVERIFY(!remote.isAttached());
+        s = std::make_unique<PublishedStation>(privateBus.connect(), 3);
+        QTRY_COMPARE(attached.size(), 1);
+        QCOMPARE(remote.cables().size(), 3);
+    }
+
+    // A view in a process of its own, the program's terminal view, killed
+    // with SIGKILL in the middle of a write: the update goes on to its end
+    // and the radio holds the image.
+    void viewKilledMidWrite() {
+        PrivateBus privateBus;
+        PublishedStation s(privateBus.connect(), 1);
+        QVERIFY(s.published);
+        QProcess view;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), privateBus.address());
+        view.setProcessEnvironment(env);
+        view.start(QStringLiteral(RQV5_PROGRAM), {QStringLiteral("station")});
+        QVERIFY(view.waitForStarted());
+        // Attached: it has read the station's cables.
+        QByteArray shown;
+        QTRY_VERIFY2_WITH_TIMEOUT((shown += view.readAllStandardOutput()).contains("ttyUSB0"),
+                                  (shown + view.readAllStandardError()).constData(), 30000);
+        VirtualCable& cable = *s.v.cables[0];
+        cable.putOnAt(1000);
+        // Into the write: 80 of its 250 or so flash packets stored.
+        QVERIFY(cable.runUntil(UpdateSpanMs,
+                               [](VirtualCable& c) { return c.radio().count(sim::Kind::PG) >= 80; }));
+        QCOMPARE(s.v.slot(0).state, SlotState::Updating);
+        const int percent = s.station().view(0).percent;
+        QVERIFY2(percent > 0 && percent < 100, qPrintable(QString::number(percent)));
+        ::kill(pid_t(view.processId()), SIGKILL);
+        QVERIFY(view.waitForFinished());
+        QVERIFY(s.v.runUntil(2 * UpdateSpanMs));
+        QCOMPARE(s.v.slot(0).state, SlotState::Completed);
+        QCOMPARE(updatedFlashMismatch(cable.radio().flash(), embeddedImage()), QString());
+    }
+
+    // A call the bus's policy refuses never reaches the station.
+    void refusedByPolicy() {
+        PrivateBus privateBus(PrivateBus::openPolicy() +
+                              QStringLiteral("<policy context=\"default\"><deny send_interface=\"%1\" "
+                                             "send_member=\"Pause\"/></policy>")
+                                  .arg(bus::StationInterface));
+        PublishedStation s(privateBus.connect());
+        QVERIFY(s.published);
+        bus::RemoteStation remote(privateBus.connect());
+        QTRY_VERIFY(remote.isAttached());
+        std::optional<std::optional<bus::RemoteStation::CallError>> answer;
+        remote.setPaused(true, [&](const auto& error) { answer = error; });
+        QTRY_VERIFY(answer);
+        QVERIFY(*answer);
+        QCOMPARE((*answer)->name, bus::error::AccessDenied);
+        QVERIFY(!s.station().paused());
+    }
+
+    // The packaged policy, loaded by dbus-daemon as the system bus loads it:
+    // only the service's user is the station; every user reads it; only root
+    // and the group command it.
+    void packagedPolicy_data() {
+        QTest::addColumn<bool>("asNobody");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<bool>("allowed");
+
+        QTest::newRow("nobody reads") << true << "GetAll" << bus::PropertiesInterface << true;
+        QTest::newRow("nobody lists the cables")
+            << true << "GetManagedObjects" << bus::ObjectManagerInterface << true;
+        QTest::newRow("nobody pauses") << true << "Pause" << bus::StationInterface << false;
+        QTest::newRow("nobody swaps") << true << "SwapImage" << bus::StationInterface << false;
+        QTest::newRow("root pauses") << false << "Pause" << bus::StationInterface << true;
+    }
+
+    void packagedPolicy() {
+        QFETCH(bool, asNobody);
+        QFETCH(QString, member);
+        QFETCH(QString, interface);
+        QFETCH(bool, allowed);
+        if (::geteuid() != 0)
+            RQV5_SKIP_OUTSIDE_CI("the policy's users are told apart only when the test runs as root");
+        const QString include =
+            QStringLiteral("<include>%1/packaging/dbus/io.github.rqv5flash.Station.conf</include>")
+                .arg(QStringLiteral(RQV5_SOURCE_DIR));
+        {
+            // As loaded: root is not the service's user, so it may not be the station.
+            PrivateBus packaged(PrivateBus::systemDefaults() + include);
+            QVERIFY2(packaged.ok(), qPrintable(packaged.errors()));
+            const auto owned = packaged.connect().interface()->registerService(bus::ServiceName);
+            QVERIFY(!owned.isValid());
+            QCOMPARE(owned.error().name(), bus::error::AccessDenied);
+        }
+        // Root stands in for the service's user to be the station.
+        PrivateBus privateBus(
+            PrivateBus::systemDefaults() + include +
+            QStringLiteral("<policy user=\"root\"><allow own=\"%1\"/></policy>").arg(bus::ServiceName));
+        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
+        PublishedStation s(privateBus.connect());
+        QVERIFY(s.published);
+        QDBusConnection client(QString{});
+        {
+            std::optional<Unprivileged> nobody;
+            if (asNobody)
+                nobody.emplace();
+            QVERIFY(!nobody || nobody->ok());
+            client = privateBus.connect();
+        }
+        QVERIFY(client.isConnected());
+        QVariantList arguments;
+        if (member == QLatin1String("GetAll"))
+            arguments << bus::StationInterface;
+        if (member == QLatin1String("SwapImage"))
+            arguments << QVariant::fromValue(QDBusUnixFileDescriptor(0)) << QStringLiteral("x.s19");
+        const QDBusMessage reply = answered(client, stationCall(member, arguments, interface));
+        if (allowed) {
+            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        } else {
+            QCOMPARE(reply.errorName(), bus::error::AccessDenied);
+            QVERIFY(!s.station().paused());
+        }
+    }
+};
+
+QTEST_MAIN(StationBusTest)
+#include "tst_station_bus.moc"
