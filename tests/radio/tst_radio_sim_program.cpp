@@ -168,7 +168,10 @@ private slots:
         const auto summary = sim.summary(); // it leaves by itself
         QCOMPARE(sim.process.exitCode(), 0);
         QCOMPARE(summary.value("hung_up"), "1");
-        QVERIFY(openDevice(device) < 0);
+        // The hang-up above is the proof the line ended. Opening the device
+        // again proves nothing: once the simulator is gone, the kernel hands
+        // its pseudo-terminal's number to the next program that asks, often
+        // another test running beside this one.
     }
 
     void replyToAClosedPortIsDiscarded() {
