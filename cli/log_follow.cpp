@@ -24,8 +24,10 @@ namespace rqv5::cli {
 
 namespace {
 
-// How often the file is looked at: a record a second is a busy bench.
-constexpr int FollowPollMs = 500;
+// How often the file and the output are looked at: a record a second is a
+// busy bench, and a reader that has gone (`| head -1`) is noticed within this
+// time of the record it took, so the pipeline ends well within a second.
+constexpr int FollowPollMs = 200;
 
 QString timeOf(const QJsonObject& record) {
     const QDateTime time = recordTimeFrom(record.value(QStringLiteral("time")).toString());
