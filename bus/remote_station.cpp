@@ -1,6 +1,7 @@
 #include "remote_station.h"
 
 #include "bus_names.h"
+#include "bus_types.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -15,18 +16,6 @@
 namespace rqv5::bus {
 
 namespace {
-
-using InterfaceProperties = QMap<QString, QVariantMap>;
-using ManagedObjects = QMap<QDBusObjectPath, InterfaceProperties>;
-
-void registerTypes() {
-    static const bool registered = [] {
-        qDBusRegisterMetaType<InterfaceProperties>();
-        qDBusRegisterMetaType<ManagedObjects>();
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 bool stationOn(const QDBusConnection& connection) {
     return connection.isConnected() && connection.interface() &&

@@ -1,6 +1,7 @@
 #include "station_bus.h"
 
 #include "bus_names.h"
+#include "bus_types.h"
 #include "image/image_file.h"
 #include "image/line_reader.h"
 #include "interface_xml.h"
@@ -20,18 +21,6 @@
 namespace rqv5::bus {
 
 namespace {
-
-using InterfaceProperties = QMap<QString, QVariantMap>;
-using ManagedObjects = QMap<QDBusObjectPath, InterfaceProperties>;
-
-void registerTypes() {
-    static const bool registered = [] {
-        qDBusRegisterMetaType<InterfaceProperties>();
-        qDBusRegisterMetaType<ManagedObjects>();
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 // A name a file could have: something to tell its format by and to log, no
 // more. Control characters would end up in the log and on screens.

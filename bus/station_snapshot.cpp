@@ -11,52 +11,6 @@ namespace rqv5::bus {
 
 namespace {
 
-QString holdCode(StationHold hold) {
-    switch (hold) {
-    case StationHold::None:
-        break;
-    case StationHold::Paused:
-        return QStringLiteral("paused");
-    case StationHold::Stopping:
-        return QStringLiteral("stopping");
-    case StationHold::WaitingForLog:
-        return QStringLiteral("waiting_for_log");
-    }
-    return QStringLiteral("none");
-}
-
-QString lookCode(CableLook look) {
-    switch (look) {
-    case CableLook::Unplugged:
-        return QStringLiteral("unplugged");
-    case CableLook::NoSignal:
-        return QStringLiteral("no_signal");
-    case CableLook::Waiting:
-        break;
-    case CableLook::Updating:
-        return QStringLiteral("updating");
-    case CableLook::Completed:
-        return QStringLiteral("completed");
-    case CableLook::Failed:
-        return QStringLiteral("failed");
-    case CableLook::NotUpdated:
-        return QStringLiteral("not_updated");
-    }
-    return QStringLiteral("waiting");
-}
-
-QString toneCode(CableTone tone) {
-    switch (tone) {
-    case CableTone::Plain:
-        break;
-    case CableTone::Good:
-        return QStringLiteral("good");
-    case CableTone::Bad:
-        return QStringLiteral("bad");
-    }
-    return QStringLiteral("plain");
-}
-
 QString stateCode(SlotState state) {
     switch (state) {
     case SlotState::Unplugged:
@@ -186,7 +140,7 @@ StationSnapshot stationSnapshot(const Station& station, const QString& logPath) 
     s.imageSource = image.source;
     s.imageCrc32 = crc32Text(image.crc32);
     s.imageSha256 = QString::fromLatin1(image.sha256.toHex());
-    s.hold = holdCode(station.hold());
+    s.hold = stationHoldName(station.hold());
     s.paused = station.paused();
     s.passed = station.totals().passed;
     s.failed = station.totals().failed;
@@ -212,8 +166,8 @@ CableSnapshot cableSnapshot(const Station& station, int index) {
     c.shortName = slot.shownName();
     c.socket = slot.socket;
     c.adapterSerial = slot.adapter ? slot.adapter->serial : QString();
-    c.look = lookCode(view.look);
-    c.tone = toneCode(view.tone);
+    c.look = cableLookName(view.look);
+    c.tone = cableToneName(view.tone);
     c.state = stateCode(slot.state);
     c.step = updateStepName(view.step);
     c.percent = view.percent;
