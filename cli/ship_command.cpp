@@ -181,8 +181,13 @@ int shipCommand(const QStringList& arguments) {
     ShipSettings settings;
     if (const auto error = readSettings(p, settings))
         return usageError(*error, QStringLiteral("ship"));
-    if (p.command.parser.isSet(p.migrate))
+    if (p.command.parser.isSet(p.migrate)) {
+        // Either the schema alone, or records: a --once given beside it
+        // would otherwise end with status 0 having shipped nothing.
+        if (p.command.parser.isSet(p.once))
+            return usageError(translate("ship", "--once and --migrate: choose one"), QStringLiteral("ship"));
         return migrateSchema(settings.database);
+    }
     ship::ShipRun run(settings.database, settings.logs, say);
     if (!p.command.parser.isSet(p.once))
         return followLogs(run, settings);

@@ -1400,6 +1400,10 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>%1 bytes of records waiting since %2 (%3 s): %4</source>
         <translation>%1 バイトの記録が %2 から待っています(%3 秒): %4</translation>
     </message>
+    <message>
+        <source>--once and --migrate: choose one</source>
+        <translation>--once、--migrate: どちらか1つを選んでください</translation>
+    </message>
 </context>
 <context>
     <name>station</name>

@@ -126,6 +126,15 @@ private slots:
         QVERIFY2(run.err.contains(dir.toUtf8()), run.err.constData());
     }
 
+    // --once ships records and --migrate only the schema: asked together,
+    // neither is done.
+    void onceWithMigrateRefused() {
+        const auto run = runProgram({"ship", "--once", "--migrate", "--database",
+                                     QStringLiteral("host=%1 dbname=rqv5").arg(state_.path())});
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains("--once and --migrate: choose one"), run.err.constData());
+    }
+
     // Killed with -9 while shipping a long log, then started again: every
     // record lands once, and the second run goes on from the cursor.
     void killedAndStartedAgain() {
