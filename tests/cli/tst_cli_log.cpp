@@ -71,16 +71,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The program with the time zone `zone`.
-ProgramRun runInZone(const QByteArray& zone, const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = terminalEnvironment();
-    env.insert("TZ", QString::fromLatin1(zone));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(RQV5_PROGRAM), arguments);
-    return finishProgram(process);
-}
-
 // RFC 4180: fields separated by commas, quoted when they hold a comma, a
 // quote or a line break, a quote inside doubled; records end in CR LF.
 QList<QStringList> readCsv(const QString& text) {

@@ -123,15 +123,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-ProgramRun runInZone(const QByteArray& zone, const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = terminalEnvironment();
-    env.insert("TZ", QString::fromLatin1(zone));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(RQV5_PROGRAM), arguments);
-    return finishProgram(process);
-}
-
 // A JSON report without the names of what it was read from.
 QJsonObject figures(const QByteArray& json) {
     QJsonObject report = QJsonDocument::fromJson(json).object();

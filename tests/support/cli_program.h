@@ -47,4 +47,14 @@ inline ProgramRun runProgram(const QStringList& arguments) {
     return finishProgram(process);
 }
 
+// The program with the time zone `zone` (TZ), for what it prints in local time.
+inline ProgramRun runInZone(const QByteArray& zone, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = terminalEnvironment();
+    env.insert("TZ", QString::fromLatin1(zone));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(RQV5_PROGRAM), arguments);
+    return finishProgram(process);
+}
+
 } // namespace rqv5::test
