@@ -2,6 +2,7 @@
 
 #include "bus_names.h"
 #include "bus_types.h"
+#include "remote_view.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -12,6 +13,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <QDateTime>
 
 namespace rqv5::bus {
 
@@ -32,7 +34,7 @@ QVariantMap propertyMap(const QVariant& value) {
 } // namespace
 
 RemoteStation::RemoteStation(const QDBusConnection& connection, QObject* parent)
-    : QObject(parent), connection_(connection) {
+    : StationFeed(parent), connection_(connection) {
     registerTypes();
     watcher_ = new QDBusServiceWatcher(
         ServiceName, connection_,
@@ -95,6 +97,7 @@ void RemoteStation::readAll() {
                                 return;
                             cableProperties_.clear();
                             cables_.clear();
+                            told_.clear();
                             const ManagedObjects all = managed.value();
                             for (auto it = all.cbegin(); it != all.cend(); ++it)
                                 if (const int index = cableIndexOf(it.key().path()); index >= 0)
@@ -114,7 +117,9 @@ void RemoteStation::setCable(int index, const QVariantMap& properties, bool whol
     while (cableProperties_.size() <= index) {
         cableProperties_ << QVariantMap();
         cables_ << CableSnapshot();
+        told_ << QElapsedTimer();
     }
+    told_[index].start();
     if (whole)
         cableProperties_[index] = properties;
     else
@@ -145,6 +150,19 @@ void RemoteStation::onProperties(const QDBusMessage& message) {
     } else if (const int index = cableIndexOf(message.path()); index >= 0 && interface == CableInterface) {
         setCable(index, changed, false);
     }
+}
+
+CableView RemoteStation::cableView(int index) const {
+    CableView view = remoteCableView(cables_.at(index), station_);
+    if (view.look == CableLook::Updating && told_.at(index).isValid())
+        view.elapsedMs += told_.at(index).elapsed();
+    return view;
+}
+
+qint64 RemoteStation::countedMs() const {
+    return station_.startedAt > 0
+               ? std::max<qint64>(0, QDateTime::currentMSecsSinceEpoch() - station_.startedAt)
+               : 0;
 }
 
 void RemoteStation::setPaused(bool paused, Answer answer) {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "station_snapshot.h"
+#include "station_feed.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <functional>
@@ -18,15 +19,10 @@ namespace rqv5::bus {
 // the station's name goes away the view is told (detached) and waits; when it
 // comes back, the view is told again (attached), with everything read anew.
 // Nothing here blocks: every call is answered through the event loop.
-class RemoteStation : public QObject {
+class RemoteStation : public StationFeed {
     Q_OBJECT
 public:
-    // What a call the station refused came to: the D-Bus error's name and text.
-    struct CallError {
-        QString name;
-        QString message;
-    };
-    using Answer = std::function<void(const std::optional<CallError>&)>;
+    using CallError = bus::CallError;
 
     explicit RemoteStation(const QDBusConnection& connection, QObject* parent = nullptr);
     ~RemoteStation() override;
@@ -35,21 +31,17 @@ public:
     // system bus. Nullopt when none runs (or no bus is there).
     static std::optional<QDBusConnection> findRunning();
 
-    bool isAttached() const { return attached_; }
-    const StationSnapshot& station() const { return station_; }
-    const QList<CableSnapshot>& cables() const { return cables_; }
+    bool isAttached() const override { return attached_; }
+    const StationSnapshot& station() const override { return station_; }
+    const QList<CableSnapshot>& cables() const override { return cables_; }
+    // The time the station told is as of its latest change of the cable: a
+    // running update's goes on from there.
+    CableView cableView(int index) const override;
+    qint64 countedMs() const override;
     QDBusConnection connection() const { return connection_; }
 
-    void setPaused(bool paused, Answer answer = {});
-    // Hands the open file `fd` (its name tells its format) to the station.
-    void swapImage(int fd, const QString& name, Answer answer = {});
-
-signals:
-    void attached();
-    void detached();
-    void stationChanged();
-    void cableAdded(int index);
-    void cableChanged(int index);
+    void setPaused(bool paused, Answer answer = {}) override;
+    void swapImage(int fd, const QString& name, Answer answer = {}) override;
 
 private slots:
     void onProperties(const QDBusMessage& message);
@@ -71,6 +63,7 @@ private:
     QVariantMap stationProperties_;
     QList<QVariantMap> cableProperties_;
     QList<CableSnapshot> cables_;
+    QList<QElapsedTimer> told_; // since each cable's latest change was told
 };
 
 } // namespace rqv5::bus

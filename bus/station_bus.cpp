@@ -2,41 +2,21 @@
 
 #include "bus_names.h"
 #include "bus_types.h"
-#include "image/image_file.h"
-#include "image/line_reader.h"
 #include "interface_xml.h"
 #include "station/station.h"
 
-#include <QBuffer>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
-#include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
-#include <unistd.h>
 
 namespace rqv5::bus {
 
-namespace {
-
-// A name a file could have: something to tell its format by and to log, no
-// more. Control characters would end up in the log and on screens.
-bool plausibleName(const QString& name) {
-    if (name.isEmpty() || name.size() > 4096)
-        return false;
-    for (const QChar c : name)
-        if (c.category() == QChar::Other_Control)
-            return false;
-    return true;
-}
-
-} // namespace
-
 StationBus::StationBus(Station& station, QString logPath, QObject* parent)
-    : QDBusVirtualObject(parent), station_(station), logPath_(std::move(logPath)) {
+    : QDBusVirtualObject(parent), station_(station), logPath_(std::move(logPath)), swap_(station) {
     registerTypes();
     flush_.setSingleShot(true);
     flush_.setTimerType(Qt::PreciseTimer);
@@ -50,11 +30,10 @@ StationBus::StationBus(Station& station, QString logPath, QObject* parent)
     connect(&station_, &Station::logFailed, this, &StationBus::stationChanged);
     connect(&station_, &Station::logRecovered, this, &StationBus::stationChanged);
     connect(&station_, &Station::finished, this, &StationBus::stationChanged);
+    connect(&station_, &Station::holdChanged, this, &StationBus::stationChanged);
 }
 
 StationBus::~StationBus() {
-    for (std::thread& reader : readers_)
-        reader.join();
     if (published_) {
         connection_.unregisterService(ServiceName);
         connection_.unregisterObject(StationPath, QDBusConnection::UnregisterTree);
@@ -252,64 +231,14 @@ void StationBus::swapImage(const QDBusMessage& message) {
                QStringLiteral("the file's name is empty or holds control characters"));
         return;
     }
-    if (swapping_ || station_.updatesRunning() > 0) {
-        refuse(message, error::Busy,
-               QStringLiteral("A radio began updating: choose the file again once no radio is updating."));
-        return;
-    }
-    if (const auto refused = checkDescriptor(file.fileDescriptor(), MaxImageFileSize)) {
-        swapRead(message, name, *refused);
-        return;
-    }
-    // Read on a thread of its own: a pipe that stays silent holds up only it.
-    swapping_ = true;
-    const int fd = ::dup(file.fileDescriptor());
-    readers_.emplace_back([this, fd, message, name] {
-        const BoundedRead read = readBounded(fd, MaxImageFileSize, ReadTimeoutMs);
-        ::close(fd);
-        QMetaObject::invokeMethod(this, [this, message, name, read] {
-            swapping_ = false;
-            swapRead(message, name, read);
-        });
+    swap_.swap(file.fileDescriptor(), name, [this, message](const std::optional<CallError>& refused) {
+        if (refused) {
+            refuse(message, refused->name, refused->message);
+            return;
+        }
+        stationChanged();
+        reply(message);
     });
-}
-
-void StationBus::swapRead(const QDBusMessage& message, const QString& name, const BoundedRead& read) {
-    const QString fileName = QFileInfo(name).fileName();
-    switch (read.kind) {
-    case BoundedRead::Kind::Read:
-        break;
-    case BoundedRead::Kind::NotAFile:
-        refuse(message, error::NotAFile, QStringLiteral("%1 was refused: %2").arg(fileName, read.reason));
-        return;
-    case BoundedRead::Kind::TooLarge:
-        refuse(message, error::TooLarge, QStringLiteral("%1 was refused: %2").arg(fileName, read.reason));
-        return;
-    case BoundedRead::Kind::TimedOut:
-        refuse(message, error::TimedOut, QStringLiteral("%1 was refused: %2").arg(fileName, read.reason));
-        return;
-    case BoundedRead::Kind::Failed:
-        refuse(message, error::InvalidArgs, QStringLiteral("%1 was refused: %2").arg(fileName, read.reason));
-        return;
-    }
-    QByteArray bytes = read.bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    MemoryImage image;
-    std::int16_t loadError = 0;
-    const FileLoadOutcome outcome = LoadImageStream(buffer, imageFileFormatForPath(name), image, loadError);
-    if (!outcome.loaded()) {
-        refuse(message, error::NotAnImage,
-               QStringLiteral("%1 was refused: %2").arg(fileName, outcome.explanation()));
-        return;
-    }
-    if (!station_.setImage(image, imageIdentity(image, name))) {
-        refuse(message, error::Busy,
-               QStringLiteral("A radio began updating: choose the file again once no radio is updating."));
-        return;
-    }
-    stationChanged();
-    reply(message);
 }
 
 void StationBus::reply(const QDBusMessage& message, const QVariantList& arguments) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bounded_read.h"
+#include "image_swap.h"
 #include "station_snapshot.h"
 
 #include <QDBusConnection>
@@ -9,8 +9,6 @@
 #include <QList>
 #include <QSet>
 #include <QTimer>
-#include <thread>
-#include <vector>
 
 namespace rqv5 {
 class Station;
@@ -32,7 +30,7 @@ class StationBus : public QDBusVirtualObject {
     Q_OBJECT
 public:
     static constexpr int FlushMs = 100;
-    static constexpr int ReadTimeoutMs = 2000;
+    static constexpr int ReadTimeoutMs = ImageSwap::ReadTimeoutMs;
 
     StationBus(Station& station, QString logPath, QObject* parent = nullptr);
     ~StationBus() override;
@@ -54,7 +52,6 @@ private:
     void managedObjects(const QDBusMessage& message);
     void station1(const QDBusMessage& message);
     void swapImage(const QDBusMessage& message);
-    void swapRead(const QDBusMessage& message, const QString& name, const BoundedRead& read);
     QVariantMap current(int cable) const; // -1: the station
     void reply(const QDBusMessage& message, const QVariantList& arguments = {});
     void refuse(const QDBusMessage& message, const QString& name, const QString& text);
@@ -71,9 +68,8 @@ private:
     QSet<int> cablesDirty_;
     QTimer flush_;
     QElapsedTimer sinceFlush_; // since the last flush
-    QTimer look_;              // what changes without a signal from the station (a pause asked elsewhere)
-    bool swapping_ = false;
-    std::vector<std::thread> readers_;
+    QTimer look_;              // what changes without a signal from the station (records held, the rate)
+    ImageSwap swap_;
 };
 
 } // namespace rqv5::bus

@@ -127,26 +127,35 @@ void Station::scanAdapters() {
 }
 
 void Station::finish() {
+    const bool held = finishing_;
     finishing_ = true;
     scan_.stop();
     for (const auto& worker : workers_)
         worker->finish();
+    if (!held)
+        emit holdChanged();
     checkFinished();
 }
 
 void Station::abandon(StopReason reason) {
+    const bool held = finishing_;
     finishing_ = true;
     abandoned_ = true;
     scan_.stop();
     for (const auto& worker : workers_)
         worker->abandon(reason);
+    if (!held)
+        emit holdChanged();
     checkFinished();
 }
 
 void Station::setPaused(bool paused) {
+    const bool changed = paused != paused_;
     paused_ = paused;
     for (const auto& worker : workers_)
         worker->setPaused(paused);
+    if (changed)
+        emit holdChanged();
 }
 
 int Station::updatesShown() const {
@@ -218,6 +227,7 @@ void Station::retryLog() {
         logError_.clear();
     }
     emit logRecovered();
+    emit holdChanged();
     checkFinished();
 }
 
@@ -299,6 +309,7 @@ void Station::announce(const QJsonObject& record) {
 void Station::logWriteFailed(const QString& error) {
     logRetry_.start(config_.logRetryMs);
     emit logFailed(error);
+    emit holdChanged();
 }
 
 StationHold Station::hold() const {

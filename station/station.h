@@ -131,6 +131,8 @@ signals:
     void logFailed(const QString& error);
     // The log takes records again: the held ones are written, radios start again.
     void logRecovered();
+    // What hold() says may have changed: a pause, a stop, the log.
+    void holdChanged();
     void finished();
 
 private:

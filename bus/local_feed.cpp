@@ -1,0 +1,72 @@
+#include "local_feed.h"
+
+#include "station/station.h"
+
+namespace rqv5::bus {
+
+LocalFeed::LocalFeed(Station& station, QString logPath, QObject* parent)
+    : StationFeed(parent), station_(station), logPath_(std::move(logPath)), swap_(station) {
+    snapshot_ = stationSnapshot(station_, logPath_);
+    for (int i = 0; i < station_.slotList().size(); ++i)
+        cables_ << cableSnapshot(station_, i);
+    connect(&station_, &Station::slotAdded, this, &LocalFeed::cableTold);
+    connect(&station_, &Station::slotChanged, this, &LocalFeed::cableTold);
+    connect(&station_, &Station::cableFlagged, this, &LocalFeed::cableTold);
+    connect(&station_, &Station::updateEnded, this, &LocalFeed::stationTold);
+    connect(&station_, &Station::holdChanged, this, &LocalFeed::stationTold);
+    connect(&station_, &Station::finished, this, &LocalFeed::stationTold);
+}
+
+LocalFeed::~LocalFeed() = default;
+
+CableView LocalFeed::cableView(int index) const {
+    return station_.view(index);
+}
+
+qint64 LocalFeed::countedMs() const {
+    const QElapsedTimer& since = station_.totals().since;
+    return since.isValid() ? since.elapsed() : 0;
+}
+
+// A cable's whole view changes at once: the station, its totals and its hold
+// with it (an update begun or ended counts in them).
+void LocalFeed::cableTold(int index) {
+    if (index < 0 || index >= station_.slotList().size())
+        return;
+    stationTold();
+    while (cables_.size() <= index) {
+        const int added = int(cables_.size());
+        cables_ << cableSnapshot(station_, added);
+        emit cableAdded(added);
+    }
+    CableSnapshot now = cableSnapshot(station_, index);
+    if (now == cables_.at(index))
+        return;
+    cables_[index] = std::move(now);
+    emit cableChanged(index);
+}
+
+void LocalFeed::stationTold() {
+    StationSnapshot now = stationSnapshot(station_, logPath_);
+    if (now == snapshot_)
+        return;
+    snapshot_ = std::move(now);
+    emit stationChanged();
+}
+
+void LocalFeed::setPaused(bool paused, Answer answer) {
+    station_.setPaused(paused);
+    stationTold();
+    if (answer)
+        answer(std::nullopt);
+}
+
+void LocalFeed::swapImage(int fd, const QString& name, Answer answer) {
+    swap_.swap(fd, name, [this, answer = std::move(answer)](const std::optional<CallError>& refused) {
+        stationTold();
+        if (answer)
+            answer(refused);
+    });
+}
+
+} // namespace rqv5::bus
