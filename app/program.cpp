@@ -1,6 +1,5 @@
 #include "program.h"
 
-#include "attached_window.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/language.h"

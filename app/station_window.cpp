@@ -1,17 +1,24 @@
 #include "station_window.h"
 
+#include "bus/bus_names.h"
+#include "bus/local_feed.h"
+#include "bus/remote_view.h"
 #include "cli/cli_output.h"
 #include "cli/language.h"
 #include "cli/run_record.h"
 #include "close_guard.h"
 #include "image/image_file.h"
-#include "link/link.h"
+#include "record/attempt_log.h"
 #include "station/cable_words.h"
+#include "station/station.h"
+#include "station/station_words.h"
+#include "station_control.h"
 #include "tile_flow.h"
 #include "widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -50,7 +57,19 @@ private:
 
 StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnvironment environment,
                              QWidget* parent)
-    : QWidget(parent), station_(station), env_(std::move(environment)) {
+    : QWidget(parent), ownFeed_(std::make_unique<bus::LocalFeed>(station, std::move(logPath))),
+      ownControl_(std::make_unique<StationControl>(station)), feed_(ownFeed_.get()),
+      control_(ownControl_.get()), env_(std::move(environment)) {
+    build();
+}
+
+StationWindow::StationWindow(bus::StationFeed& feed, StationControl* control,
+                             StationWindowEnvironment environment, QWidget* parent)
+    : QWidget(parent), feed_(&feed), control_(control), env_(std::move(environment)) {
+    build();
+}
+
+void StationWindow::build() {
     setObjectName(QStringLiteral("stationWindow"));
     setWindowTitle(translate("station_window", "RQ-V5 Station"));
     // Every Tab stop shows where the keyboard is, plainly.
@@ -59,18 +78,6 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
                        "border-radius: 3px; }"));
     if (!env_.messages)
         env_.messages = messageBoxPresenter(this);
-    std::unique_ptr<CloseQuestion> question = std::move(env_.closeQuestion);
-    if (!question)
-        question = std::make_unique<NamingCloseQuestion>(*this);
-    // The updates stop at their next wait; the window closes once every
-    // cable's thread has ended.
-    closeGuard_ = std::make_unique<CloseGuard>(
-        *this, std::move(question), [this] { return anyUpdating(); },
-        [this] {
-            station_.abandon(StopReason::WindowClosing);
-            emit updatesAbandoned();
-            presentAll();
-        });
     if (!env_.chooseFirmwareFile)
         env_.chooseFirmwareFile = [](QWidget* owner) {
             return QFileDialog::getOpenFileName(
@@ -82,7 +89,7 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 4, 10, 4);
     layout->setSpacing(6);
-    layout->addLayout(makeHeader(logPath));
+    layout->addLayout(makeHeader());
     noticeLabel = makeLabel(this, "noticeLabel", 16, true);
     noticeLabel->setWordWrap(true);
     noticeLabel->hide();
@@ -92,37 +99,52 @@ StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnv
 
     connect(pauseButton, &QPushButton::clicked, this, &StationWindow::togglePause);
     connect(firmwareButton, &QPushButton::clicked, this, &StationWindow::chooseFirmware);
-    connect(&station_, &Station::slotAdded, this, &StationWindow::onSlotAdded);
-    connect(&station_, &Station::slotChanged, this, &StationWindow::onSlotChanged);
-    connect(&station_, &Station::updateEnded, this, &StationWindow::onUpdateEnded);
-    connect(&station_, &Station::finished, this, &StationWindow::onFinished);
-    connect(&station_, &Station::logFailed, this, [this](const QString& error) {
-        noticeLabel->setText(translate("station_window",
-                                       "The log could not be written (%1): no new radio is started until it "
-                                       "takes records again; what it could not take is kept.")
-                                 .arg(error));
-        noticeLabel->show();
-        presentAll();
-    });
-    connect(&station_, &Station::logRecovered, this, [this] {
-        noticeLabel->setText(translate("station_window",
-                                       "The log takes records again: what was kept is written, and radios "
-                                       "start again."));
-        noticeLabel->show();
-        presentAll();
-    });
+    connect(feed_, &bus::StationFeed::attached, this, &StationWindow::onAttached);
+    connect(feed_, &bus::StationFeed::detached, this, &StationWindow::refresh);
+    connect(feed_, &bus::StationFeed::stationChanged, this, &StationWindow::onStationChanged);
+    connect(feed_, &bus::StationFeed::cableAdded, this, &StationWindow::cableTold);
+    connect(feed_, &bus::StationFeed::cableChanged, this, &StationWindow::cableTold);
+    connectControl();
+    // The running updates' times and the radios per hour move on between the
+    // station's changes.
     connect(&clock_, &QTimer::timeout, this, [this] {
-        for (int i = 0; i < tiles_.size(); ++i)
-            if (station_.slotList().at(i).state == SlotState::Updating)
+        for (int i = 0; i < tiles_.size() && i < feed_->cables().size(); ++i)
+            if (feed_->cables().at(i).look == QLatin1String("updating"))
                 presentTile(i);
         refresh();
     });
     clock_.start(1000);
-    for (int i = 0; i < station_.slotList().size(); ++i)
-        onSlotAdded(i);
-    showImage();
-    showSettings();
-    refresh();
+    onAttached();
+}
+
+// What only a station in this process has: closing ends it, asking first
+// while radios are written, and the log's failures are said under the header.
+void StationWindow::connectControl() {
+    if (!control_)
+        return;
+    std::unique_ptr<CloseQuestion> question = std::move(env_.closeQuestion);
+    if (!question)
+        question = std::make_unique<NamingCloseQuestion>(*this);
+    // The updates stop at their next wait; the window closes once every
+    // cable's thread has ended.
+    closeGuard_ = std::make_unique<CloseGuard>(
+        *this, std::move(question), [this] { return anyUpdating(); },
+        [this] {
+            control_->abandon();
+            emit updatesAbandoned();
+            presentAll();
+        });
+    connect(control_, &StationControl::finished, this, &StationWindow::onFinished);
+    connect(control_, &StationControl::logFailed, this, [this](const QString& error) {
+        noticeLabel->setText(logFailedNotice(error));
+        noticeLabel->show();
+        presentAll();
+    });
+    connect(control_, &StationControl::logRecovered, this, [this] {
+        noticeLabel->setText(logRecoveredNotice());
+        noticeLabel->show();
+        presentAll();
+    });
 }
 
 void StationWindow::makeTilesArea() {
@@ -139,7 +161,7 @@ void StationWindow::makeTilesArea() {
 
 // The image and the totals beside the buttons; under them the log, the boot
 // block and the program's version. Long paths are cut in the middle.
-QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
+QVBoxLayout* StationWindow::makeHeader() {
     auto* header = new QVBoxLayout;
     header->setSpacing(2);
     auto* top = new QHBoxLayout;
@@ -172,7 +194,6 @@ QVBoxLayout* StationWindow::makeHeader(const QString& logPath) {
     auto* bottom = new QHBoxLayout(notes);
     bottom->setContentsMargins(0, 0, 0, 0);
     logLabel = makeElided(notes, "logLabel", 14);
-    logLabel->setFullText(translate("station_window", "Log: %1").arg(logPath));
     bottom->addWidget(logLabel, 1);
     settingsLabel = makeLabel(notes, "settingsLabel", 14);
     settingsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -224,7 +245,7 @@ void StationWindow::followLogNotices(AttemptLog& log) {
     log.setNoticeHandler([this](const QString& text) {
         cli::printErr(QStringLiteral("rqv5flash: %1\n").arg(text));
         QMetaObject::invokeMethod(this, [this, text] {
-            if (!station_.logError().isEmpty())
+            if (control_ && !control_->logError().isEmpty())
                 return;
             noticeLabel->setText(sentence(text) + QLatin1Char('.'));
             noticeLabel->show();
@@ -233,12 +254,12 @@ void StationWindow::followLogNotices(AttemptLog& log) {
 }
 
 bool StationWindow::anyUpdating() const {
-    // The workers' own flags too: an update may have begun on its thread
-    // before its tile heard of it.
-    if (station_.updatesRunning() > 0)
+    // The workers' own count too: an update may have begun on its thread
+    // before its cable told it.
+    if (control_ && control_->updatesRunning() > 0)
         return true;
-    for (const SlotStatus& slot : station_.slotList())
-        if (slot.state == SlotState::Updating)
+    for (const bus::CableSnapshot& cable : feed_->cables())
+        if (cable.look == QLatin1String("updating"))
             return true;
     return false;
 }
@@ -252,14 +273,14 @@ void StationWindow::showUnfinished(const QList<UnfinishedAttempt>& unfinished) {
     unfinished_ = unfinished;
     for (int i = 0; i < tiles_.size(); ++i) {
         noteUnfinished(i);
-        onSlotChanged(i);
+        cableTold(i);
     }
 }
 
 // An update of an earlier run on this cable that never ended, until a radio
 // is updated here.
 void StationWindow::noteUnfinished(int index) {
-    const SlotStatus& slot = station_.slotList().at(index);
+    const SlotStatus slot = bus::remoteSlotStatus(feed_->cables().at(index));
     if (slot.last || slot.state == SlotState::Updating)
         return;
     for (const UnfinishedAttempt& attempt : unfinished_)
@@ -267,13 +288,41 @@ void StationWindow::noteUnfinished(int index) {
             notes_[index].unfinished = attempt;
 }
 
-StationHold StationWindow::hold() const {
-    const bool closing = closeGuard_->closing() || finishAsked_;
-    return stationHold(closing || station_.finishing(), !station_.logWaitText().isEmpty(), station_.paused());
+bool StationWindow::closing() const {
+    return closeGuard_ && (closeGuard_->closing() || finishAsked_);
 }
 
-void StationWindow::onSlotAdded(int slot) {
-    while (tiles_.size() <= slot) {
+StationHold StationWindow::hold() const {
+    return closing() ? StationHold::Stopping : feed_->hold();
+}
+
+// Everything read anew: a station in this process from the start, one on a
+// bus each time it comes (back). A station come back with fewer cables keeps
+// the tiles of those it no longer has out of the way.
+void StationWindow::onAttached() {
+    const int cables = int(feed_->cables().size());
+    addTiles(cables);
+    for (int i = 0; i < tiles_.size(); ++i)
+        tiles_[i]->setVisible(i < cables);
+    for (int i = 0; i < cables; ++i) {
+        ended_[i] = feed_->cables().at(i).passed + feed_->cables().at(i).failed;
+        noteCable(i);
+    }
+    onStationChanged();
+    presentAll();
+}
+
+void StationWindow::onStationChanged() {
+    showImage();
+    showSettings();
+    if (hold() != shownHold_)
+        presentAll(); // the hold changed: every tile says it
+    else
+        refresh();
+}
+
+void StationWindow::addTiles(int count) {
+    while (tiles_.size() < count) {
         const int index = int(tiles_.size());
         auto* tile = new SlotTile;
         tile->setObjectName(QStringLiteral("tile%1").arg(index));
@@ -285,158 +334,200 @@ void StationWindow::onSlotAdded(int slot) {
         });
         tiles_.append(tile);
         notes_.append(TileNotes{});
-        noteUnfinished(index);
+        ended_.append(0);
         flow_->addTile(tile);
+        if (index < feed_->cables().size())
+            noteUnfinished(index);
     }
-    onSlotChanged(slot);
 }
 
-void StationWindow::onSlotChanged(int slot) {
-    if (slot >= tiles_.size())
+void StationWindow::cableTold(int index) {
+    if (index < 0 || index >= feed_->cables().size())
         return;
-    noteSlot(slot);
-    presentTile(slot);
+    addTiles(index + 1);
+    tiles_[index]->show();
+    noteCable(index);
+    presentTile(index);
     refresh();
 }
 
-// What the window keeps of the slot's changes: the image an update writes,
-// whether a failure shown has been looked at.
-void StationWindow::noteSlot(int index) {
-    const SlotStatus& slot = station_.slotList().at(index);
+// What the window keeps of a cable's changes: the image an update writes, and
+// a failure that asks for a look until someone clicks the tile or takes the
+// radio off.
+void StationWindow::noteCable(int index) {
+    const bus::CableSnapshot& cable = feed_->cables().at(index);
     TileNotes& notes = notes_[index];
-    if (slot.state == SlotState::Updating) {
+    if (cable.state == QLatin1String("updating")) {
         // A new radio: what the cable's earlier radios came to is past.
         notes.unfinished.reset();
         notes.attention = false;
         // Another image is refused while any radio is updated: this is the one written.
-        notes.crc32 = station_.config().image.crc32;
+        bool ok = false;
+        const std::uint32_t crc32 = feed_->station().imageCrc32.toUInt(&ok, 16);
+        if (ok)
+            notes.crc32 = crc32;
     }
-    if (slot.state == SlotState::Waiting)
+    if (cable.state == QLatin1String("waiting"))
         notes.attention = false; // the radio is off: whoever took it off saw the tile
-    notes.rearmAfterMs = station_.config().timing.rearmAfterMs;
+    notes.rearmAfterMs = feed_->station().rearmAfterMs;
+    const int ended = cable.passed + cable.failed;
+    if (ended <= ended_[index])
+        return;
+    ended_[index] = ended;
+    const std::optional<RadioResult> last = bus::remoteSlotStatus(cable).last;
+    if (last && !last->passed()) {
+        notes.attention = true;
+        QApplication::alert(this);
+    }
 }
 
-// A failed update asks for a look until someone clicks the tile or takes the
-// radio off.
-void StationWindow::onUpdateEnded(int index) {
-    if (index >= tiles_.size())
+void StationWindow::presentTile(int index) {
+    if (index >= feed_->cables().size())
         return;
-    const std::optional<RadioResult>& last = station_.slotList().at(index).last;
-    if (!last || last->passed())
-        return;
-    notes_[index].attention = true;
-    presentTile(index);
-    QApplication::alert(this);
-}
-
-void StationWindow::presentTile(int slot) {
-    tiles_[slot]->present(station_.slotList().at(slot), notes_[slot], hold());
+    tiles_[index]->present(bus::remoteSlotStatus(feed_->cables().at(index)),
+                           tileText(feed_->cableView(index), notes_[index]), notes_[index]);
     flow_->scheduleRelayout();
 }
 
-// The hold changed: every tile says it.
 void StationWindow::presentAll() {
+    shownHold_ = hold();
     for (int i = 0; i < tiles_.size(); ++i)
         presentTile(i);
     refresh();
 }
 
 void StationWindow::refresh() {
-    totalsLabel->setText(windowTotalsText(station_.totals()));
-    pauseButton->setText(station_.paused() ? translate("station_window", "&Resume")
-                                           : translate("station_window", "&Pause"));
+    const bus::StationSnapshot& station = feed_->station();
+    StationTotals totals;
+    totals.passed = station.passed;
+    totals.failed = station.failed;
+    totalsLabel->setText(windowTotalsText(totals, feed_->countedMs()));
+    pauseButton->setText(station.paused ? translate("station_window", "&Resume")
+                                        : translate("station_window", "&Pause"));
     // Alt+P whichever the label, also where the platform gives labels no mnemonics.
     pauseButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
-    const bool closing = closeGuard_->closing() || finishAsked_;
-    pauseButton->setEnabled(!closing && !stationFinished_);
-    firmwareButton->setEnabled(!closing && !stationFinished_ && !anyUpdating());
+    const bool stopping = closing() || stationFinished_ || !feed_->isAttached();
+    pauseButton->setEnabled(!stopping);
+    firmwareButton->setEnabled(!stopping && !swapping_ && !anyUpdating());
     firmwareButton->setToolTip(
         firmwareButton->isEnabled()
             ? translate("station_window", "Choose the firmware image the next radios get")
-        : closing || stationFinished_
+        : stopping
             ? translate("station_window", "The station is stopping")
             : translate("station_window", "Another image can be chosen once no radio is being updated"));
     const StationHold now = hold();
-    const QString logWait = station_.logWaitText();
-    bannerLabel->setText(
-        now == StationHold::Paused
-            ? translate("station_window", "Paused: no new radio starts; press Resume (Alt+P)")
-        : now == StationHold::WaitingForLog
-            ? translate("station_window", "%1; no new radio starts").arg(sentence(logWait))
-            : translate("station_window", "Stopping: no new radio starts"));
-    headerNotes_->setCurrentWidget(now != StationHold::None && !stationFinished_
+    const bool gone = !feed_->isAttached();
+    bannerLabel->setText(gone ? stationGoneText() : holdBannerText(now, station.heldRecords));
+    headerNotes_->setCurrentWidget(gone || (now != StationHold::None && !stationFinished_)
                                        ? static_cast<QWidget*>(bannerLabel)
                                        : headerNotes_->widget(0));
 }
 
 void StationWindow::showImage() {
-    const ImageIdentity& image = station_.config().image;
-    const QString name = image.source == QLatin1String("built-in")
+    const bus::StationSnapshot& station = feed_->station();
+    if (station.imageSource.isEmpty())
+        return; // not read yet
+    const QString name = station.imageSource == QLatin1String("built-in")
                              ? translate("station_window", "built-in firmware")
-                             : QFileInfo(image.source).fileName();
-    imageLabel->setFullText(name, translate("station_window", "   CRC-32 %1").arg(crc32Text(image.crc32)),
+                             : QFileInfo(station.imageSource).fileName();
+    imageLabel->setFullText(name, translate("station_window", "   CRC-32 %1").arg(station.imageCrc32),
                             translate("station_window", "Image: "));
-    imageLabel->setToolTip(image.source);
+    imageLabel->setToolTip(station.imageSource);
+    logLabel->setFullText(translate("station_window", "Log: %1").arg(station.logPath));
 }
 
 void StationWindow::showSettings() {
-    QString text = station_.config().options.pinNumber == Link::AccessCode
-                       ? translate("station_window", "Boot block written (access code)")
-                       : translate("station_window", "Boot block left as it is");
+    const bus::StationSnapshot& station = feed_->station();
+    QString text = station.bootBlock ? translate("station_window", "Boot block written (access code)")
+                                     : translate("station_window", "Boot block left as it is");
     if (wrongAccessCode_)
         text = translate("station_window",
                          "--access-code is not the access code; the boot block is left as it is");
-    settingsLabel->setText(text + QStringLiteral("   \u00b7   rqv5flash " RQV5_VERSION));
+    const QString version = station.version.isEmpty() ? QStringLiteral(RQV5_VERSION) : station.version;
+    settingsLabel->setText(text + QStringLiteral("   \u00b7   rqv5flash ") + version);
 }
 
 void StationWindow::togglePause() {
-    station_.setPaused(!station_.paused());
+    feed_->setPaused(!feed_->station().paused, [this](const std::optional<bus::CallError>& error) {
+        if (!error)
+            return;
+        env_.messages(
+            error->name == bus::error::AccessDenied
+                ? notPermittedText(GuardedCall::Pause, qEnvironmentVariable("USER", QStringLiteral("USER")))
+                : error->message,
+            notPausedTitle(), MessageIcon::Warning);
+    });
     presentAll();
 }
 
-// Another image, only while no radio is being updated; a refused file leaves
+// Another image, only while no radio is being updated. The chosen file goes
+// to the station open: a station elsewhere (perhaps another user's service)
+// reads what this user may read, and checks it itself. A refused file leaves
 // the station's image as it was and says which line and why.
 void StationWindow::chooseFirmware() {
-    if (anyUpdating())
+    if (anyUpdating() || swapping_)
         return;
     const QString path = env_.chooseFirmwareFile(this);
     if (path.isEmpty())
         return;
-    MemoryImage image;
-    std::int16_t loadError = 0;
-    const FileLoadOutcome outcome = LoadImageFile(path, image, loadError);
-    if (!outcome.loaded()) {
-        env_.messages(translate("station_window", "%1 was refused: %2")
-                          .arg(QFileInfo(path).fileName(), outcome.explanation()),
-                      translate("station_window", "Firmware refused"), MessageIcon::Warning);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        swapRefused(path, bus::CallError{bus::error::NotAnImage, file.errorString()});
         return;
     }
-    if (!station_.setImage(image, imageIdentity(image, path))) {
-        env_.messages(translate("station_window",
-                                "A radio began updating: choose the file again once no radio is updating."),
-                      translate("station_window", "Firmware not changed"), MessageIcon::Warning);
+    swapping_ = true;
+    refresh();
+    // The call carries its own copy of the descriptor: the file may close now.
+    feed_->swapImage(int(file.handle()), path, [this, path](const std::optional<bus::CallError>& error) {
+        swapping_ = false;
+        if (error)
+            swapRefused(path, *error);
+        showImage();
+        refresh();
+    });
+}
+
+// The station's refusal in this viewer's language; a refusal by the bus's
+// policy says who may and how to be let in.
+void StationWindow::swapRefused(const QString& path, const bus::CallError& error) {
+    if (error.name == bus::error::AccessDenied || error.name == bus::error::Busy) {
+        env_.messages(error.name == bus::error::Busy
+                          ? imageBusyText()
+                          : notPermittedText(GuardedCall::SwapImage,
+                                             qEnvironmentVariable("USER", QStringLiteral("USER"))),
+                      firmwareNotChangedTitle(), MessageIcon::Warning);
         return;
     }
-    showImage();
+    // Not an image: what is wrong with it, read here in this viewer's words.
+    QString text = error.message;
+    if (error.name == bus::error::NotAnImage) {
+        MemoryImage image;
+        std::int16_t loadError = 0;
+        const FileLoadOutcome outcome = LoadImageFile(path, image, loadError);
+        if (!outcome.loaded())
+            text = fileRefusedText(QFileInfo(path).fileName(), outcome.explanation());
+    }
+    env_.messages(text, firmwareRefusedTitle(), MessageIcon::Warning);
 }
 
 CloseQuestionTexts StationWindow::closeQuestionTexts() const {
     QStringList cables;
-    for (const SlotStatus& slot : station_.slotList())
-        if (slot.state == SlotState::Updating)
-            cables << slot.name;
+    for (const bus::CableSnapshot& cable : feed_->cables())
+        if (cable.look == QLatin1String("updating"))
+            cables << cable.name;
     const QString text = closeWhileUpdatingText(cables);
     return {translate("station_window", "Close during the updates?"), text,
             translate("station_window", "Close and stop")};
 }
 
-// Closing while radios are written asks first, while they go on. Closing
-// with none being written finishes the station first: no new radio starts
-// (one begun in that moment runs to its end) and the window closes once every
-// cable's thread has ended, so that the run's last record comes after every
-// attempt's. The window goes on showing the cables meanwhile.
+// Closing the window over a station elsewhere only closes the view. Closing
+// the station's own while radios are written asks first, while they go on.
+// Closing it with none being written finishes the station first: no new radio
+// starts (one begun in that moment runs to its end) and the window closes
+// once every cable's thread has ended, so that the run's last record comes
+// after every attempt's. The window goes on showing the cables meanwhile.
 void StationWindow::closeEvent(QCloseEvent* event) {
-    if (stationFinished_) {
+    if (!control_ || stationFinished_) {
         event->accept();
         return;
     }
@@ -448,12 +539,7 @@ void StationWindow::closeEvent(QCloseEvent* event) {
     if (finishAsked_)
         return;
     finishAsked_ = true;
-    // With the log failing there is no one left to wait for it: what it holds
-    // is printed at the end, as after a second Ctrl-C.
-    if (station_.logError().isEmpty())
-        station_.finish();
-    else
-        station_.abandon(StopReason::WindowClosing);
+    control_->finish();
     presentAll();
 }
 
@@ -462,7 +548,7 @@ void StationWindow::onFinished() {
     // Nothing is left to stop: a question still shown goes.
     closeGuard_->withdraw();
     refresh();
-    if (closeGuard_->closing() || finishAsked_)
+    if (closing())
         close();
 }
 

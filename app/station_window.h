@@ -2,8 +2,7 @@
 
 #include "message_presenter.h"
 #include "slot_tile.h"
-#include "station/cable_history.h"
-#include "station/station.h"
+#include "station/cable_view.h"
 
 #include <QList>
 #include <QTimer>
@@ -19,7 +18,15 @@ class QVBoxLayout;
 
 namespace rqv5 {
 
+namespace bus {
+struct CallError;
+class StationFeed;
+} // namespace bus
+
+class AttemptLog;
 class CloseGuard;
+class Station;
+class StationControl;
 class ElidedLabel;
 class TileFlow;
 
@@ -35,13 +42,25 @@ struct StationWindowEnvironment {
 // The station's window: a tile per cable, readable from across the bench, the
 // image it writes, the log, the boot block and the day's totals. It only shows
 // the station and passes on what the technician asks for (pause, another
-// image, closing).
+// image, closing). What it shows and asks goes through the station's feed, the
+// same for a station in this process and one on a bus: only closing differs.
+// Closing the window of a station in this process ends the station (asking
+// first while radios are written); closing one over a station elsewhere, the
+// service or another process, only closes the view. When that station goes
+// away the window says so and waits for it to come back.
 class StationWindow : public QWidget {
     Q_OBJECT
 public:
+    // The station in this process, shown through a feed of the window's own.
     StationWindow(Station& station, QString logPath, StationWindowEnvironment environment = {},
                   QWidget* parent = nullptr);
+    // The station `feed` shows. `control`, for a station in this process only,
+    // is what closing ends; without it closing only closes the view.
+    StationWindow(bus::StationFeed& feed, StationControl* control, StationWindowEnvironment environment = {},
+                  QWidget* parent = nullptr);
     ~StationWindow() override;
+
+    bus::StationFeed& feed() const { return *feed_; }
 
     SlotTile* tile(int slot) const { return tiles_.value(slot); }
     int tileCount() const { return int(tiles_.size()); }
@@ -55,7 +74,7 @@ public:
     CloseQuestionTexts closeQuestionTexts() const;
     // What the log says of itself (a cut last line mended, the file moved or
     // removed and opened again at its path) is shown under the header as well
-    // as printed, until the window goes.
+    // as printed, until the window goes. A station in this process only.
     void followLogNotices(AttemptLog& log);
 
     ElidedLabel* imageLabel;
@@ -77,32 +96,43 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QVBoxLayout* makeHeader(const QString& logPath);
+    void build();
+    void connectControl();
+    QVBoxLayout* makeHeader();
     void makeTilesArea();
     void togglePause();
     void chooseFirmware();
-    void onSlotAdded(int slot);
-    void onSlotChanged(int slot);
-    void noteSlot(int slot);
-    void onUpdateEnded(int slot);
-    void noteUnfinished(int slot);
-    void presentTile(int slot);
+    void swapRefused(const QString& path, const bus::CallError& error);
+    void onAttached();
+    void onStationChanged();
+    void cableTold(int index);
+    void addTiles(int count);
+    void noteCable(int index);
+    void noteUnfinished(int index);
+    void presentTile(int index);
     void onFinished();
     void presentAll();
     void refresh();
     void showImage();
     void showSettings();
+    bool closing() const;
     StationHold hold() const;
 
-    Station& station_;
+    std::unique_ptr<bus::StationFeed> ownFeed_;
+    std::unique_ptr<StationControl> ownControl_;
+    bus::StationFeed* feed_ = nullptr;
+    StationControl* control_ = nullptr; // null: a view over a station elsewhere
     StationWindowEnvironment env_;
     TileFlow* flow_ = nullptr;
     QStackedWidget* headerNotes_ = nullptr; // the log and the settings, or the banner
     QList<SlotTile*> tiles_;
     QList<TileNotes> notes_;
+    QList<int> ended_; // each cable's updates ended as last seen: a new one may ask for a look
     QList<UnfinishedAttempt> unfinished_;
+    StationHold shownHold_ = StationHold::None;
     bool wrongAccessCode_ = false;
-    QTimer clock_; // elapsed times and radios per hour move on
+    bool swapping_ = false; // a file handed over, the station's answer not in yet
+    QTimer clock_;          // elapsed times and radios per hour move on
     std::unique_ptr<CloseGuard> closeGuard_;
     // Closed with no radio being written: the station finishes, then the window closes.
     bool finishAsked_ = false;

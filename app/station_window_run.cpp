@@ -1,10 +1,13 @@
 #include "station_window_run.h"
 
+#include "bus/local_feed.h"
+#include "bus/remote_station.h"
 #include "bus/station_bus.h"
 #include "cli/cli_output.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/station_stop.h"
+#include "station_control.h"
 #include "station_window.h"
 
 #include <QApplication>
@@ -27,7 +30,9 @@ QString stationApplicationId() {
 int runStationWindow(cli::CheckedStation& checked, StationWindowRun run) {
     QGuiApplication::setDesktopFileName(stationApplicationId());
     Station station(checked.image, checked.config, *checked.log, std::move(run.access));
-    StationWindow window(station, checked.logPath, std::move(run.environment));
+    bus::LocalFeed feed(station, checked.logPath);
+    StationControl control(station);
+    StationWindow window(feed, &control, std::move(run.environment));
     window.setWrongAccessCode(checked.wrongAccessCode);
     window.showUnfinished(checked.unfinished);
     window.followLogNotices(*checked.log);
@@ -82,6 +87,17 @@ int runStationWindow(cli::CheckedStation& checked, StationWindowRun run) {
     if (stop.abandoned())
         return cli::ExitInterrupted;
     return logFailed ? 1 : 0;
+}
+
+// Maximised, as the station's own: one or the other is on the bench's screen.
+int runAttachedWindow(const QDBusConnection& connection, StationWindowEnvironment environment) {
+    QGuiApplication::setDesktopFileName(stationApplicationId());
+    bus::RemoteStation remote(connection);
+    StationWindow window(remote, nullptr, std::move(environment));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    return QApplication::exec();
 }
 
 } // namespace rqv5

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QDBusConnection;
+
 namespace rqv5 {
 
 class Station;
@@ -27,5 +29,11 @@ struct StationWindowRun {
 // window is closed, then the run's last record. Returns 0, 1 when a log record
 // could not be written, or the interrupted status when updates were abandoned.
 int runStationWindow(cli::CheckedStation& checked, StationWindowRun run = {});
+
+// The window over the station running on `connection` (the service, or one
+// the user started in another process), until it is closed: closing it, or
+// the window's end some other way, leaves the station and its updates as they
+// are.
+int runAttachedWindow(const QDBusConnection& connection, StationWindowEnvironment environment = {});
 
 } // namespace rqv5

@@ -83,6 +83,8 @@ SlotStatus remoteSlotStatus(const CableSnapshot& cable) {
     slot.restartedTooSoon = cable.restartedTooSoon;
     if (!cable.notUpdated.isEmpty())
         slot.notUpdated = slotStateOf(cable.notUpdated);
+    for (const QChar outcome : cable.history)
+        slot.outcomes << (outcome == QLatin1Char('c'));
     return slot;
 }
 

@@ -101,6 +101,7 @@ const std::vector<Field<CableSnapshot>>& cableFields() {
         {"Tries", &S::tries},
         {"TryAnotherCable", &S::tryAnotherCable},
         {"RearmToSetMs", &S::rearmToSetMs},
+        {"History", &S::history},
     };
     return fields;
 }
@@ -192,6 +193,8 @@ CableSnapshot cableSnapshot(const Station& station, int index) {
     c.tries = view.tries;
     c.tryAnotherCable = view.tryAnotherCable;
     c.rearmToSetMs = view.rearmToSetMs;
+    for (const bool completed : slot.outcomes)
+        c.history += completed ? QLatin1Char('c') : QLatin1Char('f');
     c.elapsedMs = std::max<qint64>(0, view.elapsedMs);
     return c;
 }

@@ -69,6 +69,7 @@ struct CableSnapshot {
     int tries = 0; // how often a refused packet was sent
     bool tryAnotherCable = false;
     int rearmToSetMs = 0; // radios here restart slower: the rearm time to set
+    QString history;      // the last outcomes, oldest first: 'c' completed, 'f' not, one letter each
 
     friend bool operator==(const CableSnapshot&, const CableSnapshot&) = default;
 };

@@ -7,12 +7,12 @@
 // with its line or written to the next radio, closing while radios are
 // updated asks first and names their cables, every Tab stop shows its focus,
 // and the tiles read in a dark palette and fit every screen from 1024 x 600.
-#include "app/attached_window.h"
 #include "app/station_window.h"
 #include "app/station_window_run.h"
 #include "app/tile_flow.h"
 #include "app/widgets.h"
 #include "bus/bus_names.h"
+#include "bus/remote_station.h"
 #include "bus/station_bus.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -116,6 +116,30 @@ QString writeFile(const QTemporaryDir& dir, const QList<QByteArray>& lines,
     for (const QByteArray& line : lines)
         f.write(line + "\r\n");
     return path;
+}
+
+// Dialogs answered by no one: a test that opens one fails rather than blocks.
+StationWindowEnvironment quietEnvironment() {
+    StationWindowEnvironment env;
+    env.messages = [](const QString& text, const QString&, MessageIcon) { QFAIL(qPrintable(text)); };
+    env.closeQuestion = std::make_unique<ScriptedCloseQuestion>();
+    env.chooseFirmwareFile = [](QWidget*) { return QString(); };
+    return env;
+}
+
+// What the window says is kept in `shown`; the file dialog answers `path`.
+StationWindowEnvironment recordingEnvironment(QList<RecordedMessage>& shown, const QString& path) {
+    StationWindowEnvironment env;
+    env.messages = [&shown](const QString& text, const QString& title, MessageIcon icon) {
+        RecordedMessage m;
+        m.text = text;
+        m.title = title;
+        m.icon = icon;
+        shown << m;
+    };
+    env.closeQuestion = std::make_unique<ScriptedCloseQuestion>();
+    env.chooseFirmwareFile = [path](QWidget*) { return path; };
+    return env;
 }
 
 // WCAG's contrast ratio of two colours, 1 to 21.
@@ -405,6 +429,8 @@ private slots:
         std::int16_t loadError = 0;
         const bool accepted = LoadImageFile(b.firmwareFile, loaded, loadError).loaded();
         QCOMPARE(accepted, refusal.isEmpty());
+        // The file is read on a thread of its own, and the answer comes back.
+        QTRY_VERIFY(b.window->firmwareButton->isEnabled());
         if (!accepted) {
             QCOMPARE(b.messages.size(), 1);
             QCOMPARE(b.messages[0].title, QStringLiteral("Firmware refused"));
@@ -873,6 +899,7 @@ private slots:
             b.dir, {s2Record(0xC0000, data), "S9030000FC"},
             QStringLiteral("rqv5-firmware-release-candidate-for-the-northern-region-2026-03-04-b.mot"));
         b.window->firmwareButton->click();
+        QTRY_COMPARE(b.station->config().image.source, b.firmwareFile); // read on a thread of its own
         QVERIFY(b.messages.isEmpty());
         b.window->resize(1024, 600 - 64);
         QTRY_COMPARE(b.window->size(), QSize(1024, 600 - 64));
@@ -1004,8 +1031,9 @@ private slots:
             b.dir, {s2Record(0xC0000, data), "S9030000FC"},
             QStringLiteral("rqv5-firmware-release-candidate-for-the-northern-region-2026-03-04-b.mot"));
         b.window->firmwareButton->click();
+        // Read on a thread of its own, then taken.
+        QTRY_VERIFY(b.window->imageLabel->fullText().contains(QStringLiteral("northern-region")));
         QVERIFY(b.messages.isEmpty());
-        QVERIFY(b.window->imageLabel->fullText().contains(QStringLiteral("northern-region")));
         for (int i = 0; i < cables; ++i) {
             SlotStatus failed = slotIn(SlotState::Failed, result(UpdateStep::Write, "Write failed."));
             failed.name = byId[i];
@@ -1173,7 +1201,8 @@ private slots:
         QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
         bus::StationBus published(*v.station, v.dir.filePath(QStringLiteral("updates.jsonl")));
         QVERIFY(published.publish(privateBus.connect()));
-        AttachedWindow window(privateBus.connect());
+        bus::RemoteStation remote(privateBus.connect());
+        StationWindow window(remote, nullptr);
         QTRY_COMPARE(window.tileCount(), 1);
         VirtualCable& cable = *v.cables[0];
         cable.putOnAt(1000);
@@ -1186,7 +1215,10 @@ private slots:
                                  10000);
         QVERIFY(v.runUntil(180000));
         QCOMPARE(v.slot(0).state, SlotState::Completed);
-        const TileText here = tileText(v.station->view(0), TileNotes{});
+        // The image the update wrote, as the station's own window says it.
+        TileNotes written;
+        written.crc32 = v.station->config().image.crc32;
+        const TileText here = tileText(v.station->view(0), written);
         QTRY_COMPARE(window.tile(0)->stateLabel->text(), here.state);
         QTRY_COMPARE(window.tile(0)->detailLabel->text(), here.detail);
         QCOMPARE(window.tile(0)->hintLabel->text(), here.hint);
@@ -1249,12 +1281,13 @@ private slots:
             shown << m;
         };
         env.chooseFirmwareFile = [path](QWidget*) { return path; };
-        AttachedWindow window(privateBus.connect(), std::move(env));
+        bus::RemoteStation remote(privateBus.connect());
+        StationWindow window(remote, nullptr, std::move(env));
         QTRY_VERIFY(window.firmwareButton->isEnabled());
         window.firmwareButton->click();
         if (title.isEmpty()) {
             QTRY_COMPARE(v.station->config().image.source, path);
-            QTRY_VERIFY(window.imageLabel->text().contains(crc32Text(v.station->config().image.crc32)));
+            QTRY_VERIFY(window.imageLabel->fullText().contains(crc32Text(v.station->config().image.crc32)));
             QVERIFY(shown.isEmpty());
             return;
         }
@@ -1263,6 +1296,118 @@ private slots:
         QVERIFY2(shown.at(0).text.startsWith(text), qPrintable(shown.at(0).text));
         QVERIFY(shown.at(0).text.size() > text.size());
         QCOMPARE(v.station->config().image, before);
+    }
+
+    // The same window over the station in this process and over the bus, the
+    // station in one state: every tile, the totals, the banner and the image
+    // in the same words. A cable that completed, one whose radio refused its
+    // write (its dots, what to do), and the station paused with a radio on.
+    void sameWordsOverEitherFeed_data() {
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("completed") << false << false;
+        QTest::newRow("write refused") << true << false;
+        QTest::newRow("paused, a radio on") << false << true;
+    }
+
+    void sameWordsOverEitherFeed() {
+        QFETCH(bool, failing);
+        QFETCH(bool, paused);
+        PrivateBus privateBus;
+        if (!privateBus.installed())
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
+        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
+        VirtualStation v;
+        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket,
+                                                     v.addCable(QStringLiteral("/dev/ttyUSB1")).socket})));
+        bus::StationBus published(*v.station, v.log.path());
+        QVERIFY(published.publish(privateBus.connect()));
+        StationWindow here(*v.station, v.log.path(), quietEnvironment());
+        bus::RemoteStation remote(privateBus.connect());
+        StationWindow there(remote, nullptr, quietEnvironment());
+        QTRY_COMPARE(there.tileCount(), 2);
+        if (paused)
+            here.pauseButton->click();
+        sim::RadioOptions radio;
+        if (failing)
+            radio.faultsFor(Kind::PG).ngFirst = 10;
+        v.cables[0]->putOnAt(1000, radio);
+        QVERIFY(v.runUntil(UpdateSpanMs + 30000));
+        QCOMPARE(v.slot(0).state, paused    ? SlotState::Waiting
+                                  : failing ? SlotState::Failed
+                                            : SlotState::Completed);
+        for (int i = 0; i < 2; ++i) {
+            const SlotTile& a = *here.tile(i);
+            const SlotTile& b = *there.tile(i);
+            QTRY_COMPARE(b.stateLabel->text(), a.stateLabel->text());
+            QTRY_COMPARE(b.detailLabel->text(), a.detailLabel->text());
+            QTRY_COMPARE(b.hintLabel->text(), a.hintLabel->text());
+            QCOMPARE(b.countsLabel->text(), a.countsLabel->text());
+            QCOMPARE(b.historyLabel->text(), a.historyLabel->text());
+            QCOMPARE(b.nameLabel->fullText(), a.nameLabel->fullText());
+            QCOMPARE(b.look(), a.look());
+            QCOMPARE(b.attention(), a.attention());
+        }
+        QCOMPARE(here.tile(0)->historyLabel->text().count(QChar(0x25cf)), paused ? 0 : 1);
+        QCOMPARE(here.tile(0)->attention(), failing);
+        QTRY_COMPARE(there.totalsLabel->text(), here.totalsLabel->text());
+        QCOMPARE(there.bannerLabel->text(), here.bannerLabel->text());
+        QCOMPARE(there.bannerLabel->isVisibleTo(&there), here.bannerLabel->isVisibleTo(&here));
+        QCOMPARE(here.bannerLabel->isVisibleTo(&here), paused);
+        QCOMPARE(there.imageLabel->fullText(), here.imageLabel->fullText());
+        QCOMPARE(there.logLabel->fullText(), here.logLabel->fullText());
+        QCOMPARE(there.settingsLabel->text(), here.settingsLabel->text());
+        QCOMPARE(there.pauseButton->text(), here.pauseButton->text());
+    }
+
+    // A file the station does not take is worded alike whether the station
+    // reads it in this process or is handed it over the bus: which file and
+    // which line, or what else is wrong with it.
+    void refusalsAlikeOverEitherFeed_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("why");
+        const QByteArray data(16, '\x22');
+        QByteArray badSum = s2Record(0xC0010, data);
+        badSum.back() = badSum.back() == '0' ? '1' : '0';
+        QTest::newRow("not an image") << QByteArray("hello\r\n") << "";
+        QTest::newRow("checksum wrong") << s2Record(0xC0000, data) + "\r\n" + badSum + "\r\nS9030000FC\r\n"
+                                        << "line 2";
+        QTest::newRow("empty") << QByteArray() << "";
+    }
+
+    void refusalsAlikeOverEitherFeed() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, why);
+        PrivateBus privateBus;
+        if (!privateBus.installed())
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
+        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
+        VirtualStation v;
+        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
+        bus::StationBus published(*v.station, v.log.path());
+        QVERIFY(published.publish(privateBus.connect()));
+        const QString path = v.dir.filePath(QStringLiteral("other.s19"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        const ImageIdentity before = v.station->config().image;
+        QList<RecordedMessage> shown;
+        bus::RemoteStation remote(privateBus.connect());
+        StationWindow here(*v.station, v.log.path(), recordingEnvironment(shown, path));
+        StationWindow there(remote, nullptr, recordingEnvironment(shown, path));
+        QTRY_VERIFY(there.firmwareButton->isEnabled());
+        here.firmwareButton->click();
+        QTRY_COMPARE(shown.size(), 1);
+        there.firmwareButton->click();
+        QTRY_COMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).title, shown.at(0).title);
+        QCOMPARE(shown.at(1).text, shown.at(0).text);
+        QCOMPARE(shown.at(0).title, QStringLiteral("Firmware refused"));
+        QVERIFY2(shown.at(0).text.startsWith(QStringLiteral("other.s19 was refused: ") + why),
+                 qPrintable(shown.at(0).text));
+        QCOMPARE(v.station->config().image, before);
+        QVERIFY(here.firmwareButton->isEnabled());
     }
 };
 
