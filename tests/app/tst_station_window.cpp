@@ -1409,6 +1409,109 @@ private slots:
         QCOMPARE(v.station->config().image, before);
         QVERIFY(here.firmwareButton->isEnabled());
     }
+
+    // Pause on a window over the bus pauses the station, by its button or
+    // Alt+P; a pause the bus's policy refuses says who may and how to be let
+    // in, and the station goes on.
+    void attachedPause_data() {
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<QString>("refusal"); // empty: paused
+        const QString denied = PrivateBus::openPolicy() +
+                               QStringLiteral("<policy context=\"default\"><deny send_interface=\"%1\" "
+                                              "send_member=\"Pause\"/></policy>")
+                                   .arg(bus::StationInterface);
+        QTest::newRow("button") << PrivateBus::openPolicy() << false << "";
+        QTest::newRow("Alt+P") << PrivateBus::openPolicy() << true << "";
+        QTest::newRow("refused by policy")
+            << denied << true
+            << "Only root and the members of the group rqv5flash may pause the station. Ask an administrator "
+               "to add you (sudo adduser ";
+    }
+
+    void attachedPause() {
+        QFETCH(QString, policy);
+        QFETCH(bool, keyboard);
+        QFETCH(QString, refusal);
+        PrivateBus privateBus(policy);
+        if (!privateBus.installed())
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
+        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
+        VirtualStation v;
+        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
+        bus::StationBus published(*v.station, v.log.path());
+        QVERIFY(published.publish(privateBus.connect()));
+        QList<RecordedMessage> shown;
+        bus::RemoteStation remote(privateBus.connect());
+        StationWindow window(remote, nullptr, recordingEnvironment(shown, {}));
+        window.show();
+        QTRY_VERIFY(window.pauseButton->isEnabled());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        if (keyboard)
+            QTest::keyClick(&window, Qt::Key_P, Qt::AltModifier);
+        else
+            window.pauseButton->click();
+        if (!refusal.isEmpty()) {
+            QTRY_COMPARE(shown.size(), 1);
+            QCOMPARE(shown.at(0).title, QStringLiteral("Not paused"));
+            QVERIFY2(shown.at(0).text.startsWith(refusal), qPrintable(shown.at(0).text));
+            QVERIFY(!v.station->paused());
+            QCOMPARE(window.pauseButton->text(), QStringLiteral("&Pause"));
+            return;
+        }
+        QTRY_VERIFY(v.station->paused());
+        QTRY_COMPARE(remote.station().hold, QStringLiteral("paused"));
+        QTRY_COMPARE(window.pauseButton->text(), QStringLiteral("&Resume"));
+        QVERIFY(window.bannerLabel->isVisible());
+        QCOMPARE(window.bannerLabel->text(),
+                 QStringLiteral("Paused: no new radio starts; press Resume (Alt+P)"));
+        QVERIFY(shown.isEmpty());
+        // Closing the view leaves the station as it is.
+        QVERIFY(window.close());
+        QVERIFY(v.station->paused());
+        QVERIFY(!v.station->hasFinished());
+    }
+
+    // The station a window shows goes away: the window says so and waits;
+    // when a station comes back, with other cables, the window shows it.
+    void attachedWaitsForTheStation() {
+        PrivateBus privateBus;
+        if (!privateBus.installed())
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
+        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
+        auto first = std::make_unique<VirtualStation>();
+        QVERIFY(first->start(
+            VirtualStation::portsConfig({first->addCable(QStringLiteral("/dev/ttyUSB0")).socket,
+                                         first->addCable(QStringLiteral("/dev/ttyUSB1")).socket})));
+        auto published = std::make_unique<bus::StationBus>(*first->station, first->log.path());
+        QVERIFY(published->publish(privateBus.connect()));
+        bus::RemoteStation remote(privateBus.connect());
+        StationWindow window(remote, nullptr, quietEnvironment());
+        window.show();
+        QTRY_COMPARE(window.tileCount(), 2);
+        QTRY_VERIFY(window.pauseButton->isEnabled());
+        QVERIFY(!window.bannerLabel->isVisible());
+
+        published.reset();
+        QTRY_VERIFY(window.bannerLabel->isVisible());
+        QCOMPARE(window.bannerLabel->text(),
+                 QStringLiteral("The station has stopped; waiting for it to start again"));
+        QVERIFY(!window.pauseButton->isEnabled());
+        QVERIFY(!window.firmwareButton->isEnabled());
+        QVERIFY(window.isVisible());
+
+        VirtualStation second;
+        QVERIFY(second.start(
+            VirtualStation::portsConfig({second.addCable(QStringLiteral("/dev/ttyUSB7")).socket})));
+        bus::StationBus again(*second.station, second.log.path());
+        QVERIFY(again.publish(privateBus.connect()));
+        QTRY_VERIFY(window.pauseButton->isEnabled());
+        QVERIFY(!window.bannerLabel->isVisible());
+        QVERIFY(window.tile(0)->isVisible());
+        QVERIFY(window.tile(1)->isHidden()); // the first station's second cable is not this one's
+        QCOMPARE(window.tile(0)->nameLabel->toolTip(), QStringLiteral("/dev/ttyUSB7"));
+    }
 };
 
 QTEST_MAIN(StationWindowTest)

@@ -365,23 +365,44 @@ private slots:
         QCOMPARE(remote.cables().size(), 3);
     }
 
-    // A view in a process of its own, the program's terminal view, killed
-    // with SIGKILL in the middle of a write: the update goes on to its end
-    // and the radio holds the image.
+    // A view in a process of its own, the program's terminal view or its
+    // window, killed with SIGKILL in the middle of a write: the update goes
+    // on to its end and the radio holds the image.
+    void viewKilledMidWrite_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("terminal") << QStringList{QStringLiteral("station")};
+        QTest::newRow("window") << QStringList{QStringLiteral("station"), QStringLiteral("--window")};
+    }
+
     void viewKilledMidWrite() {
+        QFETCH(QStringList, arguments);
         PrivateBus privateBus;
         PublishedStation s(privateBus.connect(), 1);
         QVERIFY(s.published);
         QProcess view;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), privateBus.address());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         view.setProcessEnvironment(env);
-        view.start(QStringLiteral(RQV5_PROGRAM), {QStringLiteral("station")});
+        view.start(QStringLiteral(RQV5_PROGRAM), arguments);
         QVERIFY(view.waitForStarted());
-        // Attached: it has read the station's cables.
         QByteArray shown;
-        QTRY_VERIFY2_WITH_TIMEOUT((shown += view.readAllStandardOutput()).contains("ttyUSB0"),
-                                  (shown + view.readAllStandardError()).constData(), 30000);
+        if (arguments.contains(QStringLiteral("--window"))) {
+            // Attached: the window's own connection is on the bus.
+            const QDBusConnection bus = privateBus.connect();
+            const auto connected = [&] {
+                for (const QString& name : bus.interface()->registeredServiceNames().value())
+                    if (name.startsWith(QLatin1Char(':')) &&
+                        bus.interface()->servicePid(name).value() == uint(view.processId()))
+                        return true;
+                return false;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(connected(), view.readAllStandardError().constData(), 30000);
+        } else {
+            // Attached: it has read the station's cables.
+            QTRY_VERIFY2_WITH_TIMEOUT((shown += view.readAllStandardOutput()).contains("ttyUSB0"),
+                                      (shown + view.readAllStandardError()).constData(), 30000);
+        }
         VirtualCable& cable = *s.v.cables[0];
         cable.putOnAt(1000);
         // Into the write: 80 of its 250 or so flash packets stored.
@@ -390,6 +411,7 @@ private slots:
         QCOMPARE(s.v.slot(0).state, SlotState::Updating);
         const int percent = s.station().view(0).percent;
         QVERIFY2(percent > 0 && percent < 100, qPrintable(QString::number(percent)));
+        QCOMPARE(view.state(), QProcess::Running); // still showing the station
         ::kill(pid_t(view.processId()), SIGKILL);
         QVERIFY(view.waitForFinished());
         QVERIFY(s.v.runUntil(2 * UpdateSpanMs));
