@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -231,6 +232,17 @@ void StationWindow::resizeEvent(QResizeEvent* event) {
     setPixels(pauseButton, 16);
     setPixels(firmwareButton, 16);
     setPixels(totalsLabel, width() < 1280 ? 15 : 20, true);
+    // Room around a button's words, and Pause as wide as Resume: the header
+    // stays where it is when the one becomes the other.
+    const auto fit = [](QPushButton* button, const QStringList& texts) {
+        const QFontMetrics metrics = button->fontMetrics();
+        int widest = 0;
+        for (QString text : texts)
+            widest = std::max(widest, metrics.horizontalAdvance(text.remove(QLatin1Char('&'))));
+        button->setMinimumWidth(widest + metrics.height());
+    };
+    fit(pauseButton, {translate("station_window", "&Pause"), translate("station_window", "&Resume")});
+    fit(firmwareButton, {translate("station_window", "&Firmware...")});
 }
 
 StationWindow::~StationWindow() {

@@ -873,12 +873,18 @@ private slots:
             return all;
         };
         const QList<QRect> before = geometries();
+        const QRect totalsBefore = b.window->totalsLabel->geometry();
+        const QRect pauseBefore = b.window->pauseButton->geometry();
         QTest::keyClick(b.window.get(), Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(b.station->paused());
         settle();
         QVERIFY(b.window->bannerLabel->isVisible());
         QCOMPARE(b.tile(0).stateLabel->text(), QStringLiteral("Paused: no new radio"));
         QCOMPARE(geometries(), before);
+        // Resume in Pause's place: the header stays where it is too.
+        QCOMPARE(b.window->pauseButton->text(), QStringLiteral("&Resume"));
+        QCOMPARE(b.window->pauseButton->geometry(), pauseBefore);
+        QCOMPARE(b.window->totalsLabel->geometry(), totalsBefore);
         QVERIFY(b.window->bannerLabel->width() >= b.window->bannerLabel->sizeHint().width());
         QTest::keyClick(b.window.get(), Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(!b.station->paused());
