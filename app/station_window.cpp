@@ -24,6 +24,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -460,8 +461,10 @@ void StationWindow::showSettings() {
 }
 
 void StationWindow::togglePause() {
-    feed_->setPaused(!feed_->station().paused, [this](const std::optional<bus::CallError>& error) {
-        if (!error)
+    // The answer may come after the window has gone.
+    feed_->setPaused(!feed_->station().paused, [this, window = QPointer<StationWindow>(this)](
+                                                   const std::optional<bus::CallError>& error) {
+        if (!error || !window)
             return;
         env_.messages(
             error->name == bus::error::AccessDenied
@@ -490,13 +493,17 @@ void StationWindow::chooseFirmware() {
     swapping_ = true;
     refresh();
     // The call carries its own copy of the descriptor: the file may close now.
-    feed_->swapImage(int(file.handle()), path, [this, path](const std::optional<bus::CallError>& error) {
-        swapping_ = false;
-        if (error)
-            swapRefused(path, *error);
-        showImage();
-        refresh();
-    });
+    feed_->swapImage(
+        int(file.handle()), path,
+        [this, path, window = QPointer<StationWindow>(this)](const std::optional<bus::CallError>& error) {
+            if (!window)
+                return;
+            swapping_ = false;
+            if (error)
+                swapRefused(path, *error);
+            showImage();
+            refresh();
+        });
 }
 
 // The station's refusal in this viewer's language; a refusal by the bus's
