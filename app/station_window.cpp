@@ -26,10 +26,15 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace rqv5 {
 
@@ -485,16 +490,21 @@ void StationWindow::chooseFirmware() {
     const QString path = env_.chooseFirmwareFile(this);
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        swapRefused(path, bus::CallError{bus::error::NotAnImage, file.errorString()});
+    // Not waiting for a writer should the file be a pipe: the station reads
+    // it, bounded in time, and the window goes on meanwhile.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        swapRefused(path, bus::CallError{bus::error::NotAnImage,
+                                         fileRefusedText(QFileInfo(path).fileName(),
+                                                         QString::fromLocal8Bit(std::strerror(errno)))});
         return;
     }
     swapping_ = true;
     refresh();
     // The call carries its own copy of the descriptor: the file may close now.
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     feed_->swapImage(
-        int(file.handle()), path,
+        fd, path,
         [this, path, window = QPointer<StationWindow>(this)](const std::optional<bus::CallError>& error) {
             if (!window)
                 return;
@@ -519,7 +529,7 @@ void StationWindow::swapRefused(const QString& path, const bus::CallError& error
     }
     // Not an image: what is wrong with it, read here in this viewer's words.
     QString text = error.message;
-    if (error.name == bus::error::NotAnImage) {
+    if (error.name == bus::error::NotAnImage && QFileInfo(path).isFile()) {
         MemoryImage image;
         std::int16_t loadError = 0;
         const FileLoadOutcome outcome = LoadImageFile(path, image, loadError);

@@ -12,6 +12,7 @@
 #include "app/tile_flow.h"
 #include "app/widgets.h"
 #include "bus/bus_names.h"
+#include "bus/image_swap.h"
 #include "bus/remote_station.h"
 #include "bus/station_bus.h"
 #include "cli/command_line.h"
@@ -45,6 +46,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace rqv5;
 using namespace rqv5::test;
@@ -1379,6 +1381,9 @@ private slots:
         QTest::newRow("checksum wrong") << s2Record(0xC0000, data) + "\r\n" + badSum + "\r\nS9030000FC\r\n"
                                         << "line 2";
         QTest::newRow("empty") << QByteArray() << "";
+        // Nobody writes to it: neither window waits for a writer, the station
+        // gives up on it after its time.
+        QTest::newRow("a pipe") << QByteArray("fifo") << "no end of the file within";
     }
 
     void refusalsAlikeOverEitherFeed() {
@@ -1393,10 +1398,14 @@ private slots:
         bus::StationBus published(*v.station, v.log.path());
         QVERIFY(published.publish(privateBus.connect()));
         const QString path = v.dir.filePath(QStringLiteral("other.s19"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-        file.close();
+        if (contents == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(contents);
+            file.close();
+        }
         const ImageIdentity before = v.station->config().image;
         QList<RecordedMessage> shown;
         bus::RemoteStation remote(privateBus.connect());
@@ -1404,9 +1413,9 @@ private slots:
         StationWindow there(remote, nullptr, recordingEnvironment(shown, path));
         QTRY_VERIFY(there.firmwareButton->isEnabled());
         here.firmwareButton->click();
-        QTRY_COMPARE(shown.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 3 * bus::ImageSwap::ReadTimeoutMs);
         there.firmwareButton->click();
-        QTRY_COMPARE(shown.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 3 * bus::ImageSwap::ReadTimeoutMs);
         QCOMPARE(shown.at(1).title, shown.at(0).title);
         QCOMPARE(shown.at(1).text, shown.at(0).text);
         QCOMPARE(shown.at(0).title, QStringLiteral("Firmware refused"));
