@@ -113,9 +113,10 @@ void StationWindow::build() {
     connect(feed_, &bus::StationFeed::cableChanged, this, &StationWindow::cableTold);
     connectControl();
     // The running updates' times and the radios per hour move on between the
-    // station's changes.
+    // station's changes; a station gone tells nothing, and its updates' times
+    // stay as they were last told.
     connect(&clock_, &QTimer::timeout, this, [this] {
-        for (int i = 0; i < tiles_.size() && i < feed_->cables().size(); ++i)
+        for (int i = 0; feed_->isAttached() && i < tiles_.size() && i < feed_->cables().size(); ++i)
             if (feed_->cables().at(i).look == QLatin1String("updating"))
                 presentTile(i);
         refresh();
