@@ -207,7 +207,9 @@ void StationBus::station1(const QDBusMessage& message) {
             return;
         }
         station_.setPaused(member == QLatin1String("Pause"));
+        // The caller reads the pause in the properties once it has the reply.
         stationChanged();
+        flush();
         reply(message);
         return;
     }
@@ -237,6 +239,7 @@ void StationBus::swapImage(const QDBusMessage& message) {
             return;
         }
         stationChanged();
+        flush();
         reply(message);
     });
 }

@@ -238,6 +238,29 @@ private slots:
         QTRY_COMPARE(remote.station().hold, QStringLiteral("none"));
     }
 
+    // A caller that reads the hold once its call is answered reads what it
+    // asked for, however soon after the last change it asked.
+    void holdReadAfterTheReply() {
+        PrivateBus privateBus;
+        PublishedStation s(privateBus.connect());
+        QVERIFY(s.published);
+        const QDBusConnection client = privateBus.connect();
+        const auto hold = [&] {
+            const QDBusMessage got = answered(
+                client, stationCall(QStringLiteral("Get"), {bus::StationInterface, QStringLiteral("Hold")},
+                                    bus::PropertiesInterface));
+            return got.arguments().value(0).value<QDBusVariant>().variant().toString();
+        };
+        for (int round = 0; round < 3; ++round) {
+            QCOMPARE(answered(client, stationCall(QStringLiteral("Pause"))).type(),
+                     QDBusMessage::ReplyMessage);
+            QCOMPARE(hold(), QStringLiteral("paused"));
+            QCOMPARE(answered(client, stationCall(QStringLiteral("Resume"))).type(),
+                     QDBusMessage::ReplyMessage);
+            QCOMPARE(hold(), QStringLiteral("none"));
+        }
+    }
+
     // Every bad call gets its named error and changes nothing.
     void badCall_data() {
         QTest::addColumn<QString>("member");
