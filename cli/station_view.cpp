@@ -25,6 +25,10 @@ public:
                 std::FILE* errors)
         : StationView(feed, stream, header, errors), lines_(stream, errors), colour_(colourWanted(stream)) {
         connect(&redrawTimer_, &QTimer::timeout, this, &LiveStation::redraw);
+        connect(&feed, &bus::StationFeed::stationChanged, this, [this] {
+            if (redrawTimer_.isActive())
+                redraw();
+        });
     }
 
     void message(const QString& text) override {
@@ -46,7 +50,7 @@ private:
         for (int i = 0; i < feed_.cables().size(); ++i)
             above += cableHeaderText(i) + QLatin1Char('\n');
         lines_.above(above);
-        redrawTimer_.start(100);
+        redrawTimer_.start(MovingMs);
         redraw();
     }
     void ended() override {
@@ -67,8 +71,20 @@ private:
     void outcome(int) override { redraw(); }
     void cableFlagged(int) override { redraw(); }
 
+    // Ten times a second while an update's clock runs; once a second while
+    // nothing moves (the rate in the totals), so that an idle view costs
+    // next to nothing. A change is drawn as it comes.
+    static constexpr int MovingMs = 100;
+    static constexpr int IdleMs = 1000;
+
     void redraw() {
         const QList<CableFacts> cables = allFacts();
+        const bool moving = std::any_of(cables.begin(), cables.end(), [](const CableFacts& cable) {
+            return cable.view.look == CableLook::Updating;
+        });
+        if (const int interval = moving ? MovingMs : IdleMs;
+            redrawTimer_.isActive() && redrawTimer_.interval() != interval)
+            redrawTimer_.start(interval);
         const int columns = lines_.columns();
         const LineLayout layout = layoutFor(cables, columns, colour_);
         const QStringList totalsRows = packParts(totalsParts(totals()), columns);
