@@ -436,7 +436,7 @@ void StationWindow::refresh() {
             : translate("station_window", "Another image can be chosen once no radio is being updated"));
     const StationHold now = hold();
     const bool gone = !feed_->isAttached();
-    bannerLabel->setText(gone ? stationGoneText() : holdBannerText(now, station.heldRecords));
+    bannerLabel->setText(gone ? stationGoneBanner() : holdBannerText(now, station.heldRecords));
     headerNotes_->setCurrentWidget(gone || (now != StationHold::None && !stationFinished_)
                                        ? static_cast<QWidget*>(bannerLabel)
                                        : headerNotes_->widget(0));

@@ -7,9 +7,11 @@ namespace rqv5::bus {
 LocalFeed::LocalFeed(Station& station, QString logPath, QObject* parent)
     : StationFeed(parent), station_(station), logPath_(std::move(logPath)), swap_(station) {
     snapshot_ = stationSnapshot(station_, logPath_);
-    for (int i = 0; i < station_.slotList().size(); ++i)
+    for (int i = 0; i < station_.slotList().size(); ++i) {
         cables_ << cableSnapshot(station_, i);
-    connect(&station_, &Station::slotAdded, this, &LocalFeed::cableTold);
+        firstTold_ << true;
+    }
+    connect(&station_, &Station::slotAdded, this, &LocalFeed::addCables);
     connect(&station_, &Station::slotChanged, this, &LocalFeed::cableTold);
     connect(&station_, &Station::cableFlagged, this, &LocalFeed::cableTold);
     connect(&station_, &Station::updateEnded, this, &LocalFeed::stationTold);
@@ -28,20 +30,30 @@ qint64 LocalFeed::countedMs() const {
     return since.isValid() ? since.elapsed() : 0;
 }
 
-// A cable's whole view changes at once: the station, its totals and its hold
-// with it (an update begun or ended counts in them).
-void LocalFeed::cableTold(int index) {
+void LocalFeed::addCables(int index) {
     if (index < 0 || index >= station_.slotList().size())
         return;
     stationTold();
     while (cables_.size() <= index) {
         const int added = int(cables_.size());
         cables_ << cableSnapshot(station_, added);
+        firstTold_ << false;
         emit cableAdded(added);
     }
-    CableSnapshot now = cableSnapshot(station_, index);
-    if (now == cables_.at(index))
+}
+
+// A cable's whole view changes at once: the station, its totals and its hold
+// with it (an update begun or ended counts in them). The first state a cable's
+// probe finds is told even when it is the one the cable was added with: a
+// view shows a cable's state from then on.
+void LocalFeed::cableTold(int index) {
+    if (index < 0 || index >= station_.slotList().size())
         return;
+    addCables(index);
+    CableSnapshot now = cableSnapshot(station_, index);
+    if (now == cables_.at(index) && firstTold_.at(index))
+        return;
+    firstTold_[index] = true;
     cables_[index] = std::move(now);
     emit cableChanged(index);
 }

@@ -27,6 +27,7 @@ public:
     void swapImage(int fd, const QString& name, Answer answer = {}) override;
 
 private:
+    void addCables(int index);
     void cableTold(int index);
     void stationTold();
 
@@ -34,6 +35,7 @@ private:
     QString logPath_;
     StationSnapshot snapshot_;
     QList<CableSnapshot> cables_;
+    QList<bool> firstTold_; // whether each cable's first state has been told
     ImageSwap swap_;
 };
 

@@ -125,8 +125,11 @@ void RemoteStation::setCable(int index, const QVariantMap& properties, bool whol
     else
         cableProperties_[index].insert(properties);
     cables_[index] = cableFromProperties(cableProperties_[index]);
+    // A cable found is also in its first state: a view shows it from there.
+    if (attached_ && added)
+        emit cableAdded(index);
     if (attached_)
-        added ? emit cableAdded(index) : emit cableChanged(index);
+        emit cableChanged(index);
 }
 
 void RemoteStation::onInterfacesAdded(const QDBusMessage& message) {

@@ -52,9 +52,14 @@ bool StationBus::publish(const QDBusConnection& connection, QString* error) {
         return false;
     }
     if (!connection_.registerService(ServiceName)) {
+        // Refused by the bus's policy (the name is the service user's), or
+        // another station has it.
         if (error)
-            *error = QStringLiteral("the name %1 is taken: %2")
-                         .arg(ServiceName, connection_.lastError().message());
+            *error = connection_.lastError().type() == QDBusError::AccessDenied
+                         ? QStringLiteral("the bus's policy keeps the name %1 for another user: %2")
+                               .arg(ServiceName, connection_.lastError().message())
+                         : QStringLiteral("the name %1 is taken: %2")
+                               .arg(ServiceName, connection_.lastError().message());
         connection_.unregisterObject(StationPath, QDBusConnection::UnregisterTree);
         return false;
     }
@@ -207,7 +212,9 @@ void StationBus::station1(const QDBusMessage& message) {
             return;
         }
         station_.setPaused(member == QLatin1String("Pause"));
+        // The caller reads the pause in the properties once it has the reply.
         stationChanged();
+        flush();
         reply(message);
         return;
     }
@@ -237,6 +244,7 @@ void StationBus::swapImage(const QDBusMessage& message) {
             return;
         }
         stationChanged();
+        flush();
         reply(message);
     });
 }

@@ -28,6 +28,14 @@ public:
     void above(const QString& text);
     // Leaves the block on screen as it is: what is printed next goes below it.
     void release() { drawnWidths_.clear(); }
+    // Whether a block is on screen to be drawn again in place.
+    bool drawn() const { return !drawnWidths_.isEmpty(); }
+    // The terminal echoed a line typed below the block (`columns` wide): the
+    // next draw goes back over it too.
+    void echoed(int columns) {
+        if (!drawnWidths_.isEmpty())
+            drawnWidths_ << columns;
+    }
     // The terminal's width and height, or 0 when it does not say.
     int columns() const;
     int rows() const;

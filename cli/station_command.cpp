@@ -1,3 +1,4 @@
+#include "bus/local_feed.h"
 #include "bus/remote_station.h"
 #include "bus/station_bus.h"
 #include "cli_output.h"
@@ -81,7 +82,8 @@ StationCheck checkImageAndLog(const StationRequest& request) {
     if (!request.metricsPath.isEmpty())
         if (const auto refusal = metricsRefusal(request.metricsPath))
             return refused(*refusal, request.json, false,
-                           english ? *inEnglish([&] { return metricsRefusal(request.metricsPath); }) : QString());
+                           english ? *inEnglish([&] { return metricsRefusal(request.metricsPath); })
+                                   : QString());
     QString refusal;
     auto loaded = loadImageSource(request.imagePath, refusal);
     if (!loaded) {
@@ -151,8 +153,9 @@ int runStationInTerminal(CheckedStation& checked) {
     std::optional<StationJsonEvents> events;
     if (checked.json)
         events.emplace(station);
-    const auto view = StationView::create(station, checked.json ? stderr : stdout,
-                                          {checked.logPath, checked.wrongAccessCode});
+    bus::LocalFeed feed(station, checked.logPath);
+    const auto view = StationView::create(feed, checked.json ? stderr : stdout,
+                                          {checked.wrongAccessCode, !checked.config.ports.isEmpty()});
     if (checked.wrongAccessCode)
         view->message(translate(
             "station", "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));

@@ -2,7 +2,6 @@
 
 #include "cli_output.h"
 #include "language.h"
-#include "link/link.h"
 #include "live_lines.h"
 #include "station/advice.h"
 #include "station/cable_names.h"
@@ -158,7 +157,7 @@ QStringList totalsParts(const TotalsFacts& facts) {
     else
         parts << (facts.bootBlock ? translate("station_lines", "boot block written")
                                   : translate("station_lines", "boot block left as it is"));
-    parts << perHourPart(facts.totals);
+    parts << perHourPart(facts.totals, facts.countedMs);
     parts << translate("station_lines", "image CRC-32 %1").arg(crc32Text(facts.crc32));
     return parts;
 }
@@ -184,27 +183,31 @@ QString withoutFirmwareText(const QList<CableFacts>& cables) {
     return rqv5::withoutFirmwareText(names);
 }
 
-CableFacts cableFacts(const Station& station, int index) {
-    const SlotStatus& slot = station.slotList().at(index);
+CableFacts cableFacts(const bus::StationFeed& feed, int index) {
+    const bus::CableSnapshot& cable = feed.cables().at(index);
     CableFacts facts;
-    facts.name = slot.shownName();
-    facts.view = station.view(index);
-    facts.step = slot.step;
-    facts.elapsedMs = slot.elapsed.isValid() ? slot.elapsed.elapsed() : 0;
-    if (slot.last)
-        facts.lastSeconds = slot.last->seconds;
-    facts.leftNoFirmware = slot.state == SlotState::Interrupted && facts.view.noFirmware;
+    facts.name = cable.shortName;
+    facts.view = feed.cableView(index);
+    facts.step = facts.view.step;
+    const bool updating = facts.view.look == CableLook::Updating;
+    facts.elapsedMs = updating ? std::max<qint64>(0, facts.view.elapsedMs) : 0;
+    if (!updating && !cable.outcome.isEmpty() && facts.view.elapsedMs >= 0)
+        facts.lastSeconds = double(facts.view.elapsedMs) / 1000.0;
+    facts.leftNoFirmware = cable.state == QLatin1String("interrupted") && facts.view.noFirmware;
     return facts;
 }
 
-TotalsFacts totalsFacts(const Station& station, bool wrongAccessCode) {
+TotalsFacts totalsFacts(const bus::StationFeed& feed, bool wrongAccessCode) {
+    const bus::StationSnapshot& station = feed.station();
     TotalsFacts facts;
-    facts.totals = station.totals();
-    facts.crc32 = station.config().image.crc32;
-    facts.bootBlock = station.config().options.pinNumber == Link::AccessCode;
+    facts.totals.passed = station.passed;
+    facts.totals.failed = station.failed;
+    facts.countedMs = feed.countedMs();
+    facts.crc32 = station.imageCrc32.toUInt(nullptr, 16);
+    facts.bootBlock = station.bootBlock;
     facts.wrongAccessCode = wrongAccessCode;
-    facts.hold = station.hold();
-    facts.heldRecords = station.heldRecords();
+    facts.hold = feed.hold();
+    facts.heldRecords = station.heldRecords;
     return facts;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus/station_feed.h"
 #include "station/station.h"
 
 #include <QString>
@@ -62,6 +63,7 @@ QString plainLine(const CableFacts& facts);
 // The totals and what holds for every cable, as parts of the totals line.
 struct TotalsFacts {
     StationTotals totals;
+    qint64 countedMs = 0; // how long the totals have counted
     std::uint32_t crc32 = 0;
     bool bootBlock = false;
     bool wrongAccessCode = false;
@@ -76,8 +78,9 @@ QStringList packParts(const QStringList& parts, int columns);
 // update it", or nothing when every radio stopped has its firmware.
 QString withoutFirmwareText(const QList<CableFacts>& cables);
 
-// The facts of the cable at `index`.
-CableFacts cableFacts(const Station& station, int index);
-TotalsFacts totalsFacts(const Station& station, bool wrongAccessCode);
+// The facts of the cable at `index` as the feed tells them, its running
+// update's time as of now.
+CableFacts cableFacts(const bus::StationFeed& feed, int index);
+TotalsFacts totalsFacts(const bus::StationFeed& feed, bool wrongAccessCode);
 
 } // namespace rqv5::cli

@@ -21,28 +21,45 @@ namespace {
 // place ten times a second and whenever a cable changes.
 class LiveStation : public StationView {
 public:
-    LiveStation(const Station& station, std::FILE* stream, const StationHeader& header, std::FILE* errors)
-        : StationView(station, stream, header, errors), lines_(stream, errors),
-          colour_(colourWanted(stream)) {
-        lines_.above(headerText() + QLatin1Char('\n'));
+    LiveStation(const bus::StationFeed& feed, std::FILE* stream, const StationHeader& header,
+                std::FILE* errors)
+        : StationView(feed, stream, header, errors), lines_(stream, errors), colour_(colourWanted(stream)) {
         connect(&redrawTimer_, &QTimer::timeout, this, &LiveStation::redraw);
-        redrawTimer_.start(100);
-        redraw();
+        connect(&feed, &bus::StationFeed::stationChanged, this, [this] {
+            if (redrawTimer_.isActive())
+                redraw();
+        });
     }
 
     void message(const QString& text) override {
         lines_.message(text);
+        if (redrawTimer_.isActive())
+            redraw();
+    }
+
+    void lineTyped(const QString& line) override {
+        lines_.echoed(int(displayColumns(line)));
+        drawn_.clear(); // drawn again over the line
+        if (redrawTimer_.isActive())
+            redraw();
+    }
+
+private:
+    void shown() override {
+        QString above = headerText() + QLatin1Char('\n');
+        for (int i = 0; i < feed_.cables().size(); ++i)
+            above += cableHeaderText(i) + QLatin1Char('\n');
+        lines_.above(above);
+        redrawTimer_.start(MovingMs);
         redraw();
     }
-    void close() override {
+    void ended() override {
         redrawTimer_.stop();
         redraw();
         lines_.release();
         if (const QString lost = withoutFirmwareText(allFacts()); !lost.isEmpty())
             printError(wrapText(QStringLiteral("rqv5flash: ") + lost, lines_.columns()) + QLatin1Char('\n'));
     }
-
-private:
     void slotAdded(int index) override {
         lines_.above(cableHeaderText(index) + QLatin1Char('\n'));
         redraw();
@@ -54,12 +71,23 @@ private:
     void outcome(int) override { redraw(); }
     void cableFlagged(int) override { redraw(); }
 
+    // Ten times a second while an update's clock runs; once a second while
+    // nothing moves (the rate in the totals), so that an idle view costs
+    // next to nothing. A change is drawn as it comes.
+    static constexpr int MovingMs = 100;
+    static constexpr int IdleMs = 1000;
+
     void redraw() {
         const QList<CableFacts> cables = allFacts();
+        const bool moving = std::any_of(cables.begin(), cables.end(), [](const CableFacts& cable) {
+            return cable.view.look == CableLook::Updating;
+        });
+        if (const int interval = moving ? MovingMs : IdleMs;
+            redrawTimer_.isActive() && redrawTimer_.interval() != interval)
+            redrawTimer_.start(interval);
         const int columns = lines_.columns();
         const LineLayout layout = layoutFor(cables, columns, colour_);
-        const QStringList totals =
-            packParts(totalsParts(totalsFacts(station_, header_.wrongAccessCode)), columns);
+        const QStringList totalsRows = packParts(totalsParts(totals()), columns);
         QList<QStringList> rows;
         qsizetype count = 0;
         for (const CableFacts& cable : cables) {
@@ -68,7 +96,7 @@ private:
         }
         // The block must fit the terminal to be drawn again in place: the
         // advice below the lines goes first, then the cables that do not fit.
-        const int room = lines_.rows() > 0 ? lines_.rows() - 1 - int(totals.size()) : 1 << 20;
+        const int room = lines_.rows() > 0 ? lines_.rows() - 1 - int(totalsRows.size()) : 1 << 20;
         if (count > room)
             for (QStringList& cableRows : rows)
                 cableRows = cableRows.mid(0, 1);
@@ -83,10 +111,19 @@ private:
         }
         if (cables.isEmpty())
             text << noCableYetText();
-        lines_.draw(text + totals);
+        text += totalsRows;
+        // What is on screen already is not sent again: an idle station costs
+        // its terminal nothing.
+        if (lines_.drawn() && text == drawn_ && columns == drawnColumns_)
+            return;
+        drawn_ = text;
+        drawnColumns_ = columns;
+        lines_.draw(text);
     }
 
     LiveLines lines_;
+    QStringList drawn_; // the block drawn last, at drawnColumns_
+    int drawnColumns_ = 0;
     QTimer redrawTimer_;
     const bool colour_;
 };
@@ -95,27 +132,29 @@ private:
 // that logs stay readable.
 class PlainStation : public StationView {
 public:
-    PlainStation(const Station& station, std::FILE* stream, const StationHeader& header, std::FILE* errors)
-        : StationView(station, stream, header, errors) {
-        print(headerText() + QLatin1Char('\n'));
-        if (station.config().ports.isEmpty())
-            print(noCableYetLine());
-    }
+    PlainStation(const bus::StationFeed& feed, std::FILE* stream, const StationHeader& header,
+                 std::FILE* errors)
+        : StationView(feed, stream, header, errors) {}
 
     void message(const QString& text) override { printError(text); }
-    void close() override {
-        print(packParts(totalsParts(totalsFacts(station_, header_.wrongAccessCode)), 0).join(QString()) +
-              QLatin1Char('\n'));
+
+private:
+    void shown() override {
+        print(headerText() + QLatin1Char('\n'));
+        if (feed_.cables().isEmpty() && !header_.cablesComing)
+            print(noCableYetLine());
+        for (int i = 0; i < feed_.cables().size(); ++i)
+            print(cableHeaderText(i) + QLatin1Char('\n') + plainLine(facts(i)) + QLatin1Char('\n'));
+    }
+    void ended() override {
+        print(packParts(totalsParts(totals()), 0).join(QString()) + QLatin1Char('\n'));
         if (const QString lost = withoutFirmwareText(allFacts()); !lost.isEmpty())
             printError(QStringLiteral("rqv5flash: ") + lost + QLatin1Char('\n'));
     }
-
-private:
     void slotAdded(int index) override { print(cableHeaderText(index) + QLatin1Char('\n')); }
     void stateChanged(int index) override {
         // The update's start and its outcome have lines of their own.
-        if (const SlotState state = station_.slotList().at(index).state;
-            state != SlotState::Updating && !updateEnded(state))
+        if (!endsOrRuns(feed_.cables().at(index).state))
             print(plainLine(facts(index)) + QLatin1Char('\n'));
     }
     void updateStarted(int index) override { print(plainLine(facts(index)) + QLatin1Char('\n')); }
@@ -125,6 +164,13 @@ private:
     void cableFlagged(int index) override {
         const CableFacts cable = facts(index);
         print(cable.name + QStringLiteral(": ") + cableStatus(cable).advice + QLatin1Char('\n'));
+    }
+
+    static bool endsOrRuns(const QString& state) {
+        for (const char* code : {"updating", "completed", "failed", "interrupted"})
+            if (state == QLatin1String(code))
+                return true;
+        return false;
     }
 };
 
@@ -154,44 +200,55 @@ QString stateKey(SlotState state) {
     return {};
 }
 
-std::unique_ptr<StationView> StationView::create(const Station& station, std::FILE* stream,
+std::unique_ptr<StationView> StationView::create(const bus::StationFeed& feed, std::FILE* stream,
                                                  const StationHeader& header, std::FILE* errors) {
+    std::unique_ptr<StationView> view;
     // Two lines at least: a cable and the totals.
     if (liveTerminal(stream, 2))
-        return std::make_unique<LiveStation>(station, stream, header, errors);
-    return std::make_unique<PlainStation>(station, stream, header, errors);
+        view = std::make_unique<LiveStation>(feed, stream, header, errors);
+    else
+        view = std::make_unique<PlainStation>(feed, stream, header, errors);
+    // A station on a bus is shown once its properties are read.
+    if (feed.isAttached())
+        view->onAttached();
+    return view;
 }
 
-StationView::StationView(const Station& station, std::FILE* stream, StationHeader header, std::FILE* errors)
-    : station_(station), stream_(stream), errors_(errors), header_(std::move(header)) {
-    connect(&station, &Station::slotAdded, this, [this](int index) {
-        seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
-        slotAdded(index);
-    });
-    connect(&station, &Station::slotChanged, this, &StationView::onSlotChanged);
-    connect(&station, &Station::updateEnded, this, [this](int index) { outcome(index); });
-    connect(&station, &Station::cableFlagged, this, [this](int index) { cableFlagged(index); });
+StationView::StationView(const bus::StationFeed& feed, std::FILE* stream, StationHeader header,
+                         std::FILE* errors)
+    : feed_(feed), stream_(stream), errors_(errors), header_(header) {
+    connect(&feed, &bus::StationFeed::attached, this, &StationView::onAttached);
+    connect(&feed, &bus::StationFeed::detached, this, &StationView::onDetached);
+    connect(&feed, &bus::StationFeed::cableAdded, this, &StationView::onCableAdded);
+    connect(&feed, &bus::StationFeed::cableChanged, this, &StationView::onCableChanged);
+}
+
+void StationView::close() {
+    if (!showing_)
+        return;
+    showing_ = false;
+    ended();
 }
 
 QList<CableFacts> StationView::allFacts() const {
     QList<CableFacts> cables;
-    for (int i = 0; i < station_.slotList().size(); ++i)
+    for (int i = 0; i < feed_.cables().size(); ++i)
         cables << facts(i);
     return cables;
 }
 
 QString StationView::headerText() const {
+    const bus::StationSnapshot& station = feed_.station();
     return translate("station_view", "rqv5flash %1 station, image CRC-32 %2, log %3")
-        .arg(QStringLiteral(RQV5_VERSION))
-        .arg(crc32Text(station_.config().image.crc32))
-        .arg(header_.logPath);
+        .arg(station.version)
+        .arg(station.imageCrc32)
+        .arg(station.logPath);
 }
 
 // The cable's short name and, once, where it is: its device as given or found.
 QString StationView::cableHeaderText(int index) const {
-    const SlotStatus& slot = station_.slotList().at(index);
-    const QString where = slot.device.isEmpty() ? slot.socket : slot.device;
-    return cableHeading(slot.shownName(), where);
+    const bus::CableSnapshot& cable = feed_.cables().at(index);
+    return cableHeading(cable.shortName, cable.device.isEmpty() ? cable.socket : cable.device);
 }
 
 namespace {
@@ -212,40 +269,105 @@ void StationView::printError(const QString& text) {
     writeTo(errors_, text);
 }
 
-void StationView::onSlotChanged(int index) {
-    const SlotStatus& slot = station_.slotList().at(index);
-    seen_.resize(std::max<qsizetype>(seen_.size(), index + 1));
+// What a cable shows now, as far as the view tells its events apart: its
+// state with what names the state's cause (a port's problem, the program
+// holding it), the updates ended there, the running update's step and tenth
+// of the write.
+StationView::Seen StationView::seenNow(int index) const {
+    const bus::CableSnapshot& cable = feed_.cables().at(index);
+    Seen now;
+    now.stateKey = QStringList{cable.state, cable.portProblem, cable.portDetail, cable.holder,
+                               QString::number(cable.holderPid)}
+                       .join(QLatin1Char('|'));
+    now.ends = cable.passed + cable.failed;
+    now.updating = cable.state == QLatin1String("updating");
+    now.updateEnds = now.updating ? now.ends : -1;
+    now.step = cable.step;
+    now.writeTenth = cable.step == QLatin1String("write") ? std::max(0, cable.percent) / 10 : 0;
+    now.restartedTooSoon = cable.restartedTooSoon;
+    now.flagged = cable.checkCable;
+    return now;
+}
+
+// Everything drawn anew: what each cable shows now is taken as seen, and only
+// what changes from here on is an event.
+void StationView::onAttached() {
+    seen_.clear();
+    for (int i = 0; i < feed_.cables().size(); ++i) {
+        seen_ << seenNow(i);
+        seen_.last().restartedTooSoon = false;
+    }
+    showing_ = true;
+    shown();
+    for (int i = 0; i < feed_.cables().size(); ++i)
+        tellRestartedTooSoon(i);
+}
+
+void StationView::onDetached() {
+    close();
+    message(stationGoneText());
+}
+
+void StationView::onCableAdded(int index) {
+    if (!showing_)
+        return;
+    while (seen_.size() <= index) {
+        Seen fresh;
+        fresh.ends = seenNow(int(seen_.size())).ends;
+        seen_ << fresh;
+    }
+    slotAdded(index);
+}
+
+void StationView::tellRestartedTooSoon(int index) {
+    const bus::CableSnapshot& cable = feed_.cables().at(index);
     Seen& seen = seen_[index];
-    if (seen.state != slot.state || seen.detail != slot.detail) {
-        seen.state = slot.state;
-        seen.detail = slot.detail;
+    if (!cable.restartedTooSoon || seen.restartedTooSoon)
+        return;
+    seen.restartedTooSoon = true;
+    message(QStringLiteral("rqv5flash: %1: %2\n").arg(cable.name, slowRestartText(feed_.cableView(index))));
+}
+
+// The events of a plain stream told apart from what the cable showed before
+// and shows now: the feed tells only that it changed.
+void StationView::onCableChanged(int index) {
+    if (!showing_ || index >= seen_.size())
+        return;
+    const Seen now = seenNow(index);
+    Seen& seen = seen_[index];
+    if (now.stateKey != seen.stateKey) {
+        seen.stateKey = now.stateKey;
         stateChanged(index);
     }
-    if (slot.restartedTooSoon && !seen.restartedTooSoon) {
-        seen.restartedTooSoon = true;
-        message(QStringLiteral("rqv5flash: %1: %2\n").arg(slot.name, slowRestartText(station_.view(index))));
-    }
-    // The slot's clock is started again when an update begins.
-    const qint64 started = slot.elapsed.isValid() ? slot.elapsed.msecsSinceReference() : -1;
-    if (slot.state != SlotState::Updating)
+    tellRestartedTooSoon(index);
+    const bool endedNow = now.ends > seen.ends;
+    seen.ends = now.ends;
+    if (endedNow)
+        outcome(index);
+    const bool flagged = now.flagged && !seen.flagged;
+    seen.flagged = now.flagged;
+    if (flagged)
+        cableFlagged(index);
+    if (!now.updating) {
+        seen.updating = false;
         return;
-    if (started != seen.updateStarted) {
-        seen.updateStarted = started;
-        seen.step = UpdateStep::Identify;
+    }
+    // An update begun: the cable was not updating, or an update ended since.
+    if (!seen.updating || seen.updateEnds != now.ends) {
+        seen.updating = true;
+        seen.updateEnds = now.ends;
+        seen.step = updateStepName(UpdateStep::Identify);
         seen.writeTenth = 0;
         updateStarted(index);
     }
-    if (slot.step != seen.step) {
-        seen.step = slot.step;
+    if (now.step != seen.step) {
+        seen.step = now.step;
         stepChanged(index);
     }
-    if (slot.step == UpdateStep::Write && slot.lastRow > 0) {
-        // Piped, the write would otherwise be silent for most of a minute.
-        const int tenth = writePercent(slot) / 10;
-        if (tenth > seen.writeTenth) {
-            seen.writeTenth = tenth;
-            writeProgressed(index);
-        }
+    // Piped, the write would otherwise be silent for most of a minute.
+    if (now.writeTenth > seen.writeTenth) {
+        seen.writeTenth = now.writeTenth;
+        writeProgressed(index);
     }
 }
 

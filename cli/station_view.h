@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus/station_feed.h"
 #include "station/station.h"
 #include "station_lines.h"
 
@@ -12,43 +13,56 @@
 
 namespace rqv5::cli {
 
-// What the station shows at its start, above its cables.
+// What the view knows of the station beside what its feed tells.
 struct StationHeader {
-    QString logPath;
     bool wrongAccessCode = false;
+    // The station was given its ports: their cables are about to be added,
+    // so no line says it waits for an adapter.
+    bool cablesComing = false;
 };
 
-// What the user watches while the station runs: a live block on a terminal
-// (a line per cable and the totals), plain lines otherwise (see LiveStation
-// and PlainStation in the source). It only shows what the station decided.
+// What the user watches of a station: a live block on a terminal (a line per
+// cable and the totals), plain lines otherwise (see LiveStation and
+// PlainStation in the source). It only shows what the station decided, read
+// from its feed: the same for the station in this process and for one
+// running elsewhere on a bus, whose going away and coming back it shows too.
 class StationView : public QObject {
     Q_OBJECT
 public:
     // `stream` is standard output, or standard error when standard output
     // carries JSON. Live lines when it is a terminal. Messages go to `errors`.
-    static std::unique_ptr<StationView> create(const Station& station, std::FILE* stream,
-                                               const StationHeader& header, std::FILE* errors = stderr);
+    static std::unique_ptr<StationView> create(const bus::StationFeed& feed, std::FILE* stream,
+                                               const StationHeader& header = {}, std::FILE* errors = stderr);
     ~StationView() override = default;
 
     // A message for standard error, ending in a newline, printed where the user
     // can read it: above the live block, which is drawn again below it.
     virtual void message(const QString& text) = 0;
-    // The station has stopped: its last state and the totals stay on screen,
+    // The view ends: the station's last state and the totals stay on screen,
     // and the radios an abandoned update left without firmware are named.
-    virtual void close() = 0;
+    void close();
+    // The terminal echoed `line`, typed while the view is shown.
+    virtual void lineTyped(const QString&) {}
 
 protected:
-    // What the view last showed of a cable.
+    // What the view last showed of a cable, from which the events a plain
+    // stream prints are told apart.
     struct Seen {
-        std::optional<SlotState> state;
-        QString detail;
-        qint64 updateStarted = -1; // when the update shown began, on the slot's clock
-        UpdateStep step = UpdateStep::Identify;
+        QString stateKey; // the state and what names its cause; empty: not shown yet
+        int ends = 0;     // the updates ended here, passed and failed
+        bool updating = false;
+        int updateEnds = -1; // the ends counted when the update shown began
+        QString step;
         int writeTenth = 0;
         bool restartedTooSoon = false; // said once
+        bool flagged = false;
     };
 
-    StationView(const Station& station, std::FILE* stream, StationHeader header, std::FILE* errors);
+    StationView(const bus::StationFeed& feed, std::FILE* stream, StationHeader header, std::FILE* errors);
+    // The station is there: everything shown anew.
+    virtual void shown() = 0;
+    // The station is no longer shown (it stopped, or the view ends).
+    virtual void ended() = 0;
     virtual void slotAdded(int index) = 0;
     virtual void stateChanged(int index) = 0;
     virtual void updateStarted(int index) = 0;
@@ -58,21 +72,28 @@ protected:
     virtual void cableFlagged(int index) = 0;
     void print(const QString& text);
     void printError(const QString& text);
-    CableFacts facts(int index) const { return cableFacts(station_, index); }
+    CableFacts facts(int index) const { return cableFacts(feed_, index); }
     QList<CableFacts> allFacts() const;
+    TotalsFacts totals() const { return totalsFacts(feed_, header_.wrongAccessCode); }
     // "rqv5flash 1.2.0 station, image CRC-32 1a2b3c4d, log /path/updates.jsonl".
     QString headerText() const;
     QString cableHeaderText(int index) const;
 
-    const Station& station_;
+    const bus::StationFeed& feed_;
     std::FILE* stream_;
     std::FILE* errors_;
     const StationHeader header_;
 
 private:
-    void onSlotChanged(int index);
+    void onAttached();
+    void onDetached();
+    void onCableAdded(int index);
+    void onCableChanged(int index);
+    void tellRestartedTooSoon(int index);
+    Seen seenNow(int index) const;
 
     QList<Seen> seen_;
+    bool showing_ = false;
 };
 
 // Every state change of every cable as a JSON object on standard output, one

@@ -393,9 +393,7 @@ QStringList totalsLineParts(const StationTotals& totals) {
 }
 
 QString perHourPart(const StationTotals& totals) {
-    const auto perHour = totals.perHourShown();
-    return perHour ? QCoreApplication::translate("station_lines", "%1 radios/h").arg(*perHour, 0, 'f', 1)
-                   : QCoreApplication::translate("station_lines", "— radios/h");
+    return perHourPart(totals, totals.since.isValid() ? totals.since.elapsed() : 0);
 }
 
 QString serviceTotalsText(const StationTotals& totals, int updating, int cables) {
@@ -405,6 +403,32 @@ QString serviceTotalsText(const StationTotals& totals, int updating, int cables)
         .arg(totals.failed)
         .arg(cables)
         .arg(cables == 1 ? QStringLiteral("cable") : QStringLiteral("cables"));
+}
+
+QString perHourPart(const StationTotals& totals, qint64 elapsedMs) {
+    const auto perHour = totals.perHourShown(elapsedMs);
+    return perHour ? QCoreApplication::translate("station_lines", "%1 radios/h").arg(*perHour, 0, 'f', 1)
+                   : QCoreApplication::translate("station_lines", "— radios/h");
+}
+
+QString attachedStationText(const QString& version, const QString& imageLabel, const QString& logPath) {
+    return QCoreApplication::translate("station_attach",
+                                       "rqv5flash: showing the station running on the bus (version %1, image "
+                                       "%2, log %3); 'p' and Enter pause or resume it\n")
+        .arg(version, imageLabel, logPath);
+}
+
+QString stationGoneText() {
+    return QCoreApplication::translate("station_attach",
+                                       "rqv5flash: the station has stopped; waiting for it to start again\n");
+}
+
+QString pauseRefusedText(const QString& user) {
+    return QCoreApplication::translate(
+               "station_attach",
+               "rqv5flash: only root and the members of the group rqv5flash may pause the station; ask an "
+               "administrator to add you (sudo adduser %1 rqv5flash), then log in again\n")
+        .arg(user);
 }
 
 } // namespace rqv5

@@ -110,4 +110,16 @@ QStringList totalsLineParts(const StationTotals& totals);
 QString perHourPart(const StationTotals& totals);
 QString serviceTotalsText(const StationTotals& totals, int updating, int cables);
 
+// The rate part for totals counted over `elapsedMs`, as a view over the bus
+// has them (the station's clock is not its own).
+QString perHourPart(const StationTotals& totals, qint64 elapsedMs);
+
+// A terminal showing a station that runs elsewhere: what it shows and that
+// "p" and Enter pause or resume it; that the station went away and the view
+// waits for it; and a pause the station's bus refused, with who may pause it
+// (root and the group rqv5flash) and how `user` is let in.
+QString attachedStationText(const QString& version, const QString& imageLabel, const QString& logPath);
+QString stationGoneText();
+QString pauseRefusedText(const QString& user);
+
 } // namespace rqv5

@@ -25,7 +25,7 @@ QString holdBannerText(StationHold hold, int heldRecords) {
     return QCoreApplication::translate("station_window", "Stopping: no new radio starts");
 }
 
-QString stationGoneText() {
+QString stationGoneBanner() {
     return QCoreApplication::translate("station_window",
                                        "The station has stopped; waiting for it to start again");
 }

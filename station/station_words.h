@@ -15,7 +15,7 @@ namespace rqv5 {
 // records it holds; empty for none.
 QString holdBannerText(StationHold hold, int heldRecords);
 // The banner while the station a window shows has gone away.
-QString stationGoneText();
+QString stationGoneBanner();
 
 // The log could not be written (`error` in the system's words), and what the
 // station does meanwhile; then that it takes records again.

@@ -8,6 +8,7 @@
 #include "bus/remote_view.h"
 #include "bus/station_bus.h"
 #include "private_bus.h"
+#include "pty_pair.h"
 #include "skip_outside_ci.h"
 #include "srecord_writer.h"
 #include "unprivileged.h"
@@ -18,6 +19,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -109,6 +111,53 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QList<QBy
             file.write(line + "\r\n");
     return path;
 }
+
+// The program's terminal view attached to a station on `bus`, a process of
+// its own speaking `language`, its standard output a pipe or a terminal
+// `columns` wide, "p" lines sent to its standard input.
+class AttachedTerminal {
+public:
+    AttachedTerminal(const PrivateBus& bus, const QString& language, bool onTerminal, int columns = 100) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "DISPLAY", "NO_COLOR"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LANG"), language);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        view_.setProcessEnvironment(env);
+        if (onTerminal) {
+            pty_.emplace();
+            if (!pty_->ok() || !pty_->setWindowSize(24, columns))
+                return;
+            const QByteArray terminal = QFile::encodeName(pty_->slave());
+            view_.setChildProcessModifier([terminal] {
+                const int fd = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
+                if (fd >= 0)
+                    ::dup2(fd, STDOUT_FILENO);
+            });
+        }
+        view_.start(QStringLiteral(RQV5_PROGRAM), {QStringLiteral("station")});
+    }
+    ~AttachedTerminal() {
+        view_.kill();
+        view_.waitForFinished();
+    }
+
+    bool started() { return view_.waitForStarted(); }
+    // What it printed so far on its standard output (its terminal) and error.
+    QByteArray out() {
+        out_ += pty_ ? pty_->received() : view_.readAllStandardOutput();
+        return out_;
+    }
+    QByteArray err() { return err_ += view_.readAllStandardError(); }
+    void type(const QByteArray& line) { view_.write(line + '\n'); }
+    QProcess& process() { return view_; }
+
+private:
+    QProcess view_;
+    std::optional<PtyPair> pty_;
+    QByteArray out_;
+    QByteArray err_;
+};
 
 } // namespace
 
@@ -238,6 +287,29 @@ private slots:
         QTRY_COMPARE(remote.station().hold, QStringLiteral("none"));
     }
 
+    // A caller that reads the hold once its call is answered reads what it
+    // asked for, however soon after the last change it asked.
+    void holdReadAfterTheReply() {
+        PrivateBus privateBus;
+        PublishedStation s(privateBus.connect());
+        QVERIFY(s.published);
+        const QDBusConnection client = privateBus.connect();
+        const auto hold = [&] {
+            const QDBusMessage got = answered(
+                client, stationCall(QStringLiteral("Get"), {bus::StationInterface, QStringLiteral("Hold")},
+                                    bus::PropertiesInterface));
+            return got.arguments().value(0).value<QDBusVariant>().variant().toString();
+        };
+        for (int round = 0; round < 3; ++round) {
+            QCOMPARE(answered(client, stationCall(QStringLiteral("Pause"))).type(),
+                     QDBusMessage::ReplyMessage);
+            QCOMPARE(hold(), QStringLiteral("paused"));
+            QCOMPARE(answered(client, stationCall(QStringLiteral("Resume"))).type(),
+                     QDBusMessage::ReplyMessage);
+            QCOMPARE(hold(), QStringLiteral("none"));
+        }
+    }
+
     // Every bad call gets its named error and changes nothing.
     void badCall_data() {
         QTest::addColumn<QString>("member");
@@ -363,6 +435,99 @@ private slots:
         s = std::make_unique<PublishedStation>(privateBus.connect(), 3);
         QTRY_COMPARE(attached.size(), 1);
         QCOMPARE(remote.cables().size(), 3);
+    }
+
+    // The program's terminal attached to a station running elsewhere shows it
+    // as the station's own terminal does, in the viewer's language whatever
+    // the station's: its header, each cable's lines as it changes (a live
+    // block on a terminal), "p" pausing and resuming it, the totals when the
+    // station stops, and everything anew when it comes back.
+    void attachedTerminal_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("onTerminal");
+        QTest::addColumn<QString>("header");    // a pattern
+        QTest::addColumn<QString>("waiting");   // a pattern
+        QTest::addColumn<QString>("completed"); // a pattern
+        QTest::addColumn<QString>("totals");
+        QTest::addColumn<QString>("gone");
+        const QString header =
+            QStringLiteral("rqv5flash \\S+ station, image CRC-32 [0-9a-f]{8}, log \\S+updates.jsonl");
+        const QString gone = QStringLiteral("the station has stopped; waiting for it to start again");
+        QTest::newRow("piped: plain lines")
+            << "C.UTF-8" << false << header << "\nttyUSB0: waiting for a radio\\s"
+            << "\nttyUSB0: completed \\("
+            << "passed 1  failed 0" << gone;
+        QTest::newRow("terminal: the live block")
+            << "C.UTF-8" << true << header << "\x1b\\[2KttyUSB0 +waiting for a radio"
+            << "\x1b\\[2KttyUSB0 +\\S*completed"
+            << "passed 1  failed 0" << gone;
+        QTest::newRow("piped, Japanese over a station in C")
+            << "ja_JP.UTF-8" << false << QString::fromUtf8("rqv5flash \\S+ ステーション、イメージ CRC-32")
+            << QString::fromUtf8("\nttyUSB0: 待機中") << QString::fromUtf8("\nttyUSB0: 完了 \\(")
+            << QString::fromUtf8("合格 1") << QString::fromUtf8("ステーションが止まりました");
+    }
+
+    void attachedTerminal() {
+        QFETCH(QString, language);
+        QFETCH(bool, onTerminal);
+        QFETCH(QString, header);
+        QFETCH(QString, waiting);
+        QFETCH(QString, completed);
+        QFETCH(QString, totals);
+        QFETCH(QString, gone);
+        PrivateBus privateBus;
+        auto s = std::make_unique<PublishedStation>(privateBus.connect(), 1);
+        QVERIFY(s->published);
+        AttachedTerminal view(privateBus, language, onTerminal);
+        QVERIFY(view.started());
+        const auto shows = [&view](const QString& pattern) {
+            return QString::fromUtf8(view.out()).contains(QRegularExpression(pattern));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(header) && shows(waiting), (view.out() + view.err()).constData(),
+                                  30000);
+
+        view.type("p");
+        QTRY_VERIFY2_WITH_TIMEOUT(s->station().paused(), view.err().constData(), 30000);
+        view.type("p");
+        QTRY_VERIFY2_WITH_TIMEOUT(!s->station().paused(), view.err().constData(), 30000);
+
+        VirtualCable& cable = *s->v.cables[0];
+        cable.putOnAt(1000);
+        QVERIFY(s->v.runUntil(2 * UpdateSpanMs));
+        QCOMPARE(s->v.slot(0).state, SlotState::Completed);
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(completed), view.out().constData(), 30000);
+
+        // The station goes: its totals stay, the view waits; it comes back
+        // with two cables, shown from their start.
+        const qsizetype headers = QString::fromUtf8(view.out()).count(QRegularExpression(header));
+        s.reset();
+        QTRY_VERIFY2_WITH_TIMEOUT(view.err().contains(gone.toUtf8()), view.err().constData(), 30000);
+        QVERIFY2(view.out().contains(totals.toUtf8()), view.out().constData());
+        s = std::make_unique<PublishedStation>(privateBus.connect(), 2);
+        QVERIFY(s->published);
+        QTRY_VERIFY2_WITH_TIMEOUT(QString::fromUtf8(view.out()).count(QRegularExpression(header)) > headers &&
+                                      view.out().contains("ttyUSB1"),
+                                  view.out().constData(), 30000);
+        QCOMPARE(view.process().state(), QProcess::Running);
+    }
+
+    // A pause the bus's policy refuses is worded in the terminal: who may
+    // pause the station, and how to be let in.
+    void attachedPauseRefused() {
+        PrivateBus privateBus(PrivateBus::openPolicy() +
+                              QStringLiteral("<policy context=\"default\"><deny send_interface=\"%1\" "
+                                             "send_member=\"Pause\"/></policy>")
+                                  .arg(bus::StationInterface));
+        PublishedStation s(privateBus.connect(), 1);
+        QVERIFY(s.published);
+        AttachedTerminal view(privateBus, QStringLiteral("C.UTF-8"), false);
+        QVERIFY(view.started());
+        QTRY_VERIFY2_WITH_TIMEOUT(view.out().contains("ttyUSB0"), view.err().constData(), 30000);
+        view.type("p");
+        QTRY_VERIFY2_WITH_TIMEOUT(view.err().contains("only root and the members of the group rqv5flash may "
+                                                      "pause the station"),
+                                  view.err().constData(), 30000);
+        QVERIFY(!s.station().paused());
     }
 
     // A view in a process of its own, the program's terminal view or its

@@ -3,6 +3,7 @@
 // on a model of the screen, and its JSON events. What the lines say and how
 // they are laid out at a width, the live block redrawn in place when the
 // window is resized, messages above the block, and the events one a line.
+#include "bus/local_feed.h"
 #include "cli/live_lines.h"
 #include "cli/station_lines.h"
 #include "cli/station_request.h"
@@ -105,6 +106,7 @@ public:
     }
     ~Front() {
         view.reset();
+        feed.reset();
         events.reset();
         s.station.reset();
         std::fclose(json_);
@@ -121,9 +123,10 @@ public:
         for (const auto& c : s.cables)
             ports << c->socket;
         return terminal.ok() &&
-               s.start(VirtualStation::portsConfig(ports), embeddedImage(), [this](Station& station) {
+               s.start(VirtualStation::portsConfig(ports), embeddedImage(), [this, ports](Station& station) {
                    events.emplace(station, json_);
-                   view = StationView::create(station, terminal.stream(), {s.log.path(), false},
+                   feed.emplace(station, s.log.path());
+                   view = StationView::create(*feed, terminal.stream(), {false, !ports.isEmpty()},
                                               terminal.stream());
                    // What the log says of itself goes above the block, as the program has it.
                    s.log.setNoticeHandler([view = view.get()](const QString& text) {
@@ -197,6 +200,7 @@ public:
     VirtualStation s;
     PtyTerminal terminal;
     std::optional<StationJsonEvents> events;
+    std::optional<bus::LocalFeed> feed;
     std::unique_ptr<StationView> view;
 
 private:
