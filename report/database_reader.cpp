@@ -234,10 +234,11 @@ QByteArray refusedKeySql(GroupBy by, const DayPieces& pieces) {
 
 // The key columns of `by` as selected and as GROUPING() names them.
 struct KeyColumns {
-    QByteArray made;      // "expr AS k_x, ..." for the inner select
-    QByteArray selected;  // "k_x, ..." (days as text) for the outer select
-    QByteArrayList named; // the same, each named s0, s1, ...
-    QByteArray grouping;  // the arguments of GROUPING()
+    QByteArray made;        // "expr AS k_x, ..." for the inner select
+    QByteArray selected;    // "k_x, ..." (days as text) for the outer select
+    QByteArrayList named;   // the same, each named s0, s1, ...
+    QByteArrayList columns; // "k_x", ..., as made
+    QByteArray grouping;    // the arguments of GROUPING()
 };
 
 KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pieces,
@@ -265,20 +266,43 @@ KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pi
     for (qsizetype i = 0; i < selected.size(); ++i)
         k.named.append(selected[i] + " AS s" + QByteArray::number(i));
     k.grouping = grouping.isEmpty() ? QByteArray("0") : "GROUPING(" + grouping.join(", ") + ')';
+    k.columns = grouping;
     return k;
 }
 
+// The attempts counted by every key of `k` and by duration (`d`, null for
+// those that never ended): one pass over the attempts, one group to find for
+// each, in a plain GROUP BY the server may share among parallel workers.
+QByteArray countedSql(const KeyColumns& k, const QByteArray& where) {
+    const QByteArray keys = k.columns.isEmpty() ? QByteArray() : k.columns.join(", ") + ", ";
+    return "WITH f AS (SELECT started, slot, station, operator, image_label, image_crc32, diagnosis_code, "
+           "failed_step, (ended IS NOT NULL AND passed IS TRUE) AS ok, "
+           "(ended IS NULL AND (run = ANY($HERE::uuid[]) OR (run = ANY($THERE::uuid[]) AND "
+           "started >= $RECENT::timestamptz))) AS running, "
+           "(ended IS NULL OR outcome_code = 'unfinished') AS gone, "
+           "COALESCE(seconds, 0) AS seconds FROM attempts WHERE " +
+           where +
+           "), a AS (SELECT *, (gone AND NOT running) AS unfinished, "
+           "CASE WHEN gone THEN NULL ELSE seconds END AS d" +
+           k.made + " FROM f) SELECT " + keys +
+           "d, count(*) FILTER (WHERE NOT running) AS n_all, count(*) FILTER (WHERE ok) AS n_passed, "
+           "count(*) FILTER (WHERE NOT ok AND NOT gone) AS n_failed, "
+           "count(*) FILTER (WHERE unfinished) AS n_unfinished, count(*) FILTER (WHERE running) AS n_running "
+           "FROM a GROUP BY " +
+           keys + 'd';
+}
+
 // The statement that counts the attempts: one row per group of each grouping
-// set, with its median duration. The attempts are grouped by their groups and
-// by their durations: durations are kept to the millisecond and few attempts
-// differ in theirs, so the counts of each make a short histogram whose running
-// sum finds the middle durations without sorting every attempt. Durations are
-// grouped as the numbers they are stored as (turning each into a float costs
-// more than the rest of the row); the middle ones come back as text, so the
-// mean of two is taken as the file reader takes it. A single grouping set is
-// a plain GROUP BY, which the server may share among parallel workers; so the
-// totals of all are not a grouping set of their own where there is a grouping
-// (`all`): the first grouping's histograms, summed, are theirs.
+// set, with its median duration. The attempts are counted by all the keys at
+// once and by their durations (countedSql), and those counts summed by each
+// grouping set: the attempts are read once and each is put in one group, not
+// one of each grouping. Durations are kept to the millisecond and few
+// attempts differ in theirs, so the counts of each make a short histogram
+// whose running sum finds the middle durations without sorting every attempt.
+// Durations are grouped as the numbers they are stored as (turning each into
+// a float costs more than the rest of the row); the middle ones come back as
+// text, so the mean of two is taken as the file reader takes it. The totals
+// of all (`all`) are the first grouping's histograms summed.
 QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QByteArray& where,
                        const DayPieces& pieces) {
     const KeyColumns k = keyColumns(by, causes, pieces, attemptKeySql);
@@ -291,33 +315,27 @@ QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QB
         parts += ", s" + QByteArray::number(i) + " COLLATE \"C\"";
         nulls += ", NULL";
     }
+    const QByteArray named = columns ? ", " + k.named.join(", ") : QByteArray();
+    const QByteArray sums = "sum(n_all) AS n_all, sum(n_passed) AS n_passed, sum(n_failed) AS n_failed, "
+                            "sum(n_unfinished) AS n_unfinished, sum(n_running) AS n_running";
+    // With one grouping set the counted rows are its groups already.
+    const QByteArray sets = groupingSets(by, causes, false, true);
+    const QByteArray h =
+        sets.contains("), (")
+            ? "SELECT " + k.grouping + " AS g" + named + ", " + sums + ", d FROM l GROUP BY GROUPING SETS (" +
+                  sets + ')'
+            : "SELECT 0 AS g" + named + ", n_all, n_passed, n_failed, n_unfinished, n_running, d FROM l";
     const QByteArray grouped =
         all && !by.isEmpty()
-            ? "SELECT * FROM h UNION ALL SELECT " + QByteArray::number((1 << columns) - 1) + nulls +
-                  ", sum(n_all), sum(n_passed), sum(n_failed), sum(n_unfinished), sum(n_running), d FROM h "
-                  "WHERE g = " +
-                  QByteArray::number(((1 << columns) - 1) & ~(1 << (columns - 1))) + " GROUP BY d"
+            ? "SELECT * FROM h UNION ALL SELECT " + QByteArray::number((1 << columns) - 1) + nulls + ", " +
+                  sums +
+                  ", d FROM h WHERE g = " + QByteArray::number(((1 << columns) - 1) & ~(1 << (columns - 1))) +
+                  " GROUP BY d"
             : QByteArray("SELECT * FROM h");
     const QByteArray ended = "sum(CASE WHEN d IS NULL THEN 0 ELSE n_all END)";
-    return "WITH f AS (SELECT started, slot, station, operator, image_label, image_crc32, diagnosis_code, "
-           "failed_step, (ended IS NOT NULL AND passed IS TRUE) AS ok, "
-           "(ended IS NULL AND (run = ANY($HERE::uuid[]) OR (run = ANY($THERE::uuid[]) AND "
-           "started >= $RECENT::timestamptz))) AS running, "
-           "(ended IS NULL OR outcome_code = 'unfinished') AS gone, "
-           "COALESCE(seconds, 0) AS seconds FROM attempts WHERE " +
-           where +
-           "), a AS (SELECT *, (gone AND NOT running) AS unfinished, "
-           "CASE WHEN gone THEN NULL ELSE seconds END AS d" +
-           k.made + " FROM f), h AS (SELECT " + k.grouping + " AS g" +
-           (columns ? ", " + k.named.join(", ") : QByteArray()) +
-           ", count(*) FILTER (WHERE NOT running) AS n_all, count(*) FILTER (WHERE ok) AS n_passed, "
-           "count(*) FILTER (WHERE NOT ok AND NOT gone) AS n_failed, "
-           "count(*) FILTER (WHERE unfinished) AS n_unfinished, count(*) FILTER (WHERE running) AS "
-           "n_running, "
-           "d FROM a GROUP BY GROUPING SETS (" +
-           groupingSets(by, causes, false, true) + ")), w AS (SELECT *, " + ended + " OVER p AS ended, " +
-           ended + " OVER (p ORDER BY d ROWS UNBOUNDED PRECEDING) AS below FROM (" + grouped +
-           ") x WINDOW p AS (PARTITION BY g" + parts + ")) SELECT g" + keys +
+    return "WITH l AS (" + countedSql(k, where) + "), h AS (" + h + "), w AS (SELECT *, " + ended +
+           " OVER p AS ended, " + ended + " OVER (p ORDER BY d ROWS UNBOUNDED PRECEDING) AS below FROM (" +
+           grouped + ") x WINDOW p AS (PARTITION BY g" + parts + ")) SELECT g" + keys +
            ", sum(n_all), sum(n_passed), sum(n_failed), sum(n_unfinished), sum(n_running), "
            "min(d) FILTER (WHERE d IS NOT NULL AND below > div(ended - 1, 2)), "
            "min(d) FILTER (WHERE d IS NOT NULL AND below > div(ended, 2)), max(ended) FROM w GROUP BY g" +
@@ -383,17 +401,14 @@ struct Share {
     bool causes = false;
 };
 
-// The statements the groupings are counted by. A statement counts its
-// groupings in one pass, on one of the server's processes (grouping sets are
-// never shared among parallel workers); the page's five are split between
-// two statements, run at once on two connections, each with about as many
-// groups to find for each attempt.
+// The statements the groupings are counted by, run at once on connections
+// of their own. The page's days go apart from its other groupings: a day
+// and a duration make many groups where the cables, stations, operators and
+// images, counted together, make few.
 QList<Share> sharesOf(const QList<GroupBy>& by, bool causes) {
-    if (by.size() < 3)
+    if (by.size() < 3 || by.first() != GroupBy::Day)
         return {{by, causes}};
-    Share first{{by.first(), by.last()}, causes};
-    Share second{by.mid(1, by.size() - 2), false};
-    return {first, second};
+    return {{{by.first()}, false}, {by.mid(1), causes}};
 }
 
 // What the statements' rows came to: the totals of all, and each grouping's
