@@ -272,7 +272,10 @@ KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pi
 
 // The attempts counted by every key of `k` and by duration (`d`, null for
 // those that never ended): one pass over the attempts, one group to find for
-// each, in a plain GROUP BY the server may share among parallel workers.
+// each, in a plain GROUP BY the server may share among parallel workers. The
+// attempts are grouped by the stored duration itself, whose statistics tell
+// the server how few groups there are (of an expression it guesses many, and
+// then counts alone).
 QByteArray countedSql(const KeyColumns& k, const QByteArray& where) {
     const QByteArray keys = k.columns.isEmpty() ? QByteArray() : k.columns.join(", ") + ", ";
     return "WITH f AS (SELECT started, slot, station, operator, image_label, image_crc32, diagnosis_code, "
@@ -280,16 +283,16 @@ QByteArray countedSql(const KeyColumns& k, const QByteArray& where) {
            "(ended IS NULL AND (run = ANY($HERE::uuid[]) OR (run = ANY($THERE::uuid[]) AND "
            "started >= $RECENT::timestamptz))) AS running, "
            "(ended IS NULL OR outcome_code = 'unfinished') AS gone, "
-           "COALESCE(seconds, 0) AS seconds FROM attempts WHERE " +
-           where +
-           "), a AS (SELECT *, (gone AND NOT running) AS unfinished, "
-           "CASE WHEN gone THEN NULL ELSE seconds END AS d" +
-           k.made + " FROM f) SELECT " + keys +
-           "d, count(*) FILTER (WHERE NOT running) AS n_all, count(*) FILTER (WHERE ok) AS n_passed, "
+           "seconds FROM attempts WHERE " +
+           where + "), a AS (SELECT *, (gone AND NOT running) AS unfinished" + k.made +
+           " FROM f), c AS (SELECT " + keys +
+           "gone, seconds, count(*) FILTER (WHERE NOT running) AS n_all, count(*) FILTER (WHERE ok) AS "
+           "n_passed, "
            "count(*) FILTER (WHERE NOT ok AND NOT gone) AS n_failed, "
            "count(*) FILTER (WHERE unfinished) AS n_unfinished, count(*) FILTER (WHERE running) AS n_running "
            "FROM a GROUP BY " +
-           keys + 'd';
+           keys +
+           "gone, seconds) SELECT *, CASE WHEN gone THEN NULL ELSE COALESCE(seconds, 0) END AS d FROM c";
 }
 
 // The statement that counts the attempts: one row per group of each grouping
