@@ -672,16 +672,35 @@ bool readRecords(PgConnection& db, const ReportRequest& request, Report& report,
         QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() - RunningWindowMs, Qt::UTC)
             .toString(Qt::ISODateWithMs)
             .toUtf8();
-    const Statement statement =
-        numbered(sql, b.parameters, {{"HERE", live->here}, {"THERE", live->there}, {"RECENT", recent}});
-    const PgResult rows = db.exec(statement.sql, statement.parameters);
-    if (!rows.ok()) {
-        error = rows.error();
+    const Statement statement = numbered("DECLARE csv NO SCROLL CURSOR FOR " + sql, b.parameters,
+                                         {{"HERE", live->here}, {"THERE", live->there}, {"RECENT", recent}});
+    // Through a cursor, a batch at a time: a year of attempts is more than
+    // the client's memory holds. Each batch goes to the request's taker
+    // where there is one (the CSV, written as it comes).
+    const PgResult begun = db.exec("BEGIN READ ONLY");
+    const PgResult declared = begun.ok() ? db.exec(statement.sql, statement.parameters) : PgResult();
+    if (!declared.ok()) {
+        error = begun.ok() ? declared.error() : begun.error();
         return false;
     }
-    report.records.reserve(rows.rows());
-    for (int row = 0; row < rows.rows(); ++row)
-        report.records.append(attemptRowOf(rows, row));
+    for (;;) {
+        const PgResult rows = db.exec("FETCH 10000 FROM csv");
+        if (!rows.ok()) {
+            error = rows.error();
+            return false;
+        }
+        if (rows.rows() == 0)
+            break;
+        QList<AttemptRow> batch;
+        batch.reserve(rows.rows());
+        for (int row = 0; row < rows.rows(); ++row)
+            batch.append(attemptRowOf(rows, row));
+        if (request.takeRecords)
+            request.takeRecords(batch);
+        else
+            report.records += batch;
+    }
+    db.exec("COMMIT");
     return true;
 }
 
@@ -697,8 +716,9 @@ std::optional<Report> reportFromDatabase(const QString& conninfo, const ReportRe
     report.database = db::printableConninfo(conninfo);
     report.databaseRead = true;
     QString why;
-    if (!count(db, conninfo, request, report, why) ||
-        (request.format == ReportFormat::Csv && !readRecords(db, request, report, why))) {
+    // The CSV is the attempts alone, none of the counts.
+    if (request.format == ReportFormat::Csv ? !readRecords(db, request, report, why)
+                                            : !count(db, conninfo, request, report, why)) {
         error = QStringLiteral("%1: %2").arg(report.database, why);
         return std::nullopt;
     }
