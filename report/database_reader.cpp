@@ -236,7 +236,9 @@ QByteArray refusedKeySql(GroupBy by, const DayPieces& pieces) {
 struct KeyColumns {
     QByteArray made;        // "expr AS k_x, ..." for the inner select
     QByteArray selected;    // "k_x, ..." (days as text) for the outer select
-    QByteArrayList named;   // the same, each named s0, s1, ...
+    QByteArrayList named;   // "k_x AS s0", ...: each as made, named by its place
+    QByteArrayList printed; // each of those (s0, ...) as the report names it
+    QByteArrayList parts;   // each of those as told apart from the others
     QByteArrayList columns; // "k_x", ..., as made
     QByteArray grouping;    // the arguments of GROUPING()
 };
@@ -263,8 +265,15 @@ KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pi
     // GROUPING() of no column is not SQL: a constant stands in.
     k.made = made.isEmpty() ? QByteArray() : ", " + made.join(", ");
     k.selected = selected.isEmpty() ? QByteArray() : ", " + selected.join(", ");
-    for (qsizetype i = 0; i < selected.size(); ++i)
-        k.named.append(selected[i] + " AS s" + QByteArray::number(i));
+    // Days are kept as times until the groups are found, and printed last;
+    // the other keys are told apart by their bytes, with no collation.
+    for (qsizetype i = 0; i < grouping.size(); ++i) {
+        const QByteArray name = 's' + QByteArray::number(i);
+        const bool day = grouping[i] == columnOf(GroupBy::Day);
+        k.named.append(grouping[i] + " AS " + name);
+        k.printed.append(day ? printedDaySql(pieces).replace("k_day", name) : name);
+        k.parts.append(day ? name : name + " COLLATE \"C\"");
+    }
     k.grouping = grouping.isEmpty() ? QByteArray("0") : "GROUPING(" + grouping.join(", ") + ')';
     k.columns = grouping;
     return k;
@@ -310,12 +319,11 @@ QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QB
                        const DayPieces& pieces) {
     const KeyColumns k = keyColumns(by, causes, pieces, attemptKeySql);
     const qsizetype columns = k.named.size();
-    // The groups are told apart by their keys' bytes: no collation is needed
-    // to find which rows are of one group.
-    QByteArray keys, parts, nulls;
+    QByteArray keys, printed, parts, nulls;
     for (qsizetype i = 0; i < columns; ++i) {
         keys += ", s" + QByteArray::number(i);
-        parts += ", s" + QByteArray::number(i) + " COLLATE \"C\"";
+        printed += ", " + k.printed[i];
+        parts += ", " + k.parts[i];
         nulls += ", NULL";
     }
     const QByteArray named = columns ? ", " + k.named.join(", ") : QByteArray();
@@ -338,7 +346,7 @@ QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QB
     const QByteArray ended = "sum(CASE WHEN d IS NULL THEN 0 ELSE n_all END)";
     return "WITH l AS (" + countedSql(k, where) + "), h AS (" + h + "), w AS (SELECT *, " + ended +
            " OVER p AS ended, " + ended + " OVER (p ORDER BY d ROWS UNBOUNDED PRECEDING) AS below FROM (" +
-           grouped + ") x WINDOW p AS (PARTITION BY g" + parts + ")) SELECT g" + keys +
+           grouped + ") x WINDOW p AS (PARTITION BY g" + parts + ")) SELECT g" + printed +
            ", sum(n_all), sum(n_passed), sum(n_failed), sum(n_unfinished), sum(n_running), "
            "min(d) FILTER (WHERE d IS NOT NULL AND below > div(ended - 1, 2)), "
            "min(d) FILTER (WHERE d IS NOT NULL AND below > div(ended, 2)), max(ended) FROM w GROUP BY g" +
