@@ -556,6 +556,9 @@ void setUpSession(PgConnection& db) {
     // attempts: the report's statements are run once each.
     db.exec("SET jit = off");
     db.exec("SET hash_mem_multiplier = 8");
+    // The same guesses make the groups that parallel workers hand back look
+    // so many that the server would count alone; each hands back few.
+    db.exec("SET parallel_tuple_cost = 0.001");
 }
 
 // Each statement's result: the first run on `db`, the others at the same
