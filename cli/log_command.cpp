@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <utility>
 #include <variant>
 
 namespace rqv5::cli {
@@ -160,6 +161,28 @@ int follow(const CommandParser& command, const LogOptions& o) {
     return followLog(p.positionalArguments().value(0, defaultAttemptLogPath()), backlog);
 }
 
+// The CSV of the database's attempts, written a batch at a time as they come.
+int csvFromDatabase(const QString& url, ReportRequest request) {
+    bool headed = false;
+    const auto write = [](const QByteArray& bytes) {
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    };
+    request.takeRecords = [&](const QList<AttemptRow>& rows) {
+        if (!std::exchange(headed, true))
+            write(attemptsCsvHeader());
+        write(attemptsCsvRows(rows));
+    };
+    QString error;
+    const auto report = reportFromDatabase(url, request, error);
+    if (!report) {
+        printErr(QStringLiteral("rqv5flash: ") + error + QLatin1Char('\n'));
+        return int(ExitFailure);
+    }
+    if (!headed)
+        write(attemptsCsvHeader());
+    return report->errors.isEmpty() ? int(ExitSuccess) : int(ExitFailure);
+}
+
 // The report of the records in the database --database names.
 int reportDatabase(const CommandParser& command, const LogOptions& o, const ReportRequest& request) {
     const QCommandLineParser& p = command.parser;
@@ -175,6 +198,8 @@ int reportDatabase(const CommandParser& command, const LogOptions& o, const Repo
                                     "--database: a password on the command line is there for every user "
                                     "to read in ps; put it in ~/.pgpass, PGPASSFILE or a service file"),
                           command.command);
+    if (request.format == ReportFormat::Csv)
+        return csvFromDatabase(url, request);
     QString error;
     const auto report = reportFromDatabase(url, request, error);
     if (!report) {
@@ -189,8 +214,9 @@ int reportDatabase(const CommandParser& command, const LogOptions& o, const Repo
 int logCommand(const QStringList& arguments) {
     CommandParser command(
         QStringLiteral("log"),
-        QStringLiteral("[--by WHAT] [--since TIME] [--until TIME] "
-                       "[--utc] [--csv | --json | --html PAGE] [FILE... | --database URL] | --follow [-n N] [FILE]"),
+        QStringLiteral(
+            "[--by WHAT] [--since TIME] [--until TIME] "
+            "[--utc] [--csv | --json | --html PAGE] [FILE... | --database URL] | --follow [-n N] [FILE]"),
         translate("log", "Report on the attempt logs FILE... (merged by time; without FILE, "
                          "the station's log): attempts, passed, failed, unfinished, the "
                          "yield (unfinished attempts count as not passed) and the median "

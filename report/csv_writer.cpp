@@ -27,10 +27,17 @@ QString csvField(const QString& field) {
 } // namespace
 
 QByteArray attemptsCsv(const QList<AttemptRow>& rows) {
-    QString csv =
-        QStringLiteral("attempt,station,slot,device,operator,image,crc32,started,ended,outcome,"
-                       "outcome_code,passed,failed_step,diagnosis_code,diagnosis,seconds,packets_sent,"
-                       "packets_repeated\r\n");
+    return attemptsCsvHeader() + attemptsCsvRows(rows);
+}
+
+QByteArray attemptsCsvHeader() {
+    return QByteArrayLiteral("attempt,station,slot,device,operator,image,crc32,started,ended,outcome,"
+                             "outcome_code,passed,failed_step,diagnosis_code,diagnosis,seconds,packets_sent,"
+                             "packets_repeated\r\n");
+}
+
+QByteArray attemptsCsvRows(const QList<AttemptRow>& rows) {
+    QString csv;
     for (const AttemptRow& row : rows) {
         const AttemptStart& s = row.start;
         const std::optional<AttemptEnd>& e = row.end;

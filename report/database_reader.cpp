@@ -6,8 +6,10 @@
 #include "record/run_info.h"
 
 #include <QTimeZone>
+#include <future>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace rqv5 {
 
@@ -93,17 +95,20 @@ const char* columnOf(GroupBy by) {
     return nullptr;
 }
 
-// GROUPING SETS over `by` (the totals of all first) and, with `causes`, the
-// causes of the attempts that did not pass. With `durations` each grouping's
-// groups are split by their attempts' durations as well, for the medians.
-QByteArray groupingSets(const QList<GroupBy>& by, bool causes, bool durations = false) {
+// GROUPING SETS over `by` (with `all`, the totals of all first) and, with
+// `causes`, the causes of the attempts that did not pass. With `durations`
+// each grouping's groups are split by their attempts' durations as well, for
+// the medians.
+QByteArray groupingSets(const QList<GroupBy>& by, bool causes, bool all, bool durations = false) {
     const QByteArray d = durations ? "d" : "";
-    QByteArray sets = "(" + d + ')';
+    QByteArrayList sets;
+    if (all || by.isEmpty())
+        sets.append('(' + d + ')');
     for (const GroupBy g : by)
-        sets += QByteArray(", (") + columnOf(g) + (durations ? ", d" : "") + ')';
+        sets.append(QByteArray("(") + columnOf(g) + (durations ? ", d" : "") + ')');
     if (causes)
-        sets += ", (c_code, c_step)";
-    return sets;
+        sets.append("(c_code, c_step)");
+    return sets.join(", ");
 }
 
 // The key of a row of a grouping set, as the file reader's grouping names it.
@@ -115,12 +120,78 @@ QString keyOf(const PgResult& r, int row, int column) {
 
 namespace {
 
+// The local day of the time in `column` as an expression: the start of that
+// day, counted in UTC, of the wall clock (the time plus the zone's offset
+// from UTC at that time), which the statements print as the day. The offsets
+// are the viewer's zone's, as the program's local time has them, in pieces
+// between the zone's transitions: adding a constant and cutting at UTC
+// midnights costs the server far less per attempt than converting each time
+// to the zone. A zone whose transitions Qt cannot list is left to the
+// server's conversion by its name.
+struct DayPieces {
+    QList<qint64> fromMs; // where each piece after the first begins
+    QList<int> offsets;   // each piece's offset from UTC in seconds
+    bool byName = false;  // no pieces: the server converts by the zone's name
+};
+
+DayPieces dayPieces(const ReportRequest& request, qint64 firstMs, qint64 lastMs) {
+    DayPieces pieces;
+    if (request.utc) {
+        pieces.offsets = {0};
+        return pieces;
+    }
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid() || (!zone.hasTransitions() && zone.hasDaylightTime())) {
+        pieces.byName = true;
+        return pieces;
+    }
+    const auto offsetAt = [](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+    };
+    pieces.offsets = {offsetAt(firstMs)};
+    if (!zone.hasTransitions())
+        return pieces;
+    const QTimeZone::OffsetDataList transitions = zone.transitions(
+        QDateTime::fromMSecsSinceEpoch(firstMs, Qt::UTC), QDateTime::fromMSecsSinceEpoch(lastMs, Qt::UTC));
+    for (const QTimeZone::OffsetData& t : transitions) {
+        const qint64 at = t.atUtc.toMSecsSinceEpoch();
+        if (at <= firstMs || at > lastMs || offsetAt(at) == pieces.offsets.last())
+            continue;
+        pieces.fromMs.append(at);
+        pieces.offsets.append(offsetAt(at));
+    }
+    return pieces;
+}
+
+QByteArray daySql(const QByteArray& column, const DayPieces& pieces) {
+    if (pieces.byName)
+        return "(" + column + " AT TIME ZONE $TZ)::date";
+    // Only seconds are added: no calendar, no zone of the session comes in.
+    const auto shifted = [&](int offset) {
+        return column + " + interval '" + QByteArray::number(offset) + " seconds'";
+    };
+    if (pieces.fromMs.isEmpty())
+        return "date_bin('1 day', " + shifted(pieces.offsets.first()) +
+               ", timestamptz '2000-01-01 00:00+00')";
+    QByteArray wall = "CASE";
+    for (qsizetype i = 0; i < pieces.fromMs.size(); ++i)
+        wall += " WHEN " + column + " < to_timestamp(" + QByteArray::number(pieces.fromMs[i]) +
+                " / 1000.0) THEN " + shifted(pieces.offsets[i]);
+    wall += " ELSE " + shifted(pieces.offsets.last()) + " END";
+    return "date_bin('1 day', " + wall + ", timestamptz '2000-01-01 00:00+00')";
+}
+
+// A day of daySql() as the report names it.
+QByteArray printedDaySql(const DayPieces& pieces) {
+    return pieces.byName ? "to_char(k_day, 'YYYY-MM-DD')" : "to_char(k_day AT TIME ZONE 'UTC', 'YYYY-MM-DD')";
+}
+
 // Each grouping's key, of an attempt (`a`) and of a refused radio (`f`, with
 // its run `r`), as the file reader makes it.
-QByteArray attemptKeySql(GroupBy by) {
+QByteArray attemptKeySql(GroupBy by, const DayPieces& pieces) {
     switch (by) {
     case GroupBy::Day:
-        return "(started AT TIME ZONE $TZ)::date";
+        return daySql("started", pieces);
     case GroupBy::Cable:
         return "COALESCE(slot, '')";
     case GroupBy::Image:
@@ -138,10 +209,10 @@ QByteArray attemptKeySql(GroupBy by) {
     return {};
 }
 
-QByteArray refusedKeySql(GroupBy by) {
+QByteArray refusedKeySql(GroupBy by, const DayPieces& pieces) {
     switch (by) {
     case GroupBy::Day:
-        return "(f.time AT TIME ZONE $TZ)::date";
+        return daySql("f.time", pieces);
     case GroupBy::Cable:
         return "COALESCE(f.slot, '')";
     case GroupBy::Image:
@@ -163,18 +234,22 @@ QByteArray refusedKeySql(GroupBy by) {
 
 // The key columns of `by` as selected and as GROUPING() names them.
 struct KeyColumns {
-    QByteArray made;     // "expr AS k_x, ..." for the inner select
-    QByteArray selected; // "k_x, ..." (days as text) for the outer select
-    QByteArray grouping; // the arguments of GROUPING()
+    QByteArray made;        // "expr AS k_x, ..." for the inner select
+    QByteArray selected;    // "k_x, ..." (days as text) for the outer select
+    QByteArrayList named;   // "k_x AS s0", ...: each as made, named by its place
+    QByteArrayList printed; // each of those (s0, ...) as the report names it
+    QByteArrayList parts;   // each of those as told apart from the others
+    QByteArrayList columns; // "k_x", ..., as made
+    QByteArray grouping;    // the arguments of GROUPING()
 };
 
-KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, QByteArray (*keySql)(GroupBy)) {
+KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pieces,
+                      QByteArray (*keySql)(GroupBy, const DayPieces&)) {
     KeyColumns k;
     QByteArrayList made, selected, grouping;
     for (const GroupBy g : by) {
-        made.append(keySql(g) + " AS " + columnOf(g));
-        selected.append(g == GroupBy::Day ? QByteArray("to_char(k_day, 'YYYY-MM-DD')")
-                                          : QByteArray(columnOf(g)));
+        made.append(keySql(g, pieces) + " AS " + columnOf(g));
+        selected.append(g == GroupBy::Day ? printedDaySql(pieces) : QByteArray(columnOf(g)));
         grouping.append(columnOf(g));
     }
     if (causes) {
@@ -190,40 +265,102 @@ KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, QByteArray (*keySql
     // GROUPING() of no column is not SQL: a constant stands in.
     k.made = made.isEmpty() ? QByteArray() : ", " + made.join(", ");
     k.selected = selected.isEmpty() ? QByteArray() : ", " + selected.join(", ");
+    // Days are kept as times until the groups are found, and printed last;
+    // the other keys are told apart by their bytes, with no collation.
+    for (qsizetype i = 0; i < grouping.size(); ++i) {
+        const QByteArray name = 's' + QByteArray::number(i);
+        const bool day = grouping[i] == columnOf(GroupBy::Day);
+        k.named.append(grouping[i] + " AS " + name);
+        k.printed.append(day ? printedDaySql(pieces).replace("k_day", name) : name);
+        k.parts.append(day ? name : name + " COLLATE \"C\"");
+    }
     k.grouping = grouping.isEmpty() ? QByteArray("0") : "GROUPING(" + grouping.join(", ") + ')';
+    k.columns = grouping;
     return k;
 }
 
-// The statement that counts the attempts: one row per group of each grouping
-// set and duration of its attempts that ended. Durations are kept to the
-// millisecond and few attempts differ in theirs, so the counts of each make a
-// short histogram that gives the exact median without sorting every attempt.
-QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, const QByteArray& where) {
-    const KeyColumns k = keyColumns(by, causes, attemptKeySql);
+// The attempts counted by every key of `k` and by duration (`d`, null for
+// those that never ended): one pass over the attempts, one group to find for
+// each, in a plain GROUP BY the server may share among parallel workers. The
+// attempts are grouped by the stored duration itself, whose statistics tell
+// the server how few groups there are (of an expression it guesses many, and
+// then counts alone).
+QByteArray countedSql(const KeyColumns& k, const QByteArray& where) {
+    const QByteArray keys = k.columns.isEmpty() ? QByteArray() : k.columns.join(", ") + ", ";
     return "WITH f AS (SELECT started, slot, station, operator, image_label, image_crc32, diagnosis_code, "
            "failed_step, (ended IS NOT NULL AND passed IS TRUE) AS ok, "
            "(ended IS NULL AND (run = ANY($HERE::uuid[]) OR (run = ANY($THERE::uuid[]) AND "
            "started >= $RECENT::timestamptz))) AS running, "
            "(ended IS NULL OR outcome_code = 'unfinished') AS gone, "
-           "COALESCE(seconds, 0)::float8 AS seconds FROM attempts WHERE " +
-           where +
-           "), a AS (SELECT *, (gone AND NOT running) AS unfinished, "
-           "CASE WHEN gone THEN NULL ELSE seconds END AS d" +
-           k.made + " FROM f) SELECT " + k.grouping + k.selected +
-           ", count(*) FILTER (WHERE NOT running), count(*) FILTER (WHERE ok), "
-           "count(*) FILTER (WHERE NOT ok AND NOT gone), count(*) FILTER (WHERE unfinished), "
-           "count(*) FILTER (WHERE running), d FROM a GROUP BY GROUPING SETS (" +
-           groupingSets(by, causes, true) + ')';
+           "seconds FROM attempts WHERE " +
+           where + "), a AS (SELECT *, (gone AND NOT running) AS unfinished" + k.made +
+           " FROM f), c AS (SELECT " + keys +
+           "gone, seconds, count(*) FILTER (WHERE NOT running) AS n_all, count(*) FILTER (WHERE ok) AS "
+           "n_passed, "
+           "count(*) FILTER (WHERE NOT ok AND NOT gone) AS n_failed, "
+           "count(*) FILTER (WHERE unfinished) AS n_unfinished, count(*) FILTER (WHERE running) AS n_running "
+           "FROM a GROUP BY " +
+           keys +
+           "gone, seconds) SELECT *, CASE WHEN gone THEN NULL ELSE COALESCE(seconds, 0) END AS d FROM c";
 }
 
-QByteArray refusedSql(const QList<GroupBy>& by, const QByteArray& where) {
-    const KeyColumns k = keyColumns(by, false, refusedKeySql);
+// The statement that counts the attempts: one row per group of each grouping
+// set, with its median duration. The attempts are counted by all the keys at
+// once and by their durations (countedSql), and those counts summed by each
+// grouping set: the attempts are read once and each is put in one group, not
+// one of each grouping. Durations are kept to the millisecond and few
+// attempts differ in theirs, so the counts of each make a short histogram
+// whose running sum finds the middle durations without sorting every attempt.
+// Durations are grouped as the numbers they are stored as (turning each into
+// a float costs more than the rest of the row); the middle ones come back as
+// text, so the mean of two is taken as the file reader takes it. The totals
+// of all (`all`) are the first grouping's histograms summed.
+QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QByteArray& where,
+                       const DayPieces& pieces) {
+    const KeyColumns k = keyColumns(by, causes, pieces, attemptKeySql);
+    const qsizetype columns = k.named.size();
+    QByteArray keys, printed, parts, nulls;
+    for (qsizetype i = 0; i < columns; ++i) {
+        keys += ", s" + QByteArray::number(i);
+        printed += ", " + k.printed[i];
+        parts += ", " + k.parts[i];
+        nulls += ", NULL";
+    }
+    const QByteArray named = columns ? ", " + k.named.join(", ") : QByteArray();
+    const QByteArray sums = "sum(n_all) AS n_all, sum(n_passed) AS n_passed, sum(n_failed) AS n_failed, "
+                            "sum(n_unfinished) AS n_unfinished, sum(n_running) AS n_running";
+    // With one grouping set the counted rows are its groups already.
+    const QByteArray sets = groupingSets(by, causes, false, true);
+    const QByteArray h =
+        sets.contains("), (")
+            ? "SELECT " + k.grouping + " AS g" + named + ", " + sums + ", d FROM l GROUP BY GROUPING SETS (" +
+                  sets + ')'
+            : "SELECT 0 AS g" + named + ", n_all, n_passed, n_failed, n_unfinished, n_running, d FROM l";
+    const QByteArray grouped =
+        all && !by.isEmpty()
+            ? "SELECT * FROM h UNION ALL SELECT " + QByteArray::number((1 << columns) - 1) + nulls + ", " +
+                  sums +
+                  ", d FROM h WHERE g = " + QByteArray::number(((1 << columns) - 1) & ~(1 << (columns - 1))) +
+                  " GROUP BY d"
+            : QByteArray("SELECT * FROM h");
+    const QByteArray ended = "sum(CASE WHEN d IS NULL THEN 0 ELSE n_all END)";
+    return "WITH l AS (" + countedSql(k, where) + "), h AS (" + h + "), w AS (SELECT *, " + ended +
+           " OVER p AS ended, " + ended + " OVER (p ORDER BY d ROWS UNBOUNDED PRECEDING) AS below FROM (" +
+           grouped + ") x WINDOW p AS (PARTITION BY g" + parts + ")) SELECT g" + printed +
+           ", sum(n_all), sum(n_passed), sum(n_failed), sum(n_unfinished), sum(n_running), "
+           "min(d) FILTER (WHERE d IS NOT NULL AND below > div(ended - 1, 2)), "
+           "min(d) FILTER (WHERE d IS NOT NULL AND below > div(ended, 2)), max(ended) FROM w GROUP BY g" +
+           keys;
+}
+
+QByteArray refusedSql(const QList<GroupBy>& by, const QByteArray& where, const DayPieces& pieces) {
+    const KeyColumns k = keyColumns(by, false, pieces, refusedKeySql);
     return "WITH a AS (SELECT f.outcome_code = 'region_error' AS other_region" + k.made +
            " FROM refused_radios f LEFT JOIN runs r ON r.run = f.run WHERE " + where + ") SELECT " +
            k.grouping + k.selected +
            ", count(*) FILTER (WHERE other_region), count(*) FILTER (WHERE other_region IS NOT TRUE) "
            "FROM a GROUP BY GROUPING SETS (" +
-           groupingSets(by, false) + ')';
+           groupingSets(by, false, true) + ')';
 }
 
 // A statement with its parameters: the bounds' ($1, $2), then each named one
@@ -269,37 +406,27 @@ QList<GroupBy> groupingsOf(const ReportRequest& request) {
     return {};
 }
 
-// How many attempts of a group ended after each duration, in seconds.
-using Durations = std::map<double, qint64>;
+// Groupings counted by one statement, with the causes or without.
+struct Share {
+    QList<GroupBy> by;
+    bool causes = false;
+};
 
-// The middle duration, or the mean of the two middle ones, as sorting every
-// duration would find it.
-std::optional<double> medianOf(const Durations& durations) {
-    qint64 n = 0;
-    for (const auto& [seconds, count] : durations)
-        n += count;
-    if (n == 0)
-        return std::nullopt;
-    // The durations at the places n / 2 - 1 and n / 2 counted from 0.
-    std::optional<double> below;
-    qint64 passed = 0;
-    for (const auto& [seconds, count] : durations) {
-        passed += count;
-        if (n % 2 == 0 && !below && passed >= n / 2)
-            below = seconds;
-        if (passed > n / 2)
-            return n % 2 ? seconds : (*below + seconds) / 2;
-    }
-    return std::nullopt;
+// The statements the groupings are counted by, run at once on connections
+// of their own. The page's days go apart from its other groupings: a day
+// and a duration make many groups where the cables, stations, operators and
+// images, counted together, make few.
+QList<Share> sharesOf(const QList<GroupBy>& by, bool causes) {
+    if (by.size() < 3 || by.first() != GroupBy::Day)
+        return {{by, causes}};
+    return {{{by.first()}, false}, {by.mid(1), causes}};
 }
 
 // What the statements' rows came to: the totals of all, and each grouping's
 // groups by their keys, in the order of the keys as the file reader sorts them.
 struct Counted {
     AttemptTotals all;
-    Durations allDurations;
     QList<std::map<QString, AttemptTotals>> groups;
-    QList<std::map<QString, Durations>> durations;
     std::map<std::pair<QString, QString>, int> causes;
 
     AttemptTotals& totalsOf(qsizetype set, const QString& key) {
@@ -309,40 +436,39 @@ struct Counted {
         t.key = key;
         return t;
     }
-    Durations& durationsOf(qsizetype set, const QString& key) {
-        return set < 0 ? allDurations : durations[set][key];
-    }
-    // Each group's median from its durations.
-    void takeMedians() {
-        all.medianSeconds = medianOf(allDurations);
-        for (qsizetype set = 0; set < groups.size(); ++set) {
-            for (auto& [key, totals] : groups[set])
-                totals.medianSeconds = medianOf(durations[set][key]);
-        }
-    }
 };
 
-void addAttempts(const PgResult& r, qsizetype keys, bool causes, Counted& counted) {
-    const qsizetype columns = keys + (causes ? 2 : 0);
+// The middle duration of `ended` attempts, or the mean of the two middle
+// ones, as sorting every duration would find it.
+std::optional<double> medianOf(const PgResult& r, int row, int lower) {
+    if (r.isNull(row, lower))
+        return std::nullopt;
+    const double below = r.value(row, lower).toDouble();
+    return r.value(row, lower + 2).toLongLong() % 2 ? below
+                                                    : (below + r.value(row, lower + 1).toDouble()) / 2;
+}
+
+// The rows of a statement over `share`'s groupings, whose places among all
+// the report's groupings are `places`.
+void addAttempts(const PgResult& r, const Share& share, const QList<qsizetype>& places, Counted& counted) {
+    const qsizetype keys = share.by.size();
+    const qsizetype columns = keys + (share.causes ? 2 : 0);
+    const int n = int(columns) + 1;
     for (int row = 0; row < r.rows(); ++row) {
-        const qsizetype set = setOf(r.value(row, 0).toInt(), columns);
-        const int n = int(columns) + 1;
-        if (set == keys) {
+        const qsizetype column = setOf(r.value(row, 0).toInt(), columns);
+        if (column == keys) {
             if (!r.isNull(row, n - 2))
                 counted.causes[{r.value(row, n - 2), r.value(row, n - 1)}] += r.value(row, n).toInt();
             continue;
         }
-        const QString key = set < 0 ? QString() : keyOf(r, row, int(set) + 1);
-        AttemptTotals& t = counted.totalsOf(set, key);
-        const int attempts = r.value(row, n).toInt();
-        t.attempts += attempts;
-        t.passed += r.value(row, n + 1).toInt();
-        t.failed += r.value(row, n + 2).toInt();
-        t.unfinished += r.value(row, n + 3).toInt();
-        t.running += r.value(row, n + 4).toInt();
-        // A row with a duration counts attempts that ended, none running.
-        if (!r.isNull(row, n + 5))
-            counted.durationsOf(set, key)[r.value(row, n + 5).toDouble()] += attempts;
+        const qsizetype set = column < 0 ? column : places[column];
+        AttemptTotals& t = counted.totalsOf(set, set < 0 ? QString() : keyOf(r, row, int(column) + 1));
+        t.attempts = r.value(row, n).toInt();
+        t.passed = r.value(row, n + 1).toInt();
+        t.failed = r.value(row, n + 2).toInt();
+        t.unfinished = r.value(row, n + 3).toInt();
+        t.running = r.value(row, n + 4).toInt();
+        t.medianSeconds = medianOf(r, row, n + 5);
     }
 }
 
@@ -394,34 +520,112 @@ QByteArray zoneOf(const ReportRequest& request) {
     return id.isEmpty() ? QByteArray("UTC") : id;
 }
 
+// The pieces of the viewer's zone over the times of every attempt and refused
+// radio there is: from the indexes on those times, without a scan.
+std::optional<DayPieces> dayPiecesOf(PgConnection& db, const ReportRequest& request, const QList<GroupBy>& by,
+                                     QString& error) {
+    if (!by.contains(GroupBy::Day))
+        return DayPieces{{}, {0}, false};
+    const PgResult span =
+        db.exec("SELECT floor(extract(epoch FROM least((SELECT min(started) FROM attempts), "
+                "(SELECT min(time) FROM refused_radios))) * 1000)::bigint, "
+                "ceil(extract(epoch FROM greatest((SELECT max(started) FROM attempts), "
+                "(SELECT max(time) FROM refused_radios))) * 1000)::bigint");
+    if (!span.ok()) {
+        error = span.error();
+        return std::nullopt;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return dayPieces(request, span.isNull(0, 0) ? now : span.value(0, 0).toLongLong(),
+                     span.isNull(0, 1) ? now : span.value(0, 1).toLongLong());
+}
+
+// The settings of a session that counts (this session's only; a server that
+// refuses them only counts more slowly).
+void setUpSession(PgConnection& db) {
+    // A statement counts each of its groupings in a hash table of its groups
+    // and their durations: a year of them fits in memory with room for it,
+    // where the default spills to disk. The server cannot tell how few groups
+    // the keys make and guesses a tenth of the attempts for each grouping;
+    // with several groupings that guess outgrows the tables' room and it
+    // would sort the year once for each grouping instead. The tables hold
+    // only the groups there are, so they get room for the guess.
+    db.exec("SET work_mem = '256MB'");
+    // Compiling the statements' expressions to machine code takes the server
+    // longer (seconds, in each parallel worker) than it saves on a year of
+    // attempts: the report's statements are run once each.
+    db.exec("SET jit = off");
+    db.exec("SET hash_mem_multiplier = 8");
+    // The same guesses make the groups that parallel workers hand back look
+    // so many that the server would count alone; each hands back few.
+    db.exec("SET parallel_tuple_cost = 0.001");
+}
+
+// Each statement's result: the first run on `db`, the others at the same
+// time, each on a connection of its own (or on `db` after the first where
+// one cannot be opened).
+std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo,
+                                const QList<Statement>& statements) {
+    std::vector<std::future<PgResult>> others;
+    for (qsizetype i = 1; i < statements.size(); ++i) {
+        others.push_back(std::async(std::launch::async, [conninfo, statement = statements[i]] {
+            PgConnection own;
+            QString unused;
+            if (!own.open(conninfo, unused))
+                return PgResult();
+            setUpSession(own);
+            return own.exec(statement.sql, statement.parameters);
+        }));
+    }
+    std::vector<PgResult> results;
+    results.push_back(db.exec(statements.first().sql, statements.first().parameters));
+    for (qsizetype i = 1; i < statements.size(); ++i) {
+        PgResult r = others[size_t(i - 1)].get();
+        results.push_back(r.ok() ? std::move(r) : db.exec(statements[i].sql, statements[i].parameters));
+    }
+    return results;
+}
+
 // The counts of all attempts and radios not updated, by the request's groupings.
-bool count(PgConnection& db, const ReportRequest& request, Report& report, QString& error) {
+bool count(PgConnection& db, const QString& conninfo, const ReportRequest& request, Report& report,
+           QString& error) {
     const auto live = liveRuns(db, error);
     if (!live)
         return false;
     const QList<GroupBy> by = groupingsOf(request);
-    const bool causes = request.format == ReportFormat::Html;
+    const std::optional<DayPieces> pieces = dayPiecesOf(db, request, by, error);
+    if (!pieces)
+        return false;
     const QByteArray recent =
         QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() - RunningWindowMs, Qt::UTC)
             .toString(Qt::ISODateWithMs)
             .toUtf8();
-    const Statement onAttempts = numbered(
-        attemptsSql(by, causes, boundsOn("started", request).where), boundsOn("started", request).parameters,
-        {{"TZ", zoneOf(request)}, {"HERE", live->here}, {"THERE", live->there}, {"RECENT", recent}});
-    const PgResult attempts = db.exec(onAttempts.sql, onAttempts.parameters);
-    const Statement onRefused = numbered(refusedSql(by, boundsOn("f.time", request).where),
-                                         boundsOn("f.time", request).parameters, {{"TZ", zoneOf(request)}});
-    const PgResult refused = attempts.ok() ? db.exec(onRefused.sql, onRefused.parameters) : PgResult();
-    if (!attempts.ok() || !refused.ok()) {
-        error = attempts.ok() ? refused.error() : attempts.error();
-        return false;
+    const QList<Share> shares = sharesOf(by, request.format == ReportFormat::Html);
+    QList<Statement> statements;
+    for (const Share& share : shares)
+        statements.append(numbered(
+            attemptsSql(share.by, share.causes, &share == &shares.first(), boundsOn("started", request).where,
+                        *pieces),
+            boundsOn("started", request).parameters,
+            {{"TZ", zoneOf(request)}, {"HERE", live->here}, {"THERE", live->there}, {"RECENT", recent}}));
+    statements.append(numbered(refusedSql(by, boundsOn("f.time", request).where, *pieces),
+                               boundsOn("f.time", request).parameters, {{"TZ", zoneOf(request)}}));
+    const std::vector<PgResult> results = runAtOnce(db, conninfo, statements);
+    for (const PgResult& r : results) {
+        if (!r.ok()) {
+            error = r.error();
+            return false;
+        }
     }
     Counted counted;
     counted.groups.resize(by.size());
-    counted.durations.resize(by.size());
-    addAttempts(attempts, by.size(), causes, counted);
-    counted.takeMedians();
-    addRefused(refused, by.size(), counted);
+    for (qsizetype i = 0; i < shares.size(); ++i) {
+        QList<qsizetype> places;
+        for (const GroupBy g : shares[i].by)
+            places.append(by.indexOf(g));
+        addAttempts(results[size_t(i)], shares[i], places, counted);
+    }
+    addRefused(results.back(), by.size(), counted);
     fill(report, request, by, counted);
     return true;
 }
@@ -479,16 +683,35 @@ bool readRecords(PgConnection& db, const ReportRequest& request, Report& report,
         QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() - RunningWindowMs, Qt::UTC)
             .toString(Qt::ISODateWithMs)
             .toUtf8();
-    const Statement statement =
-        numbered(sql, b.parameters, {{"HERE", live->here}, {"THERE", live->there}, {"RECENT", recent}});
-    const PgResult rows = db.exec(statement.sql, statement.parameters);
-    if (!rows.ok()) {
-        error = rows.error();
+    const Statement statement = numbered("DECLARE csv NO SCROLL CURSOR FOR " + sql, b.parameters,
+                                         {{"HERE", live->here}, {"THERE", live->there}, {"RECENT", recent}});
+    // Through a cursor, a batch at a time: a year of attempts is more than
+    // the client's memory holds. Each batch goes to the request's taker
+    // where there is one (the CSV, written as it comes).
+    const PgResult begun = db.exec("BEGIN READ ONLY");
+    const PgResult declared = begun.ok() ? db.exec(statement.sql, statement.parameters) : PgResult();
+    if (!declared.ok()) {
+        error = begun.ok() ? declared.error() : begun.error();
         return false;
     }
-    report.records.reserve(rows.rows());
-    for (int row = 0; row < rows.rows(); ++row)
-        report.records.append(attemptRowOf(rows, row));
+    for (;;) {
+        const PgResult rows = db.exec("FETCH 10000 FROM csv");
+        if (!rows.ok()) {
+            error = rows.error();
+            return false;
+        }
+        if (rows.rows() == 0)
+            break;
+        QList<AttemptRow> batch;
+        batch.reserve(rows.rows());
+        for (int row = 0; row < rows.rows(); ++row)
+            batch.append(attemptRowOf(rows, row));
+        if (request.takeRecords)
+            request.takeRecords(batch);
+        else
+            report.records += batch;
+    }
+    db.exec("COMMIT");
     return true;
 }
 
@@ -499,23 +722,14 @@ std::optional<Report> reportFromDatabase(const QString& conninfo, const ReportRe
     PgConnection db;
     if (!db.open(conninfo, error))
         return std::nullopt;
-    // The groupings are counted in one pass, each in a hash table of its
-    // groups and their durations: a year of them fits in memory with room
-    // for it, where the default spills to disk. The server cannot tell how
-    // few groups the keys make and guesses a tenth of the attempts for each
-    // grouping; with the page's five that guess outgrows the tables' room and
-    // it would sort the year once for each grouping instead. The tables hold
-    // only the groups there are, so they get room for the guess. The
-    // settings are this session's; a server that refuses them only counts
-    // more slowly.
-    db.exec("SET work_mem = '256MB'");
-    db.exec("SET hash_mem_multiplier = 8");
+    setUpSession(db);
     Report report;
     report.database = db::printableConninfo(conninfo);
     report.databaseRead = true;
     QString why;
-    if (!count(db, request, report, why) ||
-        (request.format == ReportFormat::Csv && !readRecords(db, request, report, why))) {
+    // The CSV is the attempts alone, none of the counts.
+    if (request.format == ReportFormat::Csv ? !readRecords(db, request, report, why)
+                                            : !count(db, conninfo, request, report, why)) {
         error = QStringLiteral("%1: %2").arg(report.database, why);
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace rqv5 {
 
@@ -20,6 +21,10 @@ struct ReportRequest {
     QDateTime since;  // invalid: no bound
     QDateTime until;  // invalid: no bound
     ReportFormat format = ReportFormat::Text;
+    // The CSV's attempts from the database, handed over a batch at a time in
+    // their order instead of kept in Report::records: a year of them is more
+    // than memory holds. Unset: they are kept.
+    std::function<void(const QList<AttemptRow>&)> takeRecords;
 };
 
 // What a report is made of, whichever reader fed it (the log files, or the

@@ -145,9 +145,19 @@ LogBatch LogSource::next(int maxLines, bool takeUnended) {
         batch.rotated = true;
         if (!batch.lines.isEmpty())
             return batch;
-        closeFile(before_);
         if (!started_)
             started_ = openAt(current_, path_, 0);
+        // The writer may still hold the rotated file and add a record to it
+        // until it opens the new one. Once the new file has a byte, the writer
+        // has moved on: the rotated file is read to its end once more, then
+        // left. Until then it is kept and read again each time.
+        if (current_.fd < 0 || sizeOf(current_.fd) == 0)
+            return batch;
+        batch = readFrom(before_, maxLines, true);
+        batch.rotated = true;
+        if (!batch.lines.isEmpty())
+            return batch;
+        closeFile(before_);
         // The rotated file is done: from now on the cursor counts in the new one.
         // (Not there yet: from the start of whatever file comes to the path.)
         QString error;

@@ -2,13 +2,15 @@
 // each (7.3 million), a radio of another region now and then, loaded into a
 // throwaway PostgreSQL cluster straight by SQL (generate_series), as `ship`
 // would have put them there. Prints the report's wall time and the client's
-// peak resident memory for the text report, --by cable, --by day, --json and
-// the HTML page, against the goal of 3 s.
+// peak resident memory for each form of the report (the text, --json, each
+// --by, a month, the CSV of a month, the HTML page), against the goal of 3 s.
+// Days are counted in the zone of the benchmark's environment (TZ).
 #include "db/migrations.h"
 #include "db/pg_connection.h"
 #include "pg_cluster.h"
 #include "process_usage.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fcntl.h>
@@ -87,6 +89,14 @@ Usage runProgram(const QStringList& arguments) {
     return usage;
 }
 
+// The machine's load averages (1, 5 and 15 minutes): the figures are wall
+// times, and other work on the machine slows them.
+QByteArray loadAverages() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ')
+                                          : QByteArray("unknown");
+}
+
 } // namespace
 
 int main() {
@@ -110,6 +120,7 @@ int main() {
     std::printf("log --database: a year of 20 benches, %s attempts, loaded in %.1f s\n",
                 qPrintable(pg.scalar(QStringLiteral("SELECT count(*) FROM attempts"))),
                 rqv5::bench::wallSeconds() - loading);
+    std::printf("  machine's load before the reports: %s\n", loadAverages().constData());
     QTemporaryDir dir;
     const QList<std::pair<const char*, QStringList>> reports{
         {"text", {}},
@@ -117,14 +128,20 @@ int main() {
         {"--by cable", {"--by", "cable"}},
         {"--by day", {"--by", "day"}},
         {"--by diagnosis", {"--by", "diagnosis"}},
+        {"--by image", {"--by", "image"}},
+        {"--by operator", {"--by", "operator"}},
+        {"--by station", {"--by", "station"}},
         {"--since a month", {"--since", "2026-06-01", "--until", "2026-07-01", "--by", "station"}},
+        // The CSV prints every attempt: it takes each row, so a month of them.
+        {"--csv, a month", {"--csv", "--since", "2026-06-01", "--until", "2026-07-01"}},
         {"--html", {"--html", dir.filePath(QStringLiteral("year.html"))}}};
     bool ok = true;
     for (const auto& [name, options] : reports) {
         const Usage u = runProgram(QStringList{"log", "--database", pg.conninfo()} + options);
-        std::printf("  %-16s %.2f s (goal: 3 s or less), client's peak resident %.1f MB%s\n", name, u.seconds,
-                    double(u.peakKb) / 1024.0, u.status == 0 ? "" : "  (FAILED)");
+        std::printf("  %-16s %5.2f s (goal: 3 s or less), client's peak resident %.1f MB%s\n", name,
+                    u.seconds, double(u.peakKb) / 1024.0, u.status == 0 ? "" : "  (FAILED)");
         ok = ok && u.status == 0;
     }
+    std::printf("  machine's load after the reports: %s\n", loadAverages().constData());
     return ok ? 0 : 1;
 }

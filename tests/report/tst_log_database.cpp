@@ -6,6 +6,7 @@
 #include "ship/ship_run.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -39,9 +40,9 @@ QString timeText(const QDateTime& t) {
 // unfinished end was written for it; radios of another region and ones that
 // answered as no RQ-V5 does. The names need quoting in CSV and escaping in
 // HTML.
-QByteArray stationLog(int station) {
+QByteArray stationLog(int station,
+                      const QDateTime& from = QDateTime(QDate(2026, 12, 1), QTime(20, 0), Qt::UTC)) {
     const QString name = station == 0 ? QStringLiteral("bench-a") : QStringLiteral("bench \"b\", two");
-    const QDateTime from = QDateTime(QDate(2026, 12, 1), QTime(20, 0), Qt::UTC);
     QByteArray log;
     int seq = 0;
     for (int r = 0; r < 2; ++r) {
@@ -139,6 +140,9 @@ class LogDatabaseTest : public QObject {
     QTemporaryDir dir;
     QStringList files;
     std::unique_ptr<PgCluster> cluster;
+    // Logs over days when clocks were put forward or back, in a database of their own.
+    QStringList clockFiles;
+    QString clocks;
 
 private slots:
     void initTestCase() {
@@ -154,6 +158,20 @@ private slots:
             return;
         QStringList said;
         QVERIFY2(rqv5::ship::loadRecords(cluster->conninfo(), files, [&](const QString& s) { said << s; }),
+                 qPrintable(said.join('\n')));
+        // New York forward an hour (2026-03-08 07:00 UTC), Lord Howe Island
+        // forward half an hour (2026-10-03 15:30 UTC), Berlin back an hour
+        // (2026-10-25 01:00 UTC).
+        const QList<QDateTime> changes{QDateTime(QDate(2026, 3, 7), QTime(20, 0), Qt::UTC),
+                                       QDateTime(QDate(2026, 10, 3), QTime(8, 0), Qt::UTC),
+                                       QDateTime(QDate(2026, 10, 24), QTime(20, 0), Qt::UTC)};
+        for (int i = 0; i < changes.size(); ++i) {
+            clockFiles << dir.filePath(QStringLiteral("clock-%1.jsonl").arg(i));
+            QVERIFY(writeFile(clockFiles.last(), stationLog(i + 2, changes[i])));
+        }
+        QVERIFY(cluster->rows("CREATE DATABASE clocks").isEmpty() && cluster->error().isEmpty());
+        clocks = QString(cluster->conninfo()).replace("dbname=rqv5", "dbname=clocks");
+        QVERIFY2(rqv5::ship::loadRecords(clocks, clockFiles, [&](const QString& s) { said << s; }),
                  qPrintable(said.join('\n')));
     }
 
@@ -193,6 +211,31 @@ private slots:
         QCOMPARE(figures(fromDatabase.out), figures(fromFiles.out));
     }
 
+    // Days in the viewer's zone on the days its clocks changed, by an hour or
+    // half an hour, and in a zone a quarter of an hour off the hour.
+    void daysWhenClocksChange_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QStringList>("options");
+        for (const char* zone :
+             {"America/New_York", "Australia/Lord_Howe", "Europe/Berlin", "Asia/Kathmandu"})
+            QTest::newRow(zone) << QByteArray(zone) << QStringList{"--by", "day"};
+        QTest::newRow("since the local midnight before a change")
+            << QByteArray("Europe/Berlin") << QStringList{"--by", "day", "--since", "2026-10-25"};
+    }
+
+    void daysWhenClocksChange() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QStringList, options);
+        RQV5_REQUIRE_PG(*cluster);
+        const ProgramRun fromFiles = runInZone(zone, QStringList{"log", "--json"} + options + clockFiles);
+        const ProgramRun fromDatabase =
+            runInZone(zone, QStringList{"log", "--json", "--database", clocks} + options);
+        QCOMPARE(fromFiles.status, 0);
+        QVERIFY2(fromDatabase.status == 0, fromDatabase.err.constData());
+        QVERIFY(figures(fromFiles.out).value("groups").toArray().size() >= 3);
+        QCOMPARE(figures(fromDatabase.out), figures(fromFiles.out));
+    }
+
     // The text and CSV byte for byte, and the page's totals.
     void everyFormatAsFromFiles_data() {
         QTest::addColumn<QStringList>("options");
@@ -214,13 +257,20 @@ private slots:
         QCOMPARE(fromDatabase.out, fromFiles.out);
     }
 
+    void pageAsFromFiles_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << QByteArray("UTC");
+        QTest::newRow("Kathmandu") << QByteArray("Asia/Kathmandu");
+    }
+
     void pageAsFromFiles() {
+        QFETCH(QByteArray, zone);
         RQV5_REQUIRE_PG(*cluster);
         const QString fromFiles = dir.filePath("files.html");
         const QString fromDatabase = dir.filePath("database.html");
-        QCOMPARE(runInZone("UTC", QStringList{"log", "--html", fromFiles} + files).status, 0);
+        QCOMPARE(runInZone(zone, QStringList{"log", "--html", fromFiles} + files).status, 0);
         const ProgramRun run =
-            runInZone("UTC", {"log", "--html", fromDatabase, "--database", cluster->conninfo()});
+            runInZone(zone, {"log", "--html", fromDatabase, "--database", cluster->conninfo()});
         QVERIFY2(run.status == 0, run.err.constData());
         const auto body = [](const QString& path) {
             QFile page(path);

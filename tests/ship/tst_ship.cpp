@@ -212,6 +212,41 @@ private slots:
         QVERIFY2(said_.join('\n').contains("rotated"), qPrintable(said_.join('\n')));
     }
 
+    // A rotation by create while the writer still holds the file moved away:
+    // a record it adds there after ship has read that file to its end and
+    // seen the rotation still lands, before the new file's records.
+    void recordWrittenToTheMovedFile_data() {
+        QTest::addColumn<bool>("writerMovedOn"); // the new file has a record when ship looks again
+        QTest::newRow("new file still empty") << false;
+        QTest::newRow("writer already on the new file") << true;
+    }
+    void recordWrittenToTheMovedFile() {
+        QFETCH(bool, writerMovedOn);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        BenchLog moved(log.path() + ".1", "bench-1");
+        QVERIFY(log.append(log.attempt(0)));
+        ship::ShipRun run(pg.conninfo(), QStringList{log.path()}, [this](const QString& s) { said_ << s; });
+        QVERIFY(run.shipOnce());
+        QVERIFY(QFile::rename(log.path(), moved.path()));
+        QVERIFY(log.append({})); // logrotate's new, empty file
+        QVERIFY(run.shipOnce()); // the rotation seen, the moved file read to its end
+        QVERIFY2(said_.join('\n').contains("rotated"), qPrintable(said_.join('\n')));
+        QVERIFY(moved.append(log.attempt(1))); // the writer, not yet reopened
+        if (writerMovedOn)
+            QVERIFY(log.append(log.attempt(2)));
+        QVERIFY(run.shipOnce());
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"),
+                 writerMovedOn ? "3" : "2");
+        QVERIFY(log.append(log.attempt(3)));
+        QVERIFY(run.shipOnce());
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"),
+                 writerMovedOn ? "4" : "3");
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), writerMovedOn ? "4" : "3");
+    }
+
     // Followed while the database is stopped: the records wait, the wait
     // shows, and once it is back they land, the last one too.
     void databaseAwayAndBack() {
