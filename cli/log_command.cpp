@@ -74,7 +74,7 @@ void tellFiles(const Report& rows) {
         if (f.duplicate)
             printErr(translate("log", "rqv5flash: %1 is a file given before; it is read once\n").arg(f.path));
         else if (!f.error.isEmpty())
-            printErr(QStringLiteral("rqv5flash: %1\n").arg(f.errorShown.isEmpty() ? f.error : f.errorShown));
+            printErr(QStringLiteral("rqv5flash: %1\n").arg(f.error.shown()));
         else if (f.empty)
             printErr(translate("log", "rqv5flash: the log %1 is empty\n").arg(f.path));
         else if (f.skippedLines > 0)
@@ -189,8 +189,9 @@ int reportDatabase(const CommandParser& command, const LogOptions& o, const Repo
 int logCommand(const QStringList& arguments) {
     CommandParser command(
         QStringLiteral("log"),
-        QStringLiteral("[--by WHAT] [--since TIME] [--until TIME] "
-                       "[--utc] [--csv | --json | --html PAGE] [FILE... | --database URL] | --follow [-n N] [FILE]"),
+        QStringLiteral(
+            "[--by WHAT] [--since TIME] [--until TIME] "
+            "[--utc] [--csv | --json | --html PAGE] [FILE... | --database URL] | --follow [-n N] [FILE]"),
         translate("log", "Report on the attempt logs FILE... (merged by time; without FILE, "
                          "the station's log): attempts, passed, failed, unfinished, the "
                          "yield (unfinished attempts count as not passed) and the median "

@@ -91,7 +91,7 @@ QJsonArray filesJson(const Report& rows) {
                          {QStringLiteral("records"), f.records},
                          {QStringLiteral("skipped_lines"), f.skippedLines}};
         if (!f.error.isEmpty())
-            file.insert(QStringLiteral("error"), f.error);
+            file.insert(QStringLiteral("error"), f.error.english());
         if (f.duplicate)
             file.insert(QStringLiteral("duplicate"), true);
         files.append(file);
