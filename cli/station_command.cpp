@@ -8,6 +8,7 @@
 #include "run_record.h"
 #include "station/service_notify.h"
 #include "station/station.h"
+#include "station/station_words.h"
 #include "station_attach.h"
 #include "station_request.h"
 #include "station_stop.h"
@@ -215,14 +216,13 @@ std::unique_ptr<bus::StationBus> publishStation(Station& station, const CheckedS
     // not seen from afar; asked for, the missing bus is said.
     if (!connection.isConnected()) {
         if (checked.bus != StationBusChoice::Auto)
-            say(translate("station", "the bus cannot be reached, so no view can attach: %1")
-                    .arg(connection.lastError().message()));
+            say(busUnreachableText(connection.lastError().message()));
         return nullptr;
     }
     auto published = std::make_unique<bus::StationBus>(station, checked.logPath);
     QString error;
     if (!published->publish(connection, &error)) {
-        say(translate("station", "the station is not on the bus, so no view can attach: %1").arg(error));
+        say(notOnBusText(error));
         return nullptr;
     }
     return published;

@@ -132,6 +132,28 @@ QString logRecoveredText(const QString& logPath) {
         .arg(logPath);
 }
 
+QString busUnreachableText(const QString& error) {
+    return translate("station", "the bus cannot be reached, so no view can attach: %1").arg(error);
+}
+
+QString notOnBusText(const QString& error) {
+    return translate("station", "the station is not on the bus, so no view can attach: %1").arg(error);
+}
+
+QString followRotatedText() {
+    return translate("log_follow", "the log goes on in a new file (rotated)");
+}
+
+QString followRunStartedText(const QString& command, const QString& station, const QString& operatorName) {
+    //: %1 is the command (update, station), %2 the station's name
+    return translate("log_follow", "%1 started on %2 (operator %3)").arg(command, station, operatorName);
+}
+
+QString followRunEndedText(const QString& how) {
+    //: %1 is how the run ended, as the log records it
+    return translate("log_follow", "stopped (%1)").arg(how);
+}
+
 namespace {
 
 // "2 of another region, 1 not an RQ-V5", as the summary line or the page

@@ -32,6 +32,19 @@ QString graceRanOutStatus(int running, int held, int graceMs);
 QString logFailedText(const QString& logPath, const QString& error, int running);
 QString logRecoveredText(const QString& logPath);
 
+// Why no view can attach to the station: the bus it was asked for cannot be
+// reached, or the station could not publish itself on it; `error` is the
+// bus's own words.
+QString busUnreachableText(const QString& error);
+QString notOnBusText(const QString& error);
+
+// A run's records in `log --follow`, after the time: the log went on in a new
+// file, a run began (`command` on `station` by `operatorName`), a run ended
+// (`how`, as the log records it).
+QString followRotatedText();
+QString followRunStartedText(const QString& command, const QString& station, const QString& operatorName);
+QString followRunEndedText(const QString& how);
+
 // The radios a report counts as not updated, by their cause: a radio of
 // another region, or an answer no RQ-V5 gives. The clause of a summary line
 // ("; 3 radios not updated: 2 of another region, 1 not an RQ-V5"; empty for
