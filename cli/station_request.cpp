@@ -5,6 +5,7 @@
 #include "link/link.h"
 #include "link/link_options.h"
 #include "port_arguments.h"
+#include "station/station_words.h"
 #include "write_options.h"
 
 #include <QFile>
@@ -268,10 +269,7 @@ StationArguments readArguments(const QStringList& arguments, bool configRead) {
     QList<RadioPort> present;
     for (const RadioPort& port : std::as_const(request.ports)) {
         if (port.com == 0 && !QFileInfo::exists(port.device))
-            request.warnings << translate("station",
-                                          "rqv5flash: %1: not there yet; its cable is shown unplugged until "
-                                          "it appears\n")
-                                    .arg(port.name);
+            request.warnings << portNotThereYetText(port.name);
         else
             present << port;
     }

@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "image/image_summary.h"
 #include "language.h"
+#include "station/station_words.h"
 #include "update_progress.h"
 
 #include <QJsonArray>
@@ -134,16 +135,7 @@ QString unfinishedNote(const UpdateRunner& runner) {
         if (radio.result.interrupted && (step == UpdateStep::Erase || step == UpdateStep::Write))
             names << radio.port.name;
     }
-    if (names.isEmpty())
-        return {};
-    if (names.size() == 1)
-        return translate("update",
-                         "rqv5flash: %1 was stopped during the erase or the write and has no working "
-                         "firmware; update it again.\n")
-            .arg(names.first());
-    return translate("update", "rqv5flash: %1 were stopped during the erase or the write and have no working "
-                               "firmware; update them again.\n")
-        .arg(names.join(QStringLiteral(", ")));
+    return stoppedWithoutFirmwareText(names);
 }
 
 int exitStatus(const UpdateRunner& runner, bool interrupted) {

@@ -132,6 +132,25 @@ QString logRecoveredText(const QString& logPath) {
         .arg(logPath);
 }
 
+QString portNotThereYetText(const QString& port) {
+    return translate("station",
+                     "rqv5flash: %1: not there yet; its cable is shown unplugged until it appears\n")
+        .arg(port);
+}
+
+QString stoppedWithoutFirmwareText(const QStringList& names) {
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return translate("update",
+                         "rqv5flash: %1 was stopped during the erase or the write and has no working "
+                         "firmware; update it again.\n")
+            .arg(names.first());
+    return translate("update", "rqv5flash: %1 were stopped during the erase or the write and have no working "
+                               "firmware; update them again.\n")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 QString busUnreachableText(const QString& error) {
     return translate("station", "the bus cannot be reached, so no view can attach: %1").arg(error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace rqv5 {
 
@@ -31,6 +32,13 @@ QString graceRanOutStatus(int running, int held, int graceMs);
 // The log stopped taking records (a full disk): what the station does now.
 QString logFailedText(const QString& logPath, const QString& error, int running);
 QString logRecoveredText(const QString& logPath);
+
+// A PORT named on the command line whose device is not there yet: its cable
+// is shown unplugged until it appears.
+QString portNotThereYetText(const QString& port);
+// The radios (by their port's names) a stop cut short during the erase or the
+// write, which are left without working firmware; empty for none.
+QString stoppedWithoutFirmwareText(const QStringList& names);
 
 // Why no view can attach to the station: the bus it was asked for cannot be
 // reached, or the station could not publish itself on it; `error` is the
