@@ -8,6 +8,7 @@
 #include "link/com_ports.h"
 #include "link/qt_serial_port.h"
 #include "link/qt_wait_clock.h"
+#include "link/radio_update.h"
 #include "link/update_sequence.h"
 #include "widgets.h"
 
@@ -390,7 +391,7 @@ void frmMain::showStepFailure(const QString& text, const QString& diagnosis) {
     // step saw, when there is something to say.
     QString informative = diagnosis;
     if (const auto failure = MSComm1_->lastOpenFailure())
-        informative = failure->summaryShown() + QLatin1Char('\n') + failure->adviceShown();
+        informative = failure->summary().shown() + QLatin1Char('\n') + failure->advice().shown();
     showMessage(text, QStringLiteral("NG"), MessageIcon::Warning, informative);
 }
 
@@ -443,7 +444,7 @@ void frmMain::cmdStart_Click() {
     bar->show();
     const UpdateOutcome identified = identifyRadio(*link_);
     if (!identified.passed())
-        showStepFailure(outcomeTextShown(identified.text), identified.diagnosis);
+        showStepFailure(outcomeWords(radioOutcome(identified)).shown(), identified.diagnosis);
     else
         cmdMacro_Click(2);
     bar->hide();
@@ -461,7 +462,7 @@ void frmMain::cmdMacro_Click(int index) {
 void frmMain::runFlashSequence() {
     cmdMacro[2]->setEnabled(false);
     const UpdateOutcome outcome = programRadio(*link_);
-    const QString shown = outcomeTextShown(outcome.text);
+    const QString shown = outcomeWords(radioOutcome(outcome)).shown();
     showOutcome(outcome.passed(), shown, shown);
     if (outcome.passed())
         Text1->setText(shown);

@@ -275,9 +275,34 @@ CommandParser::CommandParser(QString command_, QString synopsis_, QString descri
     parser.addOption(help_);
 }
 
-std::optional<QString> CommandParser::read(const QStringList& arguments) {
+namespace {
+
+// The option parser's complaint, said again from what it found: Qt words it in
+// its own context, which Qt's translations cover, and hands out only the
+// words. Not marked for lupdate: the program's translation must not cover Qt's.
+Said parserComplaint(const QCommandLineParser& parser, const QStringList& arguments) {
+    const char* const context = "QCommandLineParser";
+    const QString words = parser.errorText();
+    // A missing or unexpected value stops the parse at its argument; its name
+    // is the argument as given, without a value after '='.
+    for (const QString& argument : arguments)
+        for (const QString& name : {argument, argument.left(argument.indexOf(QLatin1Char('=')))})
+            for (const char* source : {"Missing value after '%1'.", "Unexpected value after '%1'."})
+                if (Said said = Said(context, source).arg(name); said.shown() == words)
+                    return said;
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.size() == 1)
+        return Said(context, "Unknown option '%1'.").arg(unknown.constFirst());
+    if (unknown.size() > 1)
+        return Said(context, "Unknown options: %1.").arg(unknown.join(QStringLiteral(", ")));
+    return Said::plain(words);
+}
+
+} // namespace
+
+std::optional<Said> CommandParser::read(const QStringList& arguments) {
     if (!parser.parse(arguments))
-        return parser.errorText();
+        return parserComplaint(parser, arguments);
     return std::nullopt;
 }
 
@@ -287,7 +312,7 @@ bool CommandParser::helpRequested() const {
 
 int CommandParser::parse(const QStringList& arguments) {
     if (const auto error = read(arguments))
-        return usageError(*error, command);
+        return usageError(error->shown(), command);
     if (helpRequested()) {
         printHelp(helpText());
         return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/said.h"
+
 #include <QCommandLineParser>
 #include <QJsonObject>
 #include <QString>
@@ -62,7 +64,7 @@ struct CommandParser {
     int parse(const QStringList& arguments);
     // The same without printing anything: the parser's complaint, or nothing
     // when the arguments parsed; helpRequested() then tells whether --help was given.
-    std::optional<QString> read(const QStringList& arguments);
+    std::optional<Said> read(const QStringList& arguments);
     bool helpRequested() const;
     QString helpText() const;
 

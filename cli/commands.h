@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/memory_image.h"
+#include "link/said.h"
 #include "station/station.h"
 #include "station/station_metrics.h"
 #include "station_request.h"
@@ -31,7 +32,7 @@ struct ImageSource {
 // reported on standard error with its line; nullopt then.
 std::optional<ImageSource> loadImageSource(const QString& path);
 // The same without printing: why the file was refused goes to `refusal`.
-std::optional<ImageSource> loadImageSource(const QString& path, QString& refusal);
+std::optional<ImageSource> loadImageSource(const QString& path, Said& refusal);
 
 // Each command takes its arguments with its own name first and returns the exit status.
 int infoCommand(const QStringList& arguments);

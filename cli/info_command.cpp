@@ -12,14 +12,14 @@
 namespace rqv5::cli {
 
 std::optional<ImageSource> loadImageSource(const QString& path) {
-    QString refusal;
+    Said refusal;
     auto loaded = loadImageSource(path, refusal);
     if (!loaded)
-        printErr(QStringLiteral("rqv5flash: %1\n").arg(refusal));
+        printErr(QStringLiteral("rqv5flash: %1\n").arg(refusal.shown()));
     return loaded;
 }
 
-std::optional<ImageSource> loadImageSource(const QString& path, QString& refusal) {
+std::optional<ImageSource> loadImageSource(const QString& path, Said& refusal) {
     ImageSource loaded;
     std::int16_t loadError = 0;
     if (path.isEmpty()) {
@@ -32,8 +32,11 @@ std::optional<ImageSource> loadImageSource(const QString& path, QString& refusal
     }
     const FileLoadOutcome outcome = LoadImageFile(path, loaded.image, loadError);
     if (!outcome.loaded()) {
-        //: %2 says why the file was refused
-        refusal = translate("info", "%1: refused: %2").arg(path, outcome.explanation());
+        refusal = Said("info",
+                       //: %2 says why the file was refused
+                       QT_TRANSLATE_NOOP("info", "%1: refused: %2"))
+                      .arg(path)
+                      .arg(outcome.explanation());
         return std::nullopt;
     }
     loaded.source = path;

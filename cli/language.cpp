@@ -43,21 +43,4 @@ bool translated() {
     return translators().loaded;
 }
 
-EnglishScope::EnglishScope() {
-    Translators& t = translators();
-    if (!t.loaded)
-        return;
-    QCoreApplication::removeTranslator(&t.program);
-    QCoreApplication::removeTranslator(&t.qt);
-}
-
-EnglishScope::~EnglishScope() {
-    Translators& t = translators();
-    if (!t.loaded)
-        return;
-    QCoreApplication::installTranslator(&t.program);
-    if (!t.qt.isEmpty())
-        QCoreApplication::installTranslator(&t.qt);
-}
-
 } // namespace rqv5

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QString>
-#include <utility>
 
 namespace rqv5 {
 
@@ -20,23 +19,6 @@ bool translated();
 // with a literal, so that lupdate finds the text.
 inline QString translate(const char* context, const char* source, const char* note = nullptr, int n = -1) {
     return QCoreApplication::translate(context, source, note, n);
-}
-
-// What `produce` says with the translations taken out for its call: the
-// English that a JSON document carries beside the message a person reads.
-// Main thread only, before any worker thread reads a translation.
-class EnglishScope {
-public:
-    EnglishScope();
-    ~EnglishScope();
-    EnglishScope(const EnglishScope&) = delete;
-    EnglishScope& operator=(const EnglishScope&) = delete;
-};
-
-template <class Produce>
-auto inEnglish(Produce&& produce) {
-    EnglishScope english;
-    return std::forward<Produce>(produce)();
 }
 
 } // namespace rqv5

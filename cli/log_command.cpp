@@ -75,7 +75,7 @@ void tellFiles(const Report& rows) {
         if (f.duplicate)
             printErr(translate("log", "rqv5flash: %1 is a file given before; it is read once\n").arg(f.path));
         else if (!f.error.isEmpty())
-            printErr(QStringLiteral("rqv5flash: %1\n").arg(f.errorShown.isEmpty() ? f.error : f.errorShown));
+            printErr(QStringLiteral("rqv5flash: %1\n").arg(f.error.shown()));
         else if (f.empty)
             printErr(translate("log", "rqv5flash: the log %1 is empty\n").arg(f.path));
         else if (f.skippedLines > 0)

@@ -8,6 +8,7 @@
 #include "record/log_reader.h"
 #include "station/advice.h"
 #include "station/cable_words.h"
+#include "station/station_words.h"
 #include "station_lines.h"
 
 #include <QCoreApplication>
@@ -49,15 +50,13 @@ QString FollowLines::line(const QJsonObject& record) {
     const QString head = timeOf(record) + QStringLiteral("  ");
     if (event == QLatin1String("run_start")) {
         if (record.value(QStringLiteral("continued")).toBool())
-            return head + translate("log_follow", "the log goes on in a new file (rotated)");
-        //: %1 is the command (update, station), %2 the station's name
-        return head + translate("log_follow", "%1 started on %2 (operator %3)")
-                          .arg(text(record, "command"), text(record, "station"),
-                               record.value(QStringLiteral("operator")).toString(QStringLiteral("-")));
+            return head + followRotatedText();
+        return head +
+               followRunStartedText(text(record, "command"), text(record, "station"),
+                                    record.value(QStringLiteral("operator")).toString(QStringLiteral("-")));
     }
     if (event == QLatin1String("run_end"))
-        //: %1 is how the run ended, as the log records it
-        return head + translate("log_follow", "stopped (%1)").arg(text(record, "how"));
+        return head + followRunEndedText(text(record, "how"));
     if (event == QLatin1String("start"))
         return head + followStartText(cable);
     if (event == QLatin1String("refused")) {

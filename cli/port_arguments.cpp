@@ -16,18 +16,22 @@ namespace rqv5::cli {
 
 namespace {
 
-QString openFailureText(const PortOpenFailure& failure) {
-    return failure.summaryShown() + QStringLiteral("; ") + failure.adviceShown();
+Said said(const char* source) {
+    return {"port_arguments", source};
+}
+
+Said openFailureText(const PortOpenFailure& failure) {
+    return Said::plain(QStringLiteral("%1; %2")).arg(failure.summary()).arg(failure.advice());
 }
 
 // A PORT argument as the radio it names, or the reason it names none.
-std::optional<RadioPort> radioPort(const QString& argument, bool missingAllowed, QString& error) {
+std::optional<RadioPort> radioPort(const QString& argument, bool missingAllowed, Said& error) {
     static const QRegularExpression comPattern(QStringLiteral("^COM([0-9]+)$"),
                                                QRegularExpression::CaseInsensitiveOption);
     if (const auto match = comPattern.match(argument); match.hasMatch()) {
         const int number = match.captured(1).toInt();
         if (number < 1 || number > ComPortCount) {
-            error = translate("port_arguments", "%1: the COM numbers are COM1..COM%2")
+            error = said(QT_TRANSLATE_NOOP("port_arguments", "%1: the COM numbers are COM1..COM%2"))
                         .arg(argument)
                         .arg(ComPortCount);
             return std::nullopt;
@@ -42,10 +46,10 @@ std::optional<RadioPort> radioPort(const QString& argument, bool missingAllowed,
         return RadioPort{argument.toUpper(), number, resolved->device};
     }
     if (!argument.startsWith(QLatin1Char('/'))) {
-        error =
-            translate("port_arguments", "%1: not a device path (/dev/ttyUSB0) or a COM port (COM1..COM%2)")
-                .arg(argument)
-                .arg(ComPortCount);
+        error = said(QT_TRANSLATE_NOOP("port_arguments",
+                                       "%1: not a device path (/dev/ttyUSB0) or a COM port (COM1..COM%2)"))
+                    .arg(argument)
+                    .arg(ComPortCount);
         return std::nullopt;
     }
     if (!missingAllowed && !QFileInfo::exists(argument)) {
@@ -88,8 +92,8 @@ bool isSerialDevice(const QString& device) {
 
 } // namespace
 
-std::optional<QString> collectPorts(const QStringList& named, bool all, QList<RadioPort>& ports,
-                                    bool missingAllowed) {
+std::optional<Said> collectPorts(const QStringList& named, bool all, QList<RadioPort>& ports,
+                                 bool missingAllowed) {
     QStringList names = named;
     if (all)
         for (const ComPort& port : systemSerialPorts())
@@ -97,14 +101,16 @@ std::optional<QString> collectPorts(const QStringList& named, bool all, QList<Ra
                 names.append(port.device);
     QStringList devices;
     for (const QString& name : names) {
-        QString error;
+        Said error;
         const auto port = radioPort(name, missingAllowed, error);
         if (!port)
             return error;
         if (devices.contains(canonical(port->device))) {
             if (all && port->com == 0 && !named.contains(name))
                 continue; // --all also found a port given by name
-            return translate("port_arguments", "%1: %2 is named twice").arg(name, port->device);
+            return said(QT_TRANSLATE_NOOP("port_arguments", "%1: %2 is named twice"))
+                .arg(name)
+                .arg(port->device);
         }
         devices.append(canonical(port->device));
         ports.append(*port);
@@ -112,13 +118,13 @@ std::optional<QString> collectPorts(const QStringList& named, bool all, QList<Ra
     return std::nullopt;
 }
 
-std::optional<QString> checkSerialDevices(const QList<RadioPort>& ports) {
+std::optional<Said> checkSerialDevices(const QList<RadioPort>& ports) {
     for (const RadioPort& port : ports) {
         if (isSerialDevice(port.device))
             continue;
         const QString where =
             port.com > 0 ? QStringLiteral("%1 (%2)").arg(port.name, port.device) : port.name;
-        return translate("port_arguments", "%1: not a serial device").arg(where);
+        return said(QT_TRANSLATE_NOOP("port_arguments", "%1: not a serial device")).arg(where);
     }
     return std::nullopt;
 }

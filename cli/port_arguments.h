@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/radio_update.h"
+#include "link/said.h"
 
 #include <QList>
 #include <QString>
@@ -15,12 +16,12 @@ namespace rqv5::cli {
 // now), then with `all` every USB and ACM adapter's; each device once. Nothing,
 // or why an argument names no port or names one twice.
 // `missingAllowed`: a device path that does not exist yet is taken as it is.
-std::optional<QString> collectPorts(const QStringList& named, bool all, QList<RadioPort>& ports,
-                                    bool missingAllowed = false);
+std::optional<Said> collectPorts(const QStringList& named, bool all, QList<RadioPort>& ports,
+                                 bool missingAllowed = false);
 
 // Every port must be a serial device before any of them is opened: a
 // directory or /dev/null would only end as "Error" after the others started.
 // Nothing, or which port is none.
-std::optional<QString> checkSerialDevices(const QList<RadioPort>& ports);
+std::optional<Said> checkSerialDevices(const QList<RadioPort>& ports);
 
 } // namespace rqv5::cli

@@ -72,6 +72,16 @@ QList<UnfinishedAttempt> closeUnfinishedAttempts(AttemptLog& log, bool json) {
     return reading.unfinished;
 }
 
+namespace {
+
+// How a held end's update ended, worded from its code.
+QString endedWords(const AttemptEnd& end) {
+    const auto outcome = outcomeNamed(end.outcomeCode);
+    return outcome ? outcomeWords(*outcome).shown() : end.outcome;
+}
+
+} // namespace
+
 void tellPendingEnds(const AttemptLog& log) {
     for (const AttemptEnd& end : log.pendingEnds())
         printErr(
@@ -80,7 +90,7 @@ void tellPendingEnds(const AttemptLog& log) {
                       "rqv5flash: the log %1 lacks the end of the update on %2 (%3) begun at %4: %5 "
                       "%6\n")
                 .arg(log.path(), end.start.slot, end.start.device, recordTimeText(end.start.time),
-                     outcomeTextShown(end.outcome), end.diagnosis)
+                     endedWords(end), end.diagnosis)
                 .trimmed() +
             QLatin1Char('\n'));
 }

@@ -9,6 +9,7 @@
 #include "run_record.h"
 #include "station/service_notify.h"
 #include "station/station.h"
+#include "station/station_words.h"
 #include "station_attach.h"
 #include "station_request.h"
 #include "station_stop.h"
@@ -31,10 +32,10 @@ namespace {
 
 // With --json the refusal is one line, as every other line the station prints,
 // its error in English as in every JSON document the program writes.
-int refuse(const QString& reason, bool json, bool pointToHelp, const QString& englishReason = {}) {
+int refuse(const Said& reason, bool json, bool pointToHelp) {
     const int status = refuseRun(reason, QStringLiteral("station"), false, pointToHelp);
     if (json)
-        printOut(QString::fromUtf8(recordLine(errorJson(englishReason.isEmpty() ? reason : englishReason))));
+        printOut(QString::fromUtf8(recordLine(errorJson(reason.english()))));
     return status;
 }
 
@@ -56,48 +57,47 @@ StationConfig configFor(const StationRequest& request, const ImageSource& image)
     return config;
 }
 
-StationCheck refused(const QString& reason, bool json, bool pointToHelp, const QString& englishReason = {}) {
-    return {std::nullopt, refuse(reason, json, pointToHelp, englishReason), std::nullopt};
+StationCheck refused(const Said& reason, bool json, bool pointToHelp) {
+    return {std::nullopt, refuse(reason, json, pointToHelp), std::nullopt};
+}
+
+Said said(const char* source) {
+    return {"station", source};
 }
 
 // Where the figures go must be a file that can be made or replaced: its
 // folder is there and writable (the file is replaced by a new one each time).
-std::optional<QString> metricsRefusal(const QString& path) {
+std::optional<Said> metricsRefusal(const QString& path) {
     const QFileInfo file(path);
     const QFileInfo folder(file.absolutePath());
     if (file.isDir())
-        return translate("station", "--metrics %1: a directory, not a file").arg(path);
+        return said(QT_TRANSLATE_NOOP("station", "--metrics %1: a directory, not a file")).arg(path);
     if (!folder.isDir())
-        return translate("station", "--metrics %1: the directory %2 is not there")
-            .arg(path, folder.filePath());
+        return said(QT_TRANSLATE_NOOP("station", "--metrics %1: the directory %2 is not there"))
+            .arg(path)
+            .arg(folder.filePath());
     if (!folder.isWritable())
-        return translate("station", "--metrics %1: the directory %2 is not writable")
-            .arg(path, folder.filePath());
+        return said(QT_TRANSLATE_NOOP("station", "--metrics %1: the directory %2 is not writable"))
+            .arg(path)
+            .arg(folder.filePath());
     return std::nullopt;
 }
 
 // The image, the log and where the figures go, checked before any port opens.
 StationCheck checkImageAndLog(const StationRequest& request) {
-    const bool english = request.json && translated();
     if (!request.metricsPath.isEmpty())
         if (const auto refusal = metricsRefusal(request.metricsPath))
-            return refused(*refusal, request.json, false,
-                           english ? *inEnglish([&] { return metricsRefusal(request.metricsPath); })
-                                   : QString());
-    QString refusal;
+            return refused(*refusal, request.json, false);
+    Said refusal;
     auto loaded = loadImageSource(request.imagePath, refusal);
-    if (!loaded) {
-        QString englishRefusal;
-        if (english)
-            inEnglish([&] { return loadImageSource(request.imagePath, englishRefusal); });
-        return refused(refusal, request.json, false, englishRefusal);
-    }
+    if (!loaded)
+        return refused(refusal, request.json, false);
     CheckedStation checked;
     checked.logPath = request.logPath.isEmpty() ? defaultAttemptLogPath() : request.logPath;
     checked.log = std::make_unique<AttemptLog>();
     tellLogNotices(*checked.log);
     if (const LogStatus opened = checked.log->open(checked.logPath); !opened.ok())
-        return refused(opened.error, request.json, false);
+        return refused(Said::plain(opened.error), request.json, false);
     checked.metricsPath = request.metricsPath;
     checked.config = configFor(request, *loaded);
     checked.image = std::move(loaded->image);
@@ -127,18 +127,14 @@ StationCheck checkStation(const QStringList& arguments, bool windowAvailable) {
     case StationArguments::Kind::Help:
         printHelp(read.text);
         return {std::nullopt, ExitSuccess, std::nullopt};
-    case StationArguments::Kind::Refused: {
-        const QString english = read.request.json && translated()
-                                    ? inEnglish([&] { return readStationArguments(arguments); }).text
-                                    : QString();
-        return refused(read.text, read.request.json, true, english);
-    }
+    case StationArguments::Kind::Refused:
+        return refused(read.refusal, read.request.json, true);
     case StationArguments::Kind::Run:
         break;
     }
     if (read.request.window && !windowAvailable)
-        return refused(translate("station", "the station window needs a display"), read.request.json, false,
-                       QStringLiteral("the station window needs a display"));
+        return refused(said(QT_TRANSLATE_NOOP("station", "the station window needs a display")),
+                       read.request.json, false);
     // Every adapter, no bus named: the station already running (the user's
     // own, else the service) is shown rather than a second one started that
     // would find every cable in use.
@@ -222,14 +218,13 @@ std::unique_ptr<bus::StationBus> publishStation(Station& station, const CheckedS
     // not seen from afar; asked for, the missing bus is said.
     if (!connection.isConnected()) {
         if (checked.bus != StationBusChoice::Auto)
-            say(translate("station", "the bus cannot be reached, so no view can attach: %1")
-                    .arg(connection.lastError().message()));
+            say(busUnreachableText(connection.lastError().message()));
         return nullptr;
     }
     auto published = std::make_unique<bus::StationBus>(station, checked.logPath);
     QString error;
     if (!published->publish(connection, &error)) {
-        say(translate("station", "the station is not on the bus, so no view can attach: %1").arg(error));
+        say(notOnBusText(error));
         return nullptr;
     }
     return published;

@@ -5,6 +5,7 @@
 #include "link/link.h"
 #include "link/link_options.h"
 #include "port_arguments.h"
+#include "station/station_words.h"
 #include "write_options.h"
 
 #include <QFile>
@@ -110,9 +111,13 @@ StationParser::StationParser()
                                          QStringLiteral("[PORT...]"));
 }
 
-StationArguments refused(const QString& text, const StationRequest& known) {
+Said said(const char* source) {
+    return {"station", source};
+}
+
+StationArguments refused(const Said& refusal, const StationRequest& known) {
     StationArguments arguments;
-    arguments.text = text;
+    arguments.refusal = refusal;
     arguments.request.json = known.json;
     arguments.request.window = known.window;
     return arguments;
@@ -127,7 +132,7 @@ std::optional<int> secondsMs(const QString& text) {
     return std::max(1, int(std::lround(seconds * 1000)));
 }
 
-std::optional<QString> readOptions(const StationParser& p, StationRequest& request) {
+std::optional<Said> readOptions(const StationParser& p, StationRequest& request) {
     const QCommandLineParser& parser = p.command.parser;
     WriteSettings write;
     if (const auto error = readWriteOptions(parser, p.write, write))
@@ -143,12 +148,14 @@ std::optional<QString> readOptions(const StationParser& p, StationRequest& reque
         return error;
     const auto rearm = secondsMs(parser.value(p.rearmAfter));
     if (!rearm)
-        return translate("station", "--rearm-after %1: a number of seconds greater than 0 (0.5, 3, 10)")
+        return said(QT_TRANSLATE_NOOP("station",
+                                      "--rearm-after %1: a number of seconds greater than 0 (0.5, 3, 10)"))
             .arg(parser.value(p.rearmAfter));
     request.rearmAfterMs = *rearm;
     const auto grace = secondsMs(parser.value(p.stopGrace));
     if (!grace)
-        return translate("station", "--stop-grace %1: a number of seconds greater than 0 (10, 75)")
+        return said(QT_TRANSLATE_NOOP("station",
+                                      "--stop-grace %1: a number of seconds greater than 0 (10, 75)"))
             .arg(parser.value(p.stopGrace));
     request.stopGraceMs = *grace;
     if (parser.isSet(p.bus)) {
@@ -160,7 +167,7 @@ std::optional<QString> readOptions(const StationParser& p, StationRequest& reque
         else if (bus == QLatin1String("none"))
             request.bus = StationBusChoice::None;
         else
-            return translate("station", "--bus %1: system, session or none").arg(bus);
+            return said(QT_TRANSLATE_NOOP("station", "--bus %1: system, session or none")).arg(bus);
     }
     return std::nullopt;
 }
@@ -174,10 +181,10 @@ const QStringList ConfigNames{QStringLiteral("image"),       QStringLiteral("ima
 
 // The options a settings file stands for, and its ports; nullopt with `error`
 // set when it cannot be read or holds what is not a setting.
-std::optional<std::pair<QStringList, QStringList>> readConfigFile(const QString& path, QString& error) {
+std::optional<std::pair<QStringList, QStringList>> readConfigFile(const QString& path, Said& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = translate("station", "--config %1: %2").arg(path, file.errorString());
+        error = said(QT_TRANSLATE_NOOP("station", "--config %1: %2")).arg(path).arg(file.errorString());
         return std::nullopt;
     }
     QStringList options;
@@ -192,10 +199,11 @@ std::optional<std::pair<QStringList, QStringList>> readConfigFile(const QString&
         const QString name = line.left(equals).trimmed();
         QString value = line.mid(equals + 1).trimmed();
         if (equals < 0 || !ConfigNames.contains(name)) {
-            error = translate("station", "--config %1 line %2: '%3' is no setting (%4)")
+            error = said(QT_TRANSLATE_NOOP("station", "--config %1 line %2: '%3' is no setting (%4)"))
                         .arg(path)
                         .arg(number)
-                        .arg(equals < 0 ? line : name, ConfigNames.join(QStringLiteral(", ")));
+                        .arg(equals < 0 ? line : name)
+                        .arg(ConfigNames.join(QStringLiteral(", ")));
             return std::nullopt;
         }
         if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
@@ -213,8 +221,7 @@ std::optional<std::pair<QStringList, QStringList>> readConfigFile(const QString&
 // The command line with the settings of its --config file put in: the file's
 // options first, so that the command line's own win, and the file's ports only
 // when the command line names none.
-std::optional<QStringList> withConfigFile(const StationParser& p, const QStringList& arguments,
-                                          QString& error) {
+std::optional<QStringList> withConfigFile(const StationParser& p, const QStringList& arguments, Said& error) {
     const QCommandLineParser& parser = p.command.parser;
     const auto settings = readConfigFile(parser.value(p.config), error);
     if (!settings)
@@ -244,9 +251,9 @@ StationArguments readArguments(const QStringList& arguments, bool configRead) {
     if (parseError)
         return refused(*parseError, request);
     if (p.command.helpRequested())
-        return {StationArguments::Kind::Help, request, p.command.helpText()};
+        return {StationArguments::Kind::Help, request, p.command.helpText(), {}};
     if (parser.isSet(p.config) && !configRead) {
-        QString error;
+        Said error;
         const auto expanded = withConfigFile(p, arguments, error);
         if (!expanded)
             return refused(error, request);
@@ -262,16 +269,13 @@ StationArguments readArguments(const QStringList& arguments, bool configRead) {
     QList<RadioPort> present;
     for (const RadioPort& port : std::as_const(request.ports)) {
         if (port.com == 0 && !QFileInfo::exists(port.device))
-            request.warnings << translate("station",
-                                          "rqv5flash: %1: not there yet; its cable is shown unplugged until "
-                                          "it appears\n")
-                                    .arg(port.name);
+            request.warnings << portNotThereYetText(port.name);
         else
             present << port;
     }
     if (const auto error = checkSerialDevices(present))
         return refused(*error, request);
-    return {StationArguments::Kind::Run, request, {}};
+    return {StationArguments::Kind::Run, request, {}, {}};
 }
 
 } // namespace

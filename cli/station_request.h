@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/radio_update.h"
+#include "link/said.h"
 #include "station_stop.h"
 
 #include <QList>
@@ -52,11 +53,13 @@ struct StationArguments {
     enum class Kind {
         Run,     // `request` is ready to run
         Help,    // --help: `text` is the help
-        Refused, // `text` says why; nothing may be opened
+        Refused, // `refusal` says why; nothing may be opened
     };
     Kind kind = Kind::Refused;
     StationRequest request; // after a refusal only `json` and `window` are known
     QString text;
+    // Why the arguments are refused: shown to the user, in English in the JSON line.
+    Said refusal;
 };
 
 // `arguments` begin with the command's name, "station".

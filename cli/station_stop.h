@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interrupt.h"
+#include "station/station_words.h"
 
 #include <QObject>
 #include <QString>
@@ -71,7 +72,6 @@ private:
     void onSignal(int number, int count);
     void onSecondInterrupt();
     void onGraceOver();
-    void saySigterm(int running, int held);
 
     Station& station_;
     InterruptNotifier interrupt_;
@@ -82,10 +82,9 @@ private:
     bool windowAbandoned_ = false;
 };
 
-// "rqv5flash: stopping: 1 update still running; Ctrl-C again abandons it".
-QString stoppingText(int running);
-// The log stopped taking records (a full disk): what the station does now.
-QString logFailedText(const QString& logPath, const QString& error, int running);
-QString logRecoveredText(const QString& logPath);
+// The station's own lines, worded where the station's words are made.
+using rqv5::logFailedText;
+using rqv5::logRecoveredText;
+using rqv5::stoppingText;
 
 } // namespace rqv5::cli

@@ -16,19 +16,19 @@ namespace rqv5::cli {
 
 namespace {
 
-int refuse(const QString& reason, bool json, bool pointToHelp, const QString& englishReason = {}) {
-    return refuseRun(reason, QStringLiteral("update"), json, pointToHelp, englishReason);
+int refuse(const Said& reason, bool json, bool pointToHelp) {
+    return refuseRun(reason, QStringLiteral("update"), json, pointToHelp);
 }
 
 // Runs every radio of the request at once and presents the run as it goes.
 void run(UpdateRunner& runner, UpdateProgress& progress, InterruptNotifier& interrupt, bool& abandoned) {
     progress.watch(runner);
-    QObject::connect(&runner, &UpdateRunner::radioFinished, &progress,
-                     [&progress](int, const RadioResult& result) {
-                         if (const auto& failure = result.openFailure)
-                             progress.message(QStringLiteral("rqv5flash: %1\n  %2\n")
-                                                  .arg(failure->summaryShown(), failure->adviceShown()));
-                     });
+    QObject::connect(
+        &runner, &UpdateRunner::radioFinished, &progress, [&progress](int, const RadioResult& result) {
+            if (const auto& failure = result.openFailure)
+                progress.message(QStringLiteral("rqv5flash: %1\n  %2\n")
+                                     .arg(failure->summary().shown(), failure->advice().shown()));
+        });
     QObject::connect(&interrupt, &InterruptNotifier::interrupt, &runner, [&runner, &progress] {
         progress.message(
             translate("update", "rqv5flash: interrupted; stopping every radio at its next wait\n"));
@@ -50,19 +50,14 @@ void run(UpdateRunner& runner, UpdateProgress& progress, InterruptNotifier& inte
 
 int runUpdate(const UpdateRequest& request) {
     // The image is checked before any port opens: a refused file touches no radio.
-    QString refusal;
+    Said refusal;
     const auto loaded = loadImageSource(request.imagePath, refusal);
-    if (!loaded) {
-        // The JSON document's error is English: the same check, untranslated.
-        QString english;
-        if (request.json && translated())
-            inEnglish([&] { return loadImageSource(request.imagePath, english); });
-        return refuse(refusal, request.json, false, english);
-    }
+    if (!loaded)
+        return refuse(refusal, request.json, false);
     // So is the log: a run whose attempts cannot be logged does not begin.
     UpdateLog log(request, *loaded);
     if (const LogStatus opened = log.open(); !opened.ok())
-        return refuse(opened.error, request.json, false);
+        return refuse(Said::plain(opened.error), request.json, false);
     // The reason a port cannot be opened is printed once, by the command, with
     // its advice; the link's own warning would repeat it (QT_LOGGING_RULES can
     // still turn it on).
@@ -97,13 +92,8 @@ int updateCommand(const QStringList& arguments) {
     case UpdateArguments::Kind::Help:
         printHelp(read.text);
         return ExitSuccess;
-    case UpdateArguments::Kind::Refused: {
-        // The JSON document's error is English: the same reading, untranslated.
-        const QString english = read.request.json && translated()
-                                    ? inEnglish([&] { return readUpdateArguments(arguments); }).text
-                                    : QString();
-        return refuse(read.text, read.request.json, read.pointToHelp, english);
-    }
+    case UpdateArguments::Kind::Refused:
+        return refuse(read.refusal, read.request.json, read.pointToHelp);
     case UpdateArguments::Kind::Run:
         break;
     }

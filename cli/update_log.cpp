@@ -21,6 +21,7 @@ RadioResult notStarted() {
     RadioResult result;
     result.outcome = {UpdateStep::Identify, QStringLiteral("Not updated."),
                       QStringLiteral("not updated: the log could not be written"), DiagnosisCode::None};
+    result.withheld = true;
     return result;
 }
 

@@ -60,7 +60,7 @@ private:
 
     QString line(const Radio& radio) const {
         const QString state =
-            radio.finished ? outcomeTextShown(radio.result.outcomeText()) : updateStepShown(radio.step);
+            radio.finished ? outcomeWords(radio.result).shown() : updateStepShown(radio.step);
         return QStringLiteral("%1  %2  [%3] %4%  %5")
             .arg(radio.port.name, -nameWidth())
             .arg(padColumns(state, 18))
@@ -104,7 +104,7 @@ private:
     }
     void finished(const Radio& radio) override {
         print(QStringLiteral("%1: %2 (%3 s)\n")
-                  .arg(radio.port.name, outcomeTextShown(radio.result.outcomeText()))
+                  .arg(radio.port.name, outcomeWords(radio.result).shown())
                   .arg(radio.result.seconds, 0, 'f', 1));
     }
 };

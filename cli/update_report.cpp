@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "image/image_summary.h"
 #include "language.h"
+#include "station/station_words.h"
 #include "update_progress.h"
 
 #include <QJsonArray>
@@ -36,9 +37,9 @@ QJsonObject radioJson(const UpdateRunner::Radio& radio) {
     };
     if (r.openFailure)
         json.insert(QStringLiteral("port_error"),
-                    QJsonObject{{QStringLiteral("reason"), reasonText(r.openFailure->reason)},
-                                {QStringLiteral("summary"), r.openFailure->summary()},
-                                {QStringLiteral("advice"), r.openFailure->advice()}});
+                    QJsonObject{{QStringLiteral("reason"), reasonText(r.openFailure->reason).english()},
+                                {QStringLiteral("summary"), r.openFailure->summary().english()},
+                                {QStringLiteral("advice"), r.openFailure->advice().english()}});
     return json;
 }
 
@@ -82,7 +83,7 @@ QString summaryTable(const UpdateRunner& runner, bool interrupted) {
     for (const UpdateRunner::Radio& radio : runner.radios()) {
         const RadioResult& r = radio.result;
         completed += r.outcome.passed();
-        table += row(radio.port.name, radio.port.device, outcomeTextShown(r.outcomeText()),
+        table += row(radio.port.name, radio.port.device, outcomeWords(r).shown(),
                      translate("update", "%1 s").arg(r.seconds, 0, 'f', 1), QString::number(r.packets.sent),
                      QString::number(r.packets.repeated), r.diagnosis());
     }
@@ -117,14 +118,13 @@ QJsonObject errorJson(const QString& error) {
             {QStringLiteral("error"), error}};
 }
 
-int refuseRun(const QString& reason, const QString& command, bool json, bool pointToHelp,
-              const QString& englishReason) {
+int refuseRun(const Said& reason, const QString& command, bool json, bool pointToHelp) {
     if (pointToHelp)
-        usageError(reason, command);
+        usageError(reason.shown(), command);
     else
-        printErr(QStringLiteral("rqv5flash: %1\n").arg(reason));
+        printErr(QStringLiteral("rqv5flash: %1\n").arg(reason.shown()));
     if (json)
-        printJson(errorJson(englishReason.isEmpty() ? reason : englishReason));
+        printJson(errorJson(reason.english()));
     return ExitUsage;
 }
 
@@ -135,16 +135,7 @@ QString unfinishedNote(const UpdateRunner& runner) {
         if (radio.result.interrupted && (step == UpdateStep::Erase || step == UpdateStep::Write))
             names << radio.port.name;
     }
-    if (names.isEmpty())
-        return {};
-    if (names.size() == 1)
-        return translate("update",
-                         "rqv5flash: %1 was stopped during the erase or the write and has no working "
-                         "firmware; update it again.\n")
-            .arg(names.first());
-    return translate("update", "rqv5flash: %1 were stopped during the erase or the write and have no working "
-                               "firmware; update them again.\n")
-        .arg(names.join(QStringLiteral(", ")));
+    return stoppedWithoutFirmwareText(names);
 }
 
 int exitStatus(const UpdateRunner& runner, bool interrupted) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands.h"
+#include "link/said.h"
 #include "link/update_runner.h"
 #include "update_request.h"
 
@@ -24,12 +25,11 @@ QJsonObject resultsJson(const UpdateRequest& request, const ImageSource& image, 
 // refused image.
 QJsonObject errorJson(const QString& error);
 
-// Nothing runs: the reason on standard error (with where `command`'s help is,
-// when it may clear it up), and with --json also as the document a reader of
-// standard output waits for, in English (`englishReason`, when the reason a
-// person reads is translated). Returns the usage exit status.
-int refuseRun(const QString& reason, const QString& command, bool json, bool pointToHelp,
-              const QString& englishReason = {});
+// Nothing runs: the reason on standard error as the user reads it (with where
+// `command`'s help is, when it may clear it up), and with --json also in
+// English as the document a reader of standard output waits for. Returns the
+// usage exit status.
+int refuseRun(const Said& reason, const QString& command, bool json, bool pointToHelp);
 
 // After a stop: the radios that were stopped while their flash was being
 // erased or written, which are left without working firmware. Empty when there

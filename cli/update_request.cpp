@@ -51,10 +51,14 @@ UpdateParser::UpdateParser()
                                          QStringLiteral("PORT..."));
 }
 
-UpdateArguments refused(const QString& text, bool json, bool pointToHelp = true) {
+Said said(const char* source) {
+    return {"update", source};
+}
+
+UpdateArguments refused(const Said& refusal, bool json, bool pointToHelp = true) {
     UpdateArguments arguments;
     arguments.kind = UpdateArguments::Kind::Refused;
-    arguments.text = text;
+    arguments.refusal = refusal;
     arguments.request.json = json;
     arguments.pointToHelp = pointToHelp;
     return arguments;
@@ -74,7 +78,7 @@ UpdateArguments readUpdateArguments(const QStringList& arguments) {
     if (parseError)
         return refused(*parseError, json);
     if (p.command.helpRequested())
-        return {UpdateArguments::Kind::Help, {}, p.command.helpText(), false};
+        return {UpdateArguments::Kind::Help, {}, p.command.helpText(), {}, false};
 
     UpdateRequest request;
     request.json = json;
@@ -95,11 +99,14 @@ UpdateArguments readUpdateArguments(const QStringList& arguments) {
     if (const auto error = checkSerialDevices(request.ports))
         return refused(*error, json);
     if (request.ports.isEmpty() && all)
-        return refused(translate("update", "--all: no USB or ACM serial port found; check the cables"), json,
-                       false);
+        return refused(
+            said(QT_TRANSLATE_NOOP("update", "--all: no USB or ACM serial port found; check the cables")),
+            json, false);
     if (request.ports.isEmpty())
-        return refused(translate("update", "no PORT given (a device path or COM1..COM16, or --all)"), json);
-    return {UpdateArguments::Kind::Run, request, {}, false};
+        return refused(
+            said(QT_TRANSLATE_NOOP("update", "no PORT given (a device path or COM1..COM16, or --all)")),
+            json);
+    return {UpdateArguments::Kind::Run, request, {}, {}, false};
 }
 
 } // namespace rqv5::cli

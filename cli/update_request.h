@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/radio_update.h"
+#include "link/said.h"
 
 #include <QList>
 #include <QString>
@@ -33,11 +34,13 @@ struct UpdateArguments {
     enum class Kind {
         Run,     // `request` is ready to run
         Help,    // --help: `text` is the help
-        Refused, // `text` says why; nothing may be opened
+        Refused, // `refusal` says why; nothing may be opened
     };
     Kind kind = Kind::Refused;
     UpdateRequest request; // after a refusal only `json` is known
     QString text;
+    // Why the arguments are refused: shown to the user, in English in the JSON document.
+    Said refusal;
     // A refusal that the command's help may clear up (a mistyped option or
     // port), rather than one about this machine (no adapter plugged in).
     bool pointToHelp = true;

@@ -8,13 +8,22 @@
 
 namespace rqv5::cli {
 
-std::optional<QString> readWriteOptions(const QCommandLineParser& parser, const WriteOptions& options,
-                                        WriteSettings& settings) {
+namespace {
+
+Said said(const char* source) {
+    return {"write_options", source};
+}
+
+} // namespace
+
+std::optional<Said> readWriteOptions(const QCommandLineParser& parser, const WriteOptions& options,
+                                     WriteSettings& settings) {
     const QString baud = parser.value(options.baud);
     const auto rate =
         std::find_if(LineRates.begin(), LineRates.end(), [&](int r) { return QString::number(r) == baud; });
     if (rate == LineRates.end())
-        return translate("write_options", "--baud %1: the rates are 9600, 38400 and 57600").arg(baud);
+        return said(QT_TRANSLATE_NOOP("write_options", "--baud %1: the rates are 9600, 38400 and 57600"))
+            .arg(baud);
     settings.options.baud = *rate;
     if (const auto error = readFileOption(parser, options.image, settings.imagePath))
         return error;
@@ -27,11 +36,12 @@ std::optional<QString> readWriteOptions(const QCommandLineParser& parser, const 
     return std::nullopt;
 }
 
-std::optional<QString> readFileOption(const QCommandLineParser& parser, const QCommandLineOption& option,
-                                      QString& value) {
+std::optional<Said> readFileOption(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                   QString& value) {
     value = parser.value(option);
     if (parser.isSet(option) && value.isEmpty())
-        return translate("write_options", "--%1 needs a file name").arg(option.names().constFirst());
+        return said(QT_TRANSLATE_NOOP("write_options", "--%1 needs a file name"))
+            .arg(option.names().constFirst());
     return std::nullopt;
 }
 

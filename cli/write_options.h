@@ -2,6 +2,7 @@
 
 #include "language.h"
 #include "link/radio_update.h"
+#include "link/said.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -51,11 +52,11 @@ struct WriteSettings {
 };
 
 // Reads them from a parsed command line; nothing, or what is wrong with one.
-std::optional<QString> readWriteOptions(const QCommandLineParser& parser, const WriteOptions& options,
-                                        WriteSettings& settings);
+std::optional<Said> readWriteOptions(const QCommandLineParser& parser, const WriteOptions& options,
+                                     WriteSettings& settings);
 
 // A FILE option: its value, or why it has none when it was given empty.
-std::optional<QString> readFileOption(const QCommandLineParser& parser, const QCommandLineOption& option,
-                                      QString& value);
+std::optional<Said> readFileOption(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                   QString& value);
 
 } // namespace rqv5::cli

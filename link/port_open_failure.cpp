@@ -1,35 +1,33 @@
 #include "port_open_failure.h"
 
-#include <QCoreApplication>
-
 namespace rqv5 {
 
 namespace {
 
-// A text marked for lupdate, in English or translated.
-QString say(bool shown, const char* text) {
-    return shown ? QCoreApplication::translate("PortOpenFailure", text) : QString::fromUtf8(text);
+// A text marked for lupdate in this file's context.
+Said said(const char* source) {
+    return {"PortOpenFailure", source};
 }
 
 } // namespace
 
-QString reasonText(PortOpenFailure::Reason reason, bool shown) {
+Said reasonText(PortOpenFailure::Reason reason) {
     switch (reason) {
     case PortOpenFailure::Reason::NotChosen:
-        return say(shown, QT_TRANSLATE_NOOP("PortOpenFailure", "no COM port chosen"));
+        return said(QT_TRANSLATE_NOOP("PortOpenFailure", "no COM port chosen"));
     case PortOpenFailure::Reason::NoSuchDevice:
-        return say(shown, QT_TRANSLATE_NOOP("PortOpenFailure", "no such device"));
+        return said(QT_TRANSLATE_NOOP("PortOpenFailure", "no such device"));
     case PortOpenFailure::Reason::PermissionDenied:
-        return say(shown, QT_TRANSLATE_NOOP("PortOpenFailure", "permission denied"));
+        return said(QT_TRANSLATE_NOOP("PortOpenFailure", "permission denied"));
     case PortOpenFailure::Reason::Busy:
-        return say(shown, QT_TRANSLATE_NOOP("PortOpenFailure", "busy"));
+        return said(QT_TRANSLATE_NOOP("PortOpenFailure", "busy"));
     case PortOpenFailure::Reason::Other:
         break;
     }
-    return say(shown, QT_TRANSLATE_NOOP("PortOpenFailure", "cannot be opened"));
+    return said(QT_TRANSLATE_NOOP("PortOpenFailure", "cannot be opened"));
 }
 
-QString PortOpenFailure::summary(bool shown) const {
+Said PortOpenFailure::summary() const {
     QString where;
     if (com > 0 && !device.isEmpty())
         where = QStringLiteral("COM%1 (%2)").arg(com).arg(device);
@@ -37,60 +35,59 @@ QString PortOpenFailure::summary(bool shown) const {
         where = QStringLiteral("COM%1").arg(com);
     else
         where = device;
-    QString line = reasonText(reason, shown);
     // With no port chosen there is no port to name.
-    if (!where.isEmpty() && reason != Reason::NotChosen)
-        line = where + QStringLiteral(": ") + line;
+    const bool named = !where.isEmpty() && reason != Reason::NotChosen;
     // The system's words say more than "cannot be opened" does.
-    if (reason == Reason::Other && !detail.isEmpty())
-        line += QStringLiteral(" (%1)").arg(detail);
-    return line;
+    const bool detailed = reason == Reason::Other && !detail.isEmpty();
+    if (named && detailed)
+        return Said::plain(QStringLiteral("%1: %2 (%3)")).arg(where).arg(reasonText(reason)).arg(detail);
+    if (named)
+        return Said::plain(QStringLiteral("%1: %2")).arg(where).arg(reasonText(reason));
+    if (detailed)
+        return Said::plain(QStringLiteral("%1 (%2)")).arg(reasonText(reason)).arg(detail);
+    return reasonText(reason);
 }
 
-QString PortOpenFailure::advice(bool shown) const {
+Said PortOpenFailure::advice() const {
     //: stands for a device's path where no path is known
-    const QString port =
-        device.isEmpty() ? say(shown, QT_TRANSLATE_NOOP("PortOpenFailure", "the port")) : device;
+    const Said port =
+        device.isEmpty() ? said(QT_TRANSLATE_NOOP("PortOpenFailure", "the port")) : Said::plain(device);
     switch (reason) {
     case Reason::NotChosen:
-        return say(shown,
-                   QT_TRANSLATE_NOOP("PortOpenFailure",
-                                     "Choose the radio's serial port in the COM menu (COM1 to COM16)."));
+        return said(QT_TRANSLATE_NOOP("PortOpenFailure",
+                                      "Choose the radio's serial port in the COM menu (COM1 to COM16)."));
     case Reason::NoSuchDevice:
         if (com > 0 && device.isEmpty())
-            return say(shown,
-                       QT_TRANSLATE_NOOP("PortOpenFailure",
-                                         "No serial port of this machine is COM%1. Check that the radio's "
-                                         "cable is plugged in and pick the COM number of its port, or set "
-                                         "RQV5_COM%1 to its device."))
+            return said(QT_TRANSLATE_NOOP("PortOpenFailure",
+                                          "No serial port of this machine is COM%1. Check that the radio's "
+                                          "cable is plugged in and pick the COM number of its port, or set "
+                                          "RQV5_COM%1 to its device."))
                 .arg(com);
         if (com > 0)
-            return say(shown,
-                       QT_TRANSLATE_NOOP("PortOpenFailure",
-                                         "%1 is not there. Check that the radio's cable is plugged in and "
-                                         "that COM%2 is its port, or pick another COM number."))
+            return said(QT_TRANSLATE_NOOP("PortOpenFailure",
+                                          "%1 is not there. Check that the radio's cable is plugged in and "
+                                          "that COM%2 is its port, or pick another COM number."))
                 .arg(device)
                 .arg(com);
-        return say(shown,
-                   QT_TRANSLATE_NOOP("PortOpenFailure",
-                                     "%1 is not there. Check that the radio's cable is plugged in and the "
-                                     "name of its device."))
+        return said(QT_TRANSLATE_NOOP("PortOpenFailure",
+                                      "%1 is not there. Check that the radio's cable is plugged in and the "
+                                      "name of its device."))
             .arg(device);
     case Reason::PermissionDenied:
-        return say(shown, QT_TRANSLATE_NOOP("PortOpenFailure",
-                                            "Your user may not use %1. Add it to the dialout group with "
-                                            "sudo usermod -aG dialout $USER, then log out and in again."))
+        return said(QT_TRANSLATE_NOOP("PortOpenFailure",
+                                      "Your user may not use %1. Add it to the dialout group with "
+                                      "sudo usermod -aG dialout $USER, then log out and in again."))
             .arg(port);
     case Reason::Busy:
-        return say(shown, QT_TRANSLATE_NOOP("PortOpenFailure",
-                                            "Another program holds %1, for example a terminal program or a "
-                                            "second rqv5flash. Close that program, then try again."))
+        return said(QT_TRANSLATE_NOOP("PortOpenFailure",
+                                      "Another program holds %1, for example a terminal program or a "
+                                      "second rqv5flash. Close that program, then try again."))
             .arg(port);
     case Reason::Other:
         break;
     }
-    return say(shown, QT_TRANSLATE_NOOP("PortOpenFailure",
-                                        "Check the radio's cable and the COM port, then try again."));
+    return said(
+        QT_TRANSLATE_NOOP("PortOpenFailure", "Check the radio's cable and the COM port, then try again."));
 }
 
 } // namespace rqv5

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "said.h"
+
 #include <QString>
 
 namespace rqv5 {
@@ -20,24 +22,16 @@ struct PortOpenFailure {
     Reason reason = Reason::Other; //
     QString detail;                // the system's own words, e.g. QSerialPort's error string
 
-    // One line: "COM3 (/dev/ttyUSB0): permission denied". In English, as the
-    // log and the JSON documents record it.
-    QString summary() const { return summary(false); }
-    // What the user can do about it, in a sentence or two, in English.
-    QString advice() const { return advice(false); }
-    // The same in the user's language, for a message box or a terminal.
-    QString summaryShown() const { return summary(true); }
-    QString adviceShown() const { return advice(true); }
+    // One line: "COM3 (/dev/ttyUSB0): permission denied". The log and the
+    // JSON documents record it in English; a message box or a terminal shows it.
+    Said summary() const;
+    // What the user can do about it, in a sentence or two.
+    Said advice() const;
 
     friend bool operator==(const PortOpenFailure&, const PortOpenFailure&) = default;
-
-private:
-    QString summary(bool shown) const;
-    QString advice(bool shown) const;
 };
 
-// The words for a reason alone: "permission denied", "busy", ... in English,
-// or, `shown`, in the user's language.
-QString reasonText(PortOpenFailure::Reason reason, bool shown = false);
+// The words for a reason alone: "permission denied", "busy", ...
+Said reasonText(PortOpenFailure::Reason reason);
 
 } // namespace rqv5

@@ -102,9 +102,10 @@ void QtSerialPort::applySettings() {
 }
 
 void QtSerialPort::failOpen(PortOpenFailure failure) {
-    qCWarning(lcLink).noquote() << failure.summary() + QStringLiteral(" - ") + failure.advice();
+    qCWarning(lcLink).noquote() << failure.summary().english() + QStringLiteral(" - ") +
+                                       failure.advice().english();
     openFailure_ = failure;
-    throw PortError(failure.summary().toStdString());
+    throw PortError(failure.summary().english().toStdString());
 }
 
 void QtSerialPort::open() {

@@ -70,10 +70,14 @@ RadioResult runRadioUpdate(SerialPort& port, WaitClock& clock, const MemoryImage
 RadioOutcome radioOutcome(const RadioResult& result) {
     if (result.interrupted)
         return RadioOutcome::Interrupted;
-    switch (result.outcome.step) {
+    return radioOutcome(result.outcome);
+}
+
+RadioOutcome radioOutcome(const UpdateOutcome& outcome) {
+    switch (outcome.step) {
     case UpdateStep::Identify:
-        return result.outcome.diagnosisCode == DiagnosisCode::OtherRegion ? RadioOutcome::RegionError
-                                                                          : RadioOutcome::IdentifyFailed;
+        return outcome.diagnosisCode == DiagnosisCode::OtherRegion ? RadioOutcome::RegionError
+                                                                   : RadioOutcome::IdentifyFailed;
     case UpdateStep::Connect:
         return RadioOutcome::ConnectFailed;
     case UpdateStep::Erase:
@@ -112,6 +116,58 @@ QString outcomeName(RadioOutcome outcome) {
 
 QString outcomeCode(const RadioResult& result) {
     return outcomeName(radioOutcome(result));
+}
+
+std::optional<RadioOutcome> outcomeNamed(const QString& code) {
+    for (const RadioOutcome outcome :
+         {RadioOutcome::Completed, RadioOutcome::RegionError, RadioOutcome::IdentifyFailed,
+          RadioOutcome::ConnectFailed, RadioOutcome::EraseFailed, RadioOutcome::WriteFailed,
+          RadioOutcome::EndFailed, RadioOutcome::Interrupted})
+        if (outcomeName(outcome) == code)
+            return outcome;
+    return std::nullopt;
+}
+
+namespace {
+
+Said outcomeSaid(const char* source) {
+    return {"UpdateOutcome", source};
+}
+
+} // namespace
+
+Said outcomeWords(RadioOutcome outcome) {
+    switch (outcome) {
+    case RadioOutcome::Completed:
+        //: the update ended well
+        return outcomeSaid(QT_TRANSLATE_NOOP("UpdateOutcome", "Completed."));
+    case RadioOutcome::RegionError:
+        //: the radio is for another region
+        return outcomeSaid(QT_TRANSLATE_NOOP("UpdateOutcome", "Region error"));
+    case RadioOutcome::IdentifyFailed:
+        //: the radio did not answer the identify step as a radio should
+        return outcomeSaid(QT_TRANSLATE_NOOP("UpdateOutcome", "Error"));
+    case RadioOutcome::ConnectFailed:
+        return outcomeSaid(QT_TRANSLATE_NOOP("UpdateOutcome", "Connect failed."));
+    case RadioOutcome::EraseFailed:
+        return outcomeSaid(QT_TRANSLATE_NOOP("UpdateOutcome", "Erase failed."));
+    case RadioOutcome::WriteFailed:
+        return outcomeSaid(QT_TRANSLATE_NOOP("UpdateOutcome", "Write failed."));
+    case RadioOutcome::EndFailed:
+        //: the step that ends flash loading failed
+        return outcomeSaid(QT_TRANSLATE_NOOP("UpdateOutcome", "Disconnect failed."));
+    case RadioOutcome::Interrupted:
+        break;
+    }
+    //: stopped by the operator or the program before it ended
+    return outcomeSaid(QT_TRANSLATE_NOOP("UpdateOutcome", "Interrupted."));
+}
+
+Said outcomeWords(const RadioResult& result) {
+    if (result.withheld)
+        //: the radio was not touched: its log record could not be written
+        return outcomeSaid(QT_TRANSLATE_NOOP("UpdateOutcome", "Not updated."));
+    return outcomeWords(radioOutcome(result));
 }
 
 void RadioUpdate::run() {

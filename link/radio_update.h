@@ -34,6 +34,8 @@ struct RadioResult {
     UpdateOutcome outcome;
     // Stopped (Ctrl-C, a station stopping) before the update could end.
     bool interrupted = false;
+    // Never started: the radio was not touched (its start could not be logged).
+    bool withheld = false;
     double seconds = 0;
     Link::PacketCounts packets;
     // Why the port could not be opened, when that is what ended the update.
@@ -76,12 +78,23 @@ enum class RadioOutcome {
 };
 
 RadioOutcome radioOutcome(const RadioResult& result);
+// How the steps alone ended, as the window's buttons run them.
+RadioOutcome radioOutcome(const UpdateOutcome& outcome);
+// The outcome as the program words it: "Completed.", "Region error",
+// "Error", "Connect failed.", "Erase failed.", "Write failed.", "Disconnect
+// failed.", "Interrupted.".
+Said outcomeWords(RadioOutcome outcome);
+// The same for a radio's update, which may also end "Not updated.".
+Said outcomeWords(const RadioResult& result);
 // The outcome's code in the log: "completed", "region_error",
 // "identify_failed", "connect_failed", "erase_failed", "write_failed",
 // "end_failed", "interrupted".
 QString outcomeName(RadioOutcome outcome);
 // outcomeName(radioOutcome(result)).
 QString outcomeCode(const RadioResult& result);
+// The outcome a log's code names; nothing for a code no update ends with
+// ("unfinished").
+std::optional<RadioOutcome> outcomeNamed(const QString& code);
 
 // One radio's whole update on the calling thread, over a port that knows its
 // device and a clock whose stop abandons it: the steps of the Start button with

@@ -29,25 +29,6 @@ UpdateOutcome failed(UpdateStep step, const char* text, const Link& link, std::i
     return {step, QString::fromLatin1(text), diagnosis, code, link.lastFailureTries};
 }
 
-// Every text an update ends with, for lupdate: they are translated where shown.
-[[maybe_unused]] constexpr const char* OutcomeTexts[] = {
-    //: the update ended well
-    QT_TRANSLATE_NOOP("UpdateOutcome", "Completed."),
-    //: the radio did not answer the identify step as a radio should
-    QT_TRANSLATE_NOOP("UpdateOutcome", "Error"),
-    //: the radio is for another region
-    QT_TRANSLATE_NOOP("UpdateOutcome", "Region error"),
-    QT_TRANSLATE_NOOP("UpdateOutcome", "Connect failed."),
-    QT_TRANSLATE_NOOP("UpdateOutcome", "Erase failed."),
-    QT_TRANSLATE_NOOP("UpdateOutcome", "Write failed."),
-    //: the step that ends flash loading failed
-    QT_TRANSLATE_NOOP("UpdateOutcome", "Disconnect failed."),
-    //: stopped by the operator or the program before it ended
-    QT_TRANSLATE_NOOP("UpdateOutcome", "Interrupted."),
-    //: the radio was not touched: its log record could not be written
-    QT_TRANSLATE_NOOP("UpdateOutcome", "Not updated."),
-};
-
 void notify(const StepObserver& onStep, UpdateStep step) {
     if (onStep)
         onStep(step);
@@ -71,10 +52,6 @@ QString updateStepName(UpdateStep step) {
         break;
     }
     return QStringLiteral("done");
-}
-
-QString outcomeTextShown(const QString& text) {
-    return QCoreApplication::translate("UpdateOutcome", text.toUtf8().constData());
 }
 
 QString updateStepShown(UpdateStep step) {

@@ -34,11 +34,6 @@ struct UpdateOutcome {
     bool passed() const { return step == UpdateStep::Done; }
 };
 
-// An outcome's text (or any of the texts an update ends with: "Interrupted.",
-// "Not updated.") in the user's language. The English stays in the outcome: the
-// log and the JSON documents carry it, people read this.
-QString outcomeTextShown(const QString& text);
-
 // The step's name as a person reads it in a progress line: "identify", ...
 QString updateStepShown(UpdateStep step);
 

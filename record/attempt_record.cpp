@@ -152,7 +152,8 @@ AttemptEnd attemptEnd(const AttemptStart& start, const RadioResult& result, cons
         end.failedStep = updateStepName(result.outcome.step);
     end.diagnosis = diagnosis;
     if (end.diagnosis.isEmpty() && result.openFailure)
-        end.diagnosis = result.openFailure->summary() + QLatin1Char(' ') + result.openFailure->advice();
+        end.diagnosis = result.openFailure->summary().english() + QLatin1Char(' ') +
+                        result.openFailure->advice().english();
     if (end.diagnosis.isEmpty() && !end.passed)
         end.diagnosis = result.outcome.diagnosis;
     if (!end.passed)

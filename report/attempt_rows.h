@@ -3,6 +3,7 @@
 // The attempts and refused radios a report is made of, as a reader of the
 // logs gives them: every attempt once, held small.
 
+#include "link/said.h"
 #include "record/attempt_record.h"
 
 #include <QDateTime>
@@ -51,11 +52,9 @@ struct LogFileReading {
     int records = 0;      // records read
     int skippedLines = 0; // lines that hold no record
     // Why the file gave nothing: it could not be read (missing, a directory,
-    // not allowed), or it holds no record at all. Empty when it was read. In
-    // English, as the JSON report carries it.
-    QString error;
-    // The same in the user's language, for standard error and the page.
-    QString errorShown;
+    // not allowed), or it holds no record at all. Empty when it was read. The
+    // JSON report carries it in English, standard error shows it.
+    Said error;
     bool empty = false;     // a file with nothing in it (a log just rotated): said, not an error
     bool duplicate = false; // the same file as one given before it: read once
 

@@ -235,19 +235,17 @@ bool isRunEnd(QByteArrayView line) {
 // Reads one file into the merge; its reading says how it went.
 void readOne(LogFileReading& file, Merge& merge) {
     LogLines lines;
-    if (!lines.open(file.path, file.error)) {
-        file.errorShown = file.error; // the system's own words
+    if (QString systemWords; !lines.open(file.path, systemWords)) {
+        file.error = Said::plain(systemWords);
         return;
     }
     if (lines.isDirectory()) {
-        file.error = QStringLiteral("%1 is a directory, not a log").arg(file.path);
-        file.errorShown =
-            QCoreApplication::translate("log_report", "%1 is a directory, not a log").arg(file.path);
+        file.error = Said("log_report", QT_TRANSLATE_NOOP("log_report", "%1 is a directory, not a log"))
+                         .arg(file.path);
         return;
     }
     if (!lines.isRegularFile()) {
-        file.error = QStringLiteral("%1 is not a file").arg(file.path);
-        file.errorShown = QCoreApplication::translate("log_report", "%1 is not a file").arg(file.path);
+        file.error = Said("log_report", QT_TRANSLATE_NOOP("log_report", "%1 is not a file")).arg(file.path);
         return;
     }
     while (const auto line = lines.next()) {
@@ -277,17 +275,16 @@ void readOne(LogFileReading& file, Merge& merge) {
     if (file.records == 0 && file.skippedLines == 0)
         file.empty = true;
     else if (file.records == 0) {
-        // One call of arg() for all: a path is never read as a pattern.
-        file.error = QStringLiteral("%1 holds no record of the log: %2 %3 read, none a record")
-                         .arg(file.path, QString::number(file.skippedLines),
-                              file.skippedLines == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
-        file.errorShown =
-            (file.skippedLines == 1
-                 ? QCoreApplication::translate("log_report",
-                                               "%1 holds no record of the log: %2 line read, none a record")
-                 : QCoreApplication::translate("log_report",
-                                               "%1 holds no record of the log: %2 lines read, none a record"))
-                .arg(file.path, QString::number(file.skippedLines));
+        // The arguments go in at once: a path is never read as a pattern.
+        file.error =
+            Said("log_report",
+                 file.skippedLines == 1
+                     ? QT_TRANSLATE_NOOP("log_report",
+                                         "%1 holds no record of the log: %2 line read, none a record")
+                     : QT_TRANSLATE_NOOP("log_report",
+                                         "%1 holds no record of the log: %2 lines read, none a record"))
+                .arg(file.path)
+                .arg(file.skippedLines);
     }
 }
 
@@ -358,7 +355,7 @@ LogRows readAttemptRows(const QStringList& paths, const QDateTime& since, const 
             readOne(file, merge);
         all.skippedLines += file.skippedLines;
         if (!file.error.isEmpty())
-            all.errors.append(file.error);
+            all.errors.append(file.error.english());
         all.files.append(file);
     }
     merge.index = {};

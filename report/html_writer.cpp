@@ -1,6 +1,7 @@
 #include "html_writer.h"
 
 #include "station/cable_words.h"
+#include "station/station_words.h"
 #include "words.h"
 
 #include <QDate>
@@ -366,17 +367,9 @@ QString totalsTable(const AttemptTotals& all) {
                  heading(QT_TRANSLATE_NOOP("log_html", "yield")),
                  heading(QT_TRANSLATE_NOOP("log_html", "median")),
                  heading(QT_TRANSLATE_NOOP("log_html", "not updated")));
-    if (all.refused() > 0) {
-        QStringList causes;
-        if (all.refusedOtherRegion > 0)
-            causes.append(translate("log_html", "%1 of another region").arg(all.refusedOtherRegion));
-        if (all.refusedNotARadio > 0)
-            causes.append(
-                translate("log_html", "%1 that answered as no RQ-V5 does").arg(all.refusedNotARadio));
-        html += QStringLiteral("<p>%1</p>\n")
-                    .arg(translate("log_html", "Radios not updated: %1.")
-                             .arg(causes.join(translate("log", ", "))));
-    }
+    if (all.refused() > 0)
+        html +=
+            QStringLiteral("<p>%1</p>\n").arg(refusedPageText(all.refusedOtherRegion, all.refusedNotARadio));
     if (all.running > 0)
         html += QStringLiteral("<p>%1</p>\n")
                     .arg(translate("log_html", "Still running as the page was made, counted apart from the "

@@ -1,5 +1,6 @@
 #include "text_writer.h"
 
+#include "station/station_words.h"
 #include "words.h"
 
 #include <QJsonArray>
@@ -36,17 +37,7 @@ QJsonObject totalsJson(const AttemptTotals& t) {
 // "; 2 radios not updated: 1 of another region, 1 not an RQ-V5", or nothing
 // when every radio put on was updated.
 QString refusedText(const AttemptTotals& t) {
-    if (t.refused() == 0)
-        return {};
-    QStringList causes;
-    if (t.refusedOtherRegion > 0)
-        causes.append(translate("log", "%1 of another region").arg(t.refusedOtherRegion));
-    if (t.refusedNotARadio > 0)
-        causes.append(translate("log", "%1 not an RQ-V5").arg(t.refusedNotARadio));
-    const QString list = causes.join(translate("log", ", "));
-    if (t.refused() == 1)
-        return translate("log", "; %1 radio not updated: %2").arg(t.refused()).arg(list);
-    return translate("log", "; %1 radios not updated: %2").arg(t.refused()).arg(list);
+    return refusedClause(t.refusedOtherRegion, t.refusedNotARadio);
 }
 
 // "; 2 still running", or nothing when no update was under way.
@@ -91,7 +82,7 @@ QJsonArray filesJson(const Report& rows) {
                          {QStringLiteral("records"), f.records},
                          {QStringLiteral("skipped_lines"), f.skippedLines}};
         if (!f.error.isEmpty())
-            file.insert(QStringLiteral("error"), f.error);
+            file.insert(QStringLiteral("error"), f.error.english());
         if (f.duplicate)
             file.insert(QStringLiteral("duplicate"), true);
         files.append(file);

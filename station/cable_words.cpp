@@ -82,34 +82,7 @@ QString stateWord(const CableView& view) {
 }
 
 QString outcomeWord(RadioOutcome outcome) {
-    // The outcome texts an update ends with, as the window always had them.
-    const char* text = "Completed.";
-    switch (outcome) {
-    case RadioOutcome::Completed:
-        break;
-    case RadioOutcome::RegionError:
-        text = "Region error";
-        break;
-    case RadioOutcome::IdentifyFailed:
-        text = "Error";
-        break;
-    case RadioOutcome::ConnectFailed:
-        text = "Connect failed.";
-        break;
-    case RadioOutcome::EraseFailed:
-        text = "Erase failed.";
-        break;
-    case RadioOutcome::WriteFailed:
-        text = "Write failed.";
-        break;
-    case RadioOutcome::EndFailed:
-        text = "Disconnect failed.";
-        break;
-    case RadioOutcome::Interrupted:
-        text = "Interrupted.";
-        break;
-    }
-    return QCoreApplication::translate("UpdateOutcome", text);
+    return outcomeWords(outcome).shown();
 }
 
 QString whatText(const CableView& view) {

@@ -43,7 +43,7 @@ public:
         if (refusedOpens.contains(++opens_)) {
             failure.com = inner_->portNumber();
             last_ = failure;
-            throw PortError(failure.summary().toStdString());
+            throw PortError(failure.summary().english().toStdString());
         }
         inner_->open();
     }

@@ -106,11 +106,11 @@ private slots:
     // the log and the JSON documents keep the English.
     void openFailureWords() {
         const PortOpenFailure failure{0, {}, PortOpenFailure::Reason::NotChosen, {}};
-        QCOMPARE(failure.summaryShown(), QStringLiteral("COMポートが選ばれていません"));
-        QCOMPARE(failure.adviceShown(),
+        QCOMPARE(failure.summary().shown(), QStringLiteral("COMポートが選ばれていません"));
+        QCOMPARE(failure.advice().shown(),
                  QStringLiteral("COMメニューで無線機のシリアルポート(COM1～COM16)を選んでください。"));
-        QCOMPARE(failure.summary(), QStringLiteral("no COM port chosen"));
-        QCOMPARE(failure.advice(),
+        QCOMPARE(failure.summary().english(), QStringLiteral("no COM port chosen"));
+        QCOMPARE(failure.advice().english(),
                  QStringLiteral("Choose the radio's serial port in the COM menu (COM1 to COM16)."));
     }
 

@@ -147,7 +147,8 @@ private slots:
         QTest::newRow("update --json, refused") << QStringList{"update", "--json", "--baud", "1234", "COM1"};
         QTest::newRow("update --json, no such image")
             << QStringList{"update", "--json", "--image", dir.filePath(QStringLiteral("none.mot")), "COM1"};
-        QTest::newRow("station --json, refused") << QStringList{"station", "--json", "--rearm-after", "banana"};
+        QTest::newRow("station --json, refused")
+            << QStringList{"station", "--json", "--rearm-after", "banana"};
         QTest::newRow("station --json, no such image")
             << QStringList{"station", "--json", "--image", dir.filePath(QStringLiteral("none.mot")), "COM1"};
         QTest::newRow("log --json") << QStringList{"log", "--json", log};
@@ -161,6 +162,37 @@ private slots:
         QVERIFY(!c.out.isEmpty());
         QCOMPARE(ja.status, c.status);
         QCOMPARE(ja.out, c.out);
+    }
+
+    // A refusal is said once: the person reads it in Japanese on standard
+    // error, the JSON document carries the same reason in English, also where
+    // the words are Qt's own (the option parser's) or the system's.
+    void refusalsReadTwice_data() {
+        QTest::addColumn<QStringList>("arguments");
+        const QString missing = dir.filePath(QStringLiteral("none.mot"));
+        const QString noFolder = dir.filePath(QStringLiteral("no-folder/station.prom"));
+        QTest::newRow("update, a bad value") << QStringList{"update", "--json", "--baud", "1234", "COM1"};
+        QTest::newRow("update, a bad image") << QStringList{"update", "--json", "--image", missing, "COM1"};
+        QTest::newRow("update, an unknown option") << QStringList{"update", "--json", "--bogus", "COM1"};
+        QTest::newRow("update, an option without its value") << QStringList{"update", "--json", "--log"};
+        QTest::newRow("update, a port named twice")
+            << QStringList{"update", "--json", "/dev/null", "/dev/null"};
+        QTest::newRow("station, a bad value") << QStringList{"station", "--json", "--rearm-after", "banana"};
+        QTest::newRow("station, a bad image") << QStringList{"station", "--json", "--image", missing, "COM1"};
+        QTest::newRow("station, metrics nowhere") << QStringList{"station", "--json", "--metrics", noFolder};
+    }
+
+    void refusalsReadTwice() {
+        QFETCH(QStringList, arguments);
+        const ProgramRun c = runIn(QStringLiteral("C"), arguments);
+        const ProgramRun ja = runIn(QStringLiteral("ja_JP.UTF-8"), arguments);
+        QCOMPARE(c.status, 2);
+        QCOMPARE(ja.status, c.status);
+        QVERIFY(c.out.contains("\"error\""));
+        QCOMPARE(ja.out, c.out);
+        QVERIFY2(!hasJapanese(c.err), c.err.constData());
+        QVERIFY2(hasJapanese(ja.err), ja.err.constData());
+        QVERIFY2(ja.err != c.err, ja.err.constData());
     }
 
     // LANGUAGE, when set, chooses before LANG.

@@ -40,7 +40,7 @@ private slots:
         QFETCH(bool, json);
         QFETCH(bool, window);
         const StationArguments read = readStationArguments(QStringList{"station"} + arguments);
-        QVERIFY2(read.kind == StationArguments::Kind::Run, qPrintable(read.text));
+        QVERIFY2(read.kind == StationArguments::Kind::Run, qPrintable(read.refusal.english()));
         QCOMPARE(read.request.rearmAfterMs, rearmAfterMs);
         QCOMPARE(read.request.options.baud, baud);
         QCOMPARE(read.request.wrongAccessCode, wrongAccessCode);
@@ -86,7 +86,7 @@ private slots:
         QFETCH(QString, text);
         const StationArguments read = readStationArguments(QStringList{"station", "--json"} + arguments);
         QCOMPARE(read.kind, StationArguments::Kind::Refused);
-        QCOMPARE(read.text, text);
+        QCOMPARE(read.refusal.english(), text);
         QVERIFY(read.request.json); // the refusal is still told as JSON
     }
 
@@ -143,10 +143,10 @@ private slots:
         const StationArguments read = readStationArguments(QStringList{"station", "--config", conf} + arguments);
         if (!refusal.isEmpty()) {
             QCOMPARE(read.kind, StationArguments::Kind::Refused);
-            QCOMPARE(read.text, QString(refusal).replace("CONF", conf));
+            QCOMPARE(read.refusal.english(), QString(refusal).replace("CONF", conf));
             return;
         }
-        QVERIFY2(read.kind == StationArguments::Kind::Run, qPrintable(read.text));
+        QVERIFY2(read.kind == StationArguments::Kind::Run, qPrintable(read.refusal.english()));
         if (!operatorName.isEmpty()) // else the login name
             QCOMPARE(read.request.operatorName, operatorName);
         QCOMPARE(read.request.rearmAfterMs, rearmAfterMs);
@@ -183,7 +183,7 @@ private slots:
             arguments << "--config" << out.fileName();
         }
         const StationArguments read = readStationArguments(QStringList{"station"} + arguments);
-        QVERIFY2(read.kind == StationArguments::Kind::Run, qPrintable(read.text));
+        QVERIFY2(read.kind == StationArguments::Kind::Run, qPrintable(read.refusal.english()));
         QCOMPARE(read.request.metricsPath, metricsPath);
     }
 
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(QFile::link(pty.slave(), link));
         const StationArguments read = readStationArguments({"station", pty.slave(), link});
         QCOMPARE(read.kind, StationArguments::Kind::Refused);
-        QCOMPARE(read.text, QStringLiteral("%1: %1 is named twice").arg(link));
+        QCOMPARE(read.refusal.english(), QStringLiteral("%1: %1 is named twice").arg(link));
         const StationArguments once = readStationArguments({"station", link});
         QCOMPARE(once.kind, StationArguments::Kind::Run);
         QCOMPARE(once.request.ports.size(), 1);

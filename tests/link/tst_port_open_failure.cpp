@@ -82,10 +82,10 @@ private slots:
         QFETCH(QStringList, advice);
 
         const PortOpenFailure failure{com, device, reason, detail};
-        QCOMPARE(failure.summary(), summary);
-        QVERIFY(!failure.summary().contains(QLatin1Char('\n')));
+        QCOMPARE(failure.summary().english(), summary);
+        QVERIFY(!failure.summary().english().contains(QLatin1Char('\n')));
         for (const QString& part : advice)
-            QVERIFY2(failure.advice().contains(part), qPrintable(failure.advice()));
+            QVERIFY2(failure.advice().english().contains(part), qPrintable(failure.advice().english()));
     }
 
     // The program's own port on real devices: each failure is kept with its

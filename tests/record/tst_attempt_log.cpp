@@ -224,7 +224,7 @@ private slots:
         RadioResult r = result(UpdateStep::Identify, "Error");
         r.openFailure = PortOpenFailure{0, QStringLiteral("/dev/ttyUSB0"), PortOpenFailure::Reason::Busy, {}};
         const AttemptEnd end = attemptEnd(sampleStart(), r);
-        QVERIFY2(end.diagnosis.contains(r.openFailure->summary()), qPrintable(end.diagnosis));
+        QVERIFY2(end.diagnosis.contains(r.openFailure->summary().english()), qPrintable(end.diagnosis));
         QCOMPARE(attemptEnd(sampleStart(), r, QStringLiteral("given")).diagnosis, "given");
     }
 

@@ -255,7 +255,7 @@ inline void detail::CablePort::open() {
     openFailure_.reset();
     if (cable_.pulled_ || cable_.refusal_) {
         const auto reason = cable_.refusal_.value_or(PortOpenFailure::Reason::NoSuchDevice);
-        openFailure_ = PortOpenFailure{0, cable_.socket, reason, reasonText(reason)};
+        openFailure_ = PortOpenFailure{0, cable_.socket, reason, reasonText(reason).english()};
         throw PortError(cable_.pulled_ ? "the adapter is not there" : "the port would not open");
     }
     port_->open();
@@ -312,7 +312,9 @@ struct VirtualStation {
         a.presentAdapters = [this] { return adapters; };
         a.socketOf = [this](const QString& device) { return sockets.value(device); };
         a.adapterInfo = [](const QString&) { return std::optional<AdapterInfo>(); };
-        a.holdersOf = [this](const QString& device) { return holders ? holders(device) : QList<PortHolder>(); };
+        a.holdersOf = [this](const QString& device) {
+            return holders ? holders(device) : QList<PortHolder>();
+        };
         return a;
     }
 
