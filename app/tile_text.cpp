@@ -9,36 +9,6 @@
 
 namespace rqv5 {
 
-QString minutesText(qint64 seconds) {
-    return QStringLiteral("%1:%2")
-        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString sentence(QString text) {
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-
-namespace {
-
-QString completedText(qint64 elapsedMs, const TileNotes& notes) {
-    QString text = translate("station_window", "in %1").arg(minutesText((elapsedMs + 500) / 1000));
-    if (notes.crc32)
-        text += translate("station_window", " \u00b7 CRC-32 %1").arg(crc32Text(*notes.crc32));
-    return text;
-}
-
-QString updatingDetail(const CableView& view) {
-    const QString time = minutesText(std::max<qint64>(0, view.elapsedMs) / 1000);
-    return view.step == UpdateStep::Write
-               ? translate("station_window", "write %1 % \u00b7 %2").arg(view.percent).arg(time)
-               : translate("station_window", "%1 \u00b7 %2").arg(updateStepShown(view.step), time);
-}
-
-} // namespace
-
 // The heading is the ended update's outcome as the program words it, else the
 // station's state word; what happened and what to do below it (the lost
 // firmware with what to do), each a sentence, and whatever else the station
@@ -56,9 +26,9 @@ TileText tileText(const CableView& view, const TileNotes& notes) {
     t.state = view.outcome ? outcomeWord(*view.outcome) : sentence(stateWord(view));
     if (view.look == CableLook::Updating) {
         t.percent = view.percent;
-        t.detail = updatingDetail(view);
+        t.detail = tileProgressText(view);
     } else if (view.look == CableLook::Completed && view.elapsedMs >= 0) {
-        t.detail = completedText(view.elapsedMs, notes);
+        t.detail = tileCompletedText(view.elapsedMs, notes.crc32);
     } else {
         t.detail = sentence(whatText(view));
     }

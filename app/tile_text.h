@@ -35,9 +35,4 @@ TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold ho
 // The same words from the cable's view alone, as a view over the bus has it.
 TileText tileText(const CableView& view, const TileNotes& notes);
 
-// A rule's words as a tile's sentence: its first letter capitalised.
-QString sentence(QString text);
-// "01:05": minutes and seconds.
-QString minutesText(qint64 seconds);
-
 } // namespace rqv5

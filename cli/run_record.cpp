@@ -5,6 +5,7 @@
 #include "link/link.h"
 #include "link/update_sequence.h"
 #include "station/cable_words.h"
+#include "station/station_words.h"
 
 #include <QJsonArray>
 
@@ -84,15 +85,8 @@ QString endedWords(const AttemptEnd& end) {
 
 void tellPendingEnds(const AttemptLog& log) {
     for (const AttemptEnd& end : log.pendingEnds())
-        printErr(
-            //: %5 is how the update ended, %6 what it saw; both as the log records them
-            translate("run_record",
-                      "rqv5flash: the log %1 lacks the end of the update on %2 (%3) begun at %4: %5 "
-                      "%6\n")
-                .arg(log.path(), end.start.slot, end.start.device, recordTimeText(end.start.time),
-                     endedWords(end), end.diagnosis)
-                .trimmed() +
-            QLatin1Char('\n'));
+        printErr(lackedEndText(log.path(), end.start.slot, end.start.device, recordTimeText(end.start.time),
+                               endedWords(end), end.diagnosis));
 }
 
 } // namespace rqv5::cli

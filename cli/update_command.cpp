@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "interrupt.h"
 #include "language.h"
+#include "station/station_words.h"
 #include "update_log.h"
 #include "update_progress.h"
 #include "update_report.h"
@@ -30,8 +31,7 @@ void run(UpdateRunner& runner, UpdateProgress& progress, InterruptNotifier& inte
                                      .arg(failure->summary().shown(), failure->advice().shown()));
         });
     QObject::connect(&interrupt, &InterruptNotifier::interrupt, &runner, [&runner, &progress] {
-        progress.message(
-            translate("update", "rqv5flash: interrupted; stopping every radio at its next wait\n"));
+        progress.message(updateInterruptedText());
         runner.stop();
     });
     // The radios are already stopping; a second signal only marks the run

@@ -3,6 +3,7 @@
 #include "cli_output.h"
 #include "language.h"
 #include "live_lines.h"
+#include "station/station_words.h"
 
 #include <algorithm>
 
@@ -96,11 +97,7 @@ private:
     void progressed(const Radio& radio, int writePercentBefore) override {
         const int tenth = radio.writePercent / 10;
         if (tenth > writePercentBefore / 10)
-            //: a progress line: the port, how much of the write is done, the time so far
-            print(translate("update", "%1: write %2 % (%3)\n")
-                      .arg(radio.port.name)
-                      .arg(tenth * 10)
-                      .arg(clockText(elapsedMs(radio))));
+            print(writeProgressLine(radio.port.name, tenth * 10, clockText(elapsedMs(radio))));
     }
     void finished(const Radio& radio) override {
         print(QStringLiteral("%1: %2 (%3 s)\n")

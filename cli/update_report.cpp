@@ -87,11 +87,7 @@ QString summaryTable(const UpdateRunner& runner, bool interrupted) {
                      translate("update", "%1 s").arg(r.seconds, 0, 'f', 1), QString::number(r.packets.sent),
                      QString::number(r.packets.repeated), r.diagnosis());
     }
-    table +=
-        interrupted
-            ? translate("update", "%1 of %n radios completed; interrupted.\n", nullptr, runner.count())
-                  .arg(completed)
-            : translate("update", "%1 of %n radios completed.\n", nullptr, runner.count()).arg(completed);
+    table += radiosCompletedText(completed, runner.count(), interrupted);
     return table;
 }
 

@@ -1,7 +1,9 @@
 #include "cable_words.h"
 
 #include "advice.h"
+#include "link/update_sequence.h"
 #include "port_holders.h"
+#include "record/attempt_record.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -402,6 +404,36 @@ QString pauseRefusedText(const QString& user) {
                "rqv5flash: only root and the members of the group rqv5flash may pause the station; ask an "
                "administrator to add you (sudo adduser %1 rqv5flash), then log in again\n")
         .arg(user);
+}
+
+QString minutesText(qint64 seconds) {
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString sentence(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+QString tileCompletedText(qint64 elapsedMs, std::optional<std::uint32_t> crc32) {
+    QString text =
+        QCoreApplication::translate("station_window", "in %1").arg(minutesText((elapsedMs + 500) / 1000));
+    if (crc32)
+        text += QCoreApplication::translate("station_window", " \u00b7 CRC-32 %1").arg(crc32Text(*crc32));
+    return text;
+}
+
+QString tileProgressText(const CableView& view) {
+    const QString time = minutesText(std::max<qint64>(0, view.elapsedMs) / 1000);
+    return view.step == UpdateStep::Write
+               ? QCoreApplication::translate("station_window", "write %1 % \u00b7 %2")
+                     .arg(view.percent)
+                     .arg(time)
+               : QCoreApplication::translate("station_window", "%1 \u00b7 %2")
+                     .arg(updateStepShown(view.step), time);
 }
 
 } // namespace rqv5

@@ -122,4 +122,14 @@ QString attachedStationText(const QString& version, const QString& imageLabel, c
 QString stationGoneText();
 QString pauseRefusedText(const QString& user);
 
+// A tile's words for a cable's update: its running step or the write's
+// progress with the time ("write 45 % · 00:12"), and an ended one's time with
+// the image it wrote ("in 01:05 · CRC-32 1a2b3c4d").
+QString tileProgressText(const CableView& view);
+QString tileCompletedText(qint64 elapsedMs, std::optional<std::uint32_t> crc32);
+// A rule's words as a tile's sentence: its first letter capitalised.
+QString sentence(QString text);
+// "01:05": minutes and seconds.
+QString minutesText(qint64 seconds);
+
 } // namespace rqv5

@@ -282,4 +282,33 @@ QString notPausedTitle() {
     return QCoreApplication::translate("station_window", "Not paused");
 }
 
+QString writeProgressLine(const QString& port, int percent, const QString& clock) {
+    //: a progress line: the port, how much of the write is done, the time so far
+    return QCoreApplication::translate("update", "%1: write %2 % (%3)\n").arg(port).arg(percent).arg(clock);
+}
+
+QString updateInterruptedText() {
+    return QCoreApplication::translate("update",
+                                       "rqv5flash: interrupted; stopping every radio at its next wait\n");
+}
+
+QString radiosCompletedText(int completed, int count, bool interrupted) {
+    return interrupted ? QCoreApplication::translate("update", "%1 of %n radios completed; interrupted.\n",
+                                                     nullptr, count)
+                             .arg(completed)
+                       : QCoreApplication::translate("update", "%1 of %n radios completed.\n", nullptr, count)
+                             .arg(completed);
+}
+
+QString lackedEndText(const QString& logPath, const QString& cable, const QString& device,
+                      const QString& began, const QString& ended, const QString& diagnosis) {
+    //: %5 is how the update ended, %6 what it saw; both as the log records them
+    return QCoreApplication::translate(
+               "run_record", "rqv5flash: the log %1 lacks the end of the update on %2 (%3) begun at %4: %5 "
+                             "%6\n")
+               .arg(logPath, cable, device, began, ended, diagnosis)
+               .trimmed() +
+           QLatin1Char('\n');
+}
+
 } // namespace rqv5

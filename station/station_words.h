@@ -93,4 +93,17 @@ enum class GuardedCall { Pause, SwapImage };
 QString notPermittedText(GuardedCall call, const QString& user);
 QString notPausedTitle();
 
+// The `update` command's own run over its ports: a write's progress line
+// ("/dev/ttyUSB0: write 40 % (0:12)"), the interruption, and what the run came
+// to ("3 of 4 radios completed.").
+QString writeProgressLine(const QString& port, int percent, const QString& clock);
+QString updateInterruptedText();
+QString radiosCompletedText(int completed, int count, bool interrupted);
+
+// An update of an earlier run whose end the log lacks (its program died), said
+// as the station starts: the log, the cable and its device, when the update
+// began, how it ended and what it saw (both as the log records them).
+QString lackedEndText(const QString& logPath, const QString& cable, const QString& device,
+                      const QString& began, const QString& ended, const QString& diagnosis);
+
 } // namespace rqv5
