@@ -240,6 +240,26 @@ Q_DECLARE_METATYPE(rqv5::TileNotes)
 Q_DECLARE_METATYPE(rqv5::StationHold)
 Q_DECLARE_METATYPE(rqv5::CableView)
 
+// A station over simulated cables in this process, published on a bus of the
+// test's own (under `policy`): what a window attached over the bus shows.
+struct BusStation {
+    PrivateBus privateBus;
+    VirtualStation v;
+    std::unique_ptr<bus::StationBus> published;
+
+    explicit BusStation(const QString& policy = PrivateBus::openPolicy()) : privateBus(policy) {}
+    // Starts the station on `cables` cables and publishes it; false if either fails.
+    bool start(int cables = 1) {
+        QStringList ports;
+        for (int i = 0; i < cables; ++i)
+            ports << v.addCable(QStringLiteral("/dev/ttyUSB%1").arg(i)).socket;
+        if (!privateBus.ok() || !v.start(VirtualStation::portsConfig(ports)))
+            return false;
+        published = std::make_unique<bus::StationBus>(*v.station, v.log.path());
+        return published->publish(privateBus.connect());
+    }
+};
+
 class StationWindowTest : public QObject {
     Q_OBJECT
 
@@ -1201,14 +1221,12 @@ private slots:
     // an ended update's tile and the totals in the very words of the
     // station's own window.
     void attachedTileWords() {
-        PrivateBus privateBus;
-        if (!privateBus.installed())
+        BusStation s;
+        if (!s.privateBus.installed())
             RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
-        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
-        VirtualStation v;
-        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
-        bus::StationBus published(*v.station, v.dir.filePath(QStringLiteral("updates.jsonl")));
-        QVERIFY(published.publish(privateBus.connect()));
+        QVERIFY2(s.start(), qPrintable(s.privateBus.errors()));
+        PrivateBus& privateBus = s.privateBus;
+        VirtualStation& v = s.v;
         bus::RemoteStation remote(privateBus.connect());
         StationWindow window(remote, nullptr);
         QTRY_COMPARE(window.tileCount(), 1);
@@ -1264,14 +1282,12 @@ private slots:
         QFETCH(QByteArray, contents);
         QFETCH(QString, title);
         QFETCH(QString, text);
-        PrivateBus privateBus(policy);
-        if (!privateBus.installed())
+        BusStation s(policy);
+        if (!s.privateBus.installed())
             RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
-        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
-        VirtualStation v;
-        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
-        bus::StationBus published(*v.station, v.dir.filePath(QStringLiteral("updates.jsonl")));
-        QVERIFY(published.publish(privateBus.connect()));
+        QVERIFY2(s.start(), qPrintable(s.privateBus.errors()));
+        PrivateBus& privateBus = s.privateBus;
+        VirtualStation& v = s.v;
         const ImageIdentity before = v.station->config().image;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("other.s19"));
@@ -1321,15 +1337,12 @@ private slots:
     void sameWordsOverEitherFeed() {
         QFETCH(bool, failing);
         QFETCH(bool, paused);
-        PrivateBus privateBus;
-        if (!privateBus.installed())
+        BusStation s;
+        if (!s.privateBus.installed())
             RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
-        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
-        VirtualStation v;
-        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket,
-                                                     v.addCable(QStringLiteral("/dev/ttyUSB1")).socket})));
-        bus::StationBus published(*v.station, v.log.path());
-        QVERIFY(published.publish(privateBus.connect()));
+        QVERIFY2(s.start(2), qPrintable(s.privateBus.errors()));
+        PrivateBus& privateBus = s.privateBus;
+        VirtualStation& v = s.v;
         StationWindow here(*v.station, v.log.path(), quietEnvironment());
         bus::RemoteStation remote(privateBus.connect());
         StationWindow there(remote, nullptr, quietEnvironment());
@@ -1389,14 +1402,12 @@ private slots:
     void refusalsAlikeOverEitherFeed() {
         QFETCH(QByteArray, contents);
         QFETCH(QString, why);
-        PrivateBus privateBus;
-        if (!privateBus.installed())
+        BusStation s;
+        if (!s.privateBus.installed())
             RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
-        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
-        VirtualStation v;
-        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
-        bus::StationBus published(*v.station, v.log.path());
-        QVERIFY(published.publish(privateBus.connect()));
+        QVERIFY2(s.start(), qPrintable(s.privateBus.errors()));
+        PrivateBus& privateBus = s.privateBus;
+        VirtualStation& v = s.v;
         const QString path = v.dir.filePath(QStringLiteral("other.s19"));
         if (contents == "fifo") {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
@@ -1448,14 +1459,12 @@ private slots:
         QFETCH(QString, policy);
         QFETCH(bool, keyboard);
         QFETCH(QString, refusal);
-        PrivateBus privateBus(policy);
-        if (!privateBus.installed())
+        BusStation s(policy);
+        if (!s.privateBus.installed())
             RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
-        QVERIFY2(privateBus.ok(), qPrintable(privateBus.errors()));
-        VirtualStation v;
-        QVERIFY(v.start(VirtualStation::portsConfig({v.addCable(QStringLiteral("/dev/ttyUSB0")).socket})));
-        bus::StationBus published(*v.station, v.log.path());
-        QVERIFY(published.publish(privateBus.connect()));
+        QVERIFY2(s.start(), qPrintable(s.privateBus.errors()));
+        PrivateBus& privateBus = s.privateBus;
+        VirtualStation& v = s.v;
         QList<RecordedMessage> shown;
         bus::RemoteStation remote(privateBus.connect());
         StationWindow window(remote, nullptr, recordingEnvironment(shown, {}));
