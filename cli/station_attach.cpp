@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "interrupt.h"
 #include "station/cable_words.h"
+#include "station/station_words.h"
 #include "station_view.h"
 
 #include <QCoreApplication>

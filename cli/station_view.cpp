@@ -6,6 +6,7 @@
 #include "record/attempt_record.h"
 #include "station/advice.h"
 #include "station/cable_words.h"
+#include "station/station_words.h"
 #include "update_progress.h"
 
 #include <QDateTime>

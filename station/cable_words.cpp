@@ -386,26 +386,6 @@ QString perHourPart(const StationTotals& totals, qint64 elapsedMs) {
                    : QCoreApplication::translate("station_lines", "— radios/h");
 }
 
-QString attachedStationText(const QString& version, const QString& imageLabel, const QString& logPath) {
-    return QCoreApplication::translate("station_attach",
-                                       "rqv5flash: showing the station running on the bus (version %1, image "
-                                       "%2, log %3); 'p' and Enter pause or resume it\n")
-        .arg(version, imageLabel, logPath);
-}
-
-QString stationGoneText() {
-    return QCoreApplication::translate("station_attach",
-                                       "rqv5flash: the station has stopped; waiting for it to start again\n");
-}
-
-QString pauseRefusedText(const QString& user) {
-    return QCoreApplication::translate(
-               "station_attach",
-               "rqv5flash: only root and the members of the group rqv5flash may pause the station; ask an "
-               "administrator to add you (sudo adduser %1 rqv5flash), then log in again\n")
-        .arg(user);
-}
-
 QString minutesText(qint64 seconds) {
     return QStringLiteral("%1:%2")
         .arg(seconds / 60, 2, 10, QLatin1Char('0'))

@@ -114,14 +114,6 @@ QString serviceTotalsText(const StationTotals& totals, int updating, int cables)
 // has them (the station's clock is not its own).
 QString perHourPart(const StationTotals& totals, qint64 elapsedMs);
 
-// A terminal showing a station that runs elsewhere: what it shows and that
-// "p" and Enter pause or resume it; that the station went away and the view
-// waits for it; and a pause the station's bus refused, with who may pause it
-// (root and the group rqv5flash) and how `user` is let in.
-QString attachedStationText(const QString& version, const QString& imageLabel, const QString& logPath);
-QString stationGoneText();
-QString pauseRefusedText(const QString& user);
-
 // A tile's words for a cable's update: its running step or the write's
 // progress with the time ("write 45 % · 00:12"), and an ended one's time with
 // the image it wrote ("in 01:05 · CRC-32 1a2b3c4d").

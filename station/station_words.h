@@ -87,6 +87,14 @@ QString imageBusyText();
 QString firmwareRefusedTitle();
 QString firmwareNotChangedTitle();
 
+// A terminal showing a station that runs elsewhere: what it shows and that
+// "p" and Enter pause or resume it; that the station went away and the view
+// waits for it; and a pause the station's bus refused, with who may pause it
+// (root and the group rqv5flash) and how `user` is let in.
+QString attachedStationText(const QString& version, const QString& imageLabel, const QString& logPath);
+QString stationGoneText();
+QString pauseRefusedText(const QString& user);
+
 // What the bus's policy does not let this user ask of a station run by
 // another (the service): who may, and how `user` is let in.
 enum class GuardedCall { Pause, SwapImage };
