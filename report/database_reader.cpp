@@ -1,10 +1,13 @@
 #include "database_reader.h"
 
+#include "database_days.h"
+
 #include "db/conninfo.h"
 #include "db/pg_connection.h"
 #include "record/attempt_record.h"
 #include "record/run_info.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 #include <future>
 #include <map>
@@ -17,13 +20,6 @@ namespace {
 
 using db::PgConnection;
 using db::PgResult;
-
-// An image as --by image names it (imageKey()): its label, else its CRC-32
-// as eight small hex digits.
-QByteArray imageKeySql(const char* label, const char* crc32) {
-    return QByteArray("CASE WHEN COALESCE(") + label + ", '') <> '' THEN " + label + " WHEN " + crc32 +
-           " ~ '^[0-9a-fA-F]{1,8}$' THEN lpad(lower(" + crc32 + "), 8, '0') ELSE '00000000' END";
-}
 
 // The statement's bounds on `column` and its parameters, from $1 on.
 struct Bounds {
@@ -120,89 +116,29 @@ QString keyOf(const PgResult& r, int row, int column) {
 
 namespace {
 
-// The local day of the time in `column` as an expression: the start of that
-// day, counted in UTC, of the wall clock (the time plus the zone's offset
-// from UTC at that time), which the statements print as the day. The offsets
-// are the viewer's zone's, as the program's local time has them, in pieces
-// between the zone's transitions: adding a constant and cutting at UTC
-// midnights costs the server far less per attempt than converting each time
-// to the zone. A zone whose transitions Qt cannot list is left to the
-// server's conversion by its name.
-struct DayPieces {
-    QList<qint64> fromMs; // where each piece after the first begins
-    QList<int> offsets;   // each piece's offset from UTC in seconds
-    bool byName = false;  // no pieces: the server converts by the zone's name
-};
-
-DayPieces dayPieces(const ReportRequest& request, qint64 firstMs, qint64 lastMs) {
-    DayPieces pieces;
-    if (request.utc) {
-        pieces.offsets = {0};
-        return pieces;
-    }
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    if (!zone.isValid() || (!zone.hasTransitions() && zone.hasDaylightTime())) {
-        pieces.byName = true;
-        return pieces;
-    }
-    const auto offsetAt = [](qint64 ms) {
-        return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
-    };
-    pieces.offsets = {offsetAt(firstMs)};
-    if (!zone.hasTransitions())
-        return pieces;
-    const QTimeZone::OffsetDataList transitions = zone.transitions(
-        QDateTime::fromMSecsSinceEpoch(firstMs, Qt::UTC), QDateTime::fromMSecsSinceEpoch(lastMs, Qt::UTC));
-    for (const QTimeZone::OffsetData& t : transitions) {
-        const qint64 at = t.atUtc.toMSecsSinceEpoch();
-        if (at <= firstMs || at > lastMs || offsetAt(at) == pieces.offsets.last())
-            continue;
-        pieces.fromMs.append(at);
-        pieces.offsets.append(offsetAt(at));
-    }
-    return pieces;
-}
-
-QByteArray daySql(const QByteArray& column, const DayPieces& pieces) {
-    if (pieces.byName)
-        return "(" + column + " AT TIME ZONE $TZ)::date";
-    // Only seconds are added: no calendar, no zone of the session comes in.
-    const auto shifted = [&](int offset) {
-        return column + " + interval '" + QByteArray::number(offset) + " seconds'";
-    };
-    if (pieces.fromMs.isEmpty())
-        return "date_bin('1 day', " + shifted(pieces.offsets.first()) +
-               ", timestamptz '2000-01-01 00:00+00')";
-    QByteArray wall = "CASE";
-    for (qsizetype i = 0; i < pieces.fromMs.size(); ++i)
-        wall += " WHEN " + column + " < to_timestamp(" + QByteArray::number(pieces.fromMs[i]) +
-                " / 1000.0) THEN " + shifted(pieces.offsets[i]);
-    wall += " ELSE " + shifted(pieces.offsets.last()) + " END";
-    return "date_bin('1 day', " + wall + ", timestamptz '2000-01-01 00:00+00')";
-}
-
 // A day of daySql() as the report names it.
 QByteArray printedDaySql(const DayPieces& pieces) {
     return pieces.byName ? "to_char(k_day, 'YYYY-MM-DD')" : "to_char(k_day AT TIME ZONE 'UTC', 'YYYY-MM-DD')";
 }
 
-// Each grouping's key, of an attempt (`a`) and of a refused radio (`f`, with
-// its run `r`), as the file reader makes it.
-QByteArray attemptKeySql(GroupBy by, const DayPieces& pieces) {
+// Each grouping's key, of a group of attempts (with its place's texts and
+// its flags ok, gone and running; a day as r_day) and of a refused radio
+// (`f`, with its run `r`), as the file reader makes it.
+QByteArray attemptKeySql(GroupBy by, const DayPieces&) {
     switch (by) {
     case GroupBy::Day:
-        return daySql("started", pieces);
+        return "r_day";
     case GroupBy::Cable:
-        return "COALESCE(slot, '')";
+        return "slot";
     case GroupBy::Image:
-        return imageKeySql("image_label", "image_crc32");
+        return "image";
     case GroupBy::Diagnosis:
         return "CASE WHEN ok THEN 'none' WHEN running THEN 'running' WHEN gone THEN 'unfinished' "
-               "ELSE COALESCE(NULLIF(diagnosis_code, ''), 'unknown') END";
+               "ELSE diagnosis END";
     case GroupBy::Operator:
-        return "COALESCE(operator, '')";
+        return "operator";
     case GroupBy::Station:
-        return "COALESCE(station, '')";
+        return "station";
     case GroupBy::None:
         break;
     }
@@ -216,8 +152,7 @@ QByteArray refusedKeySql(GroupBy by, const DayPieces& pieces) {
     case GroupBy::Cable:
         return "COALESCE(f.slot, '')";
     case GroupBy::Image:
-        return "CASE WHEN r.run IS NULL THEN 'unknown' ELSE " +
-               imageKeySql("r.image_label", "r.image_crc32") + " END";
+        return "CASE WHEN r.run IS NULL THEN 'unknown' ELSE report_image_key(r.image_label, r.image_crc32) END";
     case GroupBy::Diagnosis:
         return "COALESCE(NULLIF(f.diagnosis_code, ''), 'unknown')";
     case GroupBy::Operator:
@@ -253,10 +188,9 @@ KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pi
         grouping.append(columnOf(g));
     }
     if (causes) {
-        made.append("CASE WHEN ok OR running THEN NULL WHEN gone THEN 'unfinished' "
-                    "ELSE COALESCE(NULLIF(diagnosis_code, ''), 'unknown') END AS c_code");
-        made.append("CASE WHEN ok OR running THEN NULL WHEN gone THEN '' ELSE COALESCE(failed_step, '') END "
-                    "AS c_step");
+        made.append("CASE WHEN ok OR running THEN NULL WHEN gone THEN 'unfinished' ELSE diagnosis END "
+                    "AS c_code");
+        made.append("CASE WHEN ok OR running THEN NULL WHEN gone THEN '' ELSE failed_step END AS c_step");
         selected << "c_code"
                  << "c_step";
         grouping << "c_code"
@@ -279,29 +213,42 @@ KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pi
     return k;
 }
 
-// The attempts counted by every key of `k` and by duration (`d`, null for
-// those that never ended): one pass over the attempts, one group to find for
-// each, in a plain GROUP BY the server may share among parallel workers. The
-// attempts are grouped by the stored duration itself, whose statistics tell
-// the server how few groups there are (of an expression it guesses many, and
-// then counts alone).
-QByteArray countedSql(const KeyColumns& k, const QByteArray& where) {
-    const QByteArray keys = k.columns.isEmpty() ? QByteArray() : k.columns.join(", ") + ", ";
-    return "WITH f AS (SELECT started, slot, station, operator, image_label, image_crc32, diagnosis_code, "
-           "failed_step, (ended IS NOT NULL AND passed IS TRUE) AS ok, "
-           "(ended IS NULL AND (run = ANY($HERE::uuid[]) OR (run = ANY($THERE::uuid[]) AND "
-           "started >= $RECENT::timestamptz))) AS running, "
-           "(ended IS NULL OR outcome_code = 'unfinished') AS gone, "
-           "seconds FROM attempts WHERE " +
-           where + "), a AS (SELECT *, (gone AND NOT running) AS unfinished" + k.made +
-           " FROM f), c AS (SELECT " + keys +
-           "gone, seconds, count(*) FILTER (WHERE NOT running) AS n_all, count(*) FILTER (WHERE ok) AS "
-           "n_passed, "
-           "count(*) FILTER (WHERE NOT ok AND NOT gone) AS n_failed, "
-           "count(*) FILTER (WHERE unfinished) AS n_unfinished, count(*) FILTER (WHERE running) AS n_running "
-           "FROM a GROUP BY " +
-           keys +
-           "gone, seconds) SELECT *, CASE WHEN gone THEN NULL ELSE COALESCE(seconds, 0) END AS d FROM c";
+// The attempts counted by every key of `by` (with `causes`, by their causes
+// too) and by duration (`d`, in milliseconds, null for those that never
+// ended), with the keys as the report names them (`k`): one pass over
+// report_attempts, where each attempt's figures are kept narrow, and one group
+// to find for each, in a plain GROUP BY the server may share among parallel
+// workers. The attempts are grouped by their day, or by their place (the
+// number standing for all their other keys), and by their figure (duration
+// and how they ended, in one number) and whether they still run; the counts
+// of each kind, the durations and the keys' texts are made of those for each
+// group, not for each attempt.
+QByteArray countedSql(const QList<GroupBy>& by, bool causes, const KeyColumns& k, const QByteArray& where,
+                      const DayPieces& pieces) {
+    const bool day = by.contains(GroupBy::Day);
+    const bool place = causes || by.size() > (day ? 1 : 0);
+    QByteArray made, keys;
+    if (day) {
+        made += daySql("started", pieces) + " AS r_day, ";
+        keys += "r_day, ";
+    }
+    if (place) {
+        made += "place, ";
+        keys += "place, ";
+    }
+    return "WITH c AS (SELECT " + made +
+           "figure, (run IS NOT NULL AND (run = ANY($HERE::uuid[]) OR (run = ANY($THERE::uuid[]) AND "
+           "started >= $RECENT::timestamptz))) AS running, count(*)::integer AS n FROM report_attempts WHERE " +
+           where + " GROUP BY " + keys + "figure, running), e AS (SELECT c.*" +
+           (place ? ", p.station, p.slot, p.operator, p.image, p.diagnosis, p.failed_step" : "") +
+           ", (figure & 1) = 1 AS ok, (figure & 2) = 2 AS gone FROM c" +
+           (place ? " JOIN report_places p ON p.id = c.place" : "") + ") SELECT " + k.made.mid(2) +
+           (k.made.isEmpty() ? "" : ", ") +
+           "CASE WHEN running THEN 0 ELSE n END AS n_all, CASE WHEN ok THEN n ELSE 0 END AS n_passed, "
+           "CASE WHEN ok OR gone THEN 0 ELSE n END AS n_failed, "
+           "CASE WHEN gone AND NOT running THEN n ELSE 0 END AS n_unfinished, "
+           "CASE WHEN running THEN n ELSE 0 END AS n_running, CASE WHEN gone THEN NULL ELSE figure >> 2 END "
+           "AS d FROM e";
 }
 
 // The statement that counts the attempts: one row per group of each grouping
@@ -311,10 +258,9 @@ QByteArray countedSql(const KeyColumns& k, const QByteArray& where) {
 // one of each grouping. Durations are kept to the millisecond and few
 // attempts differ in theirs, so the counts of each make a short histogram
 // whose running sum finds the middle durations without sorting every attempt.
-// Durations are grouped as the numbers they are stored as (turning each into
-// a float costs more than the rest of the row); the middle ones come back as
-// text, so the mean of two is taken as the file reader takes it. The totals
-// of all (`all`) are the first grouping's histograms summed.
+// Durations are grouped as whole milliseconds; the client takes the mean of
+// the two middle ones as the file reader takes it. The totals of all (`all`)
+// are the first grouping's histograms summed.
 QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QByteArray& where,
                        const DayPieces& pieces) {
     const KeyColumns k = keyColumns(by, causes, pieces, attemptKeySql);
@@ -327,8 +273,11 @@ QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QB
         nulls += ", NULL";
     }
     const QByteArray named = columns ? ", " + k.named.join(", ") : QByteArray();
-    const QByteArray sums = "sum(n_all) AS n_all, sum(n_passed) AS n_passed, sum(n_failed) AS n_failed, "
-                            "sum(n_unfinished) AS n_unfinished, sum(n_running) AS n_running";
+    // Counts stay integers up to the last sums: a sum of bigints is a numeric,
+    // which the windows below add far more slowly.
+    const QByteArray sums = "sum(n_all)::integer AS n_all, sum(n_passed)::integer AS n_passed, "
+                            "sum(n_failed)::integer AS n_failed, sum(n_unfinished)::integer AS n_unfinished, "
+                            "sum(n_running)::integer AS n_running";
     // With one grouping set the counted rows are its groups already.
     const QByteArray sets = groupingSets(by, causes, false, true);
     const QByteArray h =
@@ -344,12 +293,12 @@ QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QB
                   " GROUP BY d"
             : QByteArray("SELECT * FROM h");
     const QByteArray ended = "sum(CASE WHEN d IS NULL THEN 0 ELSE n_all END)";
-    return "WITH l AS (" + countedSql(k, where) + "), h AS (" + h + "), w AS (SELECT *, " + ended +
+    return "WITH l AS (" + countedSql(by, causes, k, where, pieces) + "), h AS (" + h + "), w AS (SELECT *, " + ended +
            " OVER p AS ended, " + ended + " OVER (p ORDER BY d ROWS UNBOUNDED PRECEDING) AS below FROM (" +
            grouped + ") x WINDOW p AS (PARTITION BY g" + parts + ")) SELECT g" + printed +
            ", sum(n_all), sum(n_passed), sum(n_failed), sum(n_unfinished), sum(n_running), "
-           "min(d) FILTER (WHERE d IS NOT NULL AND below > div(ended - 1, 2)), "
-           "min(d) FILTER (WHERE d IS NOT NULL AND below > div(ended, 2)), max(ended) FROM w GROUP BY g" +
+           "min(d) FILTER (WHERE d IS NOT NULL AND below > (ended - 1) / 2), "
+           "min(d) FILTER (WHERE d IS NOT NULL AND below > ended / 2), max(ended) FROM w GROUP BY g" +
            keys;
 }
 
@@ -368,6 +317,9 @@ QByteArray refusedSql(const QList<GroupBy>& by, const QByteArray& where, const D
 struct Statement {
     QByteArray sql;
     QList<QByteArray> parameters;
+    // Run without parallel workers: it is one of several run at once that
+    // share the server's processors among them.
+    bool alone = false;
 };
 
 Statement numbered(QByteArray sql, QList<QByteArray> parameters,
@@ -378,7 +330,7 @@ Statement numbered(QByteArray sql, QList<QByteArray> parameters,
         parameters.append(value);
         sql.replace('$' + name, '$' + QByteArray::number(parameters.size()));
     }
-    return {sql, parameters};
+    return {sql, parameters, false};
 }
 
 // Which grouping set a row of the statements belongs to: -1 for the totals of
@@ -410,16 +362,29 @@ QList<GroupBy> groupingsOf(const ReportRequest& request) {
 struct Share {
     QList<GroupBy> by;
     bool causes = false;
+    bool all = false;               // with the totals of all
+    std::optional<qint64> fromMs;   // only the attempts begun from then
+    std::optional<qint64> untilMs;  // and before then
 };
 
 // The statements the groupings are counted by, run at once on connections
-// of their own. The page's days go apart from its other groupings: a day
-// and a duration make many groups where the cables, stations, operators and
-// images, counted together, make few.
-QList<Share> sharesOf(const QList<GroupBy>& by, bool causes) {
-    if (by.size() < 3 || by.first() != GroupBy::Day)
-        return {{by, causes}};
-    return {{{by.first()}, false}, {by.mid(1), causes}};
+// of their own. Days go apart from the other groupings, a span of time each
+// between the partings (dayPartings()): a day and a duration make many groups
+// where the cables, stations, operators and images, counted together, make
+// few. The totals of all come with the other groupings (alone with --by day).
+QList<Share> sharesOf(const QList<GroupBy>& by, bool causes, const QList<qint64>& partings) {
+    if (by.isEmpty() || by.first() != GroupBy::Day || (by.size() == 1 && partings.isEmpty()))
+        return {{by, causes, true, {}, {}}};
+    QList<Share> shares{{by.mid(1), causes, true, {}, {}}};
+    for (qsizetype i = 0; i <= partings.size(); ++i) {
+        Share days{{GroupBy::Day}, false, false, {}, {}};
+        if (i > 0)
+            days.fromMs = partings[i - 1];
+        if (i < partings.size())
+            days.untilMs = partings[i];
+        shares.append(days);
+    }
+    return shares;
 }
 
 // What the statements' rows came to: the totals of all, and each grouping's
@@ -439,13 +404,15 @@ struct Counted {
 };
 
 // The middle duration of `ended` attempts, or the mean of the two middle
-// ones, as sorting every duration would find it.
+// ones, as sorting every duration would find it. The durations come in whole
+// milliseconds; a thousandth of one is the same number as the seconds the log
+// wrote with three decimals, read as text.
 std::optional<double> medianOf(const PgResult& r, int row, int lower) {
     if (r.isNull(row, lower))
         return std::nullopt;
-    const double below = r.value(row, lower).toDouble();
-    return r.value(row, lower + 2).toLongLong() % 2 ? below
-                                                    : (below + r.value(row, lower + 1).toDouble()) / 2;
+    const double below = double(r.value(row, lower).toLongLong()) / 1000.0;
+    const double above = double(r.value(row, lower + 1).toLongLong()) / 1000.0;
+    return r.value(row, lower + 2).toLongLong() % 2 ? below : (below + above) / 2;
 }
 
 // The rows of a statement over `share`'s groupings, whose places among all
@@ -520,24 +487,37 @@ QByteArray zoneOf(const ReportRequest& request) {
     return id.isEmpty() ? QByteArray("UTC") : id;
 }
 
-// The pieces of the viewer's zone over the times of every attempt and refused
-// radio there is: from the indexes on those times, without a scan.
-std::optional<DayPieces> dayPiecesOf(PgConnection& db, const ReportRequest& request, const QList<GroupBy>& by,
-                                     QString& error) {
+// The days of the report: the pieces of the viewer's zone over the times of
+// every attempt and refused radio there is (from the indexes on those times,
+// without a scan), and where they are parted among statements run at once,
+// as many as the server gives one statement processes.
+struct Days {
+    DayPieces pieces;
+    QList<qint64> partings;
+};
+
+std::optional<Days> daysOf(PgConnection& db, const ReportRequest& request, const QList<GroupBy>& by,
+                           QString& error) {
     if (!by.contains(GroupBy::Day))
-        return DayPieces{{}, {0}, false};
+        return Days{DayPieces{{}, {0}, false}, {}};
     const PgResult span =
         db.exec("SELECT floor(extract(epoch FROM least((SELECT min(started) FROM attempts), "
                 "(SELECT min(time) FROM refused_radios))) * 1000)::bigint, "
                 "ceil(extract(epoch FROM greatest((SELECT max(started) FROM attempts), "
-                "(SELECT max(time) FROM refused_radios))) * 1000)::bigint");
+                "(SELECT max(time) FROM refused_radios))) * 1000)::bigint, "
+                "current_setting('max_parallel_workers_per_gather')::integer");
     if (!span.ok()) {
         error = span.error();
         return std::nullopt;
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    return dayPieces(request, span.isNull(0, 0) ? now : span.value(0, 0).toLongLong(),
-                     span.isNull(0, 1) ? now : span.value(0, 1).toLongLong());
+    const qint64 first = span.isNull(0, 0) ? now : span.value(0, 0).toLongLong();
+    const qint64 last = span.isNull(0, 1) ? now : span.value(0, 1).toLongLong();
+    Days days{dayPieces(request.utc, first, last), {}};
+    const qint64 from = request.since.isValid() ? std::max(first, request.since.toMSecsSinceEpoch()) : first;
+    const qint64 until = request.until.isValid() ? std::min(last, request.until.toMSecsSinceEpoch()) : last;
+    days.partings = dayPartings(days.pieces, from, until, std::clamp(span.value(0, 2).toInt(), 1, 8));
+    return days;
 }
 
 // The settings of a session that counts (this session's only; a server that
@@ -566,22 +546,30 @@ void setUpSession(PgConnection& db) {
 // one cannot be opened).
 std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo,
                                 const QList<Statement>& statements) {
+    const auto run = [](PgConnection& connection, const Statement& statement) {
+        if (statement.alone)
+            connection.exec("SET max_parallel_workers_per_gather = 0");
+        PgResult r = connection.exec(statement.sql, statement.parameters);
+        if (statement.alone)
+            connection.exec("RESET max_parallel_workers_per_gather");
+        return r;
+    };
     std::vector<std::future<PgResult>> others;
     for (qsizetype i = 1; i < statements.size(); ++i) {
-        others.push_back(std::async(std::launch::async, [conninfo, statement = statements[i]] {
+        others.push_back(std::async(std::launch::async, [conninfo, run, statement = statements[i]] {
             PgConnection own;
             QString unused;
             if (!own.open(conninfo, unused))
                 return PgResult();
             setUpSession(own);
-            return own.exec(statement.sql, statement.parameters);
+            return run(own, statement);
         }));
     }
     std::vector<PgResult> results;
-    results.push_back(db.exec(statements.first().sql, statements.first().parameters));
+    results.push_back(run(db, statements.first()));
     for (qsizetype i = 1; i < statements.size(); ++i) {
         PgResult r = others[size_t(i - 1)].get();
-        results.push_back(r.ok() ? std::move(r) : db.exec(statements[i].sql, statements[i].parameters));
+        results.push_back(r.ok() ? std::move(r) : run(db, statements[i]));
     }
     return results;
 }
@@ -592,23 +580,48 @@ bool count(PgConnection& db, const QString& conninfo, const ReportRequest& reque
     const auto live = liveRuns(db, error);
     if (!live)
         return false;
+    // The counts are made of the attempts' figures, which a database made by
+    // an older rqv5flash does not have until its schema is brought up to date.
+    if (const PgResult figures = db.exec("SELECT to_regclass('report_attempts') IS NULL");
+        figures.ok() && figures.value(0, 0) == QLatin1String("t")) {
+        error = QCoreApplication::translate("database",
+                                            "the database's schema is older than this program's: bring it up "
+                                            "to date with rqv5flash ship --migrate --database URL");
+        return false;
+    }
     const QList<GroupBy> by = groupingsOf(request);
-    const std::optional<DayPieces> pieces = dayPiecesOf(db, request, by, error);
-    if (!pieces)
+    const std::optional<Days> days = daysOf(db, request, by, error);
+    if (!days)
         return false;
     const QByteArray recent =
         QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() - RunningWindowMs, Qt::UTC)
             .toString(Qt::ISODateWithMs)
             .toUtf8();
-    const QList<Share> shares = sharesOf(by, request.format == ReportFormat::Html);
+    const QList<Share> shares = sharesOf(by, request.format == ReportFormat::Html, days->partings);
+    const auto isoOf = [](std::optional<qint64> ms) {
+        return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC).toString(Qt::ISODateWithMs).toUtf8()
+                  : QByteArray();
+    };
     QList<Statement> statements;
-    for (const Share& share : shares)
-        statements.append(numbered(
-            attemptsSql(share.by, share.causes, &share == &shares.first(), boundsOn("started", request).where,
-                        *pieces),
-            boundsOn("started", request).parameters,
-            {{"TZ", zoneOf(request)}, {"HERE", live->here}, {"THERE", live->there}, {"RECENT", recent}}));
-    statements.append(numbered(refusedSql(by, boundsOn("f.time", request).where, *pieces),
+    for (const Share& share : shares) {
+        const Bounds bounds = boundsOn("started", request);
+        QByteArray where = bounds.where;
+        if (share.fromMs)
+            where += " AND started >= $FROM::timestamptz";
+        if (share.untilMs)
+            where += " AND started < $UNTIL::timestamptz";
+        Statement statement =
+            numbered(attemptsSql(share.by, share.causes, share.all, where, days->pieces), bounds.parameters,
+                     {{"TZ", zoneOf(request)},
+                      {"HERE", live->here},
+                      {"THERE", live->there},
+                      {"RECENT", recent},
+                      {"FROM", isoOf(share.fromMs)},
+                      {"UNTIL", isoOf(share.untilMs)}});
+        statement.alone = shares.size() > 2 && share.by == QList<GroupBy>{GroupBy::Day};
+        statements.append(statement);
+    }
+    statements.append(numbered(refusedSql(by, boundsOn("f.time", request).where, days->pieces),
                                boundsOn("f.time", request).parameters, {{"TZ", zoneOf(request)}}));
     const std::vector<PgResult> results = runAtOnce(db, conninfo, statements);
     for (const PgResult& r : results) {

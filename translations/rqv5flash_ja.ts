@@ -591,6 +591,10 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>データベースのスキーマはバージョン %1 で、このプログラムの %2 より新しいです。rqv5flash を更新してください</translation>
     </message>
     <message>
+        <source>the database&apos;s schema is older than this program&apos;s: bring it up to date with rqv5flash ship --migrate --database URL</source>
+        <translation>データベースのスキーマはこのプログラムのものより古いです。rqv5flash ship --migrate --database URL で更新してください</translation>
+    </message>
+    <message>
         <source>migration %1: %2</source>
         <translation>スキーマの移行 %1: %2</translation>
     </message>

@@ -2,6 +2,7 @@
 // real PostgreSQL server (a throwaway cluster of the test's own) give the same
 // report as the files themselves, in every format and grouping.
 #include "cli_program.h"
+#include "db/pg_connection.h"
 #include "pg_cluster.h"
 #include "ship/ship_run.h"
 
@@ -283,6 +284,38 @@ private slots:
         a.replace(made, QString());
         b.replace(made, QString());
         QCOMPARE(b.split('\n'), a.split('\n'));
+    }
+
+    // A database an older rqv5flash made holds the attempts but not the
+    // figures the report counts: the report says how to bring it up to date,
+    // and once it is, the attempts already there count as from their files.
+    void olderDatabaseBroughtUpToDate() {
+        RQV5_REQUIRE_PG(*cluster);
+        const auto in = [&](const char* name) {
+            return QString(cluster->conninfo()).replace("dbname=rqv5", QStringLiteral("dbname=%1").arg(name));
+        };
+        rqv5::db::PgConnection c;
+        QString error;
+        QVERIFY2(c.open(in("postgres"), error), qPrintable(error));
+        QVERIFY2(c.exec("CREATE DATABASE older TEMPLATE rqv5").ok(), "cannot copy the database");
+        QVERIFY2(c.open(in("older"), error), qPrintable(error));
+        QVERIFY(c.exec("DROP TRIGGER attempts_inserted ON attempts; DROP TRIGGER attempts_updated ON attempts; "
+                       "DROP FUNCTION report_attempts_changed(); DROP TABLE report_attempts, report_places; "
+                       "DROP FUNCTION report_figures_of(attempts); DROP FUNCTION report_image_key(text, text); "
+                       "DELETE FROM schema_version WHERE version >= 3")
+                    .ok());
+        const ProgramRun refused = runInZone("UTC", {"log", "--database", in("older")});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("ship --migrate"), refused.err.constData());
+        const ProgramRun migrated = runProgram({"ship", "--migrate", "--database", in("older")});
+        QVERIFY2(migrated.status == 0, migrated.err.constData());
+        for (const QStringList& options : {QStringList{"--by", "day"}, QStringList{"--by", "diagnosis"}}) {
+            const ProgramRun fromFiles = runInZone("Asia/Tokyo", QStringList{"log", "--json"} + options + files);
+            const ProgramRun fromDatabase =
+                runInZone("Asia/Tokyo", QStringList{"log", "--json", "--database", in("older")} + options);
+            QVERIFY2(fromDatabase.status == 0, fromDatabase.err.constData());
+            QCOMPARE(figures(fromDatabase.out), figures(fromFiles.out));
+        }
     }
 
     // A wrong password is refused naming the server and the user, never the
