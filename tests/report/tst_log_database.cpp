@@ -286,6 +286,45 @@ private slots:
         QCOMPARE(b.split('\n'), a.split('\n'));
     }
 
+    // The CSV is read from the database 10,000 attempts at a time: a log of
+    // more than two batches, its attempts begun in an order not their ids',
+    // some at the same moment, gives the same rows as the file, none twice.
+    void csvOverSeveralBatches() {
+        RQV5_REQUIRE_PG(*cluster);
+        const QString run = uuid(40, 0);
+        QByteArray log = line({{"event", "run_start"}, {"time", "2026-12-01T00:00:00.000Z"}, {"run", run},
+                               {"seq", 0}, {"command", "update"}, {"station", "bench-c"}});
+        int seq = 1;
+        for (int n = 0; n < 20'050; ++n) {
+            const QDateTime t = QDateTime(QDate(2026, 12, 1), QTime(1, 0), Qt::UTC).addSecs((n * 7919) % 20'000);
+            const QJsonObject start{{"event", "start"},     {"time", timeText(t)}, {"run", run},
+                                    {"seq", seq++},         {"attempt", uuid(41, n)}, {"station", "bench-c"},
+                                    {"slot", "USB 1.0"}, {"image", QJsonObject{{"crc32", "a78b0327"}}}};
+            QJsonObject end = start;
+            end.insert("event", "end");
+            end.insert("seq", seq++);
+            end.insert("time", timeText(t.addSecs(45)));
+            end.insert("started", timeText(t));
+            end.insert("outcome", "Completed.");
+            end.insert("outcome_code", "completed");
+            end.insert("passed", true);
+            end.insert("seconds", 45.0 + n % 7);
+            log += line(start) + line(end);
+        }
+        const QString file = dir.filePath("many.jsonl");
+        QVERIFY(writeFile(file, log));
+        QVERIFY(cluster->rows("CREATE DATABASE many").isEmpty() && cluster->error().isEmpty());
+        const QString many = QString(cluster->conninfo()).replace("dbname=rqv5", "dbname=many");
+        QStringList said;
+        QVERIFY2(rqv5::ship::loadRecords(many, {file}, [&](const QString& s) { said << s; }),
+                 qPrintable(said.join('\n')));
+        const ProgramRun fromFile = runInZone("UTC", {"log", "--csv", file});
+        const ProgramRun fromDatabase = runInZone("UTC", {"log", "--csv", "--database", many});
+        QVERIFY2(fromDatabase.status == 0, fromDatabase.err.constData());
+        QCOMPARE(fromFile.out.count('\n'), 20'051);
+        QCOMPARE(fromDatabase.out, fromFile.out);
+    }
+
     // A database an older rqv5flash made holds the attempts but not the
     // figures the report counts: the report says how to bring it up to date,
     // and once it is, the attempts already there count as from their files.
