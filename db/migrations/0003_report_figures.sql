@@ -74,12 +74,27 @@ BEGIN
     RETURN NULL;
 END
 $$;
--- The function writes as the schema's owner, so a role that may add attempts
--- needs no rights on the figures; it finds the tables in the schema they were
--- made in, whatever the caller's search_path.
+-- Attempts deleted (`gone`) take their figures with them; a site that keeps
+-- only some years of attempts keeps only their figures.
+CREATE FUNCTION report_attempts_deleted() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER AS $$
+BEGIN
+    IF TG_OP = 'TRUNCATE' THEN
+        TRUNCATE report_attempts;
+    ELSE
+        DELETE FROM report_attempts r USING gone g WHERE r.attempt = g.attempt;
+    END IF;
+    RETURN NULL;
+END
+$$;
+-- The functions write as the schema's owner, so a role that may add attempts
+-- needs no rights on the figures; they find the tables in the schema they
+-- were made in, whatever the caller's search_path.
 DO $$
 BEGIN
     EXECUTE format('ALTER FUNCTION report_attempts_changed() SET search_path = %I, pg_catalog',
+                   current_schema());
+    EXECUTE format('ALTER FUNCTION report_attempts_deleted() SET search_path = %I, pg_catalog',
                    current_schema());
 END
 $$;
@@ -88,6 +103,10 @@ CREATE TRIGGER attempts_inserted AFTER INSERT ON attempts REFERENCING NEW TABLE 
     FOR EACH STATEMENT EXECUTE FUNCTION report_attempts_changed();
 CREATE TRIGGER attempts_updated AFTER UPDATE ON attempts REFERENCING NEW TABLE AS changed
     FOR EACH STATEMENT EXECUTE FUNCTION report_attempts_changed();
+CREATE TRIGGER attempts_deleted AFTER DELETE ON attempts REFERENCING OLD TABLE AS gone
+    FOR EACH STATEMENT EXECUTE FUNCTION report_attempts_deleted();
+CREATE TRIGGER attempts_truncated AFTER TRUNCATE ON attempts
+    FOR EACH STATEMENT EXECUTE FUNCTION report_attempts_deleted();
 
 -- The attempts already there.
 INSERT INTO report_places (station, slot, operator, image, diagnosis, failed_step)

@@ -339,7 +339,9 @@ private slots:
         QVERIFY2(c.exec("CREATE DATABASE older TEMPLATE rqv5").ok(), "cannot copy the database");
         QVERIFY2(c.open(in("older"), error), qPrintable(error));
         QVERIFY(c.exec("DROP TRIGGER attempts_inserted ON attempts; DROP TRIGGER attempts_updated ON attempts; "
-                       "DROP FUNCTION report_attempts_changed(); DROP TABLE report_attempts, report_places; "
+                       "DROP TRIGGER attempts_deleted ON attempts; DROP TRIGGER attempts_truncated ON attempts; "
+                       "DROP FUNCTION report_attempts_changed(), report_attempts_deleted(); "
+                       "DROP TABLE report_attempts, report_places; "
                        "DROP FUNCTION report_figures_of(attempts); DROP FUNCTION report_image_key(text, text); "
                        "DELETE FROM schema_version WHERE version >= 3")
                     .ok());

@@ -65,6 +65,51 @@ private slots:
                       "AND column_name = 'operator'"),
             "1");
     }
+
+    // The figures the report counts follow the attempts, whatever writes them:
+    // each attempt's duration and how it ended in one number (milliseconds
+    // times 4, plus 2 without an end of its own, plus 1 passed), its keys as a
+    // place, the run of an open one.
+    void figuresFollowTheAttempts_data() {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QString>("figures");
+        const QByteArray begun = "INSERT INTO attempts (attempt, started, schema, station, slot, image_crc32, run) "
+                                 "VALUES ('00000000-0000-4000-8000-000000000001', '2026-12-01 08:00Z', 2, 'bench-1', "
+                                 "'USB 1.0', 'A78B0327', '00000000-0000-4000-8000-0000000000aa');";
+        QTest::newRow("begun") << begun << "2 bench-1/USB 1.0/a78b0327/unknown/ run";
+        QTest::newRow("ended, passed")
+            << begun + "UPDATE attempts SET ended = started + interval '46.5 s', passed = true, seconds = 46.5, "
+                       "outcome_code = 'completed'"
+            << "186001 bench-1/USB 1.0/a78b0327/unknown/";
+        QTest::newRow("ended as unfinished, then failed")
+            << begun + "UPDATE attempts SET ended = started, outcome_code = 'unfinished';"
+                       "UPDATE attempts SET passed = false, seconds = 3.25, outcome_code = 'write_failed', "
+                       "diagnosis_code = 'echo_only', failed_step = 'identify'"
+            << "13000 bench-1/USB 1.0/a78b0327/echo_only/identify";
+        QTest::newRow("deleted") << begun + "DELETE FROM attempts" << "";
+        QTest::newRow("truncated") << begun + "TRUNCATE attempts" << "";
+        QTest::newRow("many at once")
+            << QByteArray("INSERT INTO attempts (attempt, started, ended, schema, station, image_label, passed, "
+                          "seconds) SELECT md5(n::text)::uuid, '2026-12-01 08:00Z', '2026-12-01 08:01Z', 2, "
+                          "'bench-2', 'spring', n > 1, 40 FROM generate_series(1, 3) n")
+            << "160000 bench-2//spring/unknown/;160001 bench-2//spring/unknown/;160001 bench-2//spring/unknown/";
+    }
+    void figuresFollowTheAttempts() {
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, figures);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        db::PgConnection c;
+        QString error;
+        QVERIFY2(c.open(pg.conninfo(), error) && db::migrate(c, error), qPrintable(error));
+        const db::PgResult written = c.exec(sql);
+        QVERIFY2(written.ok(), qPrintable(written.error()));
+        QCOMPARE(pg.scalar("SELECT COALESCE(string_agg(r.figure || ' ' || concat_ws('/', p.station, p.slot, "
+                           "p.image, p.diagnosis, p.failed_step) || CASE WHEN r.run IS NULL THEN '' ELSE ' run' "
+                           "END, ';' ORDER BY r.figure), '') FROM report_attempts r "
+                           "JOIN report_places p ON p.id = r.place"),
+                 figures);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstMigrations)
