@@ -8,6 +8,7 @@
 #include "record/run_info.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <future>
 #include <map>
@@ -543,9 +544,11 @@ void setUpSession(PgConnection& db) {
 
 // Each statement's result: the first run on `db`, the others at the same
 // time, each on a connection of its own (or on `db` after the first where
-// one cannot be opened).
-std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo,
-                                const QList<Statement>& statements) {
+// one cannot be opened), in the transaction whose `snapshot` db exported:
+// every statement sees the same attempts, however many ship adds meanwhile,
+// so the days add up to the totals.
+std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo, const QList<Statement>& statements,
+                                const QByteArray& snapshot) {
     const auto run = [](PgConnection& connection, const Statement& statement) {
         if (statement.alone)
             connection.exec("SET max_parallel_workers_per_gather = 0");
@@ -556,12 +559,16 @@ std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo,
     };
     std::vector<std::future<PgResult>> others;
     for (qsizetype i = 1; i < statements.size(); ++i) {
-        others.push_back(std::async(std::launch::async, [conninfo, run, statement = statements[i]] {
+        others.push_back(std::async(std::launch::async, [conninfo, run, snapshot, statement = statements[i]] {
             PgConnection own;
             QString unused;
             if (!own.open(conninfo, unused))
                 return PgResult();
             setUpSession(own);
+            if (!snapshot.isEmpty() &&
+                (!own.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok() ||
+                 !own.exec("SET TRANSACTION SNAPSHOT '" + snapshot + '\'').ok()))
+                return PgResult();
             return run(own, statement);
         }));
     }
@@ -577,6 +584,17 @@ std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo,
 // The counts of all attempts and radios not updated, by the request's groupings.
 bool count(PgConnection& db, const QString& conninfo, const ReportRequest& request, Report& report,
            QString& error) {
+    // One view of the tables for all the statements, on every connection
+    // (where the server cannot share it, each statement has its own).
+    QByteArray snapshot;
+    if (db.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok()) {
+        static const QRegularExpression id(QStringLiteral("^[0-9A-Fa-f-]+$"));
+        const PgResult exported = db.exec("SELECT pg_export_snapshot()");
+        if (exported.ok() && id.match(exported.value(0, 0)).hasMatch())
+            snapshot = exported.value(0, 0).toUtf8();
+        else
+            db.exec("ROLLBACK");
+    }
     const auto live = liveRuns(db, error);
     if (!live)
         return false;
@@ -623,7 +641,9 @@ bool count(PgConnection& db, const QString& conninfo, const ReportRequest& reque
     }
     statements.append(numbered(refusedSql(by, boundsOn("f.time", request).where, days->pieces),
                                boundsOn("f.time", request).parameters, {{"TZ", zoneOf(request)}}));
-    const std::vector<PgResult> results = runAtOnce(db, conninfo, statements);
+    const std::vector<PgResult> results = runAtOnce(db, conninfo, statements, snapshot);
+    if (!snapshot.isEmpty())
+        db.exec("COMMIT");
     for (const PgResult& r : results) {
         if (!r.ok()) {
             error = r.error();
