@@ -22,6 +22,30 @@ QString recordTimeText(const QDateTime& time) {
 }
 
 QDateTime recordTimeFrom(const QString& text) {
+    // The shape the log writes ("2026-12-01T07:00:00.000Z") read by hand:
+    // reports read two of them for each of millions of attempts. Any other
+    // shape, and any field out of its range, is Qt's to read or refuse.
+    static constexpr char16_t Shape[] = u"0000-00-00T00:00:00.000Z";
+    if (text.size() == 24) {
+        int fields[7] = {};
+        int field = 0;
+        bool fits = true;
+        for (qsizetype i = 0; i < 24 && fits; ++i) {
+            const char16_t c = text[i].unicode();
+            if (Shape[i] != u'0')
+                fits = c == Shape[i] && (++field, true);
+            else if (c >= u'0' && c <= u'9')
+                fields[field] = fields[field] * 10 + (c - u'0');
+            else
+                fits = false;
+        }
+        const QDate date(fields[0], fields[1], fields[2]);
+        if (fits && date.isValid() && fields[3] < 24 && fields[4] < 60 && fields[5] < 60)
+            return QDateTime::fromMSecsSinceEpoch(
+                (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86'400'000 +
+                    ((fields[3] * 60 + fields[4]) * 60 + fields[5]) * qint64(1000) + fields[6],
+                Qt::UTC);
+    }
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 

@@ -112,6 +112,27 @@ class TestAttemptLog : public QObject {
 private slots:
     // The fields as the documentation shows them, in the order a reader of the
     // raw file meets them.
+    // A record's time read back: the log's own shape read by hand, the same
+    // as Qt reads it, and anything else (or out of range) as Qt reads it.
+    void timesReadAsQtReadsThem_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"2026-12-01T07:00:00.000Z", "2028-02-29T23:59:59.999Z", "1969-12-31T23:59:59.999Z",
+                                 "2026-02-29T10:00:00.000Z", "2026-12-01T24:00:00.000Z", "2026-12-01T07:60:00.000Z",
+                                 "2026-12-01T07:00:00.000z", "2026-12-01T07:00:00.000+09:00", "2026-12-01T07:00:00Z",
+                                 "2026-12-01 07:00:00.000Z", "2026-1x-01T07:00:00.000Z", ""})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void timesReadAsQtReadsThem() {
+        QFETCH(QString, text);
+        const QDateTime read = recordTimeFrom(text);
+        const QDateTime qt = QDateTime::fromString(text, Qt::ISODateWithMs);
+        QCOMPARE(read.isValid(), qt.isValid());
+        QCOMPARE(read, qt);
+        QCOMPARE(read.timeSpec(), qt.timeSpec());
+        if (qt.isValid())
+            QCOMPARE(recordTimeText(read), recordTimeText(qt));
+    }
+
     void startLineIsAsDocumented() {
         QCOMPARE(recordLine(startRecord(sampleStart())),
                  QByteArray(
