@@ -95,15 +95,21 @@ constexpr int ChartWidth = 880;
 constexpr int PlotLeft = 44;
 constexpr int PlotWidth = ChartWidth - PlotLeft - 8;
 
-// Day labels under a chart: as many as fit without running into each other.
+// Day labels under a chart: as many as fit without running into each other
+// or past the chart's right edge (a label is about 60 px wide, centred on its
+// day).
 QString dayLabels(const QList<AttemptTotals>& days, double step, int y) {
     const int every = std::max(1, int(std::ceil(80.0 / step)));
     QString svg;
-    for (qsizetype i = 0; i < days.size(); i += every)
+    for (qsizetype i = 0; i < days.size(); i += every) {
+        const double x = PlotLeft + (double(i) + 0.5) * step;
+        if (i > 0 && x + 32 > ChartWidth)
+            break;
         svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"day\">%3</text>")
-                   .arg(PlotLeft + (double(i) + 0.5) * step, 0, 'f', 1)
+                   .arg(x, 0, 'f', 1)
                    .arg(y)
                    .arg(days[i].key);
+    }
     return svg;
 }
 
