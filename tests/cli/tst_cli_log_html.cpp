@@ -143,6 +143,42 @@ private slots:
         QVERIFY(!dom.contains("<link", Qt::CaseInsensitive));
         QVERIFY(!dom.contains("@import", Qt::CaseInsensitive));
     }
+
+    // A day chart's labels stay within the chart, however many days it has:
+    // a year's last label was cut at the right edge.
+    void dayLabelsWithinTheChart_data() {
+        QTest::addColumn<int>("days");
+        for (const int days : {1, 14, 60, 366})
+            QTest::newRow(qPrintable(QString::number(days))) << days;
+    }
+    void dayLabelsWithinTheChart() {
+        QFETCH(int, days);
+        QTemporaryDir dir;
+        QByteArray log;
+        for (int d = 0; d < days; ++d)
+            log += attempt(QStringLiteral("00000000-0000-4000-8000-%1").arg(d, 12, 10, QChar('0')), "bench-1",
+                           "USB 1.0",
+                           QDateTime(QDate(2026, 1, 1).addDays(d), QTime(9, 0), Qt::UTC).toString(Qt::ISODateWithMs),
+                           "none");
+        const QString logPath = dir.filePath("updates.jsonl");
+        const QString page = dir.filePath("report.html");
+        QVERIFY(writeFile(logPath, log));
+        QCOMPARE(runProgram({"log", "--html", page, "--utc", logPath}).status, 0);
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        static const QRegularExpression label(QStringLiteral("<text x=\"([0-9.]+)\"[^>]*class=\"day\">([^<]*)<"));
+        static const QRegularExpression chart(QStringLiteral("<svg class=\"chart\"[^>]*width=\"([0-9]+)\""));
+        const double width = chart.match(html).captured(1).toDouble();
+        QVERIFY(width > 0);
+        int labels = 0;
+        for (const QRegularExpressionMatch& m : label.globalMatch(html)) {
+            // Centred on its day, about 6 px a character at the charts' 11 px.
+            QVERIFY2(m.captured(1).toDouble() + m.captured(2).size() * 3.2 <= width, qPrintable(m.captured(2)));
+            ++labels;
+        }
+        QVERIFY(labels >= 2); // the first day's, on each of the two charts
+    }
 };
 
 QTEST_GUILESS_MAIN(CliLogHtmlTest)
