@@ -1,7 +1,8 @@
 // `rqv5flash log --database` on a year of 20 benches: 1,000 attempts a day on
 // each (7.3 million), a radio of another region now and then, loaded into a
 // throwaway PostgreSQL cluster straight by SQL (generate_series), as `ship`
-// would have put them there. Prints the report's wall time and the client's
+// would have put them there (the triggers on attempts write their report
+// figures as they go in, so the loading time includes theirs). Prints the report's wall time and the client's
 // peak resident memory for each form of the report (the text, --json, each
 // --by, a month, the CSV of a month, the HTML page), against the goal of 3 s.
 // Days are counted in the zone of the benchmark's environment (TZ).
