@@ -260,6 +260,15 @@ struct BusStation {
     }
 };
 
+// Starts `station` on `cables` cables in a test function, which skips where
+// there is no dbus-daemon (never in CI).
+#define RQV5_START_BUS_STATION(station, cables)                                                              \
+    do {                                                                                                     \
+        if (!(station).privateBus.installed())                                                               \
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");                                           \
+        QVERIFY2((station).start(cables), qPrintable((station).privateBus.errors()));                        \
+    } while (false)
+
 class StationWindowTest : public QObject {
     Q_OBJECT
 
@@ -1222,9 +1231,7 @@ private slots:
     // station's own window.
     void attachedTileWords() {
         BusStation s;
-        if (!s.privateBus.installed())
-            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
-        QVERIFY2(s.start(), qPrintable(s.privateBus.errors()));
+        RQV5_START_BUS_STATION(s, 1);
         PrivateBus& privateBus = s.privateBus;
         VirtualStation& v = s.v;
         bus::RemoteStation remote(privateBus.connect());
@@ -1283,9 +1290,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, text);
         BusStation s(policy);
-        if (!s.privateBus.installed())
-            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
-        QVERIFY2(s.start(), qPrintable(s.privateBus.errors()));
+        RQV5_START_BUS_STATION(s, 1);
         PrivateBus& privateBus = s.privateBus;
         VirtualStation& v = s.v;
         const ImageIdentity before = v.station->config().image;
@@ -1296,17 +1301,8 @@ private slots:
         file.write(contents);
         file.close();
         QList<RecordedMessage> shown;
-        StationWindowEnvironment env;
-        env.messages = [&shown](const QString& t, const QString& caption, MessageIcon icon) {
-            RecordedMessage m;
-            m.text = t;
-            m.title = caption;
-            m.icon = icon;
-            shown << m;
-        };
-        env.chooseFirmwareFile = [path](QWidget*) { return path; };
         bus::RemoteStation remote(privateBus.connect());
-        StationWindow window(remote, nullptr, std::move(env));
+        StationWindow window(remote, nullptr, recordingEnvironment(shown, path));
         QTRY_VERIFY(window.firmwareButton->isEnabled());
         window.firmwareButton->click();
         if (title.isEmpty()) {
@@ -1338,9 +1334,7 @@ private slots:
         QFETCH(bool, failing);
         QFETCH(bool, paused);
         BusStation s;
-        if (!s.privateBus.installed())
-            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
-        QVERIFY2(s.start(2), qPrintable(s.privateBus.errors()));
+        RQV5_START_BUS_STATION(s, 2);
         PrivateBus& privateBus = s.privateBus;
         VirtualStation& v = s.v;
         StationWindow here(*v.station, v.log.path(), quietEnvironment());
@@ -1403,9 +1397,7 @@ private slots:
         QFETCH(QByteArray, contents);
         QFETCH(QString, why);
         BusStation s;
-        if (!s.privateBus.installed())
-            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
-        QVERIFY2(s.start(), qPrintable(s.privateBus.errors()));
+        RQV5_START_BUS_STATION(s, 1);
         PrivateBus& privateBus = s.privateBus;
         VirtualStation& v = s.v;
         const QString path = v.dir.filePath(QStringLiteral("other.s19"));
@@ -1460,9 +1452,7 @@ private slots:
         QFETCH(bool, keyboard);
         QFETCH(QString, refusal);
         BusStation s(policy);
-        if (!s.privateBus.installed())
-            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");
-        QVERIFY2(s.start(), qPrintable(s.privateBus.errors()));
+        RQV5_START_BUS_STATION(s, 1);
         PrivateBus& privateBus = s.privateBus;
         VirtualStation& v = s.v;
         QList<RecordedMessage> shown;
