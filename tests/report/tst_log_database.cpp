@@ -133,6 +133,18 @@ QJsonObject figures(const QByteArray& json) {
     return report;
 }
 
+// The program run with `arguments` on the files `sources` and on the database
+// `database`, in the time zone `zone`.
+struct Reports {
+    ProgramRun fromFiles;
+    ProgramRun fromDatabase;
+};
+
+Reports reportsOf(const QByteArray& zone, const QStringList& arguments, const QStringList& sources,
+                  const QString& database) {
+    return {runInZone(zone, arguments + sources), runInZone(zone, arguments + QStringList{"--database", database})};
+}
+
 } // namespace
 
 class LogDatabaseTest : public QObject {
@@ -203,9 +215,8 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QStringList, options);
         RQV5_REQUIRE_PG(*cluster);
-        const ProgramRun fromFiles = runInZone(zone, QStringList{"log", "--json"} + options + files);
-        const ProgramRun fromDatabase =
-            runInZone(zone, QStringList{"log", "--json", "--database", cluster->conninfo()} + options);
+        const auto [fromFiles, fromDatabase] =
+            reportsOf(zone, QStringList{"log", "--json"} + options, files, cluster->conninfo());
         QCOMPARE(fromFiles.status, 0);
         QVERIFY2(fromDatabase.status == 0, fromDatabase.err.constData());
         QVERIFY(figures(fromFiles.out).value("attempts").toInt() > 0 || options.contains("2030-01-01"));
@@ -228,9 +239,8 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QStringList, options);
         RQV5_REQUIRE_PG(*cluster);
-        const ProgramRun fromFiles = runInZone(zone, QStringList{"log", "--json"} + options + clockFiles);
-        const ProgramRun fromDatabase =
-            runInZone(zone, QStringList{"log", "--json", "--database", clocks} + options);
+        const auto [fromFiles, fromDatabase] =
+            reportsOf(zone, QStringList{"log", "--json"} + options, clockFiles, clocks);
         QCOMPARE(fromFiles.status, 0);
         QVERIFY2(fromDatabase.status == 0, fromDatabase.err.constData());
         QVERIFY(figures(fromFiles.out).value("groups").toArray().size() >= 3);
@@ -249,9 +259,8 @@ private slots:
     void everyFormatAsFromFiles() {
         QFETCH(QStringList, options);
         RQV5_REQUIRE_PG(*cluster);
-        const ProgramRun fromFiles = runInZone("Asia/Tokyo", QStringList{"log"} + options + files);
-        const ProgramRun fromDatabase =
-            runInZone("Asia/Tokyo", QStringList{"log", "--database", cluster->conninfo()} + options);
+        const auto [fromFiles, fromDatabase] =
+            reportsOf("Asia/Tokyo", QStringList{"log"} + options, files, cluster->conninfo());
         QCOMPARE(fromFiles.status, 0);
         QVERIFY2(fromDatabase.status == 0, fromDatabase.err.constData());
         QVERIFY(fromFiles.out.count('\n') > 1 || !options.contains("--csv"));
@@ -351,9 +360,8 @@ private slots:
         const ProgramRun migrated = runProgram({"ship", "--migrate", "--database", in("older")});
         QVERIFY2(migrated.status == 0, migrated.err.constData());
         for (const QStringList& options : {QStringList{"--by", "day"}, QStringList{"--by", "diagnosis"}}) {
-            const ProgramRun fromFiles = runInZone("Asia/Tokyo", QStringList{"log", "--json"} + options + files);
-            const ProgramRun fromDatabase =
-                runInZone("Asia/Tokyo", QStringList{"log", "--json", "--database", in("older")} + options);
+            const auto [fromFiles, fromDatabase] =
+                reportsOf("Asia/Tokyo", QStringList{"log", "--json"} + options, files, in("older"));
             QVERIFY2(fromDatabase.status == 0, fromDatabase.err.constData());
             QCOMPARE(figures(fromDatabase.out), figures(fromFiles.out));
         }
