@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <chrono>
 #include <sys/stat.h>
 
 namespace rqv5::cli {
@@ -25,7 +27,8 @@ namespace {
 struct ShipParser {
     CommandParser command{
         QStringLiteral("ship"),
-        QStringLiteral("--database URL [--once | --migrate] [--metrics FILE] [--config FILE] [LOG...]"),
+        QStringLiteral("--database URL [--once | --migrate] [--metrics FILE] [--deadline SECONDS] [--config FILE] "
+                       "[LOG...]"),
         translate("ship",
                   "Puts every record of the update logs (without LOG: the station's log) into a "
                   "PostgreSQL database, each once, and follows the logs until stopped. URL is a libpq "
@@ -48,14 +51,29 @@ struct ShipParser {
                                     QStringLiteral("FILE")};
     const QCommandLineOption migrate{QStringLiteral("migrate"),
                                      translate("ship", "Bring the database's schema up to date and end.")};
-    ShipParser() { command.parser.addOptions({database, once, metrics, config, migrate}); }
+    const QCommandLineOption deadline{
+        QStringLiteral("deadline"),
+        translate("ship", "How long a statement may take before its connection is given up and opened anew "
+                          "(default 30; --migrate: 3600)."),
+        QStringLiteral("SECONDS")};
+    ShipParser() { command.parser.addOptions({database, once, metrics, config, migrate, deadline}); }
 };
 
 struct ShipSettings {
     QString database;
     QStringList logs;
     QString metrics;
+    QString deadline; // seconds, as given; empty: the default
 };
+
+// A deadline of 1 to 86400 whole seconds.
+std::optional<std::chrono::seconds> deadlineSeconds(const QString& text) {
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 86400)
+        return std::nullopt;
+    return std::chrono::seconds(seconds);
+}
 
 // The settings file: "database = ...", "logs = A B", "metrics = FILE". It may
 // hold a password in the database's conninfo, so it must be readable by its
@@ -79,8 +97,11 @@ std::optional<QString> readShipConfig(const QString& path, ShipSettings& setting
             settings.logs = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         else if (equals >= 0 && name == QLatin1String("metrics"))
             settings.metrics = value;
+        else if (equals >= 0 && name == QLatin1String("deadline"))
+            settings.deadline = value;
         else
-            return translate("ship", "--config %1 line %2: '%3' is no setting (database, logs, metrics)")
+            return translate("ship",
+                             "--config %1 line %2: '%3' is no setting (database, logs, metrics, deadline)")
                 .arg(path)
                 .arg(number)
                 .arg(equals < 0 ? line : name);
@@ -109,6 +130,10 @@ std::optional<QString> readSettings(const ShipParser& p, ShipSettings& settings)
         settings.logs = parser.positionalArguments();
     if (parser.isSet(p.metrics))
         settings.metrics = parser.value(p.metrics);
+    if (parser.isSet(p.deadline))
+        settings.deadline = parser.value(p.deadline);
+    if (!settings.deadline.isEmpty() && !deadlineSeconds(settings.deadline))
+        return translate("ship", "--deadline: '%1' is no number of seconds from 1 to 86400").arg(settings.deadline);
     if (settings.database.isEmpty())
         return translate("ship", "no database given: --database URL");
     if (const auto problem = db::conninfoProblem(settings.database))
@@ -122,10 +147,32 @@ void say(const QString& line) {
     printErr(QStringLiteral("rqv5flash: %1\n").arg(line));
 }
 
+// The watchdog's period systemd asks for (WatchdogSec=), in milliseconds; 0: none.
+qint64 watchdogMs() {
+    bool ok = false;
+    const qint64 usec = qEnvironmentVariable("WATCHDOG_USEC").toLongLong(&ok);
+    const QString pid = qEnvironmentVariable("WATCHDOG_PID");
+    // WATCHDOG_PID names the process meant; a child that inherited it is not.
+    if (!ok || usec <= 0 || (!pid.isEmpty() && pid.toLongLong() != QCoreApplication::applicationPid()))
+        return 0;
+    return std::max<qint64>(1, usec / 1000);
+}
+
 int followLogs(ship::ShipRun& run, const ShipSettings& settings) {
     InterruptNotifier interrupt;
-    QObject::connect(&interrupt, &InterruptNotifier::interrupt, QCoreApplication::instance(),
-                     [] { QCoreApplication::exit(ExitSuccess); });
+    // A stop ends whatever the database is doing: the batch under way is
+    // abandoned and its records stay ahead of the cursor.
+    QObject::connect(&interrupt, &InterruptNotifier::interrupt, QCoreApplication::instance(), [&run] {
+        run.stop();
+        QCoreApplication::exit(ExitSuccess);
+    });
+    // Fed from the event loop, which nothing the database does can hold up:
+    // only a program that no longer turns is restarted.
+    QTimer watchdog;
+    if (const qint64 period = watchdogMs(); period > 0) {
+        QObject::connect(&watchdog, &QTimer::timeout, [] { ship::notifyServiceManager("WATCHDOG=1"); });
+        watchdog.start(int(std::min<qint64>(period / 2, 3600000)));
+    }
     QString lastStatus;
     QElapsedTimer written;
     QObject::connect(&run, &ship::ShipRun::stateChanged, &run, [&] {
@@ -149,10 +196,11 @@ int followLogs(ship::ShipRun& run, const ShipSettings& settings) {
 }
 
 // --migrate: the schema brought up to date, and what was done said.
-int migrateSchema(const QString& conninfo) {
+int migrateSchema(const QString& conninfo, std::chrono::seconds deadline) {
     db::PgConnection connection;
+    connection.setDeadline(deadline);
     QString error;
-    if (!connection.open(conninfo, error)) {
+    if (!connection.open(conninfo, error, QStringLiteral("rqv5flash ship --migrate"))) {
         say(error);
         return ExitFailure;
     }
@@ -186,11 +234,17 @@ int shipCommand(const QStringList& arguments) {
         // would otherwise end with status 0 having shipped nothing.
         if (p.command.parser.isSet(p.once))
             return usageError(translate("ship", "--once and --migrate: choose one"), QStringLiteral("ship"));
-        return migrateSchema(settings.database);
+        return migrateSchema(settings.database,
+                             settings.deadline.isEmpty() ? std::chrono::seconds(3600)
+                                                         : *deadlineSeconds(settings.deadline));
     }
     ship::ShipRun run(settings.database, settings.logs, say);
+    if (!settings.deadline.isEmpty())
+        run.setDeadline(*deadlineSeconds(settings.deadline));
     if (!p.command.parser.isSet(p.once))
         return followLogs(run, settings);
+    InterruptNotifier interrupt;
+    QObject::connect(&interrupt, &InterruptNotifier::interrupt, &run, [&run] { run.stop(); });
     const bool all = run.shipOnce();
     QString error;
     if (!settings.metrics.isEmpty() && !ship::writeShipMetrics(settings.metrics, run.state(), error))

@@ -30,7 +30,8 @@ std::optional<int> migrate(PgConnection& connection, QString& error) {
             error = r.error();
         return r.ok();
     };
-    if (!step("BEGIN") || !step(QByteArray("SELECT pg_advisory_xact_lock(") + LockKey + ")") ||
+    if (!step("BEGIN") || !step("SET LOCAL statement_timeout = 0") || !step("SET LOCAL lock_timeout = 0") ||
+        !step(QByteArray("SELECT pg_advisory_xact_lock(") + LockKey + ")") ||
         !step("CREATE TABLE IF NOT EXISTS schema_version (version integer PRIMARY KEY, name text NOT NULL, "
               "applied timestamptz NOT NULL DEFAULT now())"))
         return fail(connection, error, error);
@@ -59,6 +60,23 @@ std::optional<int> migrate(PgConnection& connection, QString& error) {
     if (!step("COMMIT"))
         return fail(connection, error, error);
     return was;
+}
+
+std::optional<int> schemaVersion(PgConnection& connection, QString& error) {
+    // to_regclass follows the search path, as the statements that use the tables do.
+    const PgResult present = connection.exec("SELECT to_regclass('schema_version') IS NOT NULL AS present");
+    if (!present.ok()) {
+        error = present.error();
+        return std::nullopt;
+    }
+    if (present.value(0, "present") != QLatin1String("t"))
+        return 0;
+    const PgResult r = connection.exec("SELECT coalesce(max(version), 0) AS version FROM schema_version");
+    if (!r.ok()) {
+        error = r.error();
+        return std::nullopt;
+    }
+    return r.value(0, "version").toInt();
 }
 
 } // namespace rqv5::db

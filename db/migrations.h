@@ -29,6 +29,12 @@ int latestSchemaVersion();
 // database was at, or nothing with `error` set (nothing then changed).
 // A database newer than the program is an error too: its rows may mean what
 // this program does not know.
+// A migration may rewrite every row, so the server's statement and lock
+// time-outs are lifted for it; the connection's deadline still bounds it.
 std::optional<int> migrate(PgConnection& connection, QString& error);
+
+// The version the database's schema is at, read and nothing made: 0 when it
+// has none of ours yet. Nothing, with `error` set, when it cannot be read.
+std::optional<int> schemaVersion(PgConnection& connection, QString& error);
 
 } // namespace rqv5::db

@@ -1,18 +1,28 @@
 #include "pg_connection.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
 #include <libpq-fe.h>
+#include <optional>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rqv5::db {
 
 PgResult::PgResult(pg_result* result) : result_(result) {}
 
+PgResult::PgResult(PgFailure failure, QString message) : failure_(failure), message_(std::move(message)) {}
+
 PgResult::~PgResult() {
     PQclear(result_);
 }
 
-PgResult::PgResult(PgResult&& other) noexcept : result_(other.result_) {
+PgResult::PgResult(PgResult&& other) noexcept
+    : result_(other.result_), failure_(other.failure_), message_(std::move(other.message_)) {
     other.result_ = nullptr;
 }
 
@@ -20,6 +30,8 @@ PgResult& PgResult::operator=(PgResult&& other) noexcept {
     if (this != &other) {
         PQclear(result_);
         result_ = other.result_;
+        failure_ = other.failure_;
+        message_ = std::move(other.message_);
         other.result_ = nullptr;
     }
     return *this;
@@ -34,13 +46,19 @@ bool PgResult::ok() const {
 
 QString PgResult::error() const {
     if (!result_)
-        return QCoreApplication::translate("database", "the connection to the database was lost");
+        return message_.isEmpty()
+                   ? QCoreApplication::translate("database", "the connection to the database was lost")
+                   : message_;
     return QString::fromUtf8(PQresultErrorMessage(result_)).trimmed();
 }
 
 QString PgResult::sqlState() const {
     const char* state = result_ ? PQresultErrorField(result_, PG_DIAG_SQLSTATE) : nullptr;
     return state ? QString::fromLatin1(state) : QString();
+}
+
+QByteArray PgResult::commandStatus() const {
+    return result_ ? QByteArray(PQcmdStatus(result_)) : QByteArray();
 }
 
 int PgResult::rows() const {
@@ -51,41 +69,238 @@ int PgResult::columns() const {
     return result_ ? PQnfields(result_) : 0;
 }
 
+int PgResult::column(const char* name) const {
+    return result_ ? PQfnumber(result_, name) : -1;
+}
+
 bool PgResult::isNull(int row, int column) const {
-    return !result_ || PQgetisnull(result_, row, column);
+    return !result_ || column < 0 || PQgetisnull(result_, row, column);
 }
 
 QString PgResult::value(int row, int column) const {
-    return result_ ? QString::fromUtf8(PQgetvalue(result_, row, column)) : QString();
+    return result_ && column >= 0 ? QString::fromUtf8(PQgetvalue(result_, row, column)) : QString();
 }
+
+namespace {
+
+// The settings a service names in a pg_service.conf, as libpq finds it: the
+// user's file (PGSERVICEFILE, or ~/.pg_service.conf), then the system's.
+QSet<QByteArray> serviceKeys(const QByteArray& service) {
+    const auto read = [&](const QString& path, bool& found) {
+        QSet<QByteArray> keys;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return keys;
+        bool inside = false;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine().trimmed();
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            if (line.startsWith('[')) {
+                inside = line == '[' + service + ']';
+                found = found || inside;
+            } else if (inside && line.contains('=')) {
+                keys << line.left(line.indexOf('=')).trimmed();
+            }
+        }
+        return keys;
+    };
+    bool found = false;
+    const QByteArray userFile = qgetenv("PGSERVICEFILE");
+    QSet<QByteArray> keys = read(userFile.isEmpty() ? QDir::homePath() + QStringLiteral("/.pg_service.conf")
+                                                    : QString::fromLocal8Bit(userFile),
+                                 found);
+    if (found)
+        return keys;
+    const QByteArray sysconf = qgetenv("PGSYSCONFDIR");
+    return read((sysconf.isEmpty() ? QStringLiteral("/etc/postgresql-common") : QString::fromLocal8Bit(sysconf)) +
+                    QStringLiteral("/pg_service.conf"),
+                found);
+}
+
+// What the program asks of every connection unless the conninfo, its
+// service or the environment says otherwise: keepalives, so that a path that
+// died is noticed by the kernel, and a bound on unacknowledged data.
+QList<std::pair<QByteArray, QByteArray>> connectionDefaults(const QString& conninfo,
+                                                           std::chrono::milliseconds deadline) {
+    QSet<QByteArray> given;
+    QByteArray service = qgetenv("PGSERVICE");
+    char* error = nullptr;
+    if (PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error)) {
+        for (const PQconninfoOption* o = options; o->keyword; ++o)
+            if (o->val) {
+                given << o->keyword;
+                if (qstrcmp(o->keyword, "service") == 0)
+                    service = o->val;
+            }
+        PQconninfoFree(options);
+    }
+    PQfreemem(error);
+    if (!service.isEmpty())
+        given.unite(serviceKeys(service));
+    QList<std::pair<QByteArray, QByteArray>> defaults{
+        {"keepalives", "1"},
+        {"keepalives_idle", "10"},
+        {"keepalives_interval", "5"},
+        {"keepalives_count", "3"},
+        {"tcp_user_timeout", QByteArray::number(qint64(deadline.count()))},
+    };
+    if (qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT"))
+        given << "connect_timeout";
+    else
+        defaults.append({"connect_timeout", QByteArray::number(qMax<qint64>(2, deadline.count() / 1000))});
+    defaults.removeIf([&](const auto& d) { return given.contains(d.first); });
+    return defaults;
+}
+
+std::vector<const char*> pointers(const QList<QByteArray>& parameters) {
+    std::vector<const char*> values;
+    values.reserve(static_cast<std::size_t>(parameters.size()));
+    for (const QByteArray& p : parameters)
+        values.push_back(p.isNull() ? nullptr : p.constData());
+    return values;
+}
+
+QString seconds(std::chrono::milliseconds ms) {
+    return ms.count() % 1000 == 0 ? QString::number(ms.count() / 1000)
+                                  : QString::number(double(ms.count()) / 1000.0, 'f', 1);
+}
+
+} // namespace
+
+PgConnection::PgConnection() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 PgConnection::~PgConnection() {
     close();
+    if (wake_ >= 0)
+        ::close(wake_);
 }
 
-bool PgConnection::open(const QString& conninfo, QString& error) {
+void PgConnection::setDeadline(std::chrono::milliseconds deadline) {
+    deadline_ = std::max(deadline, std::chrono::milliseconds(1000));
+}
+
+void PgConnection::interrupt() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+}
+
+void PgConnection::clearInterrupt() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
+}
+
+PgConnection::Wait PgConnection::waitSocket(bool read, bool write, Clock::time_point until) {
+    for (;;) {
+        pollfd fds[2] = {{PQsocket(conn_), short((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0},
+                         {wake_, POLLIN, 0}};
+        if (fds[0].fd < 0)
+            return Wait::Failed;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return Wait::Deadline;
+        const int n = ::poll(fds, 2, int(std::min<qint64>(left, 60000)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Wait::Failed;
+        if (fds[1].revents)
+            return Wait::Interrupted;
+        if (fds[0].revents)
+            return Wait::Ready;
+    }
+}
+
+PgResult PgConnection::fail(Wait why) {
+    const QString server = host_.isEmpty() ? QStringLiteral("?") : host_;
     close();
+    switch (why) {
+    case Wait::Deadline:
+        return {PgFailure::Deadline, QCoreApplication::translate("database",
+                                                                 "the database on %1 did not answer within %2 s")
+                                         .arg(server, seconds(deadline_))};
+    case Wait::Interrupted:
+        return {PgFailure::Interrupted,
+                QCoreApplication::translate("database", "the wait for the database on %1 was interrupted")
+                    .arg(server)};
+    case Wait::Ready:
+    case Wait::Failed:
+        break;
+    }
+    return {PgFailure::Lost,
+            QCoreApplication::translate("database", "the connection to the database on %1 was lost").arg(server)};
+}
+
+bool PgConnection::open(const QString& conninfo, QString& error, const QString& applicationName) {
+    close();
+    const Clock::time_point until = Clock::now() + deadline_;
     const QByteArray info = conninfo.toUtf8();
-    // The caller's own settings come last, so they win over these defaults.
-    const char* keywords[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-    const char* values[] = {"10", "rqv5flash", info.constData(), nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 1);
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
+    const QByteArray application = applicationName.isEmpty() ? QByteArray("rqv5flash") : applicationName.toUtf8();
+    const auto defaults = connectionDefaults(conninfo, deadline_);
+    // The conninfo comes last and wins over what comes before it: only what
+    // neither it nor its service sets is ours.
+    std::vector<const char*> keywords{"fallback_application_name"};
+    std::vector<const char*> values{application.constData()};
+    for (const auto& [key, value] : defaults) {
+        keywords.push_back(key.constData());
+        values.push_back(value.constData());
+    }
+    keywords.push_back("dbname");
+    values.push_back(info.constData());
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectStartParams(keywords.data(), values.data(), 1);
+    QString why;
+    if (!conn_) {
+        why = QCoreApplication::translate("database", "out of memory");
+    } else {
+        // PQconnectPoll ignores connect_timeout: the deadline is ours to keep.
+        for (PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+             status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED;) {
+            if (PQstatus(conn_) == CONNECTION_BAD)
+                break;
+            const Wait w = waitSocket(status == PGRES_POLLING_READING, status == PGRES_POLLING_WRITING, until);
+            if (w == Wait::Deadline || w == Wait::Interrupted) {
+                host_ = host();
+                why = w == Wait::Deadline
+                          ? QCoreApplication::translate("database", "no answer within %1 s").arg(seconds(deadline_))
+                          : QCoreApplication::translate("database", "interrupted");
+                break;
+            }
+            status = PQconnectPoll(conn_);
+        }
+    }
+    host_ = host();
+    if (why.isEmpty() && conn_ && PQstatus(conn_) == CONNECTION_OK && PQsetnonblocking(conn_, 1) == 0) {
         PQsetClientEncoding(conn_, "UTF8");
         // The server's notices ("already exists, skipping") are no news to the
         // user: libpq would print them on the standard error.
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
-        return true;
+        setUpSession();
+        if (isOpen())
+            return true;
+        why = QCoreApplication::translate("database", "the connection was lost as it was set up");
     }
     // libpq's message names the server and the user; a password is never in it.
-    const QString why = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed()
-                              : QCoreApplication::translate("database", "out of memory");
+    if (why.isEmpty())
+        why = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed()
+                    : QCoreApplication::translate("database", "out of memory");
     error = QCoreApplication::translate("database", "cannot connect to the database on %1 as user %2: %3")
                 .arg(host().isEmpty() ? QStringLiteral("?") : host(),
                      user().isEmpty() ? QStringLiteral("?") : user(), why);
     close();
     return false;
+}
+
+// The server gives up before the client's deadline: a statement, and a wait
+// for a lock still sooner so that a lock is named as such; and a backend whose
+// client went away ends within a second, so that it never commits later.
+void PgConnection::setUpSession() {
+    // Each alone: a server too old for one of them still takes the others.
+    exec("SET statement_timeout = " + QByteArray::number(qint64(statementTimeout().count())));
+    exec("SET lock_timeout = " + QByteArray::number(qint64(lockTimeout().count())));
+    exec("SET client_connection_check_interval = 1000");
 }
 
 void PgConnection::close() {
@@ -98,51 +313,97 @@ bool PgConnection::isOpen() const {
     return conn_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
+pg_result* PgConnection::nextResult(Clock::time_point until, std::optional<PgResult>& failure) {
+    for (;;) {
+        const int flushed = PQflush(conn_);
+        if (flushed < 0) {
+            failure = fail(Wait::Failed);
+            return nullptr;
+        }
+        if (flushed == 0 && !PQisBusy(conn_))
+            return PQgetResult(conn_);
+        const Wait w = waitSocket(true, flushed == 1, until);
+        if (w != Wait::Ready) {
+            failure = fail(w);
+            return nullptr;
+        }
+        if (!PQconsumeInput(conn_)) {
+            // What came before the connection broke may still be read.
+            if (!PQisBusy(conn_))
+                return PQgetResult(conn_);
+            failure = fail(Wait::Failed);
+            return nullptr;
+        }
+    }
+}
+
+// Every result of what was sent: the first error, or else the last result
+// (as PQexec returns them).
+PgResult PgConnection::collect(Clock::time_point until) {
+    PgResult kept;
+    bool failed = false;
+    for (;;) {
+        std::optional<PgResult> failure;
+        pg_result* r = nextResult(until, failure);
+        if (!r) {
+            // The server's own error says more than a connection it then closed.
+            if (failure && (!failed || failure->failure() != PgFailure::Lost))
+                return std::move(*failure);
+            return kept;
+        }
+        PgResult result(r);
+        if (failed)
+            continue;
+        failed = !result.ok();
+        kept = std::move(result);
+    }
+}
+
 PgResult PgConnection::exec(const QByteArray& sql) {
-    return PgResult(conn_ ? PQexec(conn_, sql.constData()) : nullptr);
+    if (!isOpen())
+        return fail(Wait::Failed);
+    if (!PQsendQuery(conn_, sql.constData()))
+        return fail(Wait::Failed);
+    return collect(Clock::now() + deadline_);
 }
-
-namespace {
-
-std::vector<const char*> pointers(const QList<QByteArray>& parameters) {
-    std::vector<const char*> values;
-    values.reserve(static_cast<std::size_t>(parameters.size()));
-    for (const QByteArray& p : parameters)
-        values.push_back(p.isNull() ? nullptr : p.constData());
-    return values;
-}
-
-} // namespace
 
 PgResult PgConnection::exec(const QByteArray& sql, const QList<QByteArray>& parameters) {
-    if (!conn_)
-        return {};
+    if (!isOpen())
+        return fail(Wait::Failed);
     const std::vector<const char*> values = pointers(parameters);
-    return PgResult(PQexecParams(conn_, sql.constData(), static_cast<int>(values.size()), nullptr,
-                                 values.data(), nullptr, nullptr, 0));
+    if (!PQsendQueryParams(conn_, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(),
+                           nullptr, nullptr, 0))
+        return fail(Wait::Failed);
+    return collect(Clock::now() + deadline_);
 }
 
 bool PgConnection::prepare(const QByteArray& name, const QByteArray& sql, QString& error) {
-    const PgResult result(conn_ ? PQprepare(conn_, name.constData(), sql.constData(), 0, nullptr) : nullptr);
+    PgResult result = isOpen() && PQsendPrepare(conn_, name.constData(), sql.constData(), 0, nullptr)
+                          ? collect(Clock::now() + deadline_)
+                          : fail(Wait::Failed);
     if (!result.ok())
         error = result.error();
     return result.ok();
 }
 
 PgResult PgConnection::execPrepared(const QByteArray& name, const QList<QByteArray>& parameters) {
-    if (!conn_)
-        return {};
+    if (!isOpen())
+        return fail(Wait::Failed);
     const std::vector<const char*> values = pointers(parameters);
-    return PgResult(PQexecPrepared(conn_, name.constData(), static_cast<int>(values.size()), values.data(),
-                                   nullptr, nullptr, 0));
+    if (!PQsendQueryPrepared(conn_, name.constData(), static_cast<int>(values.size()), values.data(), nullptr,
+                             nullptr, 0))
+        return fail(Wait::Failed);
+    return collect(Clock::now() + deadline_);
 }
 
 PgPipelineFailure PgConnection::execPipelined(const QList<PgStatement>& statements) {
     PgPipelineFailure failure;
-    if (!conn_ || PQenterPipelineMode(conn_) != 1) {
+    if (!isOpen() || PQenterPipelineMode(conn_) != 1) {
         failure.index = 0;
+        failure.result = fail(Wait::Failed);
         return failure;
     }
+    const Clock::time_point until = Clock::now() + deadline_;
     int sent = 0;
     for (const PgStatement& s : statements) {
         const std::vector<const char*> values = pointers(s.parameters);
@@ -155,36 +416,74 @@ PgPipelineFailure PgConnection::execPipelined(const QList<PgStatement>& statemen
             break;
         ++sent;
     }
-    const bool synced = PQpipelineSync(conn_) == 1;
+    const bool synced = sent == statements.size() && PQpipelineSync(conn_) == 1;
+    if (!synced) {
+        failure.index = sent;
+        failure.result = fail(Wait::Failed);
+        return failure;
+    }
     // Each statement's result, then the end of its results (null); the sync's last.
-    for (int i = 0; i < sent; ++i) {
-        PgResult result(PQgetResult(conn_));
-        const bool failed = !result.ok();
-        while (PGresult* more = PQgetResult(conn_))
-            PQclear(more);
-        if (failed && failure.index < 0) {
+    for (int i = 0; i < sent && isOpen(); ++i) {
+        std::optional<PgResult> lost;
+        pg_result* r = nextResult(until, lost);
+        if (!r) {
+            failure.index = i;
+            failure.result = lost ? std::move(*lost) : fail(Wait::Failed);
+            return failure;
+        }
+        PgResult result(r);
+        // A statement after a failed one is not run: its result says so.
+        if (PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
+            if (failure.index < 0)
+                failure.index = i;
+        } else if (!result.ok() && failure.index < 0) {
             failure.index = i;
             failure.result = std::move(result);
         }
-        if (PQstatus(conn_) != CONNECTION_OK)
+        while (isOpen()) {
+            pg_result* end = nextResult(until, lost);
+            if (!end)
+                break;
+            PQclear(end);
+        }
+        if (lost) {
+            if (failure.index < 0 || lost->failure() != PgFailure::Lost) {
+                failure.index = failure.index < 0 ? i : failure.index;
+                failure.result = std::move(*lost);
+            }
+            return failure;
+        }
+    }
+    while (isOpen()) {
+        std::optional<PgResult> lost;
+        pg_result* r = nextResult(until, lost);
+        if (!r) {
+            if (lost) {
+                if (failure.index < 0 || lost->failure() != PgFailure::Lost) {
+                    failure.index = failure.index < 0 ? sent : failure.index;
+                    failure.result = std::move(*lost);
+                }
+                return failure;
+            }
+            continue;
+        }
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
             break;
     }
-    if (synced && PQstatus(conn_) == CONNECTION_OK)
-        while (PGresult* r = PQgetResult(conn_)) {
-            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-            PQclear(r);
-            if (sync)
-                break;
-        }
-    PQexitPipelineMode(conn_);
-    if (failure.index < 0 && (sent < statements.size() || !synced || PQstatus(conn_) != CONNECTION_OK))
+    if (isOpen())
+        PQexitPipelineMode(conn_);
+    if (failure.index < 0 && !isOpen()) {
         failure.index = sent;
+        failure.result = fail(Wait::Failed);
+    }
     return failure;
 }
 
 QString PgConnection::host() const {
     const char* h = conn_ ? PQhost(conn_) : nullptr;
-    return h ? QString::fromUtf8(h) : QString();
+    return h ? QString::fromUtf8(h) : host_;
 }
 
 QString PgConnection::user() const {

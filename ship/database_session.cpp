@@ -20,20 +20,11 @@ struct PreparedLine {
 
 namespace {
 
-// Errors after which trying again later may work: the connection, the
-// server's resources, a conflict with another transaction. Any other is the
-// database refusing the record itself.
-bool passing(const QString& state) {
-    static const QStringList classes{QStringLiteral("08"), QStringLiteral("40"), QStringLiteral("53"),
-                                     QStringLiteral("57"), QStringLiteral("58"), QStringLiteral("XX")};
-    return state.isEmpty() || classes.contains(state.left(2));
-}
-
-// One row per station seen in `lines` (all of them, or those in `landed`).
-QList<RecordRow> stationRows(const QList<PreparedLine>& lines, const QList<bool>& landed = {}) {
+// One row per station seen in `lines` (all of them, or the one line `only`).
+QList<RecordRow> stationRows(const QList<PreparedLine>& lines, qsizetype only = -1) {
     QMap<QString, QList<QByteArray>> times;
     for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i].seen && (landed.isEmpty() || landed[i]))
+        if (lines[i].seen && (only < 0 || i == only))
             times[lines[i].seen->first] << lines[i].seen->second;
     QList<RecordRow> rows;
     for (auto it = times.cbegin(); it != times.cend(); ++it)
@@ -41,15 +32,61 @@ QList<RecordRow> stationRows(const QList<PreparedLine>& lines, const QList<bool>
     return rows;
 }
 
+QString firstLine(const QString& text) {
+    return text.section(QLatin1Char('\n'), 0, 0);
+}
+
+// The tables ship writes and the rights each needs (an upsert reads the row it
+// updates).
+const char* const RightsSql =
+    "SELECT t.name AS relation, r.name AS privilege FROM "
+    "(VALUES ('attempts'), ('runs'), ('stations'), ('refused_radios'), ('too_soon'), ('unshipped_lines')) "
+    "t(name) CROSS JOIN (VALUES ('INSERT'), ('SELECT'), ('UPDATE')) r(name) "
+    "WHERE (r.name = 'INSERT' OR t.name IN ('attempts', 'runs', 'stations')) "
+    "AND to_regclass(t.name) IS NOT NULL AND NOT has_table_privilege(t.name, r.name) "
+    "ORDER BY t.name, r.name";
+
+// The sessions that hold a lock on ship's tables in a transaction older than
+// the wait that gave up: who held it back.
+const char* const HoldersSql =
+    "SELECT DISTINCT a.pid, coalesce(nullif(a.application_name, ''), '?') AS application, "
+    "coalesce(a.usename::text, '?') AS username, c.relname AS relation, "
+    "coalesce(extract(epoch FROM now() - a.xact_start)::bigint, -1) AS seconds "
+    "FROM pg_locks l JOIN pg_class c ON c.oid = l.relation JOIN pg_stat_activity a ON a.pid = l.pid "
+    "WHERE l.granted AND l.pid <> pg_backend_pid() AND l.mode <> 'AccessShareLock' "
+    "AND c.relname IN ('attempts', 'runs', 'stations', 'refused_radios', 'too_soon', 'unshipped_lines', "
+    "'report_attempts', 'report_places') "
+    "AND (a.xact_start IS NULL OR a.xact_start < now() - make_interval(secs => $1::double precision)) "
+    "ORDER BY a.pid LIMIT 5";
+
 } // namespace
 
+bool recordsFault(const QString& sqlState) {
+    // 22: a value the type does not take; 23: a constraint the values break;
+    // 54: a value too large for the server (an index row, a field).
+    return sqlState.startsWith(QLatin1String("22")) || sqlState.startsWith(QLatin1String("23")) ||
+           sqlState.startsWith(QLatin1String("54"));
+}
+
 bool DatabaseSession::open(QString& error) {
-    if (!connection_.open(conninfo_, error))
+    if (!connection_.open(conninfo_, error, applicationName_))
         return false;
-    if (!db::migrate(connection_, error)) {
-        error =
-            QCoreApplication::translate("ship", "the database's schema could not be brought up to date: %1")
-                .arg(error);
+    const std::optional<int> version = db::schemaVersion(connection_, error);
+    if (!version) {
+        error = QCoreApplication::translate("ship", "the database's schema could not be read: %1").arg(error);
+        connection_.close();
+        return false;
+    }
+    // A database already at this program's schema is used as it is: a role
+    // that may only read and write rows ships into it. Only one that is
+    // behind (new, or made by an older program) is brought up to date here.
+    if (*version != db::latestSchemaVersion() && !db::migrate(connection_, error)) {
+        error = QCoreApplication::translate("ship",
+                                            "the database's schema (version %1) could not be brought up to "
+                                            "date (version %2); its owner can run 'rqv5flash ship --migrate': %3")
+                    .arg(*version)
+                    .arg(db::latestSchemaVersion())
+                    .arg(error);
         connection_.close();
         return false;
     }
@@ -61,25 +98,65 @@ bool DatabaseSession::open(QString& error) {
     return true;
 }
 
-bool DatabaseSession::lost(const db::PgResult& result, BatchOutcome& outcome) {
-    if (!passing(result.sqlState()) && connection_.isOpen())
-        return false;
-    failed(result, outcome);
-    return true;
+QString DatabaseSession::cause(const db::PgResult& result) {
+    const QString state = result.sqlState();
+    const QString server = connection_.host().isEmpty() ? QStringLiteral("?") : connection_.host();
+    const QString said = firstLine(result.error());
+    if (state == QLatin1String("25006"))
+        return QCoreApplication::translate("ship",
+                                           "the database on %1 is read-only (a standby, or "
+                                           "default_transaction_read_only): %2")
+            .arg(server, said);
+    if (state == QLatin1String("42501")) {
+        QStringList missing;
+        if (const db::PgResult rights = connection_.exec(RightsSql); rights.ok())
+            for (int i = 0; i < rights.rows(); ++i)
+                missing << QStringLiteral("%1 on %2").arg(rights.value(i, "privilege"), rights.value(i, "relation"));
+        return missing.isEmpty()
+                   ? QCoreApplication::translate("ship", "user %1 lacks a right: %2").arg(connection_.user(), said)
+                   : QCoreApplication::translate("ship", "user %1 lacks a right: %2 (missing: %3)")
+                         .arg(connection_.user(), said, missing.join(QStringLiteral(", ")));
+    }
+    if (state == QLatin1String("55P03") || state == QLatin1String("57014")) {
+        QStringList holders;
+        const QByteArray waited = QByteArray::number(double(connection_.lockTimeout().count()) / 1000.0);
+        if (const db::PgResult h = connection_.exec(HoldersSql, {waited}); h.ok())
+            for (int i = 0; i < h.rows(); ++i)
+                holders << QCoreApplication::translate("ship", "pid %1 (%2, user %3) on %4 for %5 s")
+                               .arg(h.value(i, "pid"), h.value(i, "application"), h.value(i, "username"),
+                                    h.value(i, "relation"), h.value(i, "seconds"));
+        const QString what =
+            state == QLatin1String("55P03")
+                ? QCoreApplication::translate("ship", "a lock held by another session kept the records out "
+                                                      "for %1 s")
+                      .arg(connection_.lockTimeout().count() / 1000)
+                : QCoreApplication::translate("ship", "the database on %1 did not finish a statement within %2 s")
+                      .arg(server)
+                      .arg(connection_.statementTimeout().count() / 1000);
+        return holders.isEmpty() ? what
+                                 : QCoreApplication::translate("ship", "%1; held by %2")
+                                       .arg(what, holders.join(QStringLiteral(", ")));
+    }
+    return said;
 }
 
-void DatabaseSession::failed(const db::PgResult& result, BatchOutcome& outcome) {
-    outcome.error = result.error();
-    connection_.exec("ROLLBACK");
-    if (!connection_.isOpen() || result.sqlState().startsWith(QLatin1String("08")) ||
-        result.sqlState().startsWith(QLatin1String("57")))
+DatabaseSession::Step DatabaseSession::waits(const db::PgResult& result, BatchOutcome& outcome) {
+    if (connection_.isOpen()) {
+        connection_.exec("ROLLBACK");
+        outcome.error = cause(result);
+    } else {
+        outcome.error = firstLine(result.error());
+    }
+    // A server shutting down or a connection in doubt is opened anew.
+    if (result.sqlState().startsWith(QLatin1String("08")) || result.sqlState().startsWith(QLatin1String("57P")))
         connection_.close();
+    return Step::Wait;
 }
 
 // All lines and the commit sent at once (libpq's pipeline: one round trip),
-// the way almost every batch goes. When one fails, the batch is done again a
-// line at a time.
-bool DatabaseSession::runFast(const QList<PreparedLine>& lines, BatchOutcome& outcome) {
+// the way almost every batch goes. When a record's values fail, the batch is
+// done again a line at a time.
+DatabaseSession::Step DatabaseSession::runFast(const QList<PreparedLine>& lines, BatchOutcome& outcome) {
     QList<db::PgStatement> statements;
     statements.reserve(lines.size() + 2);
     statements.append({{}, "BEGIN", {}});
@@ -88,53 +165,71 @@ bool DatabaseSession::runFast(const QList<PreparedLine>& lines, BatchOutcome& ou
     for (const RecordRow& row : stationRows(lines))
         statements.append({row.statement, {}, row.parameters});
     statements.append({{}, "COMMIT", {}});
-    const db::PgPipelineFailure failure = connection_.execPipelined(statements);
+    db::PgPipelineFailure failure = connection_.execPipelined(statements);
     if (failure.index < 0)
-        return true;
-    if (lost(failure.result, outcome))
-        return false;
+        return Step::Landed;
+    if (!connection_.isOpen() || failure.result.failure() != db::PgFailure::None ||
+        !recordsFault(failure.result.sqlState()))
+        return waits(failure.result, outcome);
     connection_.exec("ROLLBACK");
-    return runOneByOne(lines, outcome);
+    return Step::Isolate;
 }
 
-// Each line behind a savepoint, so that a record the database refuses is kept
-// as unshipped with its reason and the others land.
-bool DatabaseSession::runOneByOne(const QList<PreparedLine>& lines, BatchOutcome& outcome) {
-    if (const db::PgResult begin = connection_.exec("BEGIN"); !begin.ok()) {
-        failed(begin, outcome);
-        return false;
-    }
-    QList<bool> landed;
-    for (const PreparedLine& line : lines) {
-        connection_.exec("SAVEPOINT line");
-        const db::PgResult r = connection_.execPrepared(line.row.statement, line.row.parameters);
-        landed << r.ok();
-        if (!r.ok()) {
-            if (lost(r, outcome))
-                return false;
-            connection_.exec("ROLLBACK TO SAVEPOINT line");
-            const QString why = r.error().section(QLatin1Char('\n'), 0, 0);
-            outcome.messages << QCoreApplication::translate("ship", "byte %1: the database refused %2: %3")
-                                    .arg(line.offset)
-                                    .arg(line.name, why);
-            ++outcome.refused;
-            --outcome.records;
-            RecordRow row = unshippedRow(currentFile_, line.offset, line.text, why);
-            const db::PgResult noted = connection_.execPrepared(row.statement, row.parameters);
-            if (!noted.ok() && lost(noted, outcome))
-                return false;
+// Each line behind a savepoint, with its station, so that a record the
+// database refuses is kept as unshipped with its reason and the others land.
+DatabaseSession::Step DatabaseSession::runOneByOne(const QList<PreparedLine>& lines, BatchOutcome& outcome) {
+    if (const db::PgResult begin = connection_.exec("BEGIN"); !begin.ok())
+        return waits(begin, outcome);
+    int passed = 0;
+    QStringList failures; // each record's error, to tell one common to all
+    BatchOutcome refusals;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const PreparedLine& line = lines[i];
+        if (const db::PgResult r = connection_.exec("SAVEPOINT line"); !r.ok())
+            return waits(r, outcome);
+        db::PgResult r = connection_.execPrepared(line.row.statement, line.row.parameters);
+        for (const RecordRow& row : stationRows(lines, i))
+            if (r.ok())
+                r = connection_.execPrepared(row.statement, row.parameters);
+        if (r.ok()) {
+            passed += line.name.isEmpty() ? 0 : 1;
+        } else {
+            if (!connection_.isOpen() || r.failure() != db::PgFailure::None || !recordsFault(r.sqlState()) ||
+                line.name.isEmpty())
+                return waits(r, outcome);
+            if (const db::PgResult back = connection_.exec("ROLLBACK TO SAVEPOINT line"); !back.ok())
+                return waits(back, outcome);
+            const QString why = firstLine(r.error());
+            failures << r.sqlState() + QLatin1Char(' ') + why;
+            refusals.messages << QCoreApplication::translate("ship", "byte %1: the database refused %2: %3")
+                                     .arg(line.offset)
+                                     .arg(line.name, why);
+            ++refusals.refused;
+            const RecordRow row = unshippedRow(currentFile_, line.offset, line.text, why);
+            if (const db::PgResult noted = connection_.execPrepared(row.statement, row.parameters); !noted.ok())
+                return waits(noted, outcome);
         }
-        connection_.exec("RELEASE SAVEPOINT line");
+        if (const db::PgResult r2 = connection_.exec("RELEASE SAVEPOINT line"); !r2.ok())
+            return waits(r2, outcome);
     }
-    for (const RecordRow& row : stationRows(lines, landed))
-        if (const db::PgResult r = connection_.execPrepared(row.statement, row.parameters); !r.ok()) {
-            failed(r, outcome);
-            return false;
-        }
+    // Every record failing alone in the same words is no fault of theirs
+    // (a constraint or a type the schema's owner changed): the batch waits.
+    if (passed == 0 && failures.size() > 1 && failures.count(failures.first()) == failures.size()) {
+        connection_.exec("ROLLBACK");
+        outcome.error = QCoreApplication::translate("ship", "every record of the batch was refused alike: %1")
+                            .arg(failures.first().mid(6));
+        return Step::Wait;
+    }
     const db::PgResult commit = connection_.exec("COMMIT");
-    if (!commit.ok())
-        failed(commit, outcome);
-    return commit.ok();
+    if (!commit.ok() || commit.commandStatus() != "COMMIT")
+        return commit.ok() ? waits(db::PgResult(db::PgFailure::Lost,
+                                                QCoreApplication::translate("ship", "the commit was rolled back")),
+                                   outcome)
+                           : waits(commit, outcome);
+    outcome.refused += refusals.refused;
+    outcome.records -= refusals.refused;
+    outcome.messages << refusals.messages;
+    return Step::Landed;
 }
 
 namespace {
@@ -182,12 +277,12 @@ BatchOutcome DatabaseSession::ship(const LogBatch& batch) {
     BatchOutcome outcome;
     currentFile_ = batch.file;
     const QList<PreparedLine> lines = prepareLines(batch, outcome);
-    if (!isOpen()) {
+    Step step = Step::Wait;
+    if (!isOpen())
         outcome.error = QCoreApplication::translate("ship", "not connected");
-        outcome.landed = false;
-    } else {
-        outcome.landed = runFast(lines, outcome);
-    }
+    else if (step = runFast(lines, outcome); step == Step::Isolate)
+        step = runOneByOne(lines, outcome);
+    outcome.landed = step == Step::Landed;
     if (!outcome.landed)
         outcome = BatchOutcome{false, 0, 0, 0, {}, outcome.error};
     return outcome;

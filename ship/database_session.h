@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 namespace rqv5::ship {
 
@@ -17,37 +18,57 @@ struct BatchOutcome {
     int refused = 0;      // records the database refused, kept in unshipped_lines
     int notRecords = 0;   // lines that hold no record, kept in unshipped_lines
     QStringList messages; // each refused record and each line that is no record, with why
-    QString error;        // why nothing landed (the database is down or went away)
+    QString error;        // why nothing landed: the records wait, the cursor stays
 };
 
-// The connection ship writes through: opened, the schema brought up to date
-// and the statements prepared; a batch of lines in one transaction.
+// The connection ship writes through: opened, the schema checked (brought up
+// to date only where it is behind) and the statements prepared; a batch of
+// lines in one transaction.
+//
+// A batch either lands whole or not at all. A record is refused (kept in
+// unshipped_lines with the database's reason) only when the fault is the
+// record's own: its values, alone, fail and the others pass. Whatever is the
+// database's or the connection's fault (a server that became read-only, a
+// right not granted, a lock held too long, a server shutting down, no answer
+// in time) refuses nothing: the batch waits and is tried again later.
 class DatabaseSession {
 public:
-    explicit DatabaseSession(QString conninfo) : conninfo_(std::move(conninfo)) {}
+    explicit DatabaseSession(QString conninfo, QString applicationName = {})
+        : conninfo_(std::move(conninfo)), applicationName_(std::move(applicationName)) {}
 
-    // Connects, migrates and prepares. False with `error` naming the server and user (never the password).
+    void setDeadline(std::chrono::milliseconds deadline) { connection_.setDeadline(deadline); }
+    // Connects, checks the schema and prepares. False with `error` naming the
+    // server and user (never the password).
     bool open(QString& error);
     bool isOpen() const { return connection_.isOpen(); }
     void close() { connection_.close(); }
+    // Ends the statement waited on (from another thread): the batch fails as
+    // waiting and the connection is closed.
+    void interrupt() { connection_.interrupt(); }
+    void clearInterrupt() { connection_.clearInterrupt(); }
 
-    // The lines of `batch` in one transaction. A record the database refuses
-    // does not stop the others: it is kept in unshipped_lines with the
-    // database's reason and named in the outcome's messages. When the
-    // database goes away nothing lands, and the session is closed.
+    // The lines of `batch` in one transaction.
     BatchOutcome ship(const LogBatch& batch);
 
 private:
-    bool runFast(const QList<PreparedLine>& lines, BatchOutcome& outcome);
-    bool runOneByOne(const QList<PreparedLine>& lines, BatchOutcome& outcome);
-    // The statement failed because of the connection or the server's state
-    // (not because of the record): the transaction is given up, and true.
-    bool lost(const db::PgResult& result, BatchOutcome& outcome);
-    void failed(const db::PgResult& result, BatchOutcome& outcome);
+    enum class Step { Landed, Isolate, Wait };
+    Step runFast(const QList<PreparedLine>& lines, BatchOutcome& outcome);
+    Step runOneByOne(const QList<PreparedLine>& lines, BatchOutcome& outcome);
+    // The batch is given up and waits, with why.
+    Step waits(const db::PgResult& result, BatchOutcome& outcome);
+    // Why a statement failed, in words that name the cause where it is the
+    // database's state (read-only, a right, a lock).
+    QString cause(const db::PgResult& result);
 
     QString conninfo_;
+    QString applicationName_;
     db::PgConnection connection_;
     QString currentFile_; // the batch's file, for the lines kept as unshipped
 };
+
+// Whether a statement's failure is about the values it was given (a record
+// the database cannot take), and not about the database, its rights, its
+// locks or the connection.
+bool recordsFault(const QString& sqlState);
 
 } // namespace rqv5::ship

@@ -3,6 +3,8 @@
 #include "db/conninfo.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QSysInfo>
 
 namespace rqv5::ship {
 
@@ -10,103 +12,102 @@ namespace {
 
 constexpr int BatchLines = 2000;
 constexpr int PollMs = 250;
-constexpr int LongestRetryMs = 8000;
+constexpr std::chrono::milliseconds FirstRetry{1000};
+constexpr std::chrono::milliseconds LongestRetry{15000};
+// Records younger than this are in the ordinary course of shipping, not waiting.
+constexpr qint64 WaitingShownSeconds = 5;
+
+// How the server lists ship's session: the bench by its host name, so that a
+// site's administrator sees which bench holds a connection. The server keeps
+// 63 bytes of ASCII.
+QString applicationName() {
+    QString name = QStringLiteral("rqv5flash ship ") + QSysInfo::machineHostName();
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            c = QLatin1Char('?');
+    return name.left(63);
+}
 
 } // namespace
 
+std::chrono::milliseconds retryDelay(int failures) {
+    std::chrono::milliseconds delay = FirstRetry;
+    for (int i = 1; i < failures && delay < LongestRetry; ++i)
+        delay *= 2;
+    return std::min(delay, LongestRetry);
+}
+
 ShipRun::ShipRun(const QString& conninfo, const QStringList& logs, std::function<void(const QString&)> say,
                  bool keepCursors, QObject* parent)
-    : QObject(parent), session_(conninfo), printable_(db::printableConninfo(conninfo)), say_(std::move(say)) {
+    : QObject(parent), conninfo_(conninfo), session_(conninfo, applicationName()),
+      printable_(db::printableConninfo(conninfo)), say_(std::move(say)),
+      clock_([] { return QDateTime::currentDateTimeUtc(); }) {
     // Each log is opened now, so that a rotation before its first record is
     // shipped is followed too.
     for (const QString& log : logs) {
         logs_.push_back(std::make_unique<LogSource>(log, keepCursors));
         logs_.back()->watch();
     }
+    tracks_.resize(logs_.size());
+    worker_ = new QObject;
+    worker_->moveToThread(&thread_);
+    thread_.setObjectName(QStringLiteral("ship database"));
+    thread_.start();
     poll_.setInterval(PollMs);
     connect(&poll_, &QTimer::timeout, this, &ShipRun::tick);
 }
 
-ShipRun::~ShipRun() = default;
-
-bool ShipRun::connectIfDown() {
-    if (session_.isOpen())
-        return true;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (nextTry_.isValid() && now < nextTry_)
-        return false;
-    QString error;
-    if (session_.open(error)) {
-        if (!state_.databaseUp)
-            say_(QCoreApplication::translate("ship", "shipping to %1").arg(printable_));
-        state_.databaseUp = true;
-        state_.lastError.clear();
-        retryMs_ = 1000;
-        nextTry_ = {};
-        return true;
-    }
-    if (state_.lastError != error)
-        say_(error);
-    state_.databaseUp = false;
-    state_.lastError = error;
-    nextTry_ = now.addMSecs(retryMs_);
-    retryMs_ = std::min(retryMs_ * 2, LongestRetryMs);
-    return false;
+ShipRun::~ShipRun() {
+    stop();
+    thread_.quit();
+    thread_.wait();
+    delete worker_;
 }
 
-bool ShipRun::shipBatch(LogSource& log, bool takeUnended, bool& shippedSome) {
-    const LogBatch batch = log.next(BatchLines, takeUnended);
-    for (const QString& note : log.takeNotes())
-        say_(note);
-    if (batch.lines.isEmpty())
-        return true;
-    const BatchOutcome outcome = session_.ship(batch);
-    if (!outcome.landed) {
-        state_.databaseUp = session_.isOpen();
-        state_.lastError =
-            QCoreApplication::translate("ship", "the database stopped taking records: %1").arg(outcome.error);
-        say_(state_.lastError);
-        return false;
-    }
-    shippedSome = true;
-    for (const QString& message : outcome.messages)
-        say_(QStringLiteral("%1: %2").arg(batch.file, message));
-    state_.records += outcome.records;
-    state_.refused += outcome.refused;
-    state_.notRecords += outcome.notRecords;
-    QString error;
-    if (!log.shipped(batch, error))
-        say_(QCoreApplication::translate("ship", "cannot keep how far %1 is shipped: %2")
-                 .arg(log.path(), error));
-    return true;
+void ShipRun::setDeadline(std::chrono::milliseconds deadline) {
+    deadline_ = std::max(deadline, std::chrono::milliseconds(1000));
+    session_.setDeadline(deadline_); // nothing runs on the thread yet
 }
 
-bool ShipRun::drain(bool takeUnended) {
-    // A batch of each log in turn, so that one log's backlog holds up no other.
-    for (bool shippedSome = true; shippedSome;) {
-        shippedSome = false;
-        for (auto& log : logs_)
-            if (!shipBatch(*log, takeUnended, shippedSome))
-                return false;
-    }
-    return true;
+void ShipRun::stop() {
+    stopped_ = true;
+    poll_.stop();
+    session_.interrupt();
+    finishOnce(false);
 }
 
-bool ShipRun::shipOnce() {
-    const qint64 refusedBefore = state_.refused;
-    if (!connectIfDown())
-        return false;
-    bool all = drain(true);
-    for (auto& log : logs_)
-        if (!log->openError().isEmpty()) {
-            say_(log->openError());
-            all = false;
-        }
-    state_.pendingBytes = 0;
-    for (auto& log : logs_)
-        state_.pendingBytes += log->pendingBytes();
+// What waits, measured each poll whatever the database does: the bytes not
+// shipped, and when the oldest of them was first seen.
+void ShipRun::measure() {
+    qint64 pending = 0;
+    QDateTime oldest;
+    for (std::size_t i = 0; i < logs_.size(); ++i) {
+        LogSource& log = *logs_[i];
+        Track& track = tracks_[i];
+        log.watch(); // what waits is counted also while the database is away
+        const qint64 bytes = log.pendingBytes();
+        pending += bytes;
+        const qint64 seen = track.shipped + bytes;
+        if (seen > track.seen)
+            track.marks.emplace_back(seen, now());
+        track.seen = seen;
+        while (!track.marks.empty() && (bytes == 0 || track.marks.front().first <= track.shipped))
+            track.marks.pop_front();
+        if (bytes > 0 && !track.marks.empty() && (!oldest.isValid() || track.marks.front().second < oldest))
+            oldest = track.marks.front().second;
+    }
+    state_.pendingBytes = pending;
+    state_.waitingSince = oldest;
+    // A batch cannot take longer than its deadline: past it (and a margin for
+    // the thread to say so) the database is not taking records, whatever comes.
+    if (busy_ && busyUntil_.isValid() && now() > busyUntil_)
+        state_.databaseUp = false;
+}
+
+void ShipRun::tick() {
+    measure();
+    pump();
     emit stateChanged();
-    return all && state_.refused == refusedBefore;
 }
 
 void ShipRun::follow() {
@@ -114,36 +115,152 @@ void ShipRun::follow() {
     poll_.start();
 }
 
-void ShipRun::tick() {
-    const bool shipped = connectIfDown() && drain(false);
-    qint64 pending = 0;
-    for (auto& log : logs_) {
-        log->watch(); // what waits is counted also while the database is away
-        pending += log->pendingBytes();
+void ShipRun::pump() {
+    if (busy_ || stopped_)
+        return;
+    if (!once_ && nextTry_.isValid() && now() < nextTry_)
+        return;
+    nextTry_ = {};
+    // Should the thread not answer by then, the database counts as down.
+    busyUntil_ = now().addMSecs(qint64(deadline_.count()) * 2 + 5000);
+    if (!sessionOpen_) {
+        busy_ = true;
+        ++state_.connects;
+        QMetaObject::invokeMethod(worker_, [this] {
+            QString error;
+            const bool ok = session_.open(error);
+            QMetaObject::invokeMethod(this, [this, ok, error] { opened(ok, error); }, Qt::QueuedConnection);
+        });
+        return;
     }
-    state_.pendingBytes = pending;
-    if (pending > 0 && !shipped && !state_.waitingSince.isValid())
-        state_.waitingSince = QDateTime::currentDateTimeUtc();
-    if (shipped || pending == 0)
-        state_.waitingSince = {};
+    // A batch of each log in turn, so that one log's backlog holds up no other.
+    for (std::size_t k = 0; k < logs_.size(); ++k) {
+        const std::size_t i = (nextLog_ + k) % logs_.size();
+        LogSource& log = *logs_[i];
+        LogBatch batch = log.next(BatchLines, once_);
+        for (const QString& note : log.takeNotes())
+            say_(note);
+        if (batch.lines.isEmpty())
+            continue;
+        nextLog_ = i + 1;
+        busy_ = true;
+        QMetaObject::invokeMethod(worker_, [this, i, batch = std::move(batch)] {
+            const BatchOutcome outcome = session_.ship(batch);
+            const bool open = session_.isOpen();
+            QMetaObject::invokeMethod(
+                this, [this, i, batch, outcome, open] { shipped(i, batch, outcome, open); },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    if (once_)
+        finishOnce(true);
+}
+
+void ShipRun::failed(const QString& error) {
+    state_.databaseUp = false;
+    if (state_.lastError != error)
+        say_(error);
+    state_.lastError = error;
+    ++failures_;
+    nextTry_ = now().addMSecs(qint64(retryDelay(failures_).count()));
+    if (once_)
+        finishOnce(false);
     emit stateChanged();
 }
 
+void ShipRun::opened(bool ok, const QString& error) {
+    busy_ = false;
+    if (stopped_)
+        return;
+    sessionOpen_ = ok;
+    if (!ok) {
+        failed(error);
+        return;
+    }
+    if (!state_.databaseUp)
+        say_(QCoreApplication::translate("ship", "shipping to %1").arg(printable_));
+    state_.databaseUp = true;
+    state_.lastError.clear();
+    failures_ = 0;
+    pump();
+}
+
+void ShipRun::shipped(std::size_t i, const LogBatch& batch, const BatchOutcome& outcome, bool open) {
+    busy_ = false;
+    sessionOpen_ = open;
+    if (stopped_)
+        return;
+    if (!outcome.landed) {
+        failed(QCoreApplication::translate("ship", "the database stopped taking records: %1").arg(outcome.error));
+        return;
+    }
+    LogSource& log = *logs_[i];
+    for (const QString& message : outcome.messages)
+        say_(QStringLiteral("%1: %2").arg(batch.file, message));
+    state_.records += outcome.records;
+    state_.refused += outcome.refused;
+    state_.notRecords += outcome.notRecords;
+    if (!state_.databaseUp || !state_.lastError.isEmpty())
+        say_(QCoreApplication::translate("ship", "shipping to %1").arg(printable_));
+    state_.databaseUp = true;
+    state_.lastError.clear();
+    failures_ = 0;
+    const LogLine& first = batch.lines.constFirst();
+    tracks_[i].shipped += std::max<qint64>(0, batch.after.offset - first.offset);
+    QString error;
+    if (!log.shipped(batch, error))
+        say_(QCoreApplication::translate("ship", "cannot keep how far %1 is shipped: %2").arg(log.path(), error));
+    measure();
+    emit stateChanged();
+    pump();
+}
+
+void ShipRun::finishOnce(bool ok) {
+    if (!onceLoop_)
+        return;
+    onceOk_ = onceOk_ && ok;
+    onceLoop_->quit();
+    onceLoop_ = nullptr;
+}
+
+bool ShipRun::shipOnce() {
+    if (stopped_)
+        return false;
+    const qint64 refusedBefore = state_.refused;
+    once_ = true;
+    onceOk_ = true;
+    QEventLoop loop;
+    onceLoop_ = &loop;
+    QMetaObject::invokeMethod(this, &ShipRun::pump, Qt::QueuedConnection);
+    loop.exec();
+    // A statement still under way (the loop was stopped) ends before the run goes on.
+    while (busy_ && !stopped_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    once_ = false;
+    bool all = onceOk_;
+    for (auto& log : logs_)
+        if (!log->openError().isEmpty()) {
+            say_(log->openError());
+            all = false;
+        }
+    measure();
+    emit stateChanged();
+    return all && state_.refused == refusedBefore;
+}
+
 QString ShipRun::statusText() const {
-    if (!state_.waitingSince.isValid())
+    const qint64 waited = state_.waitingSince.isValid() ? state_.waitingSince.secsTo(now()) : 0;
+    if (!state_.waitingSince.isValid() || (state_.databaseUp && waited < WaitingShownSeconds))
         return QCoreApplication::translate("ship", "up to date, %1 records shipped to %2")
             .arg(state_.records)
             .arg(printable_);
     return QCoreApplication::translate("ship", "%1 bytes of records waiting since %2 (%3 s): %4")
         .arg(state_.pendingBytes)
         .arg(state_.waitingSince.toString(Qt::ISODate))
-        .arg(state_.waitingSince.secsTo(QDateTime::currentDateTimeUtc()))
+        .arg(waited)
         .arg(state_.lastError);
 }
-
-} // namespace rqv5::ship
-
-namespace rqv5::ship {
 
 bool loadRecords(const QString& conninfo, const QStringList& files,
                  const std::function<void(const QString&)>& say) {

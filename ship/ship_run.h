@@ -5,10 +5,15 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QEventLoop;
 
 namespace rqv5::ship {
 
@@ -19,19 +24,40 @@ struct ShipState {
     qint64 refused = 0;      // refused by the database, kept as unshipped
     qint64 notRecords = 0;   // lines that hold no record, kept as unshipped
     qint64 pendingBytes = 0; // read from no log yet
-    QDateTime waitingSince;  // when records first waited for the database (null: none wait)
+    // When the oldest record not yet in the database was first seen in its log
+    // (null: none waits). Its age is how long records wait, whatever holds them.
+    QDateTime waitingSince;
     QString lastError;       // why the database was not reached, printable
+    qint64 connects = 0;     // connections tried
 };
+
+// The first wait after `failures` tries in a row that failed: a second,
+// doubling, up to LongestRetry.
+std::chrono::milliseconds retryDelay(int failures);
 
 // Ships the logs' records into the database: once (what they hold now), or
 // following them until stopped, a poll a quarter of a second apart.
+//
+// The database is talked to on a thread of its own, so that nothing it does
+// (a silent network path, a lock, a server that never answers) holds up the
+// polls, the figures, the watchdog or a stop. Each statement has a deadline;
+// a connection past it is closed and opened anew after a pause. The cursor
+// moves only past what the database committed.
 class ShipRun : public QObject {
     Q_OBJECT
 public:
+    using Clock = std::function<QDateTime()>;
+
     // Without `keepCursors` every log is read from its first line and no cursor is kept.
     ShipRun(const QString& conninfo, const QStringList& logs, std::function<void(const QString&)> say,
             bool keepCursors = true, QObject* parent = nullptr);
     ~ShipRun() override;
+
+    // Before shipping: each statement's deadline (30 s unless set).
+    void setDeadline(std::chrono::milliseconds deadline);
+    std::chrono::milliseconds deadline() const { return deadline_; }
+    // Before shipping: where the time comes from (tests: a virtual clock).
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Ships what the logs hold now. True when every record landed (none refused
     // and the database reached); the reasons went to `say`.
@@ -39,6 +65,9 @@ public:
     // Follows the logs from now on; the database, when it cannot be reached,
     // is tried again a few seconds apart.
     void follow();
+    // Stops at once: the statement waited on is abandoned (its batch is not
+    // counted as shipped; the cursor stays at the last commit).
+    void stop();
 
     const ShipState& state() const { return state_; }
     // "up to date, 4211 records shipped" or why records wait and since when.
@@ -48,21 +77,43 @@ signals:
     void stateChanged();
 
 private:
-    bool connectIfDown();
-    // Ships every batch the logs have now; false when the database went away.
-    bool drain(bool takeUnended);
-    // One batch of `log`; false when the database went away.
-    bool shipBatch(LogSource& log, bool takeUnended, bool& shippedSome);
+    struct Track {
+        qint64 shipped = 0; // bytes shipped since the start
+        qint64 seen = 0;    // bytes seen since the start (shipped + pending)
+        std::deque<std::pair<qint64, QDateTime>> marks; // (seen up to, when)
+    };
     void tick();
+    // Starts the next piece of work on the database's thread, when none runs.
+    void pump();
+    void opened(bool ok, const QString& error);
+    void shipped(std::size_t log, const LogBatch& batch, const BatchOutcome& outcome, bool open);
+    void failed(const QString& error);
+    void measure();
+    void finishOnce(bool ok);
+    QDateTime now() const { return clock_(); }
 
-    DatabaseSession session_;
+    QString conninfo_;
+    DatabaseSession session_; // used on thread_ only, but for interrupt()
+    QThread thread_;
+    QObject* worker_ = nullptr; // lives on thread_: what runs there is posted to it
     QString printable_; // the database as it may be printed
     std::vector<std::unique_ptr<LogSource>> logs_;
+    std::vector<Track> tracks_;
     std::function<void(const QString&)> say_;
+    Clock clock_;
+    std::chrono::milliseconds deadline_ = db::PgConnection::DefaultDeadline;
     ShipState state_;
     QTimer poll_;
-    QDateTime nextTry_;
-    int retryMs_ = 1000;
+    bool busy_ = false;        // work is under way on the database's thread
+    bool sessionOpen_ = false; // as the database's thread last said
+    bool stopped_ = false;
+    std::size_t nextLog_ = 0;  // whose batch goes next
+    QDateTime nextTry_;   // not before this after a failure
+    QDateTime busyUntil_; // the work under way should have ended by then
+    int failures_ = 0;
+    bool once_ = false;
+    bool onceOk_ = true;
+    QEventLoop* onceLoop_ = nullptr;
 };
 
 // Every record of `files` into the database, as `ship --once` ships them but

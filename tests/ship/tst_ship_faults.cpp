@@ -1,0 +1,322 @@
+// The shipper against what real networks and servers do: a path that goes
+// silent, a lock held, a server turned read-only under an open session, a
+// role without a right, a poisoned record among good ones, a server restarted
+// in the middle of a batch. Nothing read is ever left without a trace: every
+// record is in the database once, or in unshipped_lines with its reason, or
+// still ahead of the cursor; and the figures say when records wait.
+#include "bench_log.h"
+#include "db/migrations.h"
+#include "pg_cluster.h"
+#include "silent_proxy.h"
+#include "ship/log_cursor.h"
+#include "ship/ship_run.h"
+#include "ship/ship_status.h"
+
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace rqv5;
+using rqv5::test::BenchLog;
+using rqv5::test::PgCluster;
+using rqv5::test::SilentProxy;
+
+namespace {
+
+// The superuser's own session, held open by the test: a lock, a setting.
+struct Session {
+    db::PgConnection c;
+    Session(const QString& conninfo) {
+        QString error;
+        c.open(conninfo, error);
+    }
+    QString scalar(const QByteArray& sql) {
+        const db::PgResult r = c.exec(sql);
+        return r.ok() ? r.value(0, 0) : QStringLiteral("<error: %1>").arg(r.error());
+    }
+};
+
+// The rights docs/database.md gives a shipping role, less `lacking`.
+QString shippingRights(const QString& role, const QString& lacking) {
+    QString sql = QStringLiteral("GRANT SELECT ON schema_version TO %1; "
+                                 "GRANT SELECT, INSERT, UPDATE ON attempts, runs, stations TO %1; "
+                                 "GRANT INSERT ON refused_radios, too_soon, unshipped_lines TO %1; ")
+                      .arg(role);
+    if (!lacking.isEmpty())
+        sql += QStringLiteral("REVOKE %1 FROM %2; ").arg(lacking, role);
+    return sql;
+}
+
+// Text the server cannot compress below its index's limit.
+QByteArray incompressible(int size) {
+    QByteArray text;
+    quint32 x = 2463534242u;
+    while (text.size() < size) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        text += char('a' + x % 26);
+    }
+    return text;
+}
+
+} // namespace
+
+class TstShipFaults : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir state_;
+    QStringList said_;
+    std::unique_ptr<PgCluster> cluster_;
+
+    std::function<void(const QString&)> sayer() {
+        return [this](const QString& s) { said_ << s; };
+    }
+    QString said() const { return said_.join('\n'); }
+    int ended(PgCluster& pg) { return pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL").toInt(); }
+    bool migrated(PgCluster& pg) {
+        db::PgConnection c;
+        QString error;
+        return c.open(pg.conninfo(), error) && db::migrate(c, error);
+    }
+
+private slots:
+    void initTestCase() { cluster_ = std::make_unique<PgCluster>(); }
+
+    void init() {
+        qputenv("XDG_STATE_HOME", state_.filePath(QTest::currentTestFunction()).toUtf8());
+        said_.clear();
+        if (cluster_->ok()) {
+            // Whatever a test before left set on the server is undone.
+            cluster_->rows("ALTER SYSTEM RESET ALL");
+            cluster_->rows("SELECT pg_reload_conf()");
+            QVERIFY2(cluster_->reset(), qPrintable(cluster_->error()));
+        }
+    }
+
+    // What is the database's fault and not the records' refuses nothing: the
+    // batch waits, saying why, with its records ahead of the cursor, and once
+    // the fault is mended every record lands, each once.
+    void databaseHoldsRecordsBack_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("why"); // what ship says while the records wait
+        QTest::newRow("read-only under an open session") << "read-only" << "is read-only";
+        QTest::newRow("a role without INSERT") << "no insert" << "missing: INSERT on attempts";
+        QTest::newRow("a lock held by another session") << "lock" << "a lock held by another session";
+    }
+    void databaseHoldsRecordsBack() {
+        QFETCH(QString, fault);
+        QFETCH(QString, why);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QString conninfo = pg.conninfo();
+        if (fault == "no insert") {
+            // The schema's owner migrates; the bench ships as a role that may only read and write rows.
+            QVERIFY(migrated(pg));
+            pg.rows("DROP ROLE IF EXISTS shipper; CREATE ROLE shipper LOGIN; " +
+                    shippingRights("shipper", "INSERT ON attempts"));
+            QVERIFY2(pg.error().isEmpty(), qPrintable(pg.error()));
+            conninfo = pg.conninfoAs("shipper");
+        }
+        ship::ShipRun run(conninfo, {log.path()}, sayer());
+        run.setDeadline(std::chrono::seconds(3));
+        QVERIFY(log.append(log.refused(0)));
+        run.follow();
+        QTRY_VERIFY2(run.state().databaseUp && run.state().pendingBytes == 0, qPrintable(said()));
+        Session holder(pg.conninfo());
+        QString holderPid;
+        if (fault == "read-only") {
+            pg.rows("ALTER SYSTEM SET default_transaction_read_only = on");
+            QCOMPARE(pg.scalar("SELECT pg_reload_conf()"), "t");
+            // The open session takes the new setting after its next command:
+            // a record may still land in the transaction begun before.
+            QVERIFY(log.append(log.attempt(1)));
+            QTRY_VERIFY(run.state().pendingBytes == 0 || said().contains(why));
+        } else if (fault == "lock") {
+            holderPid = holder.scalar("SELECT pg_backend_pid()");
+            QCOMPARE(holder.scalar("BEGIN"), QString());
+            QCOMPARE(holder.scalar("LOCK TABLE attempts IN SHARE MODE"), QString());
+        }
+        const int before = ended(pg);
+        QByteArray more;
+        for (int n = 2; n < 22; ++n)
+            more += log.attempt(n, n % 3 != 0);
+        QVERIFY(log.append(more));
+        QTRY_VERIFY2_WITH_TIMEOUT(said().contains(why), qPrintable(said()), 20000);
+        if (fault == "lock")
+            QVERIFY2(said().contains("pid " + holderPid), qPrintable(said()));
+        QVERIFY(!run.state().databaseUp);
+        QVERIFY(run.state().waitingSince.isValid());
+        QVERIFY(run.state().pendingBytes >= more.size());
+        QCOMPARE(ended(pg), before);
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines"), "0");
+        QCOMPARE(run.state().refused, 0);
+        // Mended: every record lands, each once.
+        if (fault == "read-only") {
+            db::PgConnection c;
+            QString error;
+            QVERIFY(c.open(pg.conninfo(), error));
+            QVERIFY(c.exec("SET default_transaction_read_only = off").ok());
+            QVERIFY(c.exec("ALTER SYSTEM RESET default_transaction_read_only").ok());
+            QVERIFY(c.exec("SELECT pg_reload_conf()").ok());
+        } else if (fault == "no insert") {
+            pg.rows("GRANT INSERT ON attempts TO shipper");
+        } else {
+            QCOMPARE(holder.scalar("ROLLBACK"), QString());
+        }
+        const int all = fault == "read-only" ? 21 : 20;
+        QTRY_COMPARE_WITH_TIMEOUT(ended(pg), all, 30000);
+        QTRY_VERIFY(run.state().databaseUp && !run.state().waitingSince.isValid());
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts").toInt(), all);
+        QCOMPARE(pg.scalar("SELECT count(*) FROM refused_radios"), "1");
+        QVERIFY2(!said().contains("refused"), qPrintable(said()));
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines"), "0");
+        QCOMPARE(ship::loadCursor(log.path())->offset, QFileInfo(log.path()).size());
+    }
+
+    // A record the database cannot take, among good ones, is refused alone:
+    // it goes to unshipped_lines with the database's reason, the good ones
+    // land, and the next run has nothing left to try.
+    void poisonedRecordAmongGoodOnes_data() {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a station too long for its index")
+            << QByteArray("\"station\":\"bench-1\"") << "\"station\":\"" + incompressible(3000) + '"'
+            << "index row size";
+        QTest::newRow("a baud that is no number") << QByteArray("\"baud\":57600") << QByteArray("\"baud\":\"x\"")
+                                                  << "integer";
+    }
+    void poisonedRecordAmongGoodOnes() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, reason);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QByteArray poison = from.contains("baud") ? log.start(50) : log.refused(50);
+        QVERIFY(poison.contains(from));
+        poison.replace(from, to);
+        QByteArray lines;
+        for (int n = 0; n < 40; ++n)
+            lines += log.attempt(n) + (n == 20 ? poison : QByteArray());
+        QVERIFY(log.append(lines));
+        ship::ShipRun run(pg.conninfo(), {log.path()}, sayer());
+        QVERIFY(!run.shipOnce());
+        QCOMPARE(ended(pg), 40);
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines WHERE reason LIKE '%" + reason + "%'"), "1");
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines"), "1");
+        QCOMPARE(run.state().refused, 1);
+        QVERIFY2(run.shipOnce(), qPrintable(said()));
+        QCOMPARE(run.state().refused, 1);
+    }
+
+    // A batch each of whose records fails alone, and in the same words, is
+    // not refused line by line: something of the database's is wrong.
+    void everyRecordRefusedAlikeWaits() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QVERIFY(migrated(pg));
+        pg.rows("ALTER TABLE attempts ADD CONSTRAINT planted CHECK (baud < 0) NOT VALID");
+        QVERIFY2(pg.error().isEmpty(), qPrintable(pg.error()));
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QVERIFY(log.append(log.attempt(0) + log.attempt(1) + log.attempt(2)));
+        ship::ShipRun run(pg.conninfo(), {log.path()}, sayer());
+        QVERIFY(!run.shipOnce());
+        QVERIFY2(said().contains("refused alike") && said().contains("planted"), qPrintable(said()));
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "0");
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines"), "0");
+        QVERIFY(!ship::loadCursor(log.path()));
+        pg.rows("ALTER TABLE attempts DROP CONSTRAINT planted");
+        QVERIFY2(run.shipOnce(), qPrintable(said()));
+        QCOMPARE(ended(pg), 3);
+    }
+
+    // A path that goes silent with no reset: the statement under way ends by
+    // its deadline, the figures say the database is down and records wait
+    // (their wait counted from when they came, not from each poll), and the
+    // records written meanwhile land through a new connection once one goes.
+    void silentPath() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        SilentProxy proxy(pg.socketDir());
+        QVERIFY(proxy.ok());
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        ship::ShipRun run(proxy.conninfo("rqv5"), {log.path()}, sayer());
+        run.setDeadline(std::chrono::seconds(2));
+        QVERIFY(log.append(log.attempt(0)));
+        run.follow();
+        QTRY_COMPARE(ended(pg), 1);
+        proxy.goSilent();
+        QVERIFY(log.append(log.attempt(1) + log.attempt(2)));
+        QTRY_VERIFY(run.state().waitingSince.isValid());
+        const QDateTime since = run.state().waitingSince;
+        QTRY_VERIFY2_WITH_TIMEOUT(said().contains("did not answer within 2 s"), qPrintable(said()), 20000);
+        QVERIFY(!run.state().databaseUp);
+        QCOMPARE(run.state().waitingSince, since);
+        QVERIFY(ship::shipMetricsText(run.state(), since.addSecs(70)).contains("waiting_seconds 70"));
+        QVERIFY(ship::shipMetricsText(run.state(), since).contains("database_up 0"));
+        QCOMPARE(ended(pg), 1);
+        proxy.heal();
+        QTRY_COMPARE_WITH_TIMEOUT(ended(pg), 3, 60000);
+        QTRY_VERIFY(run.state().databaseUp && !run.state().waitingSince.isValid());
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "3");
+    }
+
+    // The server stopped and started while a long log is shipped: each
+    // record lands once whatever batch the restart fell in.
+    void serverRestartedMidBatch() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        constexpr int Attempts = 20000;
+        QByteArray lines;
+        for (int n = 0; n < Attempts; ++n)
+            lines += log.attempt(n);
+        QVERIFY(log.append(lines));
+        ship::ShipRun run(pg.conninfo(), {log.path()}, sayer());
+        run.follow();
+        QTRY_VERIFY_WITH_TIMEOUT(pg.scalar("SELECT count(*) FROM attempts").toInt() > 0, 30000);
+        QVERIFY(pg.stop());
+        QVERIFY(pg.start());
+        QTRY_COMPARE_WITH_TIMEOUT(ended(pg), Attempts, 120000);
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts").toInt(), Attempts);
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines"), "0");
+    }
+
+    // On a virtual clock: after each failure the next try waits a second,
+    // then two, then four; and the records' wait counts from when they came.
+    void retryWaitsAndWaitingCounts() {
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QDateTime now(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::utc());
+        // No server at all: every connection fails at once.
+        ship::ShipRun run(QStringLiteral("host=%1 port=5432 dbname=rqv5").arg(dir.path()), {log.path()},
+                          sayer());
+        run.setClock([&now] { return now; });
+        QVERIFY(log.append(log.attempt(0)));
+        run.follow();
+        const QDateTime came = now;
+        QTRY_VERIFY(!run.state().lastError.isEmpty());
+        for (const int waitMs : {1000, 2000, 4000}) {
+            const qint64 tries = run.state().connects;
+            now = now.addMSecs(waitMs - 1);
+            // Polls go on, and none tries before its time.
+            QSignalSpy polls(&run, &ship::ShipRun::stateChanged);
+            QTRY_VERIFY(polls.size() >= 3);
+            QCOMPARE(run.state().connects, tries);
+            now = now.addMSecs(1);
+            QTRY_COMPARE(run.state().connects, tries + 1);
+        }
+        QCOMPARE(run.state().waitingSince, came);
+        QVERIFY(ship::shipMetricsText(run.state(), now).contains("rqv5flash_ship_waiting_seconds 7\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstShipFaults)
+#include "tst_ship_faults.moc"
