@@ -193,10 +193,10 @@ int reportDatabase(const CommandParser& command, const LogOptions& o, const Repo
             command.command);
     if (const auto problem = db::conninfoProblem(url))
         return usageError(translate("log", "--database: %1").arg(*problem), command.command);
-    if (db::conninfoHasPassword(url))
-        return usageError(translate("log",
-                                    "--database: a password on the command line is there for every user "
-                                    "to read in ps; put it in ~/.pgpass, PGPASSFILE or a service file"),
+    if (const QStringList secrets = db::conninfoSecrets(url); !secrets.isEmpty())
+        return usageError(translate("log", "--database holds %1, which every user sees in 'ps': put it in a "
+                                           "service file, a password also in ~/.pgpass or PGPASSFILE (%2)")
+                              .arg(secrets.join(QLatin1String(", ")), db::printableConninfo(url)),
                           command.command);
     if (request.format == ReportFormat::Csv)
         return csvFromDatabase(url, request);

@@ -76,8 +76,8 @@ std::optional<std::chrono::seconds> deadlineSeconds(const QString& text) {
 }
 
 // The settings file: "database = ...", "logs = A B", "metrics = FILE". It may
-// hold a password in the database's conninfo, so it must be readable by its
-// owner only.
+// hold a secret in the database's conninfo (a password, the client key's
+// passphrase), so it must then be readable by its owner only.
 std::optional<QString> readShipConfig(const QString& path, ShipSettings& settings) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -107,9 +107,10 @@ std::optional<QString> readShipConfig(const QString& path, ShipSettings& setting
                 .arg(equals < 0 ? line : name);
     }
     struct stat st {};
-    if (db::conninfoHasPassword(settings.database) && ::fstat(file.handle(), &st) == 0 && (st.st_mode & 0077))
-        return translate("ship", "--config %1 holds a password and others may read it: chmod 600 %1")
-            .arg(path);
+    const QStringList secrets = db::conninfoSecrets(settings.database);
+    if (!secrets.isEmpty() && ::fstat(file.handle(), &st) == 0 && (st.st_mode & 0077))
+        return translate("ship", "--config %1 holds %2 and others may read it: chmod 600 %1")
+            .arg(path, secrets.join(QLatin1String(", ")));
     return std::nullopt;
 }
 
@@ -121,10 +122,10 @@ std::optional<QString> readSettings(const ShipParser& p, ShipSettings& settings)
             return error;
     if (parser.isSet(p.database)) {
         settings.database = parser.value(p.database);
-        if (db::conninfoHasPassword(settings.database))
-            return translate("ship", "--database holds a password, which every user sees in 'ps': put it in "
-                                     "~/.pgpass, PGPASSFILE or a pg_service file (%1)")
-                .arg(db::printableConninfo(settings.database));
+        if (const QStringList secrets = db::conninfoSecrets(settings.database); !secrets.isEmpty())
+            return translate("ship", "--database holds %1, which every user sees in 'ps': put it in a "
+                                     "pg_service file, a password also in ~/.pgpass or PGPASSFILE (%2)")
+                .arg(secrets.join(QLatin1String(", ")), db::printableConninfo(settings.database));
     }
     if (!parser.positionalArguments().isEmpty())
         settings.logs = parser.positionalArguments();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <cstring>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -30,6 +31,24 @@ Options parse(const QString& conninfo, QString* problem) {
     return options;
 }
 
+// The options libpq marks to be shown as '*' in a dialog. PQconndefaults()
+// also reads the environment and the service file, and may give nothing when
+// it cannot: the bare option table, which marks them the same, stands in.
+QStringList readSecretOptions() {
+    Options options(PQconndefaults());
+    if (!options)
+        options.reset(PQconninfoParse("", nullptr));
+    QStringList names;
+    for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o)
+        if (o->dispchar && std::strchr(o->dispchar, '*'))
+            names << QString::fromUtf8(o->keyword);
+    return names;
+}
+
+bool isSecret(const char* keyword) {
+    return secretOptions().contains(QString::fromUtf8(keyword));
+}
+
 QString quoted(const QString& value) {
     if (!value.isEmpty() && !value.contains(QLatin1Char(' ')) && !value.contains(QLatin1Char('\'')) &&
         !value.contains(QLatin1Char('\\')))
@@ -48,21 +67,25 @@ QString printableConninfo(const QString& conninfo) {
         return QCoreApplication::translate("database", "(a connection string libpq cannot read)");
     QStringList parts;
     for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
-        if (!o->val || qstrcmp(o->keyword, "password") == 0)
+        if (!o->val || isSecret(o->keyword))
             continue;
         parts << QString::fromUtf8(o->keyword) + QLatin1Char('=') + quoted(QString::fromUtf8(o->val));
     }
     return parts.join(QLatin1Char(' '));
 }
 
-bool conninfoHasPassword(const QString& conninfo) {
+const QStringList& secretOptions() {
+    static const QStringList names = readSecretOptions();
+    return names;
+}
+
+QStringList conninfoSecrets(const QString& conninfo) {
     const Options options = parse(conninfo, nullptr);
-    if (!options)
-        return false;
-    for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            return true;
-    return false;
+    QStringList held;
+    for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o)
+        if (o->val && *o->val && isSecret(o->keyword))
+            held << QString::fromUtf8(o->keyword);
+    return held;
 }
 
 std::optional<QString> conninfoProblem(const QString& conninfo) {

@@ -2,22 +2,29 @@
 
 // A database named the way libpq names one: a conninfo string
 // ("host=db1 user=ship dbname=rqv5"), a URI ("postgresql://ship@db1/rqv5") or a
-// service ("service=rqv5flash", from pg_service.conf). Passwords come from
-// PGPASSFILE, ~/.pgpass or the service file, never from our command line: a
-// command line is there for every user of the machine to read in `ps`.
+// service ("service=rqv5flash", from pg_service.conf). Secrets, the password
+// and the client key's passphrase (sslpassword), come from PGPASSFILE,
+// ~/.pgpass or the service file, never from our command line: a command line
+// is there for every user of the machine to read in `ps`.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace rqv5::db {
 
 // `conninfo` as it may be printed, in a message, a log or a status line: as
-// "key=value" pairs, the password left out. What libpq cannot read prints as
-// a placeholder, since it may hold a password in a form we do not know.
+// "key=value" pairs, every secret left out. What libpq cannot read prints as
+// a placeholder, since it may hold a secret in a form we do not know.
 QString printableConninfo(const QString& conninfo);
 
-// Whether `conninfo` holds a password itself (password=, or user:password@ in a URI).
-bool conninfoHasPassword(const QString& conninfo);
+// The options libpq itself keeps out of sight ("password", "sslpassword", ...).
+const QStringList& secretOptions();
+
+// The secret options `conninfo` holds itself, by name and in libpq's order:
+// password= or user:password@ in a URI, sslpassword=, ... Empty when it holds
+// none, or when libpq cannot read it.
+QStringList conninfoSecrets(const QString& conninfo);
 
 // Why libpq cannot read `conninfo`, or nothing when it can. The reason names
 // no value, so it may be printed.

@@ -849,13 +849,13 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>--database: %1</translation>
     </message>
     <message>
-        <source>--database: a password on the command line is there for every user to read in ps; put it in ~/.pgpass, PGPASSFILE or a service file</source>
-        <translation>--database: コマンドラインのパスワードは ps で誰にでも読めます。~/.pgpass、PGPASSFILE またはサービスファイルに置いてください</translation>
-    </message>
-    <message>
         <source>; %1 still running</source>
         <extracomment>attempts under way as the report is made, counted apart from the others</extracomment>
         <translation>、実行中 %1</translation>
+    </message>
+    <message>
+        <source>--database holds %1, which every user sees in &apos;ps&apos;: put it in a service file, a password also in ~/.pgpass or PGPASSFILE (%2)</source>
+        <translation>--database に %1 が含まれています。「ps」で全ユーザーに見えます。サービスファイルに書いてください。パスワードは ~/.pgpass や PGPASSFILE にも書けます(%2)</translation>
     </message>
 </context>
 <context>
@@ -1297,14 +1297,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>--config %1 の %2 行目: 「%3」という設定はありません(database、logs、metrics)</translation>
     </message>
     <message>
-        <source>--config %1 holds a password and others may read it: chmod 600 %1</source>
-        <translation>--config %1 にはパスワードがあり、他のユーザーも読めます: chmod 600 %1</translation>
-    </message>
-    <message>
-        <source>--database holds a password, which every user sees in &apos;ps&apos;: put it in ~/.pgpass, PGPASSFILE or a pg_service file (%1)</source>
-        <translation>--database にパスワードが含まれています。「ps」で全ユーザーに見えます。~/.pgpass、PGPASSFILE または pg_service ファイルに書いてください(%1)</translation>
-    </message>
-    <message>
         <source>no database given: --database URL</source>
         <translation>データベースの指定がありません: --database URL</translation>
     </message>
@@ -1407,6 +1399,14 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>--once and --migrate: choose one</source>
         <translation>--once、--migrate: どちらか1つを選んでください</translation>
+    </message>
+    <message>
+        <source>--config %1 holds %2 and others may read it: chmod 600 %1</source>
+        <translation>--config %1 には %2 があり、他のユーザーも読めます: chmod 600 %1</translation>
+    </message>
+    <message>
+        <source>--database holds %1, which every user sees in &apos;ps&apos;: put it in a pg_service file, a password also in ~/.pgpass or PGPASSFILE (%2)</source>
+        <translation>--database に %1 が含まれています。「ps」で全ユーザーに見えます。pg_service ファイルに書いてください。パスワードは ~/.pgpass や PGPASSFILE にも書けます(%2)</translation>
     </message>
 </context>
 <context>

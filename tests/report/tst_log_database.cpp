@@ -142,7 +142,8 @@ struct Reports {
 
 Reports reportsOf(const QByteArray& zone, const QStringList& arguments, const QStringList& sources,
                   const QString& database) {
-    return {runInZone(zone, arguments + sources), runInZone(zone, arguments + QStringList{"--database", database})};
+    return {runInZone(zone, arguments + sources),
+            runInZone(zone, arguments + QStringList{"--database", database})};
 }
 
 } // namespace
@@ -301,14 +302,24 @@ private slots:
     void csvOverSeveralBatches() {
         RQV5_REQUIRE_PG(*cluster);
         const QString run = uuid(40, 0);
-        QByteArray log = line({{"event", "run_start"}, {"time", "2026-12-01T00:00:00.000Z"}, {"run", run},
-                               {"seq", 0}, {"command", "update"}, {"station", "bench-c"}});
+        QByteArray log = line({{"event", "run_start"},
+                               {"time", "2026-12-01T00:00:00.000Z"},
+                               {"run", run},
+                               {"seq", 0},
+                               {"command", "update"},
+                               {"station", "bench-c"}});
         int seq = 1;
         for (int n = 0; n < 20'050; ++n) {
-            const QDateTime t = QDateTime(QDate(2026, 12, 1), QTime(1, 0), Qt::UTC).addSecs((n * 7919) % 20'000);
-            const QJsonObject start{{"event", "start"},     {"time", timeText(t)}, {"run", run},
-                                    {"seq", seq++},         {"attempt", uuid(41, n)}, {"station", "bench-c"},
-                                    {"slot", "USB 1.0"}, {"image", QJsonObject{{"crc32", "a78b0327"}}}};
+            const QDateTime t =
+                QDateTime(QDate(2026, 12, 1), QTime(1, 0), Qt::UTC).addSecs((n * 7919) % 20'000);
+            const QJsonObject start{{"event", "start"},
+                                    {"time", timeText(t)},
+                                    {"run", run},
+                                    {"seq", seq++},
+                                    {"attempt", uuid(41, n)},
+                                    {"station", "bench-c"},
+                                    {"slot", "USB 1.0"},
+                                    {"image", QJsonObject{{"crc32", "a78b0327"}}}};
             QJsonObject end = start;
             end.insert("event", "end");
             end.insert("seq", seq++);
@@ -347,13 +358,14 @@ private slots:
         QVERIFY2(c.open(in("postgres"), error), qPrintable(error));
         QVERIFY2(c.exec("CREATE DATABASE older TEMPLATE rqv5").ok(), "cannot copy the database");
         QVERIFY2(c.open(in("older"), error), qPrintable(error));
-        QVERIFY(c.exec("DROP TRIGGER attempts_inserted ON attempts; DROP TRIGGER attempts_updated ON attempts; "
-                       "DROP TRIGGER attempts_deleted ON attempts; DROP TRIGGER attempts_truncated ON attempts; "
-                       "DROP FUNCTION report_attempts_changed(), report_attempts_deleted(); "
-                       "DROP TABLE report_attempts, report_places; "
-                       "DROP FUNCTION report_figures_of(attempts); DROP FUNCTION report_image_key(text, text); "
-                       "DELETE FROM schema_version WHERE version >= 3")
-                    .ok());
+        QVERIFY(
+            c.exec("DROP TRIGGER attempts_inserted ON attempts; DROP TRIGGER attempts_updated ON attempts; "
+                   "DROP TRIGGER attempts_deleted ON attempts; DROP TRIGGER attempts_truncated ON attempts; "
+                   "DROP FUNCTION report_attempts_changed(), report_attempts_deleted(); "
+                   "DROP TABLE report_attempts, report_places; "
+                   "DROP FUNCTION report_figures_of(attempts); DROP FUNCTION report_image_key(text, text); "
+                   "DELETE FROM schema_version WHERE version >= 3")
+                .ok());
         const ProgramRun refused = runInZone("UTC", {"log", "--database", in("older")});
         QCOMPARE(refused.status, 1);
         QVERIFY2(refused.err.contains("ship --migrate"), refused.err.constData());
@@ -368,7 +380,8 @@ private slots:
     }
 
     // A wrong password is refused naming the server and the user, never the
-    // password; a password on the command line is refused before anything is sent.
+    // password; a secret on the command line (the password, the client key's
+    // passphrase) is refused, named, before anything is sent.
     void credentialsNeverShown() {
         RQV5_REQUIRE_PG(*cluster);
         const QByteArray secret = "wrong-secret-71";
@@ -385,10 +398,14 @@ private slots:
         QVERIFY2(wrong.err.contains("guarded") && wrong.err.contains(cluster->socketDir().toUtf8()),
                  wrong.err.constData());
         QVERIFY(!wrong.err.contains(secret) && !wrong.out.contains(secret));
-        const ProgramRun given =
-            runProgram({"log", "--database", cluster->conninfoAs("guarded") + " password=" + secret});
-        QCOMPARE(given.status, 2);
-        QVERIFY(!given.err.contains(secret));
+        for (const QString option : {"password", "sslpassword"}) {
+            const ProgramRun given = runProgram(
+                {"log", "--database", cluster->conninfoAs("guarded") + " " + option + "=" + secret});
+            QCOMPARE(given.status, 2);
+            QVERIFY2(given.err.contains("--database holds " + option.toUtf8() + ",") &&
+                         !given.err.contains(secret),
+                     given.err.constData());
+        }
     }
 };
 

@@ -1,5 +1,5 @@
 // `rqv5flash ship` as a user and a service run it, against a real PostgreSQL
-// server: its status with --once, passwords kept out of the command line and
+// server: its status with --once, secrets kept out of the command line and
 // of every message, and a shipper killed with -9 in the middle.
 #include "bench_log.h"
 #include "cli_program.h"
@@ -108,22 +108,102 @@ private slots:
         }
     }
 
-    // A password on the command line is refused before anything is tried,
-    // and the message shows the database without it.
-    void passwordOnCommandLineRefused_data() {
+    // A secret on the command line, the password or the client key's
+    // passphrase, is refused before anything is tried: the message names the
+    // option and shows the database without its value. The secrets are
+    // known with PGSERVICE naming no service too.
+    void secretOnCommandLineRefused_data() {
         QTest::addColumn<QString>("database");
-        QTest::newRow("conninfo") << "host=%1 user=guarded dbname=rqv5 password=hunter2";
-        QTest::newRow("quoted") << "host=%1 user=guarded dbname=rqv5 password='hunter2 x'";
-        QTest::newRow("URI") << "postgresql://guarded:hunter2@/rqv5?host=%1";
-        QTest::newRow("URI parameter") << "postgresql:///rqv5?host=%1&password=hunter2";
+        QTest::addColumn<QString>("secrets");
+        QTest::addColumn<QString>("service");
+        QTest::newRow("conninfo") << "host=%1 user=guarded dbname=rqv5 password=hunter2"
+                                  << "password"
+                                  << "";
+        QTest::newRow("quoted") << "host=%1 user=guarded dbname=rqv5 password='hunter2 x'"
+                                << "password"
+                                << "";
+        QTest::newRow("URI") << "postgresql://guarded:hunter2@/rqv5?host=%1"
+                             << "password"
+                             << "";
+        QTest::newRow("URI parameter") << "postgresql:///rqv5?host=%1&password=hunter2"
+                                       << "password"
+                                       << "";
+        QTest::newRow("key passphrase") << "host=%1 dbname=rqv5 sslkey=%1/ship.key sslpassword=hunter2"
+                                        << "sslpassword"
+                                        << "";
+        QTest::newRow("key passphrase in a URI") << "postgresql:///rqv5?host=%1&sslpassword=hunter2"
+                                                 << "sslpassword"
+                                                 << "";
+        QTest::newRow("both") << "host=%1 dbname=rqv5 password=hunter2 sslpassword=hunter2"
+                              << "password, sslpassword"
+                              << "";
+        QTest::newRow("no such service") << "host=%1 dbname=rqv5 sslpassword=hunter2"
+                                         << "sslpassword"
+                                         << "not-there";
     }
-    void passwordOnCommandLineRefused() {
+    void secretOnCommandLineRefused() {
         QFETCH(QString, database);
+        QFETCH(QString, secrets);
+        QFETCH(QString, service);
         const QString dir = state_.path();
-        const auto run = runProgram({"ship", "--once", "--database", database.arg(dir)});
+        QProcessEnvironment env = rqv5::test::terminalEnvironment();
+        if (!service.isEmpty()) {
+            env.insert("PGSERVICEFILE", dir + "/no-pg_service.conf");
+            env.insert("PGSERVICE", service);
+        }
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(RQV5_PROGRAM), {"ship", "--once", "--database", database.arg(dir)});
+        const auto run = rqv5::test::finishProgram(process);
         QCOMPARE(run.status, 2);
-        QVERIFY2(run.err.contains("password") && !run.err.contains("hunter2"), run.err.constData());
-        QVERIFY2(run.err.contains(dir.toUtf8()), run.err.constData());
+        QVERIFY2(run.err.contains("--database holds " + secrets.toUtf8() + ", which every user sees"),
+                 run.err.constData());
+        QVERIFY2(!run.err.contains("hunter2") && run.err.contains(dir.toUtf8()), run.err.constData());
+    }
+
+    // A settings file holding a secret is read only when no one else may
+    // read it; one without a secret whoever may read it.
+    void configWithSecret_data() {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<bool>("othersRead");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("password, private") << "password=guarded-secret" << false << "";
+        QTest::newRow("password, readable") << "password=guarded-secret" << true << "holds password and";
+        QTest::newRow("key passphrase, private") << "sslpassword=hunter2" << false << "";
+        QTest::newRow("key passphrase, readable") << "sslpassword=hunter2" << true << "holds sslpassword and";
+        QTest::newRow("none, readable") << "" << true << "";
+    }
+    void configWithSecret() {
+        QFETCH(QString, secret);
+        QFETCH(bool, othersRead);
+        QFETCH(QString, refused);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QVERIFY(log.append(log.attempt(0)));
+        // The key's passphrase is unused on a unix socket: the secret in the
+        // file is the whole difference.
+        const QString user = secret.startsWith("password") ? "guarded" : "rqv5";
+        const QString config = dir.filePath("ship.conf");
+        QVERIFY(writeFile(config, QStringLiteral("database = %1 %2\nlogs = %3\n")
+                                      .arg(pg.conninfoAs(user), secret, log.path())
+                                      .toUtf8()));
+        if (othersRead)
+            QVERIFY(QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                      QFile::ReadOther));
+        const auto run = runProgram({"ship", "--once", "--config", config});
+        QVERIFY(!run.err.contains("hunter2") && !run.err.contains(PgCluster::GuardedPassword));
+        if (refused.isEmpty()) {
+            QVERIFY2(run.status == 0, run.err.constData());
+            QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "1");
+        } else {
+            QCOMPARE(run.status, 2);
+            QVERIFY2(run.err.contains(QStringLiteral("--config %1 %2 others may read it: chmod 600 %1")
+                                          .arg(config, refused)
+                                          .toUtf8()),
+                     run.err.constData());
+        }
     }
 
     // --once ships records and --migrate only the schema: asked together,

@@ -14,6 +14,13 @@
 //
 // The role "guarded" logs in with the password PgCluster::GuardedPassword
 // only; every other role on the socket without one.
+//
+//   PgCluster pg(PgCluster::Tls);      // TLS too, on a free port of 127.0.0.1
+//   pg.tlsConninfo();                  // "host=localhost hostaddr=127.0.0.1 port=... sslmode=verify-full
+//                                      //  sslrootcert=.../tls/ca.crt ..."
+//
+// There TCP takes TLS connections only; the server's certificate is for
+// "localhost", signed by the cluster's own CA (tlsDir(): ca.crt, ca.key).
 
 #include "db/pg_connection.h"
 #include "skip_outside_ci.h"
@@ -21,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,14 +38,20 @@ namespace rqv5::test {
 class PgCluster {
 public:
     static constexpr const char* GuardedPassword = "guarded-secret";
+    enum Listen { SocketOnly, Tls };
 
-    PgCluster() {
+    explicit PgCluster(Listen listen = SocketOnly) {
         // The server's user must pass through the directory to its cluster.
         QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                QFile::ExeGroup | QFile::ExeOther);
         QString out;
-        ok_ = run(QStringLiteral("init"), &out);
+        ok_ = run(listen == Tls ? QStringLiteral("init-tls") : QStringLiteral("init"), &out);
         conninfo_ = out.trimmed();
+        port_ = QRegularExpression(QStringLiteral("port=(\\d+)")).match(conninfo_).captured(1);
+        if (ok_ && listen == Tls) {
+            ok_ = run(QStringLiteral("tls-conninfo"), &out);
+            tlsConninfo_ = out.trimmed();
+        }
     }
     ~PgCluster() { run(QStringLiteral("destroy")); }
     PgCluster(const PgCluster&) = delete;
@@ -52,8 +66,14 @@ public:
     // The socket directory: the "host" of every conninfo.
     QString socketDir() const { return dir_.filePath(QStringLiteral("pg")); }
     QString conninfoAs(const QString& user) const {
-        return QStringLiteral("host=%1 port=5432 user=%2 dbname=rqv5").arg(socketDir(), user);
+        return QStringLiteral("host=%1 port=%2 user=%3 dbname=rqv5").arg(socketDir(), port_, user);
     }
+    // The superuser's conninfo through TLS, the server verified (Tls only).
+    QString tlsConninfo() const { return tlsConninfo_; }
+    // The server's port, on the socket and on 127.0.0.1.
+    QString port() const { return port_; }
+    // The cluster's CA and the server's certificate (Tls only).
+    QString tlsDir() const { return dir_.filePath(QStringLiteral("pg/tls")); }
 
     // The database as new: no table of ours, every role allowed to make its own.
     bool reset() {
@@ -114,6 +134,8 @@ private:
     bool missing_ = false;
     QString error_;
     QString conninfo_;
+    QString tlsConninfo_;
+    QString port_;
 };
 
 } // namespace rqv5::test
