@@ -243,6 +243,34 @@ std::optional<QJsonObject> recordFromLine(QByteArrayView line, bool* torn) {
     return glued < 0 ? std::nullopt : parsedRecord(line.sliced(glued));
 }
 
+bool placeableTime(const QString& text) {
+    // "dddd-": the year has four digits, no sign and no more.
+    if (text.size() < 5 || text[4] != QLatin1Char('-'))
+        return false;
+    for (qsizetype i = 0; i < 4; ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    const QDateTime time = recordTimeFrom(text);
+    if (!time.isValid() || time.timeSpec() == Qt::LocalTime)
+        return false; // no zone: the day would be the reader's local one
+    const int year = time.toUTC().date().year();
+    return year >= 1 && year <= 9999;
+}
+
+QString unplaceableTimeKey(const QJsonObject& record) {
+    const QString time = QStringLiteral("time");
+    if (!placeableTime(record.value(time).toString()))
+        return time;
+    const QString event = record.value(QStringLiteral("event")).toString();
+    const QString other = event == QLatin1String("end")        ? QStringLiteral("started")
+                          : event == QLatin1String("too_soon") ? QStringLiteral("updated")
+                                                               : QString();
+    const QJsonValue value = other.isEmpty() ? QJsonValue() : record.value(other);
+    if (!value.isNull() && !value.isUndefined() && !placeableTime(value.toString()))
+        return other;
+    return {};
+}
+
 LogReading readUnfinishedAttempts(const QString& path, const QString& station) {
     LogReading reading;
     if (!QFile::exists(path))

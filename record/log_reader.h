@@ -58,6 +58,19 @@ private:
 // line.
 std::optional<QJsonObject> recordFromLine(QByteArrayView line, bool* torn = nullptr);
 
+// Whether `text` is a time a report can place on a day: ISO 8601 with a
+// four-digit year and a zone ("Z" or an offset), as recordTimeFrom() reads
+// it, in the years 1 to 9999 once in UTC. The log writes
+// "2026-12-13T04:05:06.789Z".
+bool placeableTime(const QString& text);
+
+// The key of the first of a record's times that no report can place on a
+// day, or empty when every one can: its "time" (which every record has), an
+// end's "started" and a too_soon's "updated" (when not null). The files'
+// report skips such a record and ship keeps it in unshipped_lines: neither
+// counts a record that a report by day would leave out.
+QString unplaceableTimeKey(const QJsonObject& record);
+
 // An attempt the log shows begun and never ended: the program was killed or the
 // power failed while it updated the radio, which may have been left without
 // working firmware.

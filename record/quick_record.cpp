@@ -515,8 +515,14 @@ QuickRead quickReadLine(QByteArrayView line, QuickAttemptLine& out) {
         return QuickRead::Full;
     const bool isStart = f.event.raw == "start";
     const bool isEnd = f.event.raw == "end";
-    if (!isStart && !isEnd)
-        return f.event.raw == "refused" || f.event.raw == "run_start" ? QuickRead::Full : QuickRead::Other;
+    if (!isStart && !isEnd) {
+        // A record counts only with a time a report can place on a day; a
+        // too_soon's "updated" is the full reading's to judge.
+        if (f.event.raw == "refused" || f.event.raw == "run_start" || f.event.raw == "too_soon" ||
+            !recordMs(f.time))
+            return QuickRead::Full;
+        return QuickRead::Other;
+    }
 
     out = {};
     out.end = isEnd;

@@ -265,7 +265,11 @@ void readOne(LogFileReading& file, Merge& merge) {
             }
         }
         bool torn = false;
-        const auto record = recordFromLine(*line, &torn);
+        auto record = recordFromLine(*line, &torn);
+        // A record whose time no day holds is skipped, as a line that holds
+        // none is: counted, it would be in the totals and in no day.
+        if (record && !unplaceableTimeKey(*record).isEmpty())
+            record.reset();
         file.skippedLines += !record || torn;
         if (record) {
             ++file.records;

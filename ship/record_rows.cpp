@@ -1,5 +1,7 @@
 #include "record_rows.h"
 
+#include "record/log_reader.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -196,6 +198,62 @@ RecordRow endRow(const QJsonObject& r) {
     return {"end", p};
 }
 
+// Where in `value` the first text holding U+0000 is ("operator",
+// "adapter.serial", "cables[1]"; a key holding one counts too), or a null
+// string when none does. libpq takes each parameter as a C string, so such a
+// text would reach the database cut at its NUL.
+QString nulAt(const QJsonValue& value, const QString& path) {
+    const QChar nul(0);
+    if (value.isString())
+        return value.toString().contains(nul) ? path : QString();
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            if (QString at = nulAt(array[i], QStringLiteral("%1[%2]").arg(path).arg(i)); !at.isNull())
+                return at;
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString key = path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key();
+            if (it.key().contains(nul))
+                return key;
+            if (QString at = nulAt(it.value(), key); !at.isNull())
+                return at;
+        }
+    }
+    return {};
+}
+
+// A value as the log writes it, to name it in a reason: "never", null, 5.
+QString jsonText(const QJsonValue& value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.sliced(1, array.size() - 2));
+}
+
+// Text the database keeps as it is: a NUL, which PostgreSQL's text cannot
+// hold, written as the escape "\u0000".
+QString withoutNul(QString text) {
+    return text.replace(QChar(0), QLatin1String("\\u0000"));
+}
+
+// Why the record is not stored, or empty: a record goes to the database as it
+// was written or not at all, never cut, and only with times a report can
+// place on a day.
+QString refusal(const QJsonObject& r) {
+    if (const QString key = nulAt(r, {}); !key.isNull())
+        return QCoreApplication::translate(
+                   "ship", "%1 refused: its \"%2\" holds a NUL character (U+0000), which the database "
+                           "cannot store whole")
+            .arg(recordName(r), key);
+    if (const QString key = unplaceableTimeKey(r); !key.isEmpty())
+        return QCoreApplication::translate("ship",
+                                           "%1 refused: its \"%2\" is %3, no time a report can place on a "
+                                           "day (ISO 8601 with a four-digit year and a zone, as the log "
+                                           "writes 2026-12-13T04:05:06.789Z)")
+            .arg(recordName(r), key, jsonText(r.value(key)));
+    return {};
+}
+
 } // namespace
 
 const QList<Statement>& recordStatements() {
@@ -207,6 +265,8 @@ const QList<Statement>& recordStatements() {
 }
 
 std::optional<RecordRow> rowForRecord(const QJsonObject& r, QString& why) {
+    if (why = withoutNul(refusal(r)); !why.isEmpty())
+        return std::nullopt;
     const QString event = r.value(QLatin1String("event")).toString();
     if (event == QLatin1String("start")) {
         QList<QByteArray> p = attemptColumns(r);
@@ -231,12 +291,16 @@ std::optional<RecordRow> rowForRecord(const QJsonObject& r, QString& why) {
 }
 
 RecordRow unshippedRow(const QString& file, qint64 offset, QByteArrayView line, const QString& reason) {
-    // PostgreSQL's text holds no NUL: a torn line's NUL tail is kept as U+FFFD.
+    // Kept in a form the database always takes, so that keeping a line can
+    // never fail as its record did: bytes that are not UTF-8 as U+FFFD, and a
+    // NUL byte (a torn line's tail of zeros), which PostgreSQL's text cannot
+    // hold, as the four characters \x00. A JSON line writes a NUL in a text as
+    // \u0000, so the two are told apart. Its hash is of the bytes as read.
     QString readable = QString::fromUtf8(line);
-    readable.replace(QChar(0), QChar::ReplacementCharacter);
+    readable.replace(QChar(0), QLatin1String("\\x00"));
     return {"unshipped",
-            {QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex(), file.toUtf8(),
-             QByteArray::number(offset), readable.toUtf8(), reason.toUtf8()}};
+            {QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex(), withoutNul(file).toUtf8(),
+             QByteArray::number(offset), readable.toUtf8(), withoutNul(reason).toUtf8()}};
 }
 
 std::optional<std::pair<QString, QByteArray>> stationSeen(const QJsonObject& r) {

@@ -1408,6 +1408,14 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>--database holds %1, which every user sees in &apos;ps&apos;: put it in a pg_service file, a password also in ~/.pgpass or PGPASSFILE (%2)</source>
         <translation>--database に %1 が含まれています。「ps」で全ユーザーに見えます。pg_service ファイルに書いてください。パスワードは ~/.pgpass や PGPASSFILE にも書けます(%2)</translation>
     </message>
+    <message>
+        <source>%1 refused: its &quot;%2&quot; holds a NUL character (U+0000), which the database cannot store whole</source>
+        <translation>%1 を受け付けません: &quot;%2&quot; に NUL 文字 (U+0000) があり、データベースにそのまま保存できません</translation>
+    </message>
+    <message>
+        <source>%1 refused: its &quot;%2&quot; is %3, no time a report can place on a day (ISO 8601 with a four-digit year and a zone, as the log writes 2026-12-13T04:05:06.789Z)</source>
+        <translation>%1 を受け付けません: &quot;%2&quot; の %3 は、レポートがどの日にも入れられない時刻です (ログが 2026-12-13T04:05:06.789Z と書くように、4 桁の年とタイムゾーンのある ISO 8601)</translation>
+    </message>
 </context>
 <context>
     <name>station</name>

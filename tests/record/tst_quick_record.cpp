@@ -151,6 +151,13 @@ private slots:
         QTest::newRow("a radio not updated") << QByteArray(R"({"schema":2,"event":"refused","time":)"
                                                            R"("2026-12-13T04:05:06.789Z","slot":"1"})")
                                              << F;
+        QTest::newRow("a radio seen again too soon")
+            << QByteArray(R"({"schema":2,"event":"too_soon","time":"2026-12-13T04:05:06.789Z",)"
+                          R"("updated":"2026-12-13T04:04:06.789Z"})")
+            << F;
+        QTest::newRow("another event in the year 99999")
+            << QByteArray(R"({"schema":2,"event":"run_end","time":"99999-12-13T04:05:06.789Z"})") << F;
+        QTest::newRow("another event without a time") << QByteArray(R"({"schema":2,"event":"run_end"})") << F;
 
         QTest::newRow("torn, a whole record glued on") << start().left(90) + start() << F;
         QTest::newRow("cut short") << start().left(start().size() - 9) << F;
@@ -222,6 +229,67 @@ private slots:
         QCOMPARE(textOf(quick.diagnosisCode.text()), textOf(e.diagnosisCode));
         QCOMPARE(quick.passed, e.passed);
         QCOMPARE(quick.seconds, e.seconds);
+    }
+
+    // A record whose time no day holds (the year 99999, no zone, none at all)
+    // is skipped and counted as skipped, in a reading for counts and in one
+    // that keeps records; every record counted is in a day.
+    void recordsNoDayHoldsSkipped_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("counted");
+        const QByteArray other = QByteArray(Id.toLatin1()).replace(0, 1, "9");
+        const auto attempt = [&](QByteArray line) { return line.replace(Id.toLatin1(), other); };
+        const QByteArray runEnd = R"({"schema":2,"event":"run_end","time":"2026-12-13T05:00:00.000Z"})";
+        const QByteArray tooSoon = R"({"schema":2,"event":"too_soon","time":"2026-12-13T05:00:00.000Z",)"
+                                   R"("updated":"2026-12-13T04:05:52.789Z"})";
+        QTest::newRow("start in the year 99999")
+            << attempt(with(start(), "2026-12-13T", "99999-12-13T")) << false;
+        QTest::newRow("end begun in the year 99999")
+            << attempt(with(end(), "\"started\":\"2026", "\"started\":\"99999")) << false;
+        QTest::newRow("end in the year 99999")
+            << attempt(with(end(), "\"time\":\"2026", "\"time\":\"99999")) << false;
+        QTest::newRow("start in the year 99999, its time ending in a NUL")
+            << attempt(with(start(), "2026-12-13T04:05:06.789Z", "99999-12-13T04:05:06.789Z\\u0000"))
+            << false;
+        QTest::newRow("start without a zone") << attempt(with(start(), ".789Z", ".789")) << false;
+        QTest::newRow("start with a zone") << attempt(with(start(), ".789Z", ".789+02:00")) << true;
+        QTest::newRow("start in the year 1") << attempt(with(start(), "2026-12-13T", "0001-12-13T")) << true;
+        QTest::newRow("run end in the year 99999") << with(runEnd, "2026", "99999") << false;
+        QTest::newRow("run end in the year 10000 in UTC")
+            << with(runEnd, "2026-12-13T05:00:00.000Z", "9999-12-31T23:00:00.000-02:00") << false;
+        QTest::newRow("run end without a time")
+            << with(runEnd, ",\"time\":\"2026-12-13T05:00:00.000Z\"", "") << false;
+        QTest::newRow("run end") << runEnd << true;
+        QTest::newRow("too soon, updated in the year 99999")
+            << with(tooSoon, "\"updated\":\"2026", "\"updated\":\"99999") << false;
+        QTest::newRow("too soon, updated not known")
+            << with(tooSoon, "\"2026-12-13T04:05:52.789Z\"", "null") << true;
+        QTest::newRow("a radio not updated, in the year 99999")
+            << QByteArray(
+                   R"({"schema":2,"event":"refused","time":"99999-12-13T04:05:06.789Z","run":"r","seq":1})")
+            << false;
+    }
+    void recordsNoDayHoldsSkipped() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, counted);
+        QVERIFY(!line.isEmpty());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("updates.jsonl");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(start() + '\n' + passedEnd() + '\n' + line + '\n');
+        file.close();
+        for (const RowDetail detail : {RowDetail::Counts, RowDetail::Records}) {
+            const LogRows rows = readAttemptRows({path}, {}, {}, detail);
+            QCOMPARE(rows.files.first().records, counted ? 3 : 2);
+            QCOMPARE(rows.files.first().skippedLines, counted ? 0 : 1);
+            QCOMPARE(rows.skippedLines, counted ? 0 : 1);
+            const QList<AttemptTotals> all = attemptTotals(rows, GroupBy::None, true);
+            int inDays = 0;
+            for (const AttemptTotals& day : attemptTotals(rows, GroupBy::Day, true))
+                inDays += day.attempts;
+            QCOMPARE(inDays, all.first().attempts);
+        }
     }
 
     // A log of attempts whose lines are read quickly and in full, read for

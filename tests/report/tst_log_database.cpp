@@ -167,12 +167,37 @@ private slots:
         QVERIFY(writeFile(files[0], a.first(middle)));
         QVERIFY(writeFile(files[1], a.mid(middle)));
         QVERIFY(writeFile(files[2], stationLog(1)));
+        // A third station's attempt in the year 99999 beside one of its time:
+        // the files' report skips it, ship refuses it, and so it is in no
+        // total, as it would be in no day.
+        QByteArray c;
+        for (const char* year : {"2026", "99999"}) {
+            const QString begun = QStringLiteral("%1-12-02T10:00:00.000Z").arg(year);
+            QJsonObject start{
+                {"event", "start"},     {"time", begun},     {"attempt", uuid(9, c.size())},
+                {"station", "bench-c"}, {"slot", "USB 1.0"}, {"image", QJsonObject{{"crc32", "a78b0327"}}},
+                {"operator", "kim"},    {"baud", 57600}};
+            c += line(start);
+            QJsonObject end = start;
+            end.insert("event", "end");
+            end.insert("time", QStringLiteral("%1-12-02T10:00:44.000Z").arg(year));
+            end.insert("started", begun);
+            end.insert("outcome_code", "completed");
+            end.insert("passed", true);
+            end.insert("seconds", 44.0);
+            c += line(end);
+        }
+        files << dir.filePath("c.jsonl");
+        QVERIFY(writeFile(files[3], c));
         cluster = std::make_unique<PgCluster>();
         if (!cluster->ok())
             return;
         QStringList said;
-        QVERIFY2(rqv5::ship::loadRecords(cluster->conninfo(), files, [&](const QString& s) { said << s; }),
+        QVERIFY2(rqv5::ship::loadRecords(cluster->conninfo(), files.first(3),
+                                         [&](const QString& s) { said << s; }),
                  qPrintable(said.join('\n')));
+        rqv5::ship::loadRecords(cluster->conninfo(), {files[3]}, [&](const QString& s) { said << s; });
+        QCOMPARE(cluster->scalar("SELECT count(*) FROM unshipped_lines WHERE reason LIKE '%99999%'"), "2");
         // New York forward an hour (2026-03-08 07:00 UTC), Lord Howe Island
         // forward half an hour (2026-10-03 15:30 UTC), Berlin back an hour
         // (2026-10-25 01:00 UTC).

@@ -6,6 +6,7 @@
 #include "ship/log_cursor.h"
 #include "ship/ship_run.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -113,21 +114,38 @@ private slots:
     }
 
     // A record the database does not take is named with why and kept; the
-    // others land, and --once says not all landed.
+    // others land, and --once says not all landed. A record that could not
+    // go in as it was written (a text with a NUL, which would land cut) or
+    // whose time no report can place on a day is refused the same way
+    // before it reaches the database.
     void refusedRecordNamed_data() {
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
         QTest::addColumn<QString>("why");
-        QTest::newRow("attempt id") << QByteArray("\"attempt\":\"") << QByteArray("\"attempt\":\"x")
-                                    << "uuid";
+        QTest::addColumn<bool>("byDatabase");
+        const QString noDay = "\"time\" is %1, no time a report can place on a day";
+        QTest::newRow("attempt id") << QByteArray("\"attempt\":\"") << QByteArray("\"attempt\":\"x") << "uuid"
+                                    << true;
+        QTest::newRow("baud") << QByteArray("\"baud\":57600") << QByteArray("\"baud\":\"fast\"") << "integer"
+                              << true;
         QTest::newRow("time") << QByteArray("\"time\":\"2026") << QByteArray("\"time\":\"never")
-                              << "timestamp";
-        QTest::newRow("baud") << QByteArray("\"baud\":57600") << QByteArray("\"baud\":\"fast\"") << "integer";
+                              << noDay.arg("\"never-12-01T07:01:00.000Z\"") << false;
+        QTest::newRow("year 99999") << QByteArray("\"time\":\"2026") << QByteArray("\"time\":\"99999")
+                                    << noDay.arg("\"99999-12-01T07:01:00.000Z\"") << false;
+        QTest::newRow("NUL in the operator")
+            << QByteArray("\"operator\":\"kim\"") << QByteArray("\"operator\":\"kim\\u0000mallory\"")
+            << "\"operator\" holds a NUL character" << false;
+        QTest::newRow("NUL after the time") << QByteArray(".000Z\"") << QByteArray(".000Z\\u0000\"")
+                                            << "\"time\" holds a NUL character" << false;
+        QTest::newRow("NUL in the adapter's serial")
+            << QByteArray("\"serial\":\"") << QByteArray("\"serial\":\"\\u0000")
+            << "\"adapter.serial\" holds a NUL character" << false;
     }
     void refusedRecordNamed() {
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
         QFETCH(QString, why);
+        QFETCH(bool, byDatabase);
         PgCluster& pg = *cluster_;
         RQV5_REQUIRE_PG(pg);
         QTemporaryDir dir;
@@ -136,14 +154,56 @@ private slots:
         QVERIFY(bad.contains(from));
         bad.replace(from, to);
         QVERIFY(log.append(log.attempt(0) + bad + log.attempt(2) + "not a record\n"));
-        QVERIFY(!shipOnce(pg, {log.path()}));
+        const bool all = shipOnce(pg, {log.path()});
+        if (byDatabase)
+            QVERIFY(!all);
         QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "2");
         QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines"), "2");
+        // The stations from the records that landed only.
+        QCOMPARE(pg.scalar("SELECT count(*) FROM stations, (SELECT min(started) a, max(started) b FROM "
+                           "attempts) x WHERE first_seen = a AND last_seen = b"),
+                 "1");
         const QString said = said_.join('\n');
         QVERIFY2(said.contains("refused") && said.contains(why) && said.contains("(start)"),
                  qPrintable(said));
         QVERIFY2(said.contains("no record"), qPrintable(said));
-        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines WHERE reason LIKE '%" + why + "%'"), "1");
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines WHERE strpos(reason, $$" + why + "$$) > 0"),
+                 "1");
+        // Kept as the line was written.
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines WHERE line = $$" +
+                           QString::fromUtf8(bad.trimmed()) + "$$ AND line_sha256 = '" +
+                           QCryptographicHash::hash(bad.trimmed(), QCryptographicHash::Sha256).toHex() + "'"),
+                 "1");
+    }
+
+    // A line kept in unshipped_lines is kept whatever bytes it holds: a NUL
+    // byte as the four characters \x00 (a NUL in a JSON text, \u0000, stays as
+    // written), bytes that are no UTF-8 as U+FFFD. Its hash is of the bytes as
+    // read, so the same line is kept once.
+    void unshippedLineKeptWhatever_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("NUL bytes") << QByteArray("torn@@ line").replace('@', '\0') << "torn\\x00\\x00 line";
+        QTest::newRow("NUL byte inside a record")
+            << QByteArray(R"({"schema":2,"event":"run_end","how":"a@b"})").replace('@', '\0')
+            << R"({"schema":2,"event":"run_end","how":"a\x00b"})";
+        QTest::newRow("not UTF-8") << QByteArray("caf\xe9!") << QString::fromUtf8("caf\uFFFD!");
+        QTest::newRow("backslashes and quotes") << QByteArray("a\\u0000 '\\\"\"") << "a\\u0000 '\\\"\"";
+    }
+    void unshippedLineKeptWhatever() {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, kept);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QVERIFY(log.append(log.attempt(0) + line + '\n' + log.attempt(1) + line + '\n'));
+        QVERIFY2(shipOnce(pg, {log.path()}), qPrintable(said_.join('\n')));
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"), "2");
+        QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines"), "1");
+        QCOMPARE(pg.scalar("SELECT line_sha256 FROM unshipped_lines"),
+                 QCryptographicHash::hash(line, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(pg.scalar("SELECT line FROM unshipped_lines"), kept);
     }
 
     // A batch whose commit landed but whose cursor was never saved (killed in
