@@ -58,6 +58,11 @@ struct LogOptions {
                          "a URI or service=NAME) rather than on files. The password comes from PGPASSFILE, "
                          "~/.pgpass or the service file, never from the command line."),
         QStringLiteral("URL")};
+    const QCommandLineOption deadline{
+        QStringLiteral("deadline"),
+        translate("log", "With --database, how long connecting and each statement may take before the report "
+                         "ends with an error (default 30)."),
+        QStringLiteral("SECONDS")};
 };
 
 // The page written whole or not at all: a reader never opens half of it.
@@ -139,6 +144,17 @@ std::variant<ReportRequest, int> reportRequest(const CommandParser& command, con
                           command.command);
     request.since = *since;
     request.until = *until;
+    if (p.isSet(o.deadline)) {
+        bool number = false;
+        const int seconds = p.value(o.deadline).toInt(&number);
+        if (!p.isSet(o.database))
+            return usageError(translate("log", "--deadline is for a report on --database"), command.command);
+        if (!number || seconds < 1 || seconds > 86400)
+            return usageError(translate("log", "--deadline: '%1' is no number of seconds from 1 to 86400")
+                                  .arg(p.value(o.deadline)),
+                              command.command);
+        request.databaseDeadline = std::chrono::seconds(seconds);
+    }
     return request;
 }
 
@@ -146,7 +162,7 @@ std::variant<ReportRequest, int> reportRequest(const CommandParser& command, con
 int follow(const CommandParser& command, const LogOptions& o) {
     const QCommandLineParser& p = command.parser;
     for (const QCommandLineOption* report :
-         {&o.by, &o.since, &o.until, &o.csv, &o.json, &o.html, &o.database})
+         {&o.by, &o.since, &o.until, &o.csv, &o.json, &o.html, &o.database, &o.deadline})
         if (p.isSet(*report))
             return usageError(translate("log", "--follow prints records as they come; --%1 is for a report")
                                   .arg(report->names().first()),
@@ -216,14 +232,15 @@ int logCommand(const QStringList& arguments) {
         QStringLiteral("log"),
         QStringLiteral(
             "[--by WHAT] [--since TIME] [--until TIME] "
-            "[--utc] [--csv | --json | --html PAGE] [FILE... | --database URL] | --follow [-n N] [FILE]"),
+            "[--utc] [--csv | --json | --html PAGE] [FILE... | --database URL [--deadline SECONDS]] | "
+            "--follow [-n N] [FILE]"),
         translate("log", "Report on the attempt logs FILE... (merged by time; without FILE, "
                          "the station's log): attempts, passed, failed, unfinished, the "
                          "yield (unfinished attempts count as not passed) and the median "
                          "duration."));
     const LogOptions o;
     command.parser.addOptions(
-        {o.by, o.utc, o.since, o.until, o.csv, o.json, o.html, o.database, o.follow, o.lines});
+        {o.by, o.utc, o.since, o.until, o.csv, o.json, o.html, o.database, o.deadline, o.follow, o.lines});
     if (const int status = command.parse(arguments); status >= 0)
         return status;
     const QCommandLineParser& p = command.parser;

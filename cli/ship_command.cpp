@@ -27,8 +27,9 @@ namespace {
 struct ShipParser {
     CommandParser command{
         QStringLiteral("ship"),
-        QStringLiteral("--database URL [--once | --migrate] [--metrics FILE] [--deadline SECONDS] [--config FILE] "
-                       "[LOG...]"),
+        QStringLiteral(
+            "--database URL [--once | --migrate] [--metrics FILE] [--deadline SECONDS] [--config FILE] "
+            "[LOG...]"),
         translate("ship",
                   "Puts every record of the update logs (without LOG: the station's log) into a "
                   "PostgreSQL database, each once, and follows the logs until stopped. URL is a libpq "
@@ -134,7 +135,8 @@ std::optional<QString> readSettings(const ShipParser& p, ShipSettings& settings)
     if (parser.isSet(p.deadline))
         settings.deadline = parser.value(p.deadline);
     if (!settings.deadline.isEmpty() && !deadlineSeconds(settings.deadline))
-        return translate("ship", "--deadline: '%1' is no number of seconds from 1 to 86400").arg(settings.deadline);
+        return translate("ship", "--deadline: '%1' is no number of seconds from 1 to 86400")
+            .arg(settings.deadline);
     if (settings.database.isEmpty())
         return translate("ship", "no database given: --database URL");
     if (const auto problem = db::conninfoProblem(settings.database))
@@ -235,9 +237,9 @@ int shipCommand(const QStringList& arguments) {
         // would otherwise end with status 0 having shipped nothing.
         if (p.command.parser.isSet(p.once))
             return usageError(translate("ship", "--once and --migrate: choose one"), QStringLiteral("ship"));
-        return migrateSchema(settings.database,
-                             settings.deadline.isEmpty() ? std::chrono::seconds(3600)
-                                                         : *deadlineSeconds(settings.deadline));
+        return migrateSchema(settings.database, settings.deadline.isEmpty()
+                                                    ? std::chrono::seconds(3600)
+                                                    : *deadlineSeconds(settings.deadline));
     }
     ship::ShipRun run(settings.database, settings.logs, say);
     if (!settings.deadline.isEmpty())

@@ -113,16 +113,17 @@ QSet<QByteArray> serviceKeys(const QByteArray& service) {
     if (found)
         return keys;
     const QByteArray sysconf = qgetenv("PGSYSCONFDIR");
-    return read((sysconf.isEmpty() ? QStringLiteral("/etc/postgresql-common") : QString::fromLocal8Bit(sysconf)) +
-                    QStringLiteral("/pg_service.conf"),
-                found);
+    return read(
+        (sysconf.isEmpty() ? QStringLiteral("/etc/postgresql-common") : QString::fromLocal8Bit(sysconf)) +
+            QStringLiteral("/pg_service.conf"),
+        found);
 }
 
 // What the program asks of every connection unless the conninfo, its
 // service or the environment says otherwise: keepalives, so that a path that
 // died is noticed by the kernel, and a bound on unacknowledged data.
 QList<std::pair<QByteArray, QByteArray>> connectionDefaults(const QString& conninfo,
-                                                           std::chrono::milliseconds deadline) {
+                                                            std::chrono::milliseconds deadline) {
     QSet<QByteArray> given;
     QByteArray service = qgetenv("PGSERVICE");
     char* error = nullptr;
@@ -216,9 +217,9 @@ PgResult PgConnection::fail(Wait why) {
     close();
     switch (why) {
     case Wait::Deadline:
-        return {PgFailure::Deadline, QCoreApplication::translate("database",
-                                                                 "the database on %1 did not answer within %2 s")
-                                         .arg(server, seconds(deadline_))};
+        return {PgFailure::Deadline,
+                QCoreApplication::translate("database", "the database on %1 did not answer within %2 s")
+                    .arg(server, seconds(deadline_))};
     case Wait::Interrupted:
         return {PgFailure::Interrupted,
                 QCoreApplication::translate("database", "the wait for the database on %1 was interrupted")
@@ -227,15 +228,17 @@ PgResult PgConnection::fail(Wait why) {
     case Wait::Failed:
         break;
     }
-    return {PgFailure::Lost,
-            QCoreApplication::translate("database", "the connection to the database on %1 was lost").arg(server)};
+    return {
+        PgFailure::Lost,
+        QCoreApplication::translate("database", "the connection to the database on %1 was lost").arg(server)};
 }
 
 bool PgConnection::open(const QString& conninfo, QString& error, const QString& applicationName) {
     close();
     const Clock::time_point until = Clock::now() + deadline_;
     const QByteArray info = conninfo.toUtf8();
-    const QByteArray application = applicationName.isEmpty() ? QByteArray("rqv5flash") : applicationName.toUtf8();
+    const QByteArray application =
+        applicationName.isEmpty() ? QByteArray("rqv5flash") : applicationName.toUtf8();
     const auto defaults = connectionDefaults(conninfo, deadline_);
     // The conninfo comes last and wins over what comes before it: only what
     // neither it nor its service sets is ours.
@@ -259,12 +262,13 @@ bool PgConnection::open(const QString& conninfo, QString& error, const QString& 
              status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED;) {
             if (PQstatus(conn_) == CONNECTION_BAD)
                 break;
-            const Wait w = waitSocket(status == PGRES_POLLING_READING, status == PGRES_POLLING_WRITING, until);
+            const Wait w =
+                waitSocket(status == PGRES_POLLING_READING, status == PGRES_POLLING_WRITING, until);
             if (w == Wait::Deadline || w == Wait::Interrupted) {
                 host_ = host();
-                why = w == Wait::Deadline
-                          ? QCoreApplication::translate("database", "no answer within %1 s").arg(seconds(deadline_))
-                          : QCoreApplication::translate("database", "interrupted");
+                why = w == Wait::Deadline ? QCoreApplication::translate("database", "no answer within %1 s")
+                                                .arg(seconds(deadline_))
+                                          : QCoreApplication::translate("database", "interrupted");
                 break;
             }
             status = PQconnectPoll(conn_);

@@ -1,7 +1,6 @@
 #include "database_reader.h"
 
 #include "database_days.h"
-
 #include "db/conninfo.h"
 #include "db/pg_connection.h"
 #include "record/attempt_record.h"
@@ -153,7 +152,8 @@ QByteArray refusedKeySql(GroupBy by, const DayPieces& pieces) {
     case GroupBy::Cable:
         return "COALESCE(f.slot, '')";
     case GroupBy::Image:
-        return "CASE WHEN r.run IS NULL THEN 'unknown' ELSE report_image_key(r.image_label, r.image_crc32) END";
+        return "CASE WHEN r.run IS NULL THEN 'unknown' ELSE report_image_key(r.image_label, r.image_crc32) "
+               "END";
     case GroupBy::Diagnosis:
         return "COALESCE(NULLIF(f.diagnosis_code, ''), 'unknown')";
     case GroupBy::Operator:
@@ -239,7 +239,8 @@ QByteArray countedSql(const QList<GroupBy>& by, bool causes, const KeyColumns& k
     }
     return "WITH c AS (SELECT " + made +
            "figure, (run IS NOT NULL AND (run = ANY($HERE::uuid[]) OR (run = ANY($THERE::uuid[]) AND "
-           "started >= $RECENT::timestamptz))) AS running, count(*)::integer AS n FROM report_attempts WHERE " +
+           "started >= $RECENT::timestamptz))) AS running, count(*)::integer AS n FROM report_attempts "
+           "WHERE " +
            where + " GROUP BY " + keys + "figure, running), e AS (SELECT c.*" +
            (place ? ", p.station, p.slot, p.operator, p.image, p.diagnosis, p.failed_step" : "") +
            ", (figure & 1) = 1 AS ok, (figure & 2) = 2 AS gone FROM c" +
@@ -294,9 +295,10 @@ QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QB
                   " GROUP BY d"
             : QByteArray("SELECT * FROM h");
     const QByteArray ended = "sum(CASE WHEN d IS NULL THEN 0 ELSE n_all END)";
-    return "WITH l AS (" + countedSql(by, causes, k, where, pieces) + "), h AS (" + h + "), w AS (SELECT *, " + ended +
-           " OVER p AS ended, " + ended + " OVER (p ORDER BY d ROWS UNBOUNDED PRECEDING) AS below FROM (" +
-           grouped + ") x WINDOW p AS (PARTITION BY g" + parts + ")) SELECT g" + printed +
+    return "WITH l AS (" + countedSql(by, causes, k, where, pieces) + "), h AS (" + h +
+           "), w AS (SELECT *, " + ended + " OVER p AS ended, " + ended +
+           " OVER (p ORDER BY d ROWS UNBOUNDED PRECEDING) AS below FROM (" + grouped +
+           ") x WINDOW p AS (PARTITION BY g" + parts + ")) SELECT g" + printed +
            ", sum(n_all), sum(n_passed), sum(n_failed), sum(n_unfinished), sum(n_running), "
            "min(d) FILTER (WHERE d IS NOT NULL AND below > (ended - 1) / 2), "
            "min(d) FILTER (WHERE d IS NOT NULL AND below > ended / 2), max(ended) FROM w GROUP BY g" +
@@ -363,9 +365,9 @@ QList<GroupBy> groupingsOf(const ReportRequest& request) {
 struct Share {
     QList<GroupBy> by;
     bool causes = false;
-    bool all = false;               // with the totals of all
-    std::optional<qint64> fromMs;   // only the attempts begun from then
-    std::optional<qint64> untilMs;  // and before then
+    bool all = false;              // with the totals of all
+    std::optional<qint64> fromMs;  // only the attempts begun from then
+    std::optional<qint64> untilMs; // and before then
 };
 
 // The statements the groupings are counted by, run at once on connections
@@ -549,6 +551,7 @@ void setUpSession(PgConnection& db) {
 // so the days add up to the totals.
 std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo, const QList<Statement>& statements,
                                 const QByteArray& snapshot) {
+    const std::chrono::milliseconds deadline = db.deadline();
     const auto run = [](PgConnection& connection, const Statement& statement) {
         if (statement.alone)
             connection.exec("SET max_parallel_workers_per_gather = 0");
@@ -559,15 +562,16 @@ std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo, const
     };
     std::vector<std::future<PgResult>> others;
     for (qsizetype i = 1; i < statements.size(); ++i) {
-        others.push_back(std::async(std::launch::async, [conninfo, run, snapshot, statement = statements[i]] {
+        others.push_back(std::async(std::launch::async, [conninfo, run, snapshot, deadline,
+                                                         statement = statements[i]] {
             PgConnection own;
+            own.setDeadline(deadline);
             QString unused;
-            if (!own.open(conninfo, unused))
+            if (!own.open(conninfo, unused, QStringLiteral("rqv5flash log")))
                 return PgResult();
             setUpSession(own);
-            if (!snapshot.isEmpty() &&
-                (!own.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok() ||
-                 !own.exec("SET TRANSACTION SNAPSHOT '" + snapshot + '\'').ok()))
+            if (!snapshot.isEmpty() && (!own.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok() ||
+                                        !own.exec("SET TRANSACTION SNAPSHOT '" + snapshot + '\'').ok()))
                 return PgResult();
             return run(own, statement);
         }));
@@ -576,7 +580,11 @@ std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo, const
     results.push_back(run(db, statements.first()));
     for (qsizetype i = 1; i < statements.size(); ++i) {
         PgResult r = others[size_t(i - 1)].get();
-        results.push_back(r.ok() ? std::move(r) : run(db, statements[i]));
+        // A statement that did not answer in time is not run again: the
+        // report ends by its deadline. One whose connection could not be
+        // had runs on the first.
+        const bool late = r.failure() == db::PgFailure::Deadline || r.failure() == db::PgFailure::Interrupted;
+        results.push_back(r.ok() || late || !db.isOpen() ? std::move(r) : run(db, statements[i]));
     }
     return results;
 }
@@ -753,7 +761,8 @@ bool readRecords(PgConnection& db, const ReportRequest& request, Report& report,
 std::optional<Report> reportFromDatabase(const QString& conninfo, const ReportRequest& request,
                                          QString& error) {
     PgConnection db;
-    if (!db.open(conninfo, error))
+    db.setDeadline(request.databaseDeadline);
+    if (!db.open(conninfo, error, QStringLiteral("rqv5flash log")))
         return std::nullopt;
     setUpSession(db);
     Report report;

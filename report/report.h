@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 namespace rqv5 {
@@ -25,6 +26,8 @@ struct ReportRequest {
     // their order instead of kept in Report::records: a year of them is more
     // than memory holds. Unset: they are kept.
     std::function<void(const QList<AttemptRow>&)> takeRecords;
+    // How long connecting to the database, and each of its statements, may take.
+    std::chrono::milliseconds databaseDeadline{30000};
 };
 
 // What a report is made of, whichever reader fed it (the log files, or the

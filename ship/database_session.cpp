@@ -81,9 +81,9 @@ bool DatabaseSession::open(QString& error) {
     // that may only read and write rows ships into it. Only one that is
     // behind (new, or made by an older program) is brought up to date here.
     if (*version != db::latestSchemaVersion() && !db::migrate(connection_, error)) {
-        error = QCoreApplication::translate("ship",
-                                            "the database's schema (version %1) could not be brought up to "
-                                            "date (version %2); its owner can run 'rqv5flash ship --migrate': %3")
+        error = QCoreApplication::translate(
+                    "ship", "the database's schema (version %1) could not be brought up to "
+                            "date (version %2); its owner can run 'rqv5flash ship --migrate': %3")
                     .arg(*version)
                     .arg(db::latestSchemaVersion())
                     .arg(error);
@@ -103,17 +103,18 @@ QString DatabaseSession::cause(const db::PgResult& result) {
     const QString server = connection_.host().isEmpty() ? QStringLiteral("?") : connection_.host();
     const QString said = firstLine(result.error());
     if (state == QLatin1String("25006"))
-        return QCoreApplication::translate("ship",
-                                           "the database on %1 is read-only (a standby, or "
-                                           "default_transaction_read_only): %2")
+        return QCoreApplication::translate("ship", "the database on %1 is read-only (a standby, or "
+                                                   "default_transaction_read_only): %2")
             .arg(server, said);
     if (state == QLatin1String("42501")) {
         QStringList missing;
         if (const db::PgResult rights = connection_.exec(RightsSql); rights.ok())
             for (int i = 0; i < rights.rows(); ++i)
-                missing << QStringLiteral("%1 on %2").arg(rights.value(i, "privilege"), rights.value(i, "relation"));
+                missing << QStringLiteral("%1 on %2")
+                               .arg(rights.value(i, "privilege"), rights.value(i, "relation"));
         return missing.isEmpty()
-                   ? QCoreApplication::translate("ship", "user %1 lacks a right: %2").arg(connection_.user(), said)
+                   ? QCoreApplication::translate("ship", "user %1 lacks a right: %2")
+                         .arg(connection_.user(), said)
                    : QCoreApplication::translate("ship", "user %1 lacks a right: %2 (missing: %3)")
                          .arg(connection_.user(), said, missing.join(QStringLiteral(", ")));
     }
@@ -130,7 +131,8 @@ QString DatabaseSession::cause(const db::PgResult& result) {
                 ? QCoreApplication::translate("ship", "a lock held by another session kept the records out "
                                                       "for %1 s")
                       .arg(connection_.lockTimeout().count() / 1000)
-                : QCoreApplication::translate("ship", "the database on %1 did not finish a statement within %2 s")
+                : QCoreApplication::translate("ship",
+                                              "the database on %1 did not finish a statement within %2 s")
                       .arg(server)
                       .arg(connection_.statementTimeout().count() / 1000);
         return holders.isEmpty() ? what
@@ -148,7 +150,8 @@ DatabaseSession::Step DatabaseSession::waits(const db::PgResult& result, BatchOu
         outcome.error = firstLine(result.error());
     }
     // A server shutting down or a connection in doubt is opened anew.
-    if (result.sqlState().startsWith(QLatin1String("08")) || result.sqlState().startsWith(QLatin1String("57P")))
+    if (result.sqlState().startsWith(QLatin1String("08")) ||
+        result.sqlState().startsWith(QLatin1String("57P")))
         connection_.close();
     return Step::Wait;
 }
@@ -206,7 +209,8 @@ DatabaseSession::Step DatabaseSession::runOneByOne(const QList<PreparedLine>& li
                                      .arg(line.name, why);
             ++refusals.refused;
             const RecordRow row = unshippedRow(currentFile_, line.offset, line.text, why);
-            if (const db::PgResult noted = connection_.execPrepared(row.statement, row.parameters); !noted.ok())
+            if (const db::PgResult noted = connection_.execPrepared(row.statement, row.parameters);
+                !noted.ok())
                 return waits(noted, outcome);
         }
         if (const db::PgResult r2 = connection_.exec("RELEASE SAVEPOINT line"); !r2.ok())
@@ -222,10 +226,11 @@ DatabaseSession::Step DatabaseSession::runOneByOne(const QList<PreparedLine>& li
     }
     const db::PgResult commit = connection_.exec("COMMIT");
     if (!commit.ok() || commit.commandStatus() != "COMMIT")
-        return commit.ok() ? waits(db::PgResult(db::PgFailure::Lost,
-                                                QCoreApplication::translate("ship", "the commit was rolled back")),
-                                   outcome)
-                           : waits(commit, outcome);
+        return commit.ok()
+                   ? waits(db::PgResult(db::PgFailure::Lost,
+                                        QCoreApplication::translate("ship", "the commit was rolled back")),
+                           outcome)
+                   : waits(commit, outcome);
     outcome.refused += refusals.refused;
     outcome.records -= refusals.refused;
     outcome.messages << refusals.messages;
@@ -255,6 +260,17 @@ QList<PreparedLine> prepareLines(const LogBatch& batch, BatchOutcome& outcome) {
         if (!record) {
             keep(line, QCoreApplication::translate(
                            "ship", "no record (torn, not UTF-8, not JSON or of an unknown schema)"));
+            continue;
+        }
+        if (const QString refused = recordRefusal(*record).replace(QChar(0), QLatin1String("\\u0000"));
+            !refused.isEmpty()) {
+            // The record's own fault, judged here: counted as refused, as the database's refusals are.
+            lines.append(
+                {unshippedRow(batch.file, line.offset, line.text, refused), line.offset, line.text, {}, {}});
+            outcome.messages << QCoreApplication::translate("ship", "byte %1: %2; kept in unshipped_lines")
+                                    .arg(line.offset)
+                                    .arg(refused);
+            ++outcome.refused;
             continue;
         }
         QString why;

@@ -236,10 +236,9 @@ QString withoutNul(QString text) {
     return text.replace(QChar(0), QLatin1String("\\u0000"));
 }
 
-// Why the record is not stored, or empty: a record goes to the database as it
-// was written or not at all, never cut, and only with times a report can
-// place on a day.
-QString refusal(const QJsonObject& r) {
+} // namespace
+
+QString recordRefusal(const QJsonObject& r) {
     if (const QString key = nulAt(r, {}); !key.isNull())
         return QCoreApplication::translate(
                    "ship", "%1 refused: its \"%2\" holds a NUL character (U+0000), which the database "
@@ -254,8 +253,6 @@ QString refusal(const QJsonObject& r) {
     return {};
 }
 
-} // namespace
-
 const QList<Statement>& recordStatements() {
     static const QList<Statement> list{{"run_start", RunStartSql},  {"run_end", RunEndSql},
                                        {"start", StartSql},         {"end", EndSql},
@@ -265,7 +262,7 @@ const QList<Statement>& recordStatements() {
 }
 
 std::optional<RecordRow> rowForRecord(const QJsonObject& r, QString& why) {
-    if (why = withoutNul(refusal(r)); !why.isEmpty())
+    if (why = withoutNul(recordRefusal(r)); !why.isEmpty())
         return std::nullopt;
     const QString event = r.value(QLatin1String("event")).toString();
     if (event == QLatin1String("start")) {

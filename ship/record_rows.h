@@ -27,6 +27,11 @@ struct RecordRow {
     QList<QByteArray> parameters;
 };
 
+// Why the record is refused before it goes to the database, or empty: a
+// record goes in as it was written or not at all, never cut at a NUL, and
+// only with times a report can place on a day.
+QString recordRefusal(const QJsonObject& record);
+
 // The row for a record of the log (a line recordFromLine() took), or nothing
 // with `why` set for a record this program does not store (an unknown event).
 std::optional<RecordRow> rowForRecord(const QJsonObject& record, QString& why);

@@ -129,7 +129,8 @@ void ShipRun::pump() {
         QMetaObject::invokeMethod(worker_, [this] {
             QString error;
             const bool ok = session_.open(error);
-            QMetaObject::invokeMethod(this, [this, ok, error] { opened(ok, error); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, ok, error] { opened(ok, error); }, Qt::QueuedConnection);
         });
         return;
     }
@@ -163,6 +164,7 @@ void ShipRun::failed(const QString& error) {
         say_(error);
     state_.lastError = error;
     ++failures_;
+    ++state_.failures;
     nextTry_ = now().addMSecs(qint64(retryDelay(failures_).count()));
     if (once_)
         finishOnce(false);
@@ -192,7 +194,8 @@ void ShipRun::shipped(std::size_t i, const LogBatch& batch, const BatchOutcome& 
     if (stopped_)
         return;
     if (!outcome.landed) {
-        failed(QCoreApplication::translate("ship", "the database stopped taking records: %1").arg(outcome.error));
+        failed(QCoreApplication::translate("ship", "the database stopped taking records: %1")
+                   .arg(outcome.error));
         return;
     }
     LogSource& log = *logs_[i];
@@ -210,7 +213,8 @@ void ShipRun::shipped(std::size_t i, const LogBatch& batch, const BatchOutcome& 
     tracks_[i].shipped += std::max<qint64>(0, batch.after.offset - first.offset);
     QString error;
     if (!log.shipped(batch, error))
-        say_(QCoreApplication::translate("ship", "cannot keep how far %1 is shipped: %2").arg(log.path(), error));
+        say_(QCoreApplication::translate("ship", "cannot keep how far %1 is shipped: %2")
+                 .arg(log.path(), error));
     measure();
     emit stateChanged();
     pump();

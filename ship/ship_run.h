@@ -27,8 +27,9 @@ struct ShipState {
     // When the oldest record not yet in the database was first seen in its log
     // (null: none waits). Its age is how long records wait, whatever holds them.
     QDateTime waitingSince;
-    QString lastError;       // why the database was not reached, printable
-    qint64 connects = 0;     // connections tried
+    QString lastError;   // why the database was not reached, printable
+    qint64 connects = 0; // connections tried
+    qint64 failures = 0; // connections and batches that failed
 };
 
 // The first wait after `failures` tries in a row that failed: a second,
@@ -78,8 +79,8 @@ signals:
 
 private:
     struct Track {
-        qint64 shipped = 0; // bytes shipped since the start
-        qint64 seen = 0;    // bytes seen since the start (shipped + pending)
+        qint64 shipped = 0;                             // bytes shipped since the start
+        qint64 seen = 0;                                // bytes seen since the start (shipped + pending)
         std::deque<std::pair<qint64, QDateTime>> marks; // (seen up to, when)
     };
     void tick();
@@ -96,7 +97,7 @@ private:
     DatabaseSession session_; // used on thread_ only, but for interrupt()
     QThread thread_;
     QObject* worker_ = nullptr; // lives on thread_: what runs there is posted to it
-    QString printable_; // the database as it may be printed
+    QString printable_;         // the database as it may be printed
     std::vector<std::unique_ptr<LogSource>> logs_;
     std::vector<Track> tracks_;
     std::function<void(const QString&)> say_;
@@ -107,9 +108,9 @@ private:
     bool busy_ = false;        // work is under way on the database's thread
     bool sessionOpen_ = false; // as the database's thread last said
     bool stopped_ = false;
-    std::size_t nextLog_ = 0;  // whose batch goes next
-    QDateTime nextTry_;   // not before this after a failure
-    QDateTime busyUntil_; // the work under way should have ended by then
+    std::size_t nextLog_ = 0; // whose batch goes next
+    QDateTime nextTry_;       // not before this after a failure
+    QDateTime busyUntil_;     // the work under way should have ended by then
     int failures_ = 0;
     bool once_ = false;
     bool onceOk_ = true;

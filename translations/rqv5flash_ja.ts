@@ -610,6 +610,30 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>cannot connect to the database on %1 as user %2: %3</source>
         <translation>%1 のデータベースにユーザー %2 として接続できません: %3</translation>
     </message>
+    <message>
+        <source>the database on %1 did not answer within %2 s</source>
+        <translation>%1 のデータベースが %2 秒以内に応答しませんでした</translation>
+    </message>
+    <message>
+        <source>the wait for the database on %1 was interrupted</source>
+        <translation>%1 のデータベースの応答待ちを中断しました</translation>
+    </message>
+    <message>
+        <source>the connection to the database on %1 was lost</source>
+        <translation>%1 のデータベースとの接続が切れました</translation>
+    </message>
+    <message>
+        <source>no answer within %1 s</source>
+        <translation>%1 秒以内に応答がありません</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>中断しました</translation>
+    </message>
+    <message>
+        <source>the connection was lost as it was set up</source>
+        <translation>接続の準備中に接続が切れました</translation>
+    </message>
 </context>
 <context>
     <name>info</name>
@@ -856,6 +880,18 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>--database holds %1, which every user sees in &apos;ps&apos;: put it in a service file, a password also in ~/.pgpass or PGPASSFILE (%2)</source>
         <translation>--database に %1 が含まれています。「ps」で全ユーザーに見えます。サービスファイルに書いてください。パスワードは ~/.pgpass や PGPASSFILE にも書けます(%2)</translation>
+    </message>
+    <message>
+        <source>With --database, how long connecting and each statement may take before the report ends with an error (default 30).</source>
+        <translation>--database のとき、接続と各ステートメントに使える時間(秒)。過ぎるとレポートはエラーで終わります(既定 30)。</translation>
+    </message>
+    <message>
+        <source>--deadline is for a report on --database</source>
+        <translation>--deadline は --database のレポート用です</translation>
+    </message>
+    <message>
+        <source>--deadline: &apos;%1&apos; is no number of seconds from 1 to 86400</source>
+        <translation>--deadline: 「%1」は 1 から 86400 までの秒数ではありません</translation>
     </message>
 </context>
 <context>
@@ -1293,10 +1329,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>--config %1: %2</translation>
     </message>
     <message>
-        <source>--config %1 line %2: &apos;%3&apos; is no setting (database, logs, metrics)</source>
-        <translation>--config %1 の %2 行目: 「%3」という設定はありません(database、logs、metrics)</translation>
-    </message>
-    <message>
         <source>no database given: --database URL</source>
         <translation>データベースの指定がありません: --database URL</translation>
     </message>
@@ -1415,6 +1447,62 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>%1 refused: its &quot;%2&quot; is %3, no time a report can place on a day (ISO 8601 with a four-digit year and a zone, as the log writes 2026-12-13T04:05:06.789Z)</source>
         <translation>%1 を受け付けません: &quot;%2&quot; の %3 は、レポートがどの日にも入れられない時刻です (ログが 2026-12-13T04:05:06.789Z と書くように、4 桁の年とタイムゾーンのある ISO 8601)</translation>
+    </message>
+    <message>
+        <source>How long a statement may take before its connection is given up and opened anew (default 30; --migrate: 3600).</source>
+        <translation>1 つのステートメントに使える時間(秒)。過ぎると接続を捨てて新しく開きます(既定 30、--migrate では 3600)。</translation>
+    </message>
+    <message>
+        <source>--config %1 line %2: &apos;%3&apos; is no setting (database, logs, metrics, deadline)</source>
+        <translation>--config %1 の %2 行目: 「%3」は設定ではありません(database、logs、metrics、deadline)</translation>
+    </message>
+    <message>
+        <source>--deadline: &apos;%1&apos; is no number of seconds from 1 to 86400</source>
+        <translation>--deadline: 「%1」は 1 から 86400 までの秒数ではありません</translation>
+    </message>
+    <message>
+        <source>the database&apos;s schema could not be read: %1</source>
+        <translation>データベースのスキーマを読めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>the database&apos;s schema (version %1) could not be brought up to date (version %2); its owner can run &apos;rqv5flash ship --migrate&apos;: %3</source>
+        <translation>データベースのスキーマ(バージョン %1)を最新(バージョン %2)にできませんでした。スキーマの所有者が「rqv5flash ship --migrate」を実行できます: %3</translation>
+    </message>
+    <message>
+        <source>the database on %1 is read-only (a standby, or default_transaction_read_only): %2</source>
+        <translation>%1 のデータベースは読み取り専用です(スタンバイ、または default_transaction_read_only): %2</translation>
+    </message>
+    <message>
+        <source>user %1 lacks a right: %2</source>
+        <translation>ユーザー %1 に権限がありません: %2</translation>
+    </message>
+    <message>
+        <source>user %1 lacks a right: %2 (missing: %3)</source>
+        <translation>ユーザー %1 に権限がありません: %2(不足: %3)</translation>
+    </message>
+    <message>
+        <source>pid %1 (%2, user %3) on %4 for %5 s</source>
+        <translation>pid %1(%2、ユーザー %3)が %4 を %5 秒</translation>
+    </message>
+    <message>
+        <source>a lock held by another session kept the records out for %1 s</source>
+        <translation>別のセッションのロックが記録を %1 秒止めました</translation>
+    </message>
+    <message>
+        <source>the database on %1 did not finish a statement within %2 s</source>
+        <translation>%1 のデータベースがステートメントを %2 秒以内に終えませんでした</translation>
+    </message>
+    <message>
+        <source>%1; held by %2</source>
+        <translation>%1。ロックしているのは %2</translation>
+    </message>
+    <message>
+        <source>every record of the batch was refused alike: %1</source>
+        <translation>バッチのすべての記録が同じ理由で拒否されました: %1</translation>
+    </message>
+    <message>
+        <source>the commit was rolled back</source>
+        <translation>コミットはロールバックされました</translation>
     </message>
 </context>
 <context>

@@ -67,11 +67,11 @@ private slots:
             << QStringList{"info", "ports", "update", "station", "log", "ship"};
         QTest::newRow("ship options")
             << QStringList{"rqv5flash", "ship", "--"}
-            << QStringList{"--config", "--database", "--help", "--metrics", "--migrate", "--once"};
+            << QStringList{"--config", "--database", "--deadline", "--help", "--metrics", "--migrate", "--once"};
         QTest::newRow("log options") << QStringList{"rqv5flash", "log", "--"}
-                                     << QStringList{"--by",     "--csv",   "--database", "--follow",
-                                                    "--help",   "--html",  "--json",     "--lines",
-                                                    "--since",  "--until", "--utc"};
+                                     << QStringList{"--by",    "--csv",    "--database", "--deadline",
+                                                    "--follow", "--help",  "--html",     "--json",
+                                                    "--lines",  "--since", "--until",    "--utc"};
         QTest::newRow("log --by") << QStringList{"rqv5flash", "log", "--by", ""}
                                   << QStringList{"cable", "day", "diagnosis", "image", "operator", "station"};
         QTest::newRow("help on one command only")

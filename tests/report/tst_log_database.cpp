@@ -5,6 +5,7 @@
 #include "db/pg_connection.h"
 #include "pg_cluster.h"
 #include "ship/ship_run.h"
+#include "silent_proxy.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -431,6 +432,50 @@ private slots:
                          !given.err.contains(secret),
                      given.err.constData());
         }
+    }
+
+    // A path that goes silent, and a lock that keeps the report's statements
+    // waiting: every form of the report ends with an error naming the
+    // server, by its deadline, its statements on other connections too.
+    void endsWhenTheDatabaseStopsAnswering_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("form");
+        for (const QString fault : {"silent path", "a lock"}) {
+            QTest::newRow(qPrintable(fault + ", text")) << fault << QStringList{};
+            QTest::newRow(qPrintable(fault + ", by day")) << fault << QStringList{"--by", "day", "--json"};
+            QTest::newRow(qPrintable(fault + ", csv")) << fault << QStringList{"--csv"};
+            QTest::newRow(qPrintable(fault + ", html"))
+                << fault << QStringList{"--html", dir.filePath("p.html")};
+        }
+    }
+    void endsWhenTheDatabaseStopsAnswering() {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, form);
+        RQV5_REQUIRE_PG(*cluster);
+        rqv5::test::SilentProxy proxy(cluster->socketDir());
+        QVERIFY(proxy.ok());
+        rqv5::db::PgConnection holder;
+        QString error;
+        QString server = cluster->socketDir();
+        if (fault == "a lock") {
+            QVERIFY2(holder.open(cluster->conninfo(), error), qPrintable(error));
+            QVERIFY(holder.exec("BEGIN").ok());
+            QVERIFY(holder.exec("LOCK TABLE attempts, report_attempts IN ACCESS EXCLUSIVE MODE").ok());
+        } else {
+            proxy.goSilent();
+            server = proxy.dir();
+        }
+        const QString url = fault == "a lock" ? cluster->conninfo() : proxy.conninfo("rqv5");
+        QProcess process;
+        startProgram(process, QStringList{"log", "--database", url, "--deadline", "2"} + form);
+        QVERIFY(process.waitForStarted());
+        // Bounded, whatever it waits on: well within a minute.
+        const ProgramRun run = finishProgram(process, 60000);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(server.toUtf8()), run.err.constData());
+        QVERIFY2(run.err.contains(fault == "a lock" ? "lock timeout" : "no answer within 2 s"),
+                 run.err.constData());
+        holder.exec("ROLLBACK");
     }
 };
 

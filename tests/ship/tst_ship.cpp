@@ -122,30 +122,26 @@ private slots:
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
         QTest::addColumn<QString>("why");
-        QTest::addColumn<bool>("byDatabase");
         const QString noDay = "\"time\" is %1, no time a report can place on a day";
-        QTest::newRow("attempt id") << QByteArray("\"attempt\":\"") << QByteArray("\"attempt\":\"x") << "uuid"
-                                    << true;
-        QTest::newRow("baud") << QByteArray("\"baud\":57600") << QByteArray("\"baud\":\"fast\"") << "integer"
-                              << true;
+        QTest::newRow("attempt id") << QByteArray("\"attempt\":\"") << QByteArray("\"attempt\":\"x") << "uuid";
+        QTest::newRow("baud") << QByteArray("\"baud\":57600") << QByteArray("\"baud\":\"fast\"") << "integer";
         QTest::newRow("time") << QByteArray("\"time\":\"2026") << QByteArray("\"time\":\"never")
-                              << noDay.arg("\"never-12-01T07:01:00.000Z\"") << false;
+                              << noDay.arg("\"never-12-01T07:01:00.000Z\"");
         QTest::newRow("year 99999") << QByteArray("\"time\":\"2026") << QByteArray("\"time\":\"99999")
-                                    << noDay.arg("\"99999-12-01T07:01:00.000Z\"") << false;
+                                    << noDay.arg("\"99999-12-01T07:01:00.000Z\"");
         QTest::newRow("NUL in the operator")
             << QByteArray("\"operator\":\"kim\"") << QByteArray("\"operator\":\"kim\\u0000mallory\"")
-            << "\"operator\" holds a NUL character" << false;
+            << "\"operator\" holds a NUL character";
         QTest::newRow("NUL after the time") << QByteArray(".000Z\"") << QByteArray(".000Z\\u0000\"")
-                                            << "\"time\" holds a NUL character" << false;
+                                            << "\"time\" holds a NUL character";
         QTest::newRow("NUL in the adapter's serial")
             << QByteArray("\"serial\":\"") << QByteArray("\"serial\":\"\\u0000")
-            << "\"adapter.serial\" holds a NUL character" << false;
+            << "\"adapter.serial\" holds a NUL character";
     }
     void refusedRecordNamed() {
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
         QFETCH(QString, why);
-        QFETCH(bool, byDatabase);
         PgCluster& pg = *cluster_;
         RQV5_REQUIRE_PG(pg);
         QTemporaryDir dir;
@@ -154,9 +150,7 @@ private slots:
         QVERIFY(bad.contains(from));
         bad.replace(from, to);
         QVERIFY(log.append(log.attempt(0) + bad + log.attempt(2) + "not a record\n"));
-        const bool all = shipOnce(pg, {log.path()});
-        if (byDatabase)
-            QVERIFY(!all);
+        QVERIFY(!shipOnce(pg, {log.path()}));
         QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "2");
         QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines"), "2");
         // The stations from the records that landed only.

@@ -5,10 +5,12 @@
 #include "cli_program.h"
 #include "pg_cluster.h"
 #include "ship/log_cursor.h"
+#include "silent_proxy.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -246,6 +248,47 @@ private slots:
         QCOMPARE(pg.scalar("SELECT count(*) FILTER (WHERE passed) FROM attempts").toInt(),
                  Attempts - (Attempts + 6) / 7);
         QCOMPARE(ship::loadCursor(log.path())->offset, lines.size());
+    }
+
+    // SIGTERM while a statement hangs on a silent path: ship ends at once,
+    // well before the statement's deadline, and its cursor stays at the last
+    // commit; the records of the abandoned batch land on the next run, once.
+    void sigtermWhileAStatementHangs() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        rqv5::test::SilentProxy proxy(pg.socketDir());
+        QVERIFY(proxy.ok());
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        const QByteArray first = log.attempt(0);
+        QVERIFY(log.append(first));
+        const QString metrics = dir.filePath("ship.prom");
+        QProcess shipper;
+        rqv5::test::startProgram(shipper, {"ship", "--database", proxy.conninfo("rqv5"), "--deadline", "600",
+                                           "--metrics", metrics, log.path()});
+        QVERIFY(shipper.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(pg.scalar("SELECT count(*) FROM attempts"), "1", 30000);
+        proxy.goSilent();
+        QVERIFY(log.append(log.attempt(1) + log.attempt(2)));
+        // The batch is sent and hangs; the figures still come, and say the records wait.
+        const auto waited = [&] {
+            QFile file(metrics);
+            return file.open(QIODevice::ReadOnly) &&
+                   QRegularExpression("rqv5flash_ship_waiting_seconds [1-9]")
+                       .match(file.readAll())
+                       .hasMatch();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(waited(), 30000);
+        ::kill(static_cast<pid_t>(shipper.processId()), SIGTERM);
+        // Far within the deadline of 600 s: ended by the signal, not by a time-out.
+        QVERIFY(shipper.waitForFinished(15000));
+        QCOMPARE(shipper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(shipper.exitCode(), 0);
+        QCOMPARE(ship::loadCursor(log.path())->offset, first.size());
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "1");
+        const auto run = runProgram({"ship", "--once", "--database", pg.conninfo(), log.path()});
+        QVERIFY2(run.status == 0, run.err.constData());
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"), "3");
     }
 };
 

@@ -7,15 +7,16 @@
 #include "bench_log.h"
 #include "db/migrations.h"
 #include "pg_cluster.h"
-#include "silent_proxy.h"
 #include "ship/log_cursor.h"
 #include "ship/ship_run.h"
 #include "ship/ship_status.h"
+#include "silent_proxy.h"
 
-#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 using namespace rqv5;
 using rqv5::test::BenchLog;
@@ -72,7 +73,9 @@ class TstShipFaults : public QObject {
         return [this](const QString& s) { said_ << s; };
     }
     QString said() const { return said_.join('\n'); }
-    int ended(PgCluster& pg) { return pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL").toInt(); }
+    int ended(PgCluster& pg) {
+        return pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL").toInt();
+    }
     bool migrated(PgCluster& pg) {
         db::PgConnection c;
         QString error;
@@ -99,9 +102,12 @@ private slots:
     void databaseHoldsRecordsBack_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("why"); // what ship says while the records wait
-        QTest::newRow("read-only under an open session") << "read-only" << "is read-only";
-        QTest::newRow("a role without INSERT") << "no insert" << "missing: INSERT on attempts";
-        QTest::newRow("a lock held by another session") << "lock" << "a lock held by another session";
+        QTest::newRow("read-only under an open session") << "read-only"
+                                                         << "is read-only";
+        QTest::newRow("a role without INSERT") << "no insert"
+                                               << "missing: INSERT on attempts";
+        QTest::newRow("a lock held by another session") << "lock"
+                                                        << "a lock held by another session";
     }
     void databaseHoldsRecordsBack() {
         QFETCH(QString, fault);
@@ -185,8 +191,8 @@ private slots:
         QTest::newRow("a station too long for its index")
             << QByteArray("\"station\":\"bench-1\"") << "\"station\":\"" + incompressible(3000) + '"'
             << "index row size";
-        QTest::newRow("a baud that is no number") << QByteArray("\"baud\":57600") << QByteArray("\"baud\":\"x\"")
-                                                  << "integer";
+        QTest::newRow("a baud that is no number")
+            << QByteArray("\"baud\":57600") << QByteArray("\"baud\":\"x\"") << "integer";
     }
     void poisonedRecordAmongGoodOnes() {
         QFETCH(QByteArray, from);
@@ -267,6 +273,42 @@ private slots:
         QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "3");
     }
 
+    // A statement on a silent path ends by its deadline, and another thread
+    // ends the wait at once; either way the connection is closed.
+    void statementBounded_data() {
+        QTest::addColumn<bool>("interrupted");
+        QTest::newRow("past its deadline") << false;
+        QTest::newRow("interrupted from another thread") << true;
+    }
+    void statementBounded() {
+        QFETCH(bool, interrupted);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        SilentProxy proxy(pg.socketDir());
+        db::PgConnection c;
+        c.setDeadline(std::chrono::seconds(interrupted ? 600 : 1));
+        QString error;
+        QVERIFY2(c.open(proxy.conninfo("rqv5"), error), qPrintable(error));
+        QCOMPARE(c.exec("SELECT 1").value(0, 0), "1");
+        proxy.goSilent();
+        std::thread other;
+        if (interrupted)
+            other = std::thread([&c] { c.interrupt(); });
+        const db::PgResult r = c.exec("SELECT 2");
+        if (other.joinable())
+            other.join();
+        QCOMPARE(r.failure(), interrupted ? db::PgFailure::Interrupted : db::PgFailure::Deadline);
+        QVERIFY2(r.error().contains(proxy.dir()), qPrintable(r.error()));
+        QVERIFY(!c.isOpen());
+        // The server was told to give up first, and a backend whose client went away ends.
+        c.clearInterrupt();
+        c.setDeadline(std::chrono::seconds(10));
+        QVERIFY2(c.open(pg.conninfo(), error), qPrintable(error));
+        QCOMPARE(c.exec("SHOW statement_timeout").value(0, 0), "8333ms");
+        QCOMPARE(c.exec("SHOW lock_timeout").value(0, 0), "6666ms");
+        QCOMPARE(c.exec("SHOW client_connection_check_interval").value(0, 0), "1s");
+    }
+
     // The server stopped and started while a long log is shipped: each
     // record lands once whatever batch the restart fell in.
     void serverRestartedMidBatch() {
@@ -302,8 +344,8 @@ private slots:
         QVERIFY(log.append(log.attempt(0)));
         run.follow();
         const QDateTime came = now;
-        QTRY_VERIFY(!run.state().lastError.isEmpty());
         for (const int waitMs : {1000, 2000, 4000}) {
+            QTRY_COMPARE(run.state().failures, run.state().connects);
             const qint64 tries = run.state().connects;
             now = now.addMSecs(waitMs - 1);
             // Polls go on, and none tries before its time.

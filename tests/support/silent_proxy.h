@@ -45,7 +45,8 @@ public:
             Qt::BlockingQueuedConnection);
     }
     ~SilentProxy() {
-        QMetaObject::invokeMethod(relay_, [this] { delete relay_; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            relay_, [this] { delete relay_; }, Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
