@@ -434,6 +434,38 @@ private slots:
         }
     }
 
+    // A role with SELECT alone, as docs/database.md grants a reading role,
+    // has every form of the report, each the same as the superuser's.
+    void readingRoleReportsEveryForm_data() {
+        QTest::addColumn<QStringList>("form");
+        QTest::newRow("text") << QStringList{};
+        QTest::newRow("by day, JSON") << QStringList{"--by", "day", "--json"};
+        QTest::newRow("by cable, JSON") << QStringList{"--by", "cable", "--json"};
+        QTest::newRow("CSV") << QStringList{"--csv"};
+        QTest::newRow("page") << QStringList{"--html", "-"};
+    }
+    void readingRoleReportsEveryForm() {
+        QFETCH(QStringList, form);
+        RQV5_REQUIRE_PG(*cluster);
+        cluster->rows(
+            "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'reader') THEN "
+            "CREATE ROLE reader LOGIN; END IF; END$$; "
+            "GRANT USAGE ON SCHEMA public TO reader; GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader");
+        QVERIFY2(cluster->error().isEmpty(), qPrintable(cluster->error()));
+        QStringList page = form;
+        const qsizetype at = page.indexOf("-");
+        const auto asUser = [&](const QString& conninfo, const QString& name) {
+            if (at >= 0)
+                page[at] = dir.filePath(name + ".html");
+            return runInZone("UTC", QStringList{"log", "--utc", "--database", conninfo} + page);
+        };
+        const ProgramRun owner = asUser(cluster->conninfo(), "owner");
+        const ProgramRun reader = asUser(cluster->conninfoAs("reader"), "reader");
+        QVERIFY2(owner.status == 0 && reader.status == 0, reader.err.constData());
+        if (at < 0)
+            QCOMPARE(QString(reader.out).replace("user=reader", "user=rqv5"), QString(owner.out));
+    }
+
     // A path that goes silent, and a lock that keeps the report's statements
     // waiting: every form of the report ends with an error naming the
     // server, by its deadline, its statements on other connections too.

@@ -123,7 +123,8 @@ private slots:
         QTest::addColumn<QByteArray>("to");
         QTest::addColumn<QString>("why");
         const QString noDay = "\"time\" is %1, no time a report can place on a day";
-        QTest::newRow("attempt id") << QByteArray("\"attempt\":\"") << QByteArray("\"attempt\":\"x") << "uuid";
+        QTest::newRow("attempt id") << QByteArray("\"attempt\":\"") << QByteArray("\"attempt\":\"x")
+                                    << "uuid";
         QTest::newRow("baud") << QByteArray("\"baud\":57600") << QByteArray("\"baud\":\"fast\"") << "integer";
         QTest::newRow("time") << QByteArray("\"time\":\"2026") << QByteArray("\"time\":\"never")
                               << noDay.arg("\"never-12-01T07:01:00.000Z\"");
@@ -132,8 +133,8 @@ private slots:
         QTest::newRow("NUL in the operator")
             << QByteArray("\"operator\":\"kim\"") << QByteArray("\"operator\":\"kim\\u0000mallory\"")
             << "\"operator\" holds a NUL character";
-        QTest::newRow("NUL after the time") << QByteArray(".000Z\"") << QByteArray(".000Z\\u0000\"")
-                                            << "\"time\" holds a NUL character";
+        QTest::newRow("NUL after the time")
+            << QByteArray(".000Z\"") << QByteArray(".000Z\\u0000\"") << "\"time\" holds a NUL character";
         QTest::newRow("NUL in the adapter's serial")
             << QByteArray("\"serial\":\"") << QByteArray("\"serial\":\"\\u0000")
             << "\"adapter.serial\" holds a NUL character";
@@ -228,17 +229,22 @@ private slots:
         QTest::addColumn<bool>("copytruncate");
         QTest::addColumn<bool>("live");
         QTest::addColumn<bool>("shippedBefore"); // some of the file was shipped before the rotation
-        QTest::newRow("create, live") << false << true << true;
-        QTest::newRow("create, after a restart") << false << false << true;
-        QTest::newRow("create, nothing shipped yet") << false << true << false;
-        QTest::newRow("copytruncate, live") << true << true << true;
-        QTest::newRow("copytruncate, after a restart") << true << false << true;
-        QTest::newRow("copytruncate, nothing shipped yet") << true << true << false;
+        QTest::addColumn<int>("added");          // attempts in the new file before ship looks
+        QTest::newRow("create, live") << false << true << true << 1;
+        QTest::newRow("create, after a restart") << false << false << true << 1;
+        QTest::newRow("create, nothing shipped yet") << false << true << false << 1;
+        QTest::newRow("copytruncate, live") << true << true << true << 1;
+        QTest::newRow("copytruncate, after a restart") << true << false << true << 1;
+        QTest::newRow("copytruncate, nothing shipped yet") << true << true << false << 1;
+        // The new file grown past the old cursor while ship was stopped: only
+        // its first line tells it is another file.
+        QTest::newRow("copytruncate, after a restart, grown past") << true << false << true << 4;
     }
     void rotation() {
         QFETCH(bool, copytruncate);
         QFETCH(bool, live);
         QFETCH(bool, shippedBefore);
+        QFETCH(int, added);
         PgCluster& pg = *cluster_;
         RQV5_REQUIRE_PG(pg);
         QTemporaryDir dir;
@@ -254,15 +260,18 @@ private slots:
             QVERIFY(copyFile(log.path(), rotated) && truncateFile(log.path()));
         else
             QVERIFY(QFile::rename(log.path(), rotated));
-        QVERIFY(log.append(log.attempt(3)));
+        QByteArray after;
+        for (int n = 3; n < 3 + added; ++n)
+            after += log.attempt(n);
+        QVERIFY(log.append(after));
         if (!live)
             run = std::make_unique<ship::ShipRun>(pg.conninfo(), QStringList{log.path()},
                                                   [this](const QString& s) { said_ << s; });
         QVERIFY2(run->shipOnce(), qPrintable(said_.join('\n')));
-        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"), "4");
-        QVERIFY(log.append(log.attempt(4)));
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL").toInt(), 3 + added);
+        QVERIFY(log.append(log.attempt(3 + added)));
         QVERIFY(run->shipOnce());
-        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"), "5");
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL").toInt(), 4 + added);
         QVERIFY2(said_.join('\n').contains("rotated"), qPrintable(said_.join('\n')));
     }
 

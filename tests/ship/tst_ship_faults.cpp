@@ -120,7 +120,8 @@ private slots:
         if (fault == "no insert") {
             // The schema's owner migrates; the bench ships as a role that may only read and write rows.
             QVERIFY(migrated(pg));
-            pg.rows("DROP ROLE IF EXISTS shipper; CREATE ROLE shipper LOGIN; " +
+            pg.rows("DROP ROLE IF EXISTS shipper; CREATE ROLE shipper LOGIN; "
+                    "REVOKE CREATE ON SCHEMA public FROM PUBLIC; GRANT USAGE ON SCHEMA public TO shipper; " +
                     shippingRights("shipper", "INSERT ON attempts"));
             QVERIFY2(pg.error().isEmpty(), qPrintable(pg.error()));
             conninfo = pg.conninfoAs("shipper");
