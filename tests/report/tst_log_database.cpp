@@ -466,6 +466,51 @@ private slots:
             QCOMPARE(QString(reader.out).replace("user=reader", "user=rqv5"), QString(owner.out));
     }
 
+    // The report's statements, on connections of their own, all see the one
+    // snapshot the first exported: attempts committed while the report is
+    // made (here, while its first connection waits on a lock after the
+    // export) are in neither its totals nor its days.
+    void statementsShareOneSnapshot() {
+        RQV5_REQUIRE_PG(*cluster);
+        cluster->rows("DROP DATABASE IF EXISTS snapshot");
+        QVERIFY(cluster->rows("CREATE DATABASE snapshot").isEmpty() && cluster->error().isEmpty());
+        const QString url = QString(cluster->conninfo()).replace("dbname=rqv5", "dbname=snapshot");
+        QStringList said;
+        QVERIFY2(rqv5::ship::loadRecords(url, files.first(3), [&](const QString& s) { said << s; }),
+                 qPrintable(said.join('\n')));
+        rqv5::db::PgConnection holder;
+        QString error;
+        QVERIFY2(holder.open(url, error), qPrintable(error));
+        const QString before = holder.exec("SELECT count(*) FROM attempts").value(0, 0);
+        QVERIFY(holder.exec("BEGIN").ok() && holder.exec("LOCK TABLE runs IN ACCESS EXCLUSIVE MODE").ok());
+        QProcess process;
+        startProgram(process, {"log", "--database", url, "--by", "day", "--json", "--deadline", "120"});
+        QVERIFY(process.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            cluster->scalar("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                            "'rqv5flash log' AND wait_event_type = 'Lock'"),
+            "1", 30000);
+        // Five more attempts, committed after the snapshot was taken.
+        rqv5::db::PgConnection writer;
+        QVERIFY2(writer.open(url, error), qPrintable(error));
+        for (const char* sql :
+             {"CREATE TEMP TABLE more AS SELECT * FROM attempts WHERE ended IS NOT NULL LIMIT 5",
+              "UPDATE more SET attempt = gen_random_uuid()", "INSERT INTO attempts SELECT * FROM more"}) {
+            const rqv5::db::PgResult r = writer.exec(sql);
+            QVERIFY2(r.ok(), qPrintable(r.error()));
+        }
+        QVERIFY(holder.exec("ROLLBACK").ok());
+        const ProgramRun run = finishProgram(process);
+        QVERIFY2(run.status == 0, run.err.constData());
+        const QJsonObject report = figures(run.out);
+        QCOMPARE(QString::number(report.value("attempts").toInt()), before);
+        int days = 0;
+        for (const QJsonValue day : report.value("groups").toArray())
+            days += day.toObject().value("attempts").toInt();
+        QCOMPARE(QString::number(days), before);
+        QCOMPARE(holder.exec("SELECT count(*) FROM attempts").value(0, 0).toInt(), before.toInt() + 5);
+    }
+
     // A path that goes silent, and a lock that keeps the report's statements
     // waiting: every form of the report ends with an error naming the
     // server, by its deadline, its statements on other connections too.
