@@ -8,6 +8,7 @@
 #include "db/pg_connection.h"
 #include "interrupt.h"
 #include "language.h"
+#include "notify/service_manager.h"
 #include "record/attempt_log.h"
 #include "ship/ship_run.h"
 #include "ship/ship_status.h"
@@ -150,17 +151,6 @@ void say(const QString& line) {
     printErr(QStringLiteral("rqv5flash: %1\n").arg(line));
 }
 
-// The watchdog's period systemd asks for (WatchdogSec=), in milliseconds; 0: none.
-qint64 watchdogMs() {
-    bool ok = false;
-    const qint64 usec = qEnvironmentVariable("WATCHDOG_USEC").toLongLong(&ok);
-    const QString pid = qEnvironmentVariable("WATCHDOG_PID");
-    // WATCHDOG_PID names the process meant; a child that inherited it is not.
-    if (!ok || usec <= 0 || (!pid.isEmpty() && pid.toLongLong() != QCoreApplication::applicationPid()))
-        return 0;
-    return std::max<qint64>(1, usec / 1000);
-}
-
 int followLogs(ship::ShipRun& run, const ShipSettings& settings) {
     InterruptNotifier interrupt;
     // A stop ends whatever the database is doing: the batch under way is
@@ -171,17 +161,18 @@ int followLogs(ship::ShipRun& run, const ShipSettings& settings) {
     });
     // Fed from the event loop, which nothing the database does can hold up:
     // only a program that no longer turns is restarted.
+    const ServiceManager manager;
     QTimer watchdog;
-    if (const qint64 period = watchdogMs(); period > 0) {
-        QObject::connect(&watchdog, &QTimer::timeout, [] { ship::notifyServiceManager("WATCHDOG=1"); });
-        watchdog.start(int(std::min<qint64>(period / 2, 3600000)));
+    if (manager.watchdogUsec() > 0) {
+        QObject::connect(&watchdog, &QTimer::timeout, [&manager] { manager.send("WATCHDOG=1"); });
+        watchdog.start(int(std::clamp<qint64>(manager.watchdogUsec() / 2000, 1, 3600000)));
     }
     QString lastStatus;
     QElapsedTimer written;
     QObject::connect(&run, &ship::ShipRun::stateChanged, &run, [&] {
         const QString status = run.statusText();
         if (status != lastStatus)
-            ship::notifyServiceManager("STATUS=" + status.toUtf8());
+            manager.send("STATUS=" + status.toUtf8());
         lastStatus = status;
         // A second apart at most: Prometheus scrapes far less often.
         if (settings.metrics.isEmpty() || (written.isValid() && written.elapsed() < 1000))
@@ -192,9 +183,9 @@ int followLogs(ship::ShipRun& run, const ShipSettings& settings) {
             say(translate("ship", "--metrics %1: %2").arg(settings.metrics, error));
     });
     run.follow();
-    ship::notifyServiceManager("READY=1");
+    manager.send("READY=1");
     const int status = QCoreApplication::exec();
-    ship::notifyServiceManager("STOPPING=1");
+    manager.send("STOPPING=1");
     return status;
 }
 

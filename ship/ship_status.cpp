@@ -1,9 +1,6 @@
 #include "ship_status.h"
 
 #include <QSaveFile>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace rqv5::ship {
 
@@ -37,25 +34,6 @@ bool writeShipMetrics(const QString& path, const ShipState& state, QString& erro
         return false;
     }
     return true;
-}
-
-void notifyServiceManager(const QByteArray& message) {
-    const QByteArray socketName = qgetenv("NOTIFY_SOCKET");
-    if (socketName.isEmpty() || socketName.size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)))
-        return;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    memcpy(address.sun_path, socketName.constData(), static_cast<size_t>(socketName.size()));
-    if (address.sun_path[0] == '@') // the abstract namespace
-        address.sun_path[0] = '\0';
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return;
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketName.size());
-    [[maybe_unused]] const ssize_t sent =
-        ::sendto(fd, message.constData(), static_cast<size_t>(message.size()), MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr*>(&address), length);
-    ::close(fd);
 }
 
 } // namespace rqv5::ship

@@ -14,8 +14,4 @@ QString shipMetricsText(const ShipState& state, const QDateTime& now);
 // Written whole (a new file renamed over the old); false with `error` set.
 bool writeShipMetrics(const QString& path, const ShipState& state, QString& error);
 
-// A "KEY=value" message to the service manager (systemd's NOTIFY_SOCKET);
-// nothing without one.
-void notifyServiceManager(const QByteArray& message);
-
 } // namespace rqv5::ship

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notify/service_manager.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcessEnvironment>
@@ -35,9 +37,9 @@ public:
         QObject* parent = nullptr);
     ~ServiceNotifier() override;
 
-    bool active() const { return fd_ >= 0; }
+    bool active() const { return manager_.active(); }
     // The watchdog period asked for, in microseconds; 0: none.
-    qint64 watchdogUsec() const { return watchdogUsec_; }
+    qint64 watchdogUsec() const { return manager_.watchdogUsec(); }
     // How often the watchdog is fed once ready: twice in its period, so that a
     // late turn of the event loop never lets the period pass; 0: not fed.
     int watchdogPingMs() const { return watchdog_.isActive() ? watchdog_.interval() : 0; }
@@ -49,13 +51,11 @@ public:
     void addNote(const QString& note);
 
 private:
-    void send(const QByteArray& message);
+    void send(const QByteArray& message) { manager_.send(message); }
     void tellStatus();
 
     const Station& station_;
-    int fd_ = -1;
-    QByteArray address_; // the socket's name as sockaddr_un takes it
-    qint64 watchdogUsec_ = 0;
+    ServiceManager manager_;
     QTimer watchdog_;
     QString status_; // as last sent
     QString note_;
