@@ -95,16 +95,16 @@ QString outcomeDots(const QList<bool>& outcomes) {
 } // namespace
 
 void SlotTile::present(const SlotStatus& slot, const TileNotes& notes, StationHold hold) {
-    present(slot, tileText(slot, notes, hold), notes);
+    present(tileCable(slot), tileText(slot, notes, hold), notes);
 }
 
-void SlotTile::present(const SlotStatus& slot, const TileText& text, const TileNotes& notes) {
+void SlotTile::present(const TileCable& slot, const TileText& text, const TileNotes& notes) {
     look_ = text.look;
     attention_ = notes.attention && look_ == TileLook::Failed;
     // Named short as on the terminal (the socket, or the port's own part), so
     // that long /dev/serial/by-id paths differ where they differ; the whole in
     // the tooltip.
-    nameLabel->setFullText(slot.shownName());
+    nameLabel->setFullText(slot.shortName);
     nameLabel->setToolTip(slot.name);
     // A cable given by its device is named by it already.
     deviceLabel->setFullText(slot.device == slot.name ? QString() : slot.device);

@@ -22,8 +22,8 @@ class SlotTile : public QFrame {
 public:
     explicit SlotTile(QWidget* parent = nullptr);
     void present(const SlotStatus& slot, const TileNotes& notes = {}, StationHold hold = StationHold::None);
-    // The cable named and counted by `slot`, its words already made.
-    void present(const SlotStatus& slot, const TileText& text, const TileNotes& notes);
+    // The cable `cable`, its words already made.
+    void present(const TileCable& cable, const TileText& text, const TileNotes& notes);
     TileLook look() const { return look_; }
     bool attention() const { return attention_; }
     void setScale(double scale);

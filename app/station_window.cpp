@@ -2,7 +2,6 @@
 
 #include "bus/bus_names.h"
 #include "bus/local_feed.h"
-#include "bus/remote_view.h"
 #include "cli/cli_output.h"
 #include "cli/language.h"
 #include "cli/run_record.h"
@@ -117,7 +116,7 @@ void StationWindow::build() {
     // stay as they were last told.
     connect(&clock_, &QTimer::timeout, this, [this] {
         for (int i = 0; feed_->isAttached() && i < tiles_.size() && i < feed_->cables().size(); ++i)
-            if (feed_->cables().at(i).look == QLatin1String("updating"))
+            if (feed_->cables().at(i).look == CableLook::Updating)
                 presentTile(i);
         refresh();
     });
@@ -278,7 +277,7 @@ bool StationWindow::anyUpdating() const {
     if (control_ && control_->updatesRunning() > 0)
         return true;
     for (const bus::CableSnapshot& cable : feed_->cables())
-        if (cable.look == QLatin1String("updating"))
+        if (cable.look == CableLook::Updating)
             return true;
     return false;
 }
@@ -299,11 +298,11 @@ void StationWindow::showUnfinished(const QList<UnfinishedAttempt>& unfinished) {
 // An update of an earlier run on this cable that never ended, until a radio
 // is updated here.
 void StationWindow::noteUnfinished(int index) {
-    const SlotStatus slot = bus::remoteSlotStatus(feed_->cables().at(index));
-    if (slot.last || slot.state == SlotState::Updating)
+    const bus::CableSnapshot& cable = feed_->cables().at(index);
+    if (!cable.outcome.isEmpty() || cable.look == CableLook::Updating)
         return;
     for (const UnfinishedAttempt& attempt : unfinished_)
-        if (attempt.device == slot.device || attempt.slot == slot.socket || attempt.slot == slot.name)
+        if (attempt.device == cable.device || attempt.slot == cable.socket || attempt.slot == cable.name)
             notes_[index].unfinished = attempt;
 }
 
@@ -325,6 +324,7 @@ void StationWindow::onAttached() {
         tiles_[i]->setVisible(i < cables);
     for (int i = 0; i < cables; ++i) {
         ended_[i] = feed_->cables().at(i).passed + feed_->cables().at(i).failed;
+        failed_[i] = feed_->cables().at(i).failed;
         noteCable(i);
     }
     onStationChanged();
@@ -354,6 +354,7 @@ void StationWindow::addTiles(int count) {
         tiles_.append(tile);
         notes_.append(TileNotes{});
         ended_.append(0);
+        failed_.append(0);
         flow_->addTile(tile);
         if (index < feed_->cables().size())
             noteUnfinished(index);
@@ -376,7 +377,7 @@ void StationWindow::cableTold(int index) {
 void StationWindow::noteCable(int index) {
     const bus::CableSnapshot& cable = feed_->cables().at(index);
     TileNotes& notes = notes_[index];
-    if (cable.state == QLatin1String("updating")) {
+    if (cable.look == CableLook::Updating) {
         // A new radio: what the cable's earlier radios came to is past.
         notes.unfinished.reset();
         notes.attention = false;
@@ -386,15 +387,17 @@ void StationWindow::noteCable(int index) {
         if (ok)
             notes.crc32 = crc32;
     }
-    if (cable.state == QLatin1String("waiting"))
+    if (cable.look == CableLook::Waiting)
         notes.attention = false; // the radio is off: whoever took it off saw the tile
     notes.rearmAfterMs = feed_->station().rearmAfterMs;
     const int ended = cable.passed + cable.failed;
     if (ended <= ended_[index])
         return;
     ended_[index] = ended;
-    const std::optional<RadioResult> last = bus::remoteSlotStatus(cable).last;
-    if (last && !last->passed()) {
+    // The update that ended last failed: the failures counted here grew.
+    const bool failedNow = cable.failed > failed_[index];
+    failed_[index] = cable.failed;
+    if (failedNow) {
         notes.attention = true;
         QApplication::alert(this);
     }
@@ -403,7 +406,8 @@ void StationWindow::noteCable(int index) {
 void StationWindow::presentTile(int index) {
     if (index >= feed_->cables().size())
         return;
-    tiles_[index]->present(bus::remoteSlotStatus(feed_->cables().at(index)),
+    const bus::CableSnapshot& cable = feed_->cables().at(index);
+    tiles_[index]->present({cable.shortName, cable.name, cable.device, cable.socket, cable.history},
                            tileText(feed_->cableView(index), notes_[index]), notes_[index]);
     flow_->scheduleRelayout();
 }
@@ -543,7 +547,7 @@ void StationWindow::swapRefused(const QString& path, const bus::CallError& error
 CloseQuestionTexts StationWindow::closeQuestionTexts() const {
     QStringList cables;
     for (const bus::CableSnapshot& cable : feed_->cables())
-        if (cable.look == QLatin1String("updating"))
+        if (cable.look == CableLook::Updating)
             cables << cable.name;
     const QString text = closeWhileUpdatingText(cables);
     return {translate("station_window", "Close during the updates?"), text,

@@ -127,7 +127,8 @@ private:
     QStackedWidget* headerNotes_ = nullptr; // the log and the settings, or the banner
     QList<SlotTile*> tiles_;
     QList<TileNotes> notes_;
-    QList<int> ended_; // each cable's updates ended as last seen: a new one may ask for a look
+    QList<int> ended_;  // each cable's updates ended as last seen: a new one may ask for a look
+    QList<int> failed_; // each cable's failed updates as last seen
     QList<UnfinishedAttempt> unfinished_;
     StationHold shownHold_ = StationHold::None;
     bool wrongAccessCode_ = false;

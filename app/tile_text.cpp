@@ -9,6 +9,10 @@
 
 namespace rqv5 {
 
+TileCable tileCable(const SlotStatus& slot) {
+    return {slot.shownName(), slot.name, slot.device, slot.socket, slot.outcomes};
+}
+
 // The heading is the ended update's outcome as the program words it, else the
 // station's state word; what happened and what to do below it (the lost
 // firmware with what to do), each a sentence, and whatever else the station

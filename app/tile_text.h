@@ -4,6 +4,7 @@
 #include "station/cable_view.h"
 #include "tile_look.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,17 @@ struct TileNotes {
     std::optional<UnfinishedAttempt> unfinished;
     int rearmAfterMs = 0; // the station's rearm time, for a cable whose radios restart slower
 };
+
+// Who a tile is: the cable's names, its device and socket, its last outcomes
+// (oldest first, true completed).
+struct TileCable {
+    QString shortName;
+    QString name;
+    QString device;
+    QString socket;
+    QList<bool> outcomes;
+};
+TileCable tileCable(const SlotStatus& slot);
 
 // A tile's words: the station's view of the cable laid out as a tile's
 // heading, its detail (what happened, or the update's progress) and its hint

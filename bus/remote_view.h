@@ -10,11 +10,4 @@ namespace rqv5::bus {
 // words in its own language (station/cable_words.h).
 CableView remoteCableView(const CableSnapshot& cable, const StationSnapshot& station);
 
-// The cable's status as far as the bus tells it, for a front that lays a
-// status out (a tile): identity, state, step, progress, the last result.
-SlotStatus remoteSlotStatus(const CableSnapshot& cable);
-
-// The station's hold from its code; None for a code not known.
-StationHold holdOf(const QString& code);
-
 } // namespace rqv5::bus

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -11,38 +12,70 @@ namespace rqv5::bus {
 
 namespace {
 
-QString stateCode(SlotState state) {
-    switch (state) {
-    case SlotState::Unplugged:
-        return QStringLiteral("unplugged");
-    case SlotState::NoSignal:
-        return QStringLiteral("no_signal");
-    case SlotState::Waiting:
-        break;
-    case SlotState::Updating:
-        return QStringLiteral("updating");
-    case SlotState::Completed:
-        return QStringLiteral("completed");
-    case SlotState::Failed:
-        return QStringLiteral("failed");
-    case SlotState::Interrupted:
-        return QStringLiteral("interrupted");
-    case SlotState::RegionError:
-        return QStringLiteral("region_error");
-    case SlotState::Refused:
-        return QStringLiteral("refused");
-    case SlotState::InUse:
-        return QStringLiteral("in_use");
-    }
-    return QStringLiteral("waiting");
-}
-
-// One property: its name on the bus and the member it carries.
+// One property: its name on the bus and the member it carries. Codes go out
+// as their names (code_names.h) and come back from them.
 template <typename S>
 struct Field {
     const char* name;
-    std::variant<QString S::*, int S::*, bool S::*, qint64 S::*> member;
+    std::variant<QString S::*, int S::*, bool S::*, qint64 S::*, StationHold S::*, CableLook S::*,
+                 CableTone S::*, std::optional<SlotState> S::*, UpdateStep S::*, CableState S::*,
+                 CableTodo S::*, LastRadio S::*, PortProblem S::*, QList<bool> S::*>
+        member;
 };
+
+template <typename T>
+QVariant toProperty(const T& value) {
+    if constexpr (std::is_enum_v<T>)
+        return codeText(value);
+    else
+        return value;
+}
+
+// No slot state: none (the last radio was updated), or one this program does
+// not know.
+QVariant toProperty(const std::optional<SlotState>& state) {
+    return state ? codeText(*state) : QString();
+}
+
+// The last outcomes, one letter each: 'c' completed, 'f' not.
+QVariant toProperty(const QList<bool>& history) {
+    QString letters;
+    for (const bool completed : history)
+        letters += completed ? QLatin1Char('c') : QLatin1Char('f');
+    return letters;
+}
+
+void fromProperty(const QVariant& value, QList<bool>& history) {
+    if (value.metaType() == QMetaType::fromType<QString>())
+        for (const QChar letter : value.toString())
+            history << (letter == QLatin1Char('c'));
+}
+
+// A code a newer station has and this program has not. The view's state
+// shows it as unknown; any other code reads as the member's default.
+template <typename E>
+E unknownCode(E fallback) {
+    return fallback;
+}
+
+CableState unknownCode(CableState) {
+    return CableState::Unknown;
+}
+
+template <typename T>
+void fromProperty(const QVariant& value, T& member) {
+    if constexpr (std::is_enum_v<T>) {
+        if (value.metaType() == QMetaType::fromType<QString>())
+            member = codeFromName<T>(value.toString()).value_or(unknownCode(member));
+    } else if (value.metaType() == QMetaType::fromType<T>()) {
+        member = value.value<T>();
+    }
+}
+
+void fromProperty(const QVariant& value, std::optional<SlotState>& member) {
+    if (value.metaType() == QMetaType::fromType<QString>())
+        member = codeFromName<SlotState>(value.toString());
+}
 
 const std::vector<Field<StationSnapshot>>& stationFields() {
     using S = StationSnapshot;
@@ -110,8 +143,11 @@ template <typename S>
 QVariantMap encode(const S& snapshot, const std::vector<Field<S>>& fields) {
     QVariantMap properties;
     for (const Field<S>& field : fields)
-        std::visit([&](auto member) { properties.insert(QString::fromLatin1(field.name), snapshot.*member); },
-                   field.member);
+        std::visit(
+            [&](auto member) {
+                properties.insert(QString::fromLatin1(field.name), toProperty(snapshot.*member));
+            },
+            field.member);
     return properties;
 }
 
@@ -120,13 +156,7 @@ S decode(const QVariantMap& properties, const std::vector<Field<S>>& fields) {
     S snapshot;
     for (const Field<S>& field : fields) {
         const QVariant value = properties.value(QString::fromLatin1(field.name));
-        std::visit(
-            [&](auto member) {
-                using T = std::remove_reference_t<decltype(snapshot.*member)>;
-                if (value.metaType() == QMetaType::fromType<T>())
-                    snapshot.*member = value.template value<T>();
-            },
-            field.member);
+        std::visit([&](auto member) { fromProperty(value, snapshot.*member); }, field.member);
     }
     return snapshot;
 }
@@ -141,7 +171,7 @@ StationSnapshot stationSnapshot(const Station& station, const QString& logPath) 
     s.imageSource = image.source;
     s.imageCrc32 = crc32Text(image.crc32);
     s.imageSha256 = QString::fromLatin1(image.sha256.toHex());
-    s.hold = stationHoldName(station.hold());
+    s.hold = station.hold();
     s.paused = station.paused();
     s.passed = station.totals().passed;
     s.failed = station.totals().failed;
@@ -167,10 +197,10 @@ CableSnapshot cableSnapshot(const Station& station, int index) {
     c.shortName = slot.shownName();
     c.socket = slot.socket;
     c.adapterSerial = slot.adapter ? slot.adapter->serial : QString();
-    c.look = cableLookName(view.look);
-    c.tone = cableToneName(view.tone);
-    c.state = stateCode(slot.state);
-    c.step = updateStepName(view.step);
+    c.look = view.look;
+    c.tone = view.tone;
+    c.state = slot.state;
+    c.step = view.step;
     c.percent = view.percent;
     c.elapsedMs = slot.elapsed.isValid() ? slot.elapsed.elapsed() : 0;
     c.outcome = slot.last ? outcomeCode(*slot.last) : QString();
@@ -182,19 +212,18 @@ CableSnapshot cableSnapshot(const Station& station, int index) {
     c.failed = slot.failed;
     c.radioOn = slot.radioOn;
     c.restartedTooSoon = slot.restartedTooSoon;
-    c.notUpdated = slot.notUpdated ? stateCode(*slot.notUpdated) : QString();
-    c.viewState = cableStateName(view.state);
-    c.todo = cableTodoName(view.todo);
-    c.lastRadio = lastRadioName(view.lastRadio);
-    c.portProblem = portProblemName(view.portProblem);
+    c.notUpdated = slot.notUpdated;
+    c.viewState = view.state;
+    c.todo = view.todo;
+    c.lastRadio = view.lastRadio;
+    c.portProblem = view.portProblem;
     c.portDetail = view.portDetail;
     c.holder = view.holder;
     c.holderPid = view.holderPid;
     c.tries = view.tries;
     c.tryAnotherCable = view.tryAnotherCable;
     c.rearmToSetMs = view.rearmToSetMs;
-    for (const bool completed : slot.outcomes)
-        c.history += completed ? QLatin1Char('c') : QLatin1Char('f');
+    c.history = slot.outcomes;
     c.elapsedMs = std::max<qint64>(0, view.elapsedMs);
     return c;
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "link/update_sequence.h"
+#include "station/cable_view.h"
+#include "station/seating.h"
+
+#include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 namespace rqv5 {
 class Station;
@@ -11,15 +17,16 @@ namespace rqv5::bus {
 
 // What the station object publishes, as codes and figures: the same for a
 // view over the station in its own process and one over the bus, which reads
-// it back from the properties. Codes are English machine names; a view words
-// them in its own language.
+// it back from the properties. Codes are the enums of station/cable_view.h;
+// only the properties carry their English names (toProperties() and back). A
+// view words them in its own language.
 struct StationSnapshot {
     QString version;
     QString imageLabel;
     QString imageSource; // "built-in" or the file's path
     QString imageCrc32;  // eight lower-case hex digits
     QString imageSha256; // 64 lower-case hex digits
-    QString hold;        // "none", "paused", "stopping", "waiting_for_log"
+    StationHold hold = StationHold::None;
     bool paused = false;
     int passed = 0;
     int failed = 0;
@@ -41,11 +48,12 @@ struct CableSnapshot {
     QString shortName;
     QString socket;
     QString adapterSerial;
-    QString look;  // "unplugged", "no_signal", "waiting", "updating", "completed", "failed", "not_updated"
-    QString tone;  // "plain", "good", "bad"
-    QString state; // "unplugged", "no_signal", "waiting", "updating", "completed", "failed",
-                   // "interrupted", "region_error", "refused", "in_use"
-    QString step;  // the running update's step: "identify", ..., "done"
+    CableLook look = CableLook::Waiting;
+    CableTone tone = CableTone::Plain;
+    // The slot's own state; nullopt for one a newer station told that this
+    // program does not know.
+    std::optional<SlotState> state = SlotState::Waiting;
+    UpdateStep step = UpdateStep::Identify; // the running update's step
     int percent = -1;
     qint64 elapsedMs = 0; // the running or last update's time, as of the last change
     QString outcome;      // the last update's outcome code ("completed", "write_failed", ...); empty: none
@@ -55,21 +63,21 @@ struct CableSnapshot {
     int failuresInARow = 0;
     int passed = 0;
     int failed = 0;
-    bool radioOn = false;          // a radio answers but is held by the station
-    bool restartedTooSoon = false; // radios here restart slower than the rearm time
-    QString notUpdated;            // the last radio not updated: "region_error", "refused"; empty: none
-    // The view's own codes (station/cable_view.h names each table).
-    QString viewState;   // cableStateName(): "waiting", "radio_on_paused", "wrong_region", ...
-    QString todo;        // cableTodoName(): "take_off", "try_again", ...
-    QString lastRadio;   // lastRadioName(): "none", "completed", ...
-    QString portProblem; // portProblemName(): "none", "not_there", ...
-    QString portDetail;  // the system's own words for a port that would not open
-    QString holder;      // the program holding the port of a cable in use
+    bool radioOn = false;                // a radio answers but is held by the station
+    bool restartedTooSoon = false;       // radios here restart slower than the rearm time
+    std::optional<SlotState> notUpdated; // the last radio not updated: RegionError, Refused; none
+    // The view's own codes.
+    CableState viewState = CableState::Waiting; // Unknown: a newer station's state
+    CableTodo todo = CableTodo::None;
+    LastRadio lastRadio = LastRadio::None;
+    PortProblem portProblem = PortProblem::None;
+    QString portDetail; // the system's own words for a port that would not open
+    QString holder;     // the program holding the port of a cable in use
     qint64 holderPid = 0;
     int tries = 0; // how often a refused packet was sent
     bool tryAnotherCable = false;
     int rearmToSetMs = 0; // radios here restart slower: the rearm time to set
-    QString history;      // the last outcomes, oldest first: 'c' completed, 'f' not, one letter each
+    QList<bool> history;  // the last outcomes, oldest first: true completed
 
     friend bool operator==(const CableSnapshot&, const CableSnapshot&) = default;
 };
@@ -77,8 +85,11 @@ struct CableSnapshot {
 StationSnapshot stationSnapshot(const Station& station, const QString& logPath);
 CableSnapshot cableSnapshot(const Station& station, int index);
 
-// The properties of the Station1 and Cable1 interfaces, and back. A value
-// missing or of another type reads as the default.
+// The properties of the Station1 and Cable1 interfaces, and back: the one
+// place codes become their names and names codes again. A value missing or
+// of another type reads as the default; a name this program does not know
+// (a newer station's) reads as CableState::Unknown for the view's state and
+// nullopt for the slot's, else as the default.
 QVariantMap toProperties(const StationSnapshot& snapshot);
 QVariantMap toProperties(const CableSnapshot& snapshot);
 StationSnapshot stationFromProperties(const QVariantMap& properties);

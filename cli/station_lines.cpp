@@ -193,7 +193,7 @@ CableFacts cableFacts(const bus::StationFeed& feed, int index) {
     facts.elapsedMs = updating ? std::max<qint64>(0, facts.view.elapsedMs) : 0;
     if (!updating && !cable.outcome.isEmpty() && facts.view.elapsedMs >= 0)
         facts.lastSeconds = double(facts.view.elapsedMs) / 1000.0;
-    facts.leftNoFirmware = cable.state == QLatin1String("interrupted") && facts.view.noFirmware;
+    facts.leftNoFirmware = facts.view.state == CableState::Interrupted && facts.view.noFirmware;
     return facts;
 }
 

@@ -167,10 +167,23 @@ private:
         print(cable.name + QStringLiteral(": ") + cableStatus(cable).advice + QLatin1Char('\n'));
     }
 
-    static bool endsOrRuns(const QString& state) {
-        for (const char* code : {"updating", "completed", "failed", "interrupted"})
-            if (state == QLatin1String(code))
-                return true;
+    static bool endsOrRuns(const std::optional<SlotState>& state) {
+        if (!state)
+            return false;
+        switch (*state) {
+        case SlotState::Updating:
+        case SlotState::Completed:
+        case SlotState::Failed:
+        case SlotState::Interrupted:
+            return true;
+        case SlotState::Unplugged:
+        case SlotState::NoSignal:
+        case SlotState::Waiting:
+        case SlotState::RegionError:
+        case SlotState::Refused:
+        case SlotState::InUse:
+            break;
+        }
         return false;
     }
 };
@@ -179,26 +192,21 @@ private:
 
 QString stateKey(SlotState state) {
     switch (state) {
-    case SlotState::Unplugged:
-        return QStringLiteral("unplugged");
-    case SlotState::NoSignal:
-        return QStringLiteral("no_signal");
-    case SlotState::Waiting:
-        return QStringLiteral("waiting");
-    case SlotState::Updating:
-        return QStringLiteral("updating");
     case SlotState::Completed:
     case SlotState::Failed:
     case SlotState::Interrupted:
+        // Whichever way it ended: the end record tells how.
         return QStringLiteral("updated");
+    case SlotState::Unplugged:
+    case SlotState::NoSignal:
+    case SlotState::Waiting:
+    case SlotState::Updating:
     case SlotState::RegionError:
-        return QStringLiteral("region_error");
     case SlotState::Refused:
-        return QStringLiteral("refused");
     case SlotState::InUse:
-        return QStringLiteral("in_use");
+        break;
     }
-    return {};
+    return codeText(state);
 }
 
 std::unique_ptr<StationView> StationView::create(const bus::StationFeed& feed, std::FILE* stream,
@@ -277,14 +285,12 @@ void StationView::printError(const QString& text) {
 StationView::Seen StationView::seenNow(int index) const {
     const bus::CableSnapshot& cable = feed_.cables().at(index);
     Seen now;
-    now.stateKey = QStringList{cable.state, cable.portProblem, cable.portDetail, cable.holder,
-                               QString::number(cable.holderPid)}
-                       .join(QLatin1Char('|'));
+    now.stateKey = {true, cable.state, cable.portProblem, cable.portDetail, cable.holder, cable.holderPid};
     now.ends = cable.passed + cable.failed;
-    now.updating = cable.state == QLatin1String("updating");
+    now.updating = cable.look == CableLook::Updating;
     now.updateEnds = now.updating ? now.ends : -1;
     now.step = cable.step;
-    now.writeTenth = cable.step == QLatin1String("write") ? std::max(0, cable.percent) / 10 : 0;
+    now.writeTenth = cable.step == UpdateStep::Write ? std::max(0, cable.percent) / 10 : 0;
     now.restartedTooSoon = cable.restartedTooSoon;
     now.flagged = cable.checkCable;
     return now;
@@ -357,7 +363,7 @@ void StationView::onCableChanged(int index) {
     if (!seen.updating || seen.updateEnds != now.ends) {
         seen.updating = true;
         seen.updateEnds = now.ends;
-        seen.step = updateStepName(UpdateStep::Identify);
+        seen.step = UpdateStep::Identify;
         seen.writeTenth = 0;
         updateStarted(index);
     }

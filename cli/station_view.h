@@ -48,11 +48,22 @@ protected:
     // What the view last showed of a cable, from which the events a plain
     // stream prints are told apart.
     struct Seen {
-        QString stateKey; // the state and what names its cause; empty: not shown yet
-        int ends = 0;     // the updates ended here, passed and failed
+        // The state and what names its cause: a port's problem, the program
+        // holding it.
+        struct StateKey {
+            bool shown = false; // not shown yet: every state differs
+            std::optional<SlotState> state;
+            PortProblem portProblem = PortProblem::None;
+            QString portDetail;
+            QString holder;
+            qint64 holderPid = 0;
+            friend bool operator==(const StateKey&, const StateKey&) = default;
+        };
+        StateKey stateKey;
+        int ends = 0; // the updates ended here, passed and failed
         bool updating = false;
         int updateEnds = -1; // the ends counted when the update shown began
-        QString step;
+        UpdateStep step = UpdateStep::Identify;
         int writeTenth = 0;
         bool restartedTooSoon = false; // said once
         bool flagged = false;

@@ -37,21 +37,7 @@ void notify(const StepObserver& onStep, UpdateStep step) {
 } // namespace
 
 QString updateStepName(UpdateStep step) {
-    switch (step) {
-    case UpdateStep::Identify:
-        return QStringLiteral("identify");
-    case UpdateStep::Connect:
-        return QStringLiteral("connect");
-    case UpdateStep::Erase:
-        return QStringLiteral("erase");
-    case UpdateStep::Write:
-        return QStringLiteral("write");
-    case UpdateStep::End:
-        return QStringLiteral("end");
-    case UpdateStep::Done:
-        break;
-    }
-    return QStringLiteral("done");
+    return QLatin1String(codeName(step));
 }
 
 QString updateStepShown(UpdateStep step) {

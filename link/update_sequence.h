@@ -13,7 +13,26 @@ namespace rqv5 {
 // the command line run the same steps with the same outcome texts.
 enum class UpdateStep { Identify, Connect, Erase, Write, End, Done };
 
-// The step's name for progress lines and results: "identify", ..., "done".
+// The step's name for progress lines and results: "identify", ..., "done";
+// nullptr past the last step, so that a name can be read back by walking the
+// steps (station/code_names.h).
+constexpr const char* codeName(UpdateStep step) {
+    switch (step) {
+    case UpdateStep::Identify:
+        return "identify";
+    case UpdateStep::Connect:
+        return "connect";
+    case UpdateStep::Erase:
+        return "erase";
+    case UpdateStep::Write:
+        return "write";
+    case UpdateStep::End:
+        return "end";
+    case UpdateStep::Done:
+        return "done";
+    }
+    return nullptr;
+}
 QString updateStepName(UpdateStep step);
 
 struct UpdateOutcome {

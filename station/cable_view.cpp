@@ -241,151 +241,31 @@ CableView endedAttemptView(const AttemptEnd& end, int failuresInARow) {
 }
 
 QString cableLookName(CableLook look) {
-    switch (look) {
-    case CableLook::Unplugged:
-        return QStringLiteral("unplugged");
-    case CableLook::NoSignal:
-        return QStringLiteral("no_signal");
-    case CableLook::Waiting:
-        return QStringLiteral("waiting");
-    case CableLook::Updating:
-        return QStringLiteral("updating");
-    case CableLook::Completed:
-        return QStringLiteral("completed");
-    case CableLook::Failed:
-        return QStringLiteral("failed");
-    case CableLook::NotUpdated:
-        return QStringLiteral("not_updated");
-    }
-    return {};
+    return codeText(look);
 }
 
 QString cableToneName(CableTone tone) {
-    switch (tone) {
-    case CableTone::Plain:
-        return QStringLiteral("plain");
-    case CableTone::Good:
-        return QStringLiteral("good");
-    case CableTone::Bad:
-        return QStringLiteral("bad");
-    }
-    return {};
+    return codeText(tone);
 }
 
 QString cableStateName(CableState state) {
-    switch (state) {
-    case CableState::Unplugged:
-        return QStringLiteral("unplugged");
-    case CableState::NoSignal:
-        return QStringLiteral("no_signal");
-    case CableState::InUse:
-        return QStringLiteral("in_use");
-    case CableState::Waiting:
-        return QStringLiteral("waiting");
-    case CableState::RadioOnPaused:
-        return QStringLiteral("radio_on_paused");
-    case CableState::NoNewRadio:
-        return QStringLiteral("no_new_radio");
-    case CableState::Updating:
-        return QStringLiteral("updating");
-    case CableState::Completed:
-        return QStringLiteral("completed");
-    case CableState::Failed:
-        return QStringLiteral("failed");
-    case CableState::Interrupted:
-        return QStringLiteral("interrupted");
-    case CableState::WrongRegion:
-        return QStringLiteral("wrong_region");
-    case CableState::NotARadio:
-        return QStringLiteral("not_a_radio");
-    }
-    return {};
+    return codeText(state);
 }
 
 QString stationHoldName(StationHold hold) {
-    switch (hold) {
-    case StationHold::None:
-        return QStringLiteral("none");
-    case StationHold::Paused:
-        return QStringLiteral("paused");
-    case StationHold::Stopping:
-        return QStringLiteral("stopping");
-    case StationHold::WaitingForLog:
-        return QStringLiteral("waiting_for_log");
-    }
-    return {};
+    return codeText(hold);
 }
 
 QString portProblemName(PortProblem problem) {
-    switch (problem) {
-    case PortProblem::None:
-        return QStringLiteral("none");
-    case PortProblem::NotThere:
-        return QStringLiteral("not_there");
-    case PortProblem::PermissionDenied:
-        return QStringLiteral("permission_denied");
-    case PortProblem::Busy:
-        return QStringLiteral("busy");
-    case PortProblem::WouldNotOpen:
-        return QStringLiteral("would_not_open");
-    }
-    return {};
+    return codeText(problem);
 }
 
 QString cableTodoName(CableTodo todo) {
-    switch (todo) {
-    case CableTodo::None:
-        return QStringLiteral("none");
-    case CableTodo::PlugItIn:
-        return QStringLiteral("plug_it_in");
-    case CableTodo::CloseThatProgram:
-        return QStringLiteral("close_that_program");
-    case CableTodo::JoinDialout:
-        return QStringLiteral("join_dialout");
-    case CableTodo::ReplugAdapter:
-        return QStringLiteral("replug_adapter");
-    case CableTodo::CheckCable:
-        return QStringLiteral("check_cable");
-    case CableTodo::TakeOff:
-        return QStringLiteral("take_off");
-    case CableTodo::TakeOffOtherRegion:
-        return QStringLiteral("take_off_other_region");
-    case CableTodo::TryAgain:
-        return QStringLiteral("try_again");
-    case CableTodo::PutBackOn:
-        return QStringLiteral("put_back_on");
-    case CableTodo::ReplugAdapterAndRadio:
-        return QStringLiteral("replug_adapter_and_radio");
-    case CableTodo::CheckNoOtherProgram:
-        return QStringLiteral("check_no_other_program");
-    case CableTodo::CheckCableThenRadioAgain:
-        return QStringLiteral("check_cable_then_radio_again");
-    case CableTodo::CheckSeated:
-        return QStringLiteral("check_seated");
-    case CableTodo::StartsOnResume:
-        return QStringLiteral("starts_on_resume");
-    case CableTodo::TakeOffNotUpdated:
-        return QStringLiteral("take_off_not_updated");
-    case CableTodo::StartsWhenLogTakesRecords:
-        return QStringLiteral("starts_when_log_takes_records");
-    }
-    return {};
+    return codeText(todo);
 }
 
 QString lastRadioName(LastRadio last) {
-    switch (last) {
-    case LastRadio::None:
-        return QStringLiteral("none");
-    case LastRadio::Completed:
-        return QStringLiteral("completed");
-    case LastRadio::Failed:
-        return QStringLiteral("failed");
-    case LastRadio::OtherRegion:
-        return QStringLiteral("other_region");
-    case LastRadio::NotARadio:
-        return QStringLiteral("not_a_radio");
-    }
-    return {};
+    return codeText(last);
 }
 
 QString viewOutcomeName(const std::optional<RadioOutcome>& outcome) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "code_names.h"
 #include "record/attempt_record.h"
 #include "slot_worker.h"
 
@@ -31,6 +32,9 @@ enum class CableState {
     Interrupted, // the update was stopped before it could end
     WrongRegion, // a radio for another region is on it
     NotARadio,   // what is on it answered what no RQ-V5 answers
+    // A state a newer station told that this program has no word for: shown
+    // as unknown, never as another state. The station itself never has it.
+    Unknown,
 };
 
 // Why the port of an unplugged cable could not be probed.
@@ -121,6 +125,158 @@ struct CableView {
     int rearmAfterMs = 0;
     int rearmToSetMs = 0;
 };
+
+// Each code's stable English name (code_names.h), for JSON, the bus and the
+// metrics: lower case words joined by '_' ("no_signal", "radio_on_paused").
+constexpr const char* codeName(CableLook look) {
+    switch (look) {
+    case CableLook::Unplugged:
+        return "unplugged";
+    case CableLook::NoSignal:
+        return "no_signal";
+    case CableLook::Waiting:
+        return "waiting";
+    case CableLook::Updating:
+        return "updating";
+    case CableLook::Completed:
+        return "completed";
+    case CableLook::Failed:
+        return "failed";
+    case CableLook::NotUpdated:
+        return "not_updated";
+    }
+    return nullptr;
+}
+
+constexpr const char* codeName(CableTone tone) {
+    switch (tone) {
+    case CableTone::Plain:
+        return "plain";
+    case CableTone::Good:
+        return "good";
+    case CableTone::Bad:
+        return "bad";
+    }
+    return nullptr;
+}
+
+constexpr const char* codeName(CableState state) {
+    switch (state) {
+    case CableState::Unplugged:
+        return "unplugged";
+    case CableState::NoSignal:
+        return "no_signal";
+    case CableState::InUse:
+        return "in_use";
+    case CableState::Waiting:
+        return "waiting";
+    case CableState::RadioOnPaused:
+        return "radio_on_paused";
+    case CableState::NoNewRadio:
+        return "no_new_radio";
+    case CableState::Updating:
+        return "updating";
+    case CableState::Completed:
+        return "completed";
+    case CableState::Failed:
+        return "failed";
+    case CableState::Interrupted:
+        return "interrupted";
+    case CableState::WrongRegion:
+        return "wrong_region";
+    case CableState::NotARadio:
+        return "not_a_radio";
+    case CableState::Unknown:
+        return "unknown";
+    }
+    return nullptr;
+}
+
+constexpr const char* codeName(StationHold hold) {
+    switch (hold) {
+    case StationHold::None:
+        return "none";
+    case StationHold::Paused:
+        return "paused";
+    case StationHold::Stopping:
+        return "stopping";
+    case StationHold::WaitingForLog:
+        return "waiting_for_log";
+    }
+    return nullptr;
+}
+
+constexpr const char* codeName(PortProblem problem) {
+    switch (problem) {
+    case PortProblem::None:
+        return "none";
+    case PortProblem::NotThere:
+        return "not_there";
+    case PortProblem::PermissionDenied:
+        return "permission_denied";
+    case PortProblem::Busy:
+        return "busy";
+    case PortProblem::WouldNotOpen:
+        return "would_not_open";
+    }
+    return nullptr;
+}
+
+constexpr const char* codeName(CableTodo todo) {
+    switch (todo) {
+    case CableTodo::None:
+        return "none";
+    case CableTodo::PlugItIn:
+        return "plug_it_in";
+    case CableTodo::CloseThatProgram:
+        return "close_that_program";
+    case CableTodo::JoinDialout:
+        return "join_dialout";
+    case CableTodo::ReplugAdapter:
+        return "replug_adapter";
+    case CableTodo::CheckCable:
+        return "check_cable";
+    case CableTodo::TakeOff:
+        return "take_off";
+    case CableTodo::TakeOffOtherRegion:
+        return "take_off_other_region";
+    case CableTodo::TryAgain:
+        return "try_again";
+    case CableTodo::PutBackOn:
+        return "put_back_on";
+    case CableTodo::ReplugAdapterAndRadio:
+        return "replug_adapter_and_radio";
+    case CableTodo::CheckNoOtherProgram:
+        return "check_no_other_program";
+    case CableTodo::CheckCableThenRadioAgain:
+        return "check_cable_then_radio_again";
+    case CableTodo::CheckSeated:
+        return "check_seated";
+    case CableTodo::StartsOnResume:
+        return "starts_on_resume";
+    case CableTodo::TakeOffNotUpdated:
+        return "take_off_not_updated";
+    case CableTodo::StartsWhenLogTakesRecords:
+        return "starts_when_log_takes_records";
+    }
+    return nullptr;
+}
+
+constexpr const char* codeName(LastRadio last) {
+    switch (last) {
+    case LastRadio::None:
+        return "none";
+    case LastRadio::Completed:
+        return "completed";
+    case LastRadio::Failed:
+        return "failed";
+    case LastRadio::OtherRegion:
+        return "other_region";
+    case LastRadio::NotARadio:
+        return "not_a_radio";
+    }
+    return nullptr;
+}
 
 CableView cableView(const SlotStatus& slot, StationHold hold, int rearmAfterMs);
 // The view of a cable whose update ended as `end` records it, the radio still

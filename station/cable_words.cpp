@@ -79,6 +79,9 @@ QString stateWord(const CableView& view) {
     case CableState::NotARadio:
         //: a cable's state word: what is on it answered what no RQ-V5 answers
         return said(QT_TRANSLATE_NOOP("cable_view", "not a radio"));
+    case CableState::Unknown:
+        //: a cable's state word: a newer station told a state this program has no word for
+        return said(QT_TRANSLATE_NOOP("cable_view", "unknown"));
     }
     return {};
 }
@@ -109,6 +112,7 @@ QString whatText(const CableView& view) {
     case CableState::NoNewRadio:
     case CableState::Updating:
     case CableState::Completed:
+    case CableState::Unknown:
         break;
     }
     return {};

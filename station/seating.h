@@ -1,5 +1,6 @@
 #pragma once
 
+#include "code_names.h"
 #include "probe.h"
 
 #include <cstdint>
@@ -20,6 +21,33 @@ enum class SlotState {
     Refused,     // a radio answered what no RQ-V5 answers: not updated
     InUse,       // another program holds the port
 };
+
+// The state's name on the bus, in the metrics and the log: "no_signal", ...
+constexpr const char* codeName(SlotState state) {
+    switch (state) {
+    case SlotState::Unplugged:
+        return "unplugged";
+    case SlotState::NoSignal:
+        return "no_signal";
+    case SlotState::Waiting:
+        return "waiting";
+    case SlotState::Updating:
+        return "updating";
+    case SlotState::Completed:
+        return "completed";
+    case SlotState::Failed:
+        return "failed";
+    case SlotState::Interrupted:
+        return "interrupted";
+    case SlotState::RegionError:
+        return "region_error";
+    case SlotState::Refused:
+        return "refused";
+    case SlotState::InUse:
+        return "in_use";
+    }
+    return nullptr;
+}
 
 // Whether an update has ended on the radio still on the cable.
 inline bool updateEnded(SlotState state) {

@@ -49,20 +49,6 @@ void countsByCable(QString& text, const char* name, const char* label,
                 .arg(n);
 }
 
-// Each state a cable may be in, by the name its gauge has.
-constexpr std::array<std::pair<SlotState, const char*>, 10> States{{
-    {SlotState::Unplugged, "unplugged"},
-    {SlotState::NoSignal, "no_signal"},
-    {SlotState::Waiting, "waiting"},
-    {SlotState::Updating, "updating"},
-    {SlotState::Completed, "completed"},
-    {SlotState::Failed, "failed"},
-    {SlotState::Interrupted, "interrupted"},
-    {SlotState::RegionError, "region_error"},
-    {SlotState::Refused, "refused"},
-    {SlotState::InUse, "in_use"},
-}};
-
 // How an update may end, as its end record's outcome_code says. A radio of
 // another region is turned away, not updated: it counts as refused.
 constexpr std::array<RadioOutcome, 7> EndOutcomes{RadioOutcome::Completed,     RadioOutcome::IdentifyFailed,
@@ -167,7 +153,9 @@ QByteArray StationMetrics::text() const {
     countsByCable(text, "rqv5flash_station_radios_refused_total", "reason", refused_);
     durationHistogram(text);
     family(text, "rqv5flash_station_cables", "gauge", "The station's cables by state.");
-    for (const auto& [state, name] : States) {
+    // Every state a cable may be in, by its name (seating.h), in the enum's order.
+    for (int i = 0; const char* name = codeName(SlotState(i)); ++i) {
+        const SlotState state = SlotState(i);
         int n = 0;
         for (const SlotStatus& slot : station_.slotList())
             n += slot.state == state;

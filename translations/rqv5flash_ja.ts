@@ -493,6 +493,11 @@ check this cable; what happened and what to do</extracomment>
         <extracomment>a cable&apos;s state word: what is on it answered what no RQ-V5 answers</extracomment>
         <translation>無線機以外</translation>
     </message>
+    <message>
+        <source>unknown</source>
+        <extracomment>a cable&apos;s state word: a newer station told a state this program has no word for</extracomment>
+        <translation>不明</translation>
+    </message>
 </context>
 <context>
     <name>cli_output</name>

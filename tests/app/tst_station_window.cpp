@@ -21,6 +21,7 @@
 #include "firmware.h"
 #include "image/image_file.h"
 #include "private_bus.h"
+#include "received_feed.h"
 #include "recorded_message.h"
 #include "skip_outside_ci.h"
 #include "srecord_writer.h"
@@ -265,7 +266,7 @@ struct BusStation {
 #define RQV5_START_BUS_STATION(station, cables)                                                              \
     do {                                                                                                     \
         if (!(station).privateBus.installed())                                                               \
-            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");                                           \
+            RQV5_SKIP_OUTSIDE_CI("dbus-daemon is not installed");                                            \
         QVERIFY2((station).start(cables), qPrintable((station).privateBus.errors()));                        \
     } while (false)
 
@@ -273,6 +274,28 @@ class StationWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The state a station names on the bus is the tile's heading; a name this
+    // program does not know (a newer station's) is unknown, never another
+    // state.
+    void receivedStateWorded_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("known") << "in_use"
+                               << "In use";
+        QTest::newRow("a newer station's") << "being_calibrated"
+                                           << "Unknown";
+        QTest::newRow("empty") << ""
+                               << "Unknown";
+    }
+    void receivedStateWorded() {
+        QFETCH(QString, name);
+        QFETCH(QString, heading);
+        test::ReceivedFeed feed(test::ReceivedFeed::cableNamed(name));
+        StationWindow window(feed, nullptr, quietEnvironment());
+        QCOMPARE(window.tileCount(), 1);
+        QCOMPARE(window.tile(0)->stateLabel->text(), heading);
+    }
+
     // Three failures in a row on one cable while another completes point at
     // the cable: its tile says to check it. Each tile shows its cable's last
     // outcomes as dots.
@@ -1475,7 +1498,7 @@ private slots:
             return;
         }
         QTRY_VERIFY(v.station->paused());
-        QTRY_COMPARE(remote.station().hold, QStringLiteral("paused"));
+        QTRY_COMPARE(remote.station().hold, StationHold::Paused);
         QTRY_COMPARE(window.pauseButton->text(), QStringLiteral("&Resume"));
         QVERIFY(window.bannerLabel->isVisible());
         QCOMPARE(window.bannerLabel->text(),

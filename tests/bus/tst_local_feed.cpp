@@ -59,17 +59,17 @@ private slots:
         QVERIFY(s.feed->isAttached());
         QSignalSpy station(s.feed.get(), &bus::StationFeed::stationChanged);
         s.feed->setPaused(true);
-        QCOMPARE(s.feed->station().hold, QStringLiteral("paused"));
+        QCOMPARE(s.feed->station().hold, StationHold::Paused);
         QCOMPARE(s.feed->hold(), StationHold::Paused);
         QCOMPARE(station.size(), 1);
         // A pause asked of the station itself (a view on the bus) is told too.
         s.v.station->setPaused(false);
-        QCOMPARE(s.feed->station().hold, QStringLiteral("none"));
+        QCOMPARE(s.feed->station().hold, StationHold::None);
         QCOMPARE(station.size(), 2);
 
         s.v.cables[0]->putOnAt(1000);
         QVERIFY(s.v.runUntil(UpdateSpanMs));
-        QTRY_COMPARE(s.feed->cables().at(0).look, QStringLiteral("completed"));
+        QTRY_COMPARE(s.feed->cables().at(0).look, CableLook::Completed);
         QCOMPARE(s.feed->station().passed, 1);
         QCOMPARE(s.feed->cableView(0).look, CableLook::Completed);
     }
@@ -115,7 +115,7 @@ private slots:
         if (kind == QLatin1String("busy")) {
             s.v.cables[0]->putOnAt(1000);
             QVERIFY(s.v.runUntil(20000));
-            QTRY_COMPARE(s.feed->cables().at(0).look, QStringLiteral("updating"));
+            QTRY_COMPARE(s.feed->cables().at(0).look, CableLook::Updating);
         }
         QSignalSpy station(s.feed.get(), &bus::StationFeed::stationChanged);
         bool answered = false;

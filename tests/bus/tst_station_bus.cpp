@@ -182,7 +182,7 @@ private slots:
         QTRY_VERIFY(remote.isAttached());
         QCOMPARE(remote.station(),
                  bus::stationSnapshot(s.station(), s.v.dir.filePath(QStringLiteral("updates.jsonl"))));
-        QCOMPARE(remote.station().hold, QStringLiteral("none"));
+        QCOMPARE(remote.station().hold, StationHold::None);
         QCOMPARE(remote.station().imageCrc32, crc32Text(s.station().config().image.crc32));
         QCOMPARE(remote.cables().size(), 2);
         QCOMPARE(remote.cables().at(1).device, QStringLiteral("/dev/ttyUSB1"));
@@ -224,9 +224,9 @@ private slots:
         s.v.cables[0]->putOnAt(1000);
         QVERIFY(s.v.runUntil(UpdateSpanMs));
         QCOMPARE(s.v.slot(0).state, SlotState::Completed);
-        QTRY_COMPARE(remote.cables().at(0).state, QStringLiteral("completed"));
+        QTRY_COMPARE(remote.cables().at(0).state, std::optional(SlotState::Completed));
         QCOMPARE(remote.cables().at(0).outcome, QStringLiteral("completed"));
-        QCOMPARE(remote.cables().at(0).look, QStringLiteral("completed"));
+        QCOMPARE(remote.cables().at(0).look, CableLook::Completed);
         QCOMPARE(remote.cables().at(0).passed, 1);
         QTRY_COMPARE(remote.station().passed, 1);
         // The view read back is the station's own, code for code.
@@ -279,12 +279,12 @@ private slots:
         QTRY_VERIFY(answer);
         QVERIFY(!*answer);
         QVERIFY(s.station().paused());
-        QTRY_COMPARE(remote.station().hold, QStringLiteral("paused"));
+        QTRY_COMPARE(remote.station().hold, StationHold::Paused);
         answer.reset();
         remote.setPaused(false, [&](const auto& error) { answer = error; });
         QTRY_VERIFY(answer);
         QVERIFY(!s.station().paused());
-        QTRY_COMPARE(remote.station().hold, QStringLiteral("none"));
+        QTRY_COMPARE(remote.station().hold, StationHold::None);
     }
 
     // A caller that reads the hold once its call is answered reads what it

@@ -10,6 +10,7 @@
 #include "cli/station_stop.h"
 #include "cli/station_view.h"
 #include "pty_available.h"
+#include "received_feed.h"
 #include "station/advice.h"
 #include "terminal_screen.h"
 #include "virtual_station.h"
@@ -216,6 +217,26 @@ class StationFrontTest : public QObject {
 
 private slots:
     void init() { RQV5_REQUIRE_PTY(); }
+
+    // The state a station names on the bus is the cable's line's state word;
+    // a name this program does not know (a newer station's) is unknown, never
+    // another state.
+    void receivedStateWorded_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("known") << "in_use"
+                               << "USB0: in use: another program holds the port: close that program";
+        QTest::newRow("a newer station's") << "being_calibrated"
+                                           << "USB0: unknown";
+        QTest::newRow("empty") << ""
+                               << "USB0: unknown";
+    }
+    void receivedStateWorded() {
+        QFETCH(QString, name);
+        QFETCH(QString, line);
+        const test::ReceivedFeed feed(test::ReceivedFeed::cableNamed(name));
+        QCOMPARE(cli::plainLine(cli::cableFacts(feed, 0)), line);
+    }
 
     // A block drawn, then the window resized and the block drawn again: the
     // screen shows the block once, each line cut to the window, below what
