@@ -5,18 +5,16 @@
 namespace rqv5::bus {
 
 LocalFeed::LocalFeed(Station& station, QString logPath, QObject* parent)
-    : StationFeed(parent), station_(station), logPath_(std::move(logPath)), swap_(station) {
+    : StationFeed(parent), station_(station), follower_(station), logPath_(std::move(logPath)),
+      swap_(station) {
     snapshot_ = stationSnapshot(station_, logPath_);
     for (int i = 0; i < station_.slotList().size(); ++i) {
         cables_ << cableSnapshot(station_, i);
         firstTold_ << true;
     }
-    connect(&station_, &Station::slotAdded, this, &LocalFeed::addCables);
-    connect(&station_, &Station::slotChanged, this, &LocalFeed::cableTold);
-    connect(&station_, &Station::cableFlagged, this, &LocalFeed::cableTold);
-    connect(&station_, &Station::updateEnded, this, &LocalFeed::stationTold);
-    connect(&station_, &Station::holdChanged, this, &LocalFeed::stationTold);
-    connect(&station_, &Station::finished, this, &LocalFeed::stationTold);
+    connect(&follower_, &StationFollower::cableAdded, this, &LocalFeed::addCables);
+    connect(&follower_, &StationFollower::cableChanged, this, &LocalFeed::cableTold);
+    connect(&follower_, &StationFollower::stationChanged, this, &LocalFeed::stationTold);
 }
 
 LocalFeed::~LocalFeed() = default;

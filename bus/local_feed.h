@@ -2,6 +2,7 @@
 
 #include "image_swap.h"
 #include "station_feed.h"
+#include "station_follower.h"
 
 namespace rqv5 {
 class Station;
@@ -32,6 +33,7 @@ private:
     void stationTold();
 
     Station& station_;
+    StationFollower follower_;
     QString logPath_;
     StationSnapshot snapshot_;
     QList<CableSnapshot> cables_;

@@ -16,21 +16,17 @@
 namespace rqv5::bus {
 
 StationBus::StationBus(Station& station, QString logPath, QObject* parent)
-    : QDBusVirtualObject(parent), station_(station), logPath_(std::move(logPath)), swap_(station) {
+    : QDBusVirtualObject(parent), station_(station), follower_(station), logPath_(std::move(logPath)),
+      swap_(station) {
     registerTypes();
     flush_.setSingleShot(true);
     flush_.setTimerType(Qt::PreciseTimer);
     connect(&flush_, &QTimer::timeout, this, &StationBus::flush);
     look_.setInterval(1000);
     connect(&look_, &QTimer::timeout, this, &StationBus::stationChanged);
-    connect(&station_, &Station::slotAdded, this, &StationBus::cableAdded);
-    connect(&station_, &Station::slotChanged, this, &StationBus::cableChanged);
-    connect(&station_, &Station::updateEnded, this, &StationBus::stationChanged);
-    connect(&station_, &Station::cableFlagged, this, &StationBus::cableChanged);
-    connect(&station_, &Station::logFailed, this, &StationBus::stationChanged);
-    connect(&station_, &Station::logRecovered, this, &StationBus::stationChanged);
-    connect(&station_, &Station::finished, this, &StationBus::stationChanged);
-    connect(&station_, &Station::holdChanged, this, &StationBus::stationChanged);
+    connect(&follower_, &StationFollower::cableAdded, this, &StationBus::cableAdded);
+    connect(&follower_, &StationFollower::cableChanged, this, &StationBus::cableChanged);
+    connect(&follower_, &StationFollower::stationChanged, this, &StationBus::stationChanged);
 }
 
 StationBus::~StationBus() {

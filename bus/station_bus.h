@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image_swap.h"
+#include "station_follower.h"
 #include "station_snapshot.h"
 
 #include <QDBusConnection>
@@ -59,6 +60,7 @@ private:
                 const QVariantList& arguments);
 
     Station& station_;
+    StationFollower follower_;
     QString logPath_;
     QDBusConnection connection_{QString()};
     bool published_ = false;

@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -72,6 +74,37 @@ private slots:
         QTRY_COMPARE(s.feed->cables().at(0).look, CableLook::Completed);
         QCOMPARE(s.feed->station().passed, 1);
         QCOMPARE(s.feed->cableView(0).look, CableLook::Completed);
+    }
+
+    // A full disk and the disk freed again reach the views as they reach the
+    // bus: the record held, the hold, and the record gone once it lands.
+    void logFailureAndRecoveryTold() {
+        VirtualStation v;
+        VirtualCable& cable = v.addCable(QStringLiteral("/dev/ttyUSB0"));
+        cable.putOnAt(1000);
+        auto full = std::make_shared<std::atomic<bool>>(false);
+        v.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
+            if (*full) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+        StationConfig config = VirtualStation::portsConfig({QStringLiteral("/dev/ttyUSB0")});
+        config.logRetryMs = 60 * 60 * 1000; // tried again only when the test says so
+        QVERIFY(v.start(config));
+        bus::LocalFeed feed(*v.station, v.dir.filePath(QStringLiteral("updates.jsonl")));
+        QVERIFY(cable.runUntil(UpdateSpanMs,
+                               [](VirtualCable& c) { return c.radio().count(sim::Kind::PG) >= 40; }));
+        *full = true;
+        QVERIFY(cable.runUntil(UpdateSpanMs));
+        QTRY_COMPARE(feed.station().heldRecords, 1);
+        QCOMPARE(feed.station().hold, StationHold::WaitingForLog);
+        *full = false;
+        v.station->retryLog();
+        QCOMPARE(v.station->heldRecords(), 0);
+        QCOMPARE(feed.station().heldRecords, 0);
+        QCOMPARE(feed.station().hold, StationHold::None);
     }
 
     // What the feed answers a file handed over with: taken, or refused with
