@@ -218,6 +218,26 @@ QStringList figuresOf(const Report& report) {
     return lines;
 }
 
+// Each attempt as the CSV has it: its id, how it ended, how long it took.
+QStringList attemptsOf(const Report& report) {
+    QStringList lines;
+    for (const AttemptRow& row : report.records)
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(row.start.attempt, row.running ? QStringLiteral("running")
+                                             : row.end   ? row.end->outcomeCode
+                                                         : QStringLiteral("open"))
+                     .arg(row.end ? row.end->seconds : -1)
+                     .arg(row.unfinished() ? QStringLiteral("unfinished") : QStringLiteral("-"));
+    return lines;
+}
+
+// The lines of a log as another tool may write them, a space after each
+// brace and colon: read in full rather than quickly.
+QByteArray spaced(const QByteArray& log) {
+    QByteArray out = log;
+    return out.replace("{\"", "{ \"").replace("\":", "\": ");
+}
+
 // The lines of `figures` of the kinds `expected` names (its lines' first words).
 QStringList ofKinds(const QStringList& figures, const QStringList& expected) {
     QSet<QString> kinds;
@@ -325,6 +345,11 @@ private slots:
                 << QByteArray("UTC") << QList<QByteArray>{start + real + closed} << allPassed;
             QTest::newRow("unfinished end read first, the real end in a later file")
                 << QByteArray("UTC") << QList<QByteArray>{start + closed, start + real} << allPassed;
+            QTest::newRow("unfinished end, then the real end, lines read in full")
+                << QByteArray("UTC") << QList<QByteArray>{spaced(start + closed + real)} << allPassed;
+            QTest::newRow("unfinished end read first, the real end in a later file, read in full")
+                << QByteArray("UTC") << QList<QByteArray>{spaced(start + closed), spaced(start + real)}
+                << allPassed;
             QTest::newRow("real end read first, the unfinished end in a later file")
                 << QByteArray("UTC") << QList<QByteArray>{start + real, start + closed} << allPassed;
             QTest::newRow("only the unfinished end, its start rotated away")
@@ -520,6 +545,15 @@ private slots:
         QCOMPARE(ofKinds(fileFigures, expected), expected);
         QCOMPARE(ofKinds(database, expected), expected);
         QCOMPARE(database, fileFigures);
+
+        // Attempt by attempt, as the CSV lists them.
+        request.format = ReportFormat::Csv;
+        const Report csvFromFiles =
+            reportFromRows(readAttemptRows(paths, {}, {}, rowDetailFor(request)), request);
+        const std::optional<Report> csvFromDatabase = reportFromDatabase(cluster->conninfo(), request, error);
+        QVERIFY2(csvFromDatabase, qPrintable(error));
+        QCOMPARE(attemptsOf(*csvFromDatabase), attemptsOf(csvFromFiles));
+        QCOMPARE(csvFromFiles.records.size(), fromFiles.all.attempts + fromFiles.all.running);
     }
 };
 
