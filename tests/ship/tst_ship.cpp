@@ -327,7 +327,7 @@ private slots:
             more += log.attempt(n);
         QVERIFY(log.append(more));
         QTRY_VERIFY(run.state().waitingSince.isValid() && run.state().pendingBytes == more.size());
-        QVERIFY(!run.state().databaseUp);
+        QTRY_VERIFY(!run.state().databaseUp);
         QVERIFY(run.statusText().contains("waiting"));
         QVERIFY(pg.start());
         QTRY_COMPARE_WITH_TIMEOUT(pg.scalar("SELECT count(*) FROM attempts WHERE ended IS NOT NULL"), "51",
