@@ -88,7 +88,10 @@ void ShipRun::measure() {
         const qint64 bytes = log.pendingBytes();
         pending += bytes;
         const qint64 seen = track.shipped + bytes;
-        if (seen > track.seen)
+        // A mark a second at most: an outage of a day keeps a few MB of them.
+        if (seen > track.seen && !track.marks.empty() && track.marks.back().second.msecsTo(now()) < 1000)
+            track.marks.back().first = seen;
+        else if (seen > track.seen)
             track.marks.emplace_back(seen, now());
         track.seen = seen;
         while (!track.marks.empty() && (bytes == 0 || track.marks.front().first <= track.shipped))
@@ -191,7 +194,7 @@ void ShipRun::opened(bool ok, const QString& error) {
 void ShipRun::shipped(std::size_t i, const LogBatch& batch, const BatchOutcome& outcome, bool open) {
     busy_ = false;
     sessionOpen_ = open;
-    if (stopped_)
+    if (stopped_ && !outcome.landed)
         return;
     if (!outcome.landed) {
         failed(QCoreApplication::translate("ship", "the database stopped taking records: %1")
@@ -215,6 +218,8 @@ void ShipRun::shipped(std::size_t i, const LogBatch& batch, const BatchOutcome& 
     if (!log.shipped(batch, error))
         say_(QCoreApplication::translate("ship", "cannot keep how far %1 is shipped: %2")
                  .arg(log.path(), error));
+    if (stopped_)
+        return; // committed, and the cursor kept: nothing more is sent
     measure();
     emit stateChanged();
     pump();
