@@ -466,6 +466,73 @@ private slots:
             QCOMPARE(QString(reader.out).replace("user=reader", "user=rqv5"), QString(owner.out));
     }
 
+    // --show-sql prints each statement of the report whole, its parameters
+    // listed before it and numbered in its text, no placeholder of a name
+    // left: each runs as printed, and the page is not written.
+    void showSqlRunsAsPrinted_data() {
+        QTest::addColumn<QStringList>("form");
+        QTest::newRow("text") << QStringList{};
+        for (const char* by : {"day", "cable", "image", "diagnosis", "operator", "station"})
+            QTest::newRow(by) << QStringList{"--by", by};
+        QTest::newRow("by day, JSON, since a day")
+            << QStringList{"--by", "day", "--json", "--since", "2026-12-02"};
+        QTest::newRow("CSV") << QStringList{"--csv"};
+        QTest::newRow("CSV within bounds")
+            << QStringList{"--csv", "--since", "2026-12-02", "--until", "2026-12-03"};
+        QTest::newRow("page") << QStringList{"--html", "-"};
+    }
+    void showSqlRunsAsPrinted() {
+        QFETCH(QStringList, form);
+        RQV5_REQUIRE_PG(*cluster);
+        const QString page = dir.filePath("shown.html");
+        if (const qsizetype at = form.indexOf("-"); at >= 0)
+            form[at] = page;
+        const QStringList report = QStringList{"log", "--database", cluster->conninfo()} + form;
+        const ProgramRun shown = runInZone("Asia/Tokyo", report + QStringList{"--show-sql"});
+        QVERIFY2(shown.status == 0, shown.err.constData());
+        QVERIFY(!QFile::exists(page));
+        QVERIFY2(!QRegularExpression("\\$[A-Za-z]").match(QString::fromUtf8(shown.out)).hasMatch(),
+                 shown.out.constData());
+        rqv5::db::PgConnection c;
+        QString error;
+        QVERIFY2(c.open(cluster->conninfo(), error), qPrintable(error));
+        int queries = 0;
+        int rows = 0;
+        for (const QString& text : QString::fromUtf8(shown.out).split("\n\n", Qt::SkipEmptyParts)) {
+            const QByteArray block = text.toUtf8();
+            QList<QByteArray> parameters;
+            QByteArrayList sql;
+            for (const QByteArray& l : block.split('\n')) {
+                if (!l.startsWith("-- $")) {
+                    sql << l;
+                    continue;
+                }
+                QCOMPARE(l.mid(4, l.indexOf(' ', 4) - 4).toInt(), parameters.size() + 1);
+                const QByteArray value = l.mid(l.indexOf(" = ") + 3);
+                parameters << (value == "NULL"
+                                   ? QByteArray()
+                                   : value.mid(value.indexOf('\'') + 1).chopped(1).replace("''", "'"));
+            }
+            const QByteArray statement = sql.join('\n').trimmed();
+            QVERIFY2(statement.endsWith(';'), block.constData());
+            const rqv5::db::PgResult r =
+                parameters.isEmpty() ? c.exec(statement) : c.exec(statement, parameters);
+            QVERIFY2(r.ok(), qPrintable(r.error() + '\n' + block));
+            if (statement.contains("SELECT")) {
+                ++queries;
+                rows = r.rows();
+                QVERIFY2(rows > 0, block.constData());
+            }
+        }
+        QVERIFY(queries >= (form.contains("--csv") ? 1 : 2));
+        // The CSV's statement gives the report's rows.
+        if (form.contains("--csv")) {
+            const ProgramRun csv = runInZone("Asia/Tokyo", report);
+            QVERIFY2(csv.status == 0, csv.err.constData());
+            QCOMPARE(rows, csv.out.count('\n') - 1);
+        }
+    }
+
     // The report's statements, on connections of their own, all see the one
     // snapshot the first exported: attempts committed while the report is
     // made (here, while its first connection waits on a lock after the
