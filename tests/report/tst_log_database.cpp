@@ -498,9 +498,11 @@ private slots:
         QVERIFY2(c.open(cluster->conninfo(), error), qPrintable(error));
         int queries = 0;
         int rows = 0;
+        QString firstAttempts; // the first statement's n_all of its first row
         for (const QString& text : QString::fromUtf8(shown.out).split("\n\n", Qt::SkipEmptyParts)) {
             const QByteArray block = text.toUtf8();
             QList<QByteArray> parameters;
+            QByteArrayList literals;
             QByteArrayList sql;
             for (const QByteArray& l : block.split('\n')) {
                 if (!l.startsWith("-- $")) {
@@ -509,6 +511,7 @@ private slots:
                 }
                 QCOMPARE(l.mid(4, l.indexOf(' ', 4) - 4).toInt(), parameters.size() + 1);
                 const QByteArray value = l.mid(l.indexOf(" = ") + 3);
+                literals << value;
                 parameters << (value == "NULL"
                                    ? QByteArray()
                                    : value.mid(value.indexOf('\'') + 1).chopped(1).replace("''", "'"));
@@ -522,9 +525,27 @@ private slots:
                 ++queries;
                 rows = r.rows();
                 QVERIFY2(rows > 0, block.constData());
+                if (queries == 1 && r.column("n_all") >= 0)
+                    firstAttempts = r.value(0, "n_all");
+                // As a DBA pastes it: each parameter's literal in its place, under EXPLAIN.
+                QByteArray pasted = statement;
+                for (qsizetype i = parameters.size(); i > 0; --i)
+                    pasted.replace('$' + QByteArray::number(i), literals[i - 1]);
+                const rqv5::db::PgResult explained = c.exec("EXPLAIN " + pasted);
+                QVERIFY2(explained.ok() && explained.rows() > 0,
+                         qPrintable(explained.error() + '\n' + pasted));
             }
         }
         QVERIFY(queries >= (form.contains("--csv") ? 1 : 2));
+        // With no grouping, the one row of the first statement is the
+        // report's totals.
+        if (form.isEmpty()) {
+            const ProgramRun json = runInZone("Asia/Tokyo", report + QStringList{"--json"});
+            QVERIFY2(json.status == 0, json.err.constData());
+            QCOMPARE(queries, 2);
+            QCOMPARE(firstAttempts.toInt(), figures(json.out).value("attempts").toInt());
+            QVERIFY(firstAttempts.toInt() > 0);
+        }
         // The CSV's statement gives the report's rows.
         if (form.contains("--csv")) {
             const ProgramRun csv = runInZone("Asia/Tokyo", report);
