@@ -63,6 +63,13 @@ struct LogOptions {
         translate("log", "With --database, how long connecting and each statement may take before the report "
                          "ends with an error (default 30)."),
         QStringLiteral("SECONDS")};
+    const QCommandLineOption showSql{
+        QStringLiteral("show-sql"),
+        translate("log",
+                  "With --database, print every SQL statement the report would run, each whole with its "
+                  "parameters listed before it ($1, $2, ...), and end without running them. It still "
+                  "connects to make them: it reads the schema's version, the runs still going on and "
+                  "the time span of the days.")};
 };
 
 // The page written whole or not at all: a reader never opens half of it.
@@ -155,6 +162,8 @@ std::variant<ReportRequest, int> reportRequest(const CommandParser& command, con
                               command.command);
         request.databaseDeadline = std::chrono::seconds(seconds);
     }
+    if (p.isSet(o.showSql) && !p.isSet(o.database))
+        return usageError(translate("log", "--show-sql is for a report on --database"), command.command);
     return request;
 }
 
@@ -162,7 +171,7 @@ std::variant<ReportRequest, int> reportRequest(const CommandParser& command, con
 int follow(const CommandParser& command, const LogOptions& o) {
     const QCommandLineParser& p = command.parser;
     for (const QCommandLineOption* report :
-         {&o.by, &o.since, &o.until, &o.csv, &o.json, &o.html, &o.database, &o.deadline})
+         {&o.by, &o.since, &o.until, &o.csv, &o.json, &o.html, &o.database, &o.deadline, &o.showSql})
         if (p.isSet(*report))
             return usageError(translate("log", "--follow prints records as they come; --%1 is for a report")
                                   .arg(report->names().first()),
@@ -214,6 +223,16 @@ int reportDatabase(const CommandParser& command, const LogOptions& o, const Repo
                                            "service file, a password also in ~/.pgpass or PGPASSFILE (%2)")
                               .arg(secrets.join(QLatin1String(", ")), db::printableConninfo(url)),
                           command.command);
+    if (p.isSet(o.showSql)) {
+        QString error;
+        const auto statements = databaseStatements(url, request, error);
+        if (!statements) {
+            printErr(QStringLiteral("rqv5flash: ") + error + QLatin1Char('\n'));
+            return int(ExitFailure);
+        }
+        std::fwrite(statements->constData(), 1, std::size_t(statements->size()), stdout);
+        return int(ExitSuccess);
+    }
     if (request.format == ReportFormat::Csv)
         return csvFromDatabase(url, request);
     QString error;
@@ -228,19 +247,19 @@ int reportDatabase(const CommandParser& command, const LogOptions& o, const Repo
 } // namespace
 
 int logCommand(const QStringList& arguments) {
-    CommandParser command(
-        QStringLiteral("log"),
-        QStringLiteral(
-            "[--by WHAT] [--since TIME] [--until TIME] "
-            "[--utc] [--csv | --json | --html PAGE] [FILE... | --database URL [--deadline SECONDS]] | "
-            "--follow [-n N] [FILE]"),
-        translate("log", "Report on the attempt logs FILE... (merged by time; without FILE, "
-                         "the station's log): attempts, passed, failed, unfinished, the "
-                         "yield (unfinished attempts count as not passed) and the median "
-                         "duration."));
+    CommandParser command(QStringLiteral("log"),
+                          QStringLiteral("[--by WHAT] [--since TIME] [--until TIME] "
+                                         "[--utc] [--csv | --json | --html PAGE] [FILE... | --database URL "
+                                         "[--deadline SECONDS] [--show-sql]] | "
+                                         "--follow [-n N] [FILE]"),
+                          translate("log",
+                                    "Report on the attempt logs FILE... (merged by time; without FILE, "
+                                    "the station's log): attempts, passed, failed, unfinished, the "
+                                    "yield (unfinished attempts count as not passed) and the median "
+                                    "duration."));
     const LogOptions o;
-    command.parser.addOptions(
-        {o.by, o.utc, o.since, o.until, o.csv, o.json, o.html, o.database, o.deadline, o.follow, o.lines});
+    command.parser.addOptions({o.by, o.utc, o.since, o.until, o.csv, o.json, o.html, o.database, o.deadline,
+                               o.showSql, o.follow, o.lines});
     if (const int status = command.parse(arguments); status >= 0)
         return status;
     const QCommandLineParser& p = command.parser;

@@ -485,6 +485,17 @@ PgPipelineFailure PgConnection::execPipelined(const QList<PgStatement>& statemen
     return failure;
 }
 
+QByteArray PgConnection::literal(const QByteArray& text) const {
+    if (!conn_)
+        return {};
+    char* quoted = PQescapeLiteral(conn_, text.constData(), size_t(text.size()));
+    if (!quoted)
+        return {};
+    QByteArray out(quoted);
+    PQfreemem(quoted);
+    return out;
+}
+
 QString PgConnection::host() const {
     const char* h = conn_ ? PQhost(conn_) : nullptr;
     return h ? QString::fromUtf8(h) : host_;

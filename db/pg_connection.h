@@ -125,6 +125,10 @@ public:
     // statement it was lost at.
     PgPipelineFailure execPipelined(const QList<PgStatement>& statements);
 
+    // `text` as an SQL literal quoted for this connection ('...', or E'...'),
+    // for the few commands that take no parameters; empty when not connected.
+    QByteArray literal(const QByteArray& text) const;
+
     // The server (host name or socket directory) and the user, as libpq chose them.
     QString host() const;
     QString user() const;

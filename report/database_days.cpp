@@ -34,9 +34,9 @@ DayPieces dayPieces(bool utc, qint64 firstMs, qint64 lastMs) {
     return pieces;
 }
 
-QByteArray daySql(const QByteArray& column, const DayPieces& pieces) {
+QByteArray daySql(const QByteArray& column, const DayPieces& pieces, const QByteArray& zone) {
     if (pieces.byName)
-        return "(" + column + " AT TIME ZONE $TZ)::date";
+        return "(" + column + " AT TIME ZONE " + zone + ")::date";
     // Only seconds are added: no calendar, no zone of the session comes in.
     const auto shifted = [&](int offset) {
         return column + " + interval '" + QByteArray::number(offset) + " seconds'";

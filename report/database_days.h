@@ -26,8 +26,9 @@ struct DayPieces {
 DayPieces dayPieces(bool utc, qint64 firstMs, qint64 lastMs);
 
 // The local day of the time in `column`, as a timestamptz at the day's start
-// counted in UTC (or, for a zone by name, as a date).
-QByteArray daySql(const QByteArray& column, const DayPieces& pieces);
+// counted in UTC (or, for a zone by name, as a date: `zone` is then where the
+// statement has the zone's name, e.g. its parameter "$3").
+QByteArray daySql(const QByteArray& column, const DayPieces& pieces, const QByteArray& zone = {});
 
 // Where the days are parted among statements run at once: `count` spans of
 // about equal time from `firstMs` to `lastMs`, each begun at a midnight of the

@@ -2,9 +2,11 @@
 
 #include "database_days.h"
 #include "db/conninfo.h"
+#include "db/migrations.h"
 #include "db/pg_connection.h"
 #include "record/attempt_record.h"
 #include "record/run_info.h"
+#include "report_sql.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -21,24 +23,30 @@ namespace {
 using db::PgConnection;
 using db::PgResult;
 
-// The statement's bounds on `column` and its parameters, from $1 on.
-struct Bounds {
-    QByteArray where;
-    QList<QByteArray> parameters;
+// A statement's parameters, numbered as they are added: each value is
+// written into the text as the "$n" add() gives for it.
+struct Parameters {
+    QList<QByteArray> values;
+
+    QByteArray add(const QByteArray& value) {
+        values.append(value);
+        return '$' + QByteArray::number(values.size());
+    }
 };
 
-Bounds boundsOn(const char* column, const ReportRequest& request) {
-    Bounds b;
+// A time as a parameter takes it; null for an invalid one.
+QByteArray timeParameter(const QDateTime& time) {
+    return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs).toUtf8() : QByteArray();
+}
+
+// The request's bounds on `column`, their values added to `p`.
+QByteArray boundsOn(const char* column, const ReportRequest& request, Parameters& p) {
     QByteArrayList terms;
     for (const auto& [time, op] : {std::pair{request.since, ">="}, std::pair{request.until, "<"}}) {
-        if (!time.isValid())
-            continue;
-        b.parameters.append(time.toUTC().toString(Qt::ISODateWithMs).toUtf8());
-        terms.append(QByteArray(column) + ' ' + op + " $" + QByteArray::number(b.parameters.size()) +
-                     "::timestamptz");
+        if (time.isValid())
+            terms.append(QByteArray(column) + ' ' + op + ' ' + p.add(timeParameter(time)) + "::timestamptz");
     }
-    b.where = terms.isEmpty() ? QByteArray("true") : terms.join(" AND ");
-    return b;
+    return terms.isEmpty() ? QByteArray("true") : terms.join(" AND ");
 }
 
 // The runs whose open attempts are going on as the report is made, as the
@@ -49,12 +57,9 @@ struct LiveRuns {
     QByteArray there; // other hosts' runs with no run_end
 };
 
-std::optional<LiveRuns> liveRuns(PgConnection& db, QString& error) {
-    // process_started may be missing in an older schema: read through jsonb.
-    const PgResult open =
-        db.exec("SELECT r.run::text, COALESCE(r.station, ''), COALESCE(r.pid, 0), COALESCE(r.boot_id, ''), "
-                "COALESCE(to_jsonb(r)->>'process_started', '0') FROM runs r WHERE r.ended IS NULL AND "
-                "EXISTS (SELECT 1 FROM attempts a WHERE a.run = r.run AND a.ended IS NULL)");
+// The schema's version: from 2 on, runs keep process_started.
+std::optional<LiveRuns> liveRuns(PgConnection& db, int schema, QString& error) {
+    const PgResult open = db.exec(reportSql(schema >= 2 ? "live_runs" : "live_runs_schema_1"));
     if (!open.ok()) {
         error = open.error();
         return std::nullopt;
@@ -62,12 +67,12 @@ std::optional<LiveRuns> liveRuns(PgConnection& db, QString& error) {
     const QString host = stationName();
     QStringList here, there;
     for (int i = 0; i < open.rows(); ++i) {
-        const RunProcess process{open.value(i, 1), open.value(i, 2).toLongLong(), open.value(i, 3),
-                                 open.value(i, 4).toULongLong()};
+        const RunProcess process{open.value(i, "station"), open.value(i, "pid").toLongLong(),
+                                 open.value(i, "boot_id"), open.value(i, "process_started").toULongLong()};
         if (process.host != host)
-            there.append(open.value(i, 0));
+            there.append(open.value(i, "run"));
         else if (runAlive(process))
-            here.append(open.value(i, 0));
+            here.append(open.value(i, "run"));
     }
     return LiveRuns{'{' + here.join(QLatin1Char(',')).toUtf8() + '}',
                     '{' + there.join(QLatin1Char(',')).toUtf8() + '}'};
@@ -107,8 +112,14 @@ QByteArray groupingSets(const QList<GroupBy>& by, bool causes, bool all, bool du
     return sets.join(", ");
 }
 
-// The key of a row of a grouping set, as the file reader's grouping names it.
-QString keyOf(const PgResult& r, int row, int column) {
+// What the statements call the `i`th key of their rows.
+QByteArray keyName(qsizetype i) {
+    return "key" + QByteArray::number(i);
+}
+
+// The `i`th key of a row of a grouping set, as the file reader's grouping names it.
+QString keyOf(const PgResult& r, int row, qsizetype i) {
+    const int column = r.column(keyName(i).constData());
     return r.isNull(row, column) ? QString() : r.value(row, column);
 }
 
@@ -124,7 +135,7 @@ QByteArray printedDaySql(const DayPieces& pieces) {
 // Each grouping's key, of a group of attempts (with its place's texts and
 // its flags ok, gone and running; a day as r_day) and of a refused radio
 // (`f`, with its run `r`), as the file reader makes it.
-QByteArray attemptKeySql(GroupBy by, const DayPieces&) {
+QByteArray attemptKeySql(GroupBy by, const DayPieces&, const QByteArray&) {
     switch (by) {
     case GroupBy::Day:
         return "r_day";
@@ -145,10 +156,10 @@ QByteArray attemptKeySql(GroupBy by, const DayPieces&) {
     return {};
 }
 
-QByteArray refusedKeySql(GroupBy by, const DayPieces& pieces) {
+QByteArray refusedKeySql(GroupBy by, const DayPieces& pieces, const QByteArray& zone) {
     switch (by) {
     case GroupBy::Day:
-        return daySql("f.time", pieces);
+        return daySql("f.time", pieces, zone);
     case GroupBy::Cable:
         return "COALESCE(f.slot, '')";
     case GroupBy::Image:
@@ -157,9 +168,9 @@ QByteArray refusedKeySql(GroupBy by, const DayPieces& pieces) {
     case GroupBy::Diagnosis:
         return "COALESCE(NULLIF(f.diagnosis_code, ''), 'unknown')";
     case GroupBy::Operator:
-        // A refused radio's operator is its run's; read its own where the
-        // schema keeps one.
-        return "COALESCE(to_jsonb(f)->>'operator', r.operator, '')";
+        // A refused radio's operator is its own (kept from schema 2 on,
+        // which the counts' schema 3 has), else its run's.
+        return "COALESCE(f.operator, r.operator, '')";
     case GroupBy::Station:
         return "COALESCE(f.station, '')";
     case GroupBy::None:
@@ -171,7 +182,7 @@ QByteArray refusedKeySql(GroupBy by, const DayPieces& pieces) {
 // The key columns of `by` as selected and as GROUPING() names them.
 struct KeyColumns {
     QByteArray made;        // "expr AS k_x, ..." for the inner select
-    QByteArray selected;    // "k_x, ..." (days as text) for the outer select
+    QByteArray selected;    // "k_x AS key0, ..." (days as text) for the outer select
     QByteArrayList named;   // "k_x AS s0", ...: each as made, named by its place
     QByteArrayList printed; // each of those (s0, ...) as the report names it
     QByteArrayList parts;   // each of those as told apart from the others
@@ -179,21 +190,22 @@ struct KeyColumns {
     QByteArray grouping;    // the arguments of GROUPING()
 };
 
-KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pieces,
-                      QByteArray (*keySql)(GroupBy, const DayPieces&)) {
+KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pieces, const QByteArray& zone,
+                      QByteArray (*keySql)(GroupBy, const DayPieces&, const QByteArray&)) {
     KeyColumns k;
     QByteArrayList made, selected, grouping;
     for (const GroupBy g : by) {
-        made.append(keySql(g, pieces) + " AS " + columnOf(g));
-        selected.append(g == GroupBy::Day ? printedDaySql(pieces) : QByteArray(columnOf(g)));
+        made.append(keySql(g, pieces, zone) + " AS " + columnOf(g));
+        selected.append((g == GroupBy::Day ? printedDaySql(pieces) : QByteArray(columnOf(g))) + " AS " +
+                        keyName(selected.size()));
         grouping.append(columnOf(g));
     }
     if (causes) {
         made.append("CASE WHEN ok OR running THEN NULL WHEN gone THEN 'unfinished' ELSE diagnosis END "
                     "AS c_code");
         made.append("CASE WHEN ok OR running THEN NULL WHEN gone THEN '' ELSE failed_step END AS c_step");
-        selected << "c_code"
-                 << "c_step";
+        selected << "c_code AS " + keyName(selected.size());
+        selected << "c_step AS " + keyName(selected.size());
         grouping << "c_code"
                  << "c_step";
     }
@@ -206,7 +218,7 @@ KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pi
         const QByteArray name = 's' + QByteArray::number(i);
         const bool day = grouping[i] == columnOf(GroupBy::Day);
         k.named.append(grouping[i] + " AS " + name);
-        k.printed.append(day ? printedDaySql(pieces).replace("k_day", name) : name);
+        k.printed.append((day ? printedDaySql(pieces).replace("k_day", name) : name) + " AS " + keyName(i));
         k.parts.append(day ? name : name + " COLLATE \"C\"");
     }
     k.grouping = grouping.isEmpty() ? QByteArray("0") : "GROUPING(" + grouping.join(", ") + ')';
@@ -225,21 +237,20 @@ KeyColumns keyColumns(const QList<GroupBy>& by, bool causes, const DayPieces& pi
 // of each kind, the durations and the keys' texts are made of those for each
 // group, not for each attempt.
 QByteArray countedSql(const QList<GroupBy>& by, bool causes, const KeyColumns& k, const QByteArray& where,
-                      const DayPieces& pieces) {
+                      const DayPieces& pieces, const QByteArray& zone, const QByteArray& running) {
     const bool day = by.contains(GroupBy::Day);
     const bool place = causes || by.size() > (day ? 1 : 0);
     QByteArray made, keys;
     if (day) {
-        made += daySql("started", pieces) + " AS r_day, ";
+        made += daySql("started", pieces, zone) + " AS r_day, ";
         keys += "r_day, ";
     }
     if (place) {
         made += "place, ";
         keys += "place, ";
     }
-    return "WITH c AS (SELECT " + made +
-           "figure, (run IS NOT NULL AND (run = ANY($HERE::uuid[]) OR (run = ANY($THERE::uuid[]) AND "
-           "started >= $RECENT::timestamptz))) AS running, count(*)::integer AS n FROM report_attempts "
+    return "WITH c AS (SELECT " + made + "figure, " + running +
+           " AS running, count(*)::integer AS n FROM report_attempts "
            "WHERE " +
            where + " GROUP BY " + keys + "figure, running), e AS (SELECT c.*" +
            (place ? ", p.station, p.slot, p.operator, p.image, p.diagnosis, p.failed_step" : "") +
@@ -264,8 +275,8 @@ QByteArray countedSql(const QList<GroupBy>& by, bool causes, const KeyColumns& k
 // the two middle ones as the file reader takes it. The totals of all (`all`)
 // are the first grouping's histograms summed.
 QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QByteArray& where,
-                       const DayPieces& pieces) {
-    const KeyColumns k = keyColumns(by, causes, pieces, attemptKeySql);
+                       const DayPieces& pieces, const QByteArray& zone, const QByteArray& running) {
+    const KeyColumns k = keyColumns(by, causes, pieces, zone, attemptKeySql);
     const qsizetype columns = k.named.size();
     QByteArray keys, printed, parts, nulls;
     for (qsizetype i = 0; i < columns; ++i) {
@@ -295,28 +306,31 @@ QByteArray attemptsSql(const QList<GroupBy>& by, bool causes, bool all, const QB
                   " GROUP BY d"
             : QByteArray("SELECT * FROM h");
     const QByteArray ended = "sum(CASE WHEN d IS NULL THEN 0 ELSE n_all END)";
-    return "WITH l AS (" + countedSql(by, causes, k, where, pieces) + "), h AS (" + h +
-           "), w AS (SELECT *, " + ended + " OVER p AS ended, " + ended +
+    return "WITH l AS (" + countedSql(by, causes, k, where, pieces, zone, running) + "),\nh AS (" + h +
+           "),\nw AS (SELECT *, " + ended + " OVER p AS ended, " + ended +
            " OVER (p ORDER BY d ROWS UNBOUNDED PRECEDING) AS below FROM (" + grouped +
-           ") x WINDOW p AS (PARTITION BY g" + parts + ")) SELECT g" + printed +
-           ", sum(n_all), sum(n_passed), sum(n_failed), sum(n_unfinished), sum(n_running), "
-           "min(d) FILTER (WHERE d IS NOT NULL AND below > (ended - 1) / 2), "
-           "min(d) FILTER (WHERE d IS NOT NULL AND below > ended / 2), max(ended) FROM w GROUP BY g" +
+           ") x WINDOW p AS (PARTITION BY g" + parts + "))\nSELECT g" + printed +
+           ", sum(n_all) AS n_all, sum(n_passed) AS n_passed, sum(n_failed) AS n_failed, "
+           "sum(n_unfinished) AS n_unfinished, sum(n_running) AS n_running, "
+           "min(d) FILTER (WHERE d IS NOT NULL AND below > (ended - 1) / 2) AS lower_middle, "
+           "min(d) FILTER (WHERE d IS NOT NULL AND below > ended / 2) AS upper_middle, "
+           "max(ended) AS ended\n  FROM w\n GROUP BY g" +
            keys;
 }
 
-QByteArray refusedSql(const QList<GroupBy>& by, const QByteArray& where, const DayPieces& pieces) {
-    const KeyColumns k = keyColumns(by, false, pieces, refusedKeySql);
+QByteArray refusedSql(const QList<GroupBy>& by, const QByteArray& where, const DayPieces& pieces,
+                      const QByteArray& zone) {
+    const KeyColumns k = keyColumns(by, false, pieces, zone, refusedKeySql);
     return "WITH a AS (SELECT f.outcome_code = 'region_error' AS other_region" + k.made +
-           " FROM refused_radios f LEFT JOIN runs r ON r.run = f.run WHERE " + where + ") SELECT " +
-           k.grouping + k.selected +
-           ", count(*) FILTER (WHERE other_region), count(*) FILTER (WHERE other_region IS NOT TRUE) "
-           "FROM a GROUP BY GROUPING SETS (" +
+           " FROM refused_radios f LEFT JOIN runs r ON r.run = f.run WHERE " + where + ")\nSELECT " +
+           k.grouping + " AS g" + k.selected +
+           ", count(*) FILTER (WHERE other_region) AS other_region, "
+           "count(*) FILTER (WHERE other_region IS NOT TRUE) AS not_a_radio\n  FROM a\n GROUP BY GROUPING "
+           "SETS (" +
            groupingSets(by, false, true) + ')';
 }
 
-// A statement with its parameters: the bounds' ($1, $2), then each named one
-// ($TZ, $HERE, ...) that the statement uses, numbered after them.
+// A statement with its parameters, $1 on.
 struct Statement {
     QByteArray sql;
     QList<QByteArray> parameters;
@@ -324,17 +338,6 @@ struct Statement {
     // share the server's processors among them.
     bool alone = false;
 };
-
-Statement numbered(QByteArray sql, QList<QByteArray> parameters,
-                   const QList<std::pair<QByteArray, QByteArray>>& named) {
-    for (const auto& [name, value] : named) {
-        if (!sql.contains('$' + name))
-            continue;
-        parameters.append(value);
-        sql.replace('$' + name, '$' + QByteArray::number(parameters.size()));
-    }
-    return {sql, parameters, false};
-}
 
 // Which grouping set a row of the statements belongs to: -1 for the totals of
 // all, the index in `by` of its grouping, or by.size() for the causes.
@@ -410,12 +413,12 @@ struct Counted {
 // ones, as sorting every duration would find it. The durations come in whole
 // milliseconds; a thousandth of one is the same number as the seconds the log
 // wrote with three decimals, read as text.
-std::optional<double> medianOf(const PgResult& r, int row, int lower) {
-    if (r.isNull(row, lower))
+std::optional<double> medianOf(const PgResult& r, int row) {
+    if (r.isNull(row, r.column("lower_middle")))
         return std::nullopt;
-    const double below = double(r.value(row, lower).toLongLong()) / 1000.0;
-    const double above = double(r.value(row, lower + 1).toLongLong()) / 1000.0;
-    return r.value(row, lower + 2).toLongLong() % 2 ? below : (below + above) / 2;
+    const double below = double(r.value(row, "lower_middle").toLongLong()) / 1000.0;
+    const double above = double(r.value(row, "upper_middle").toLongLong()) / 1000.0;
+    return r.value(row, "ended").toLongLong() % 2 ? below : (below + above) / 2;
 }
 
 // The rows of a statement over `share`'s groupings, whose places among all
@@ -423,31 +426,33 @@ std::optional<double> medianOf(const PgResult& r, int row, int lower) {
 void addAttempts(const PgResult& r, const Share& share, const QList<qsizetype>& places, Counted& counted) {
     const qsizetype keys = share.by.size();
     const qsizetype columns = keys + (share.causes ? 2 : 0);
-    const int n = int(columns) + 1;
+    const QByteArray code = keyName(keys);
+    const QByteArray step = keyName(keys + 1);
     for (int row = 0; row < r.rows(); ++row) {
-        const qsizetype column = setOf(r.value(row, 0).toInt(), columns);
+        const qsizetype column = setOf(r.value(row, "g").toInt(), columns);
         if (column == keys) {
-            if (!r.isNull(row, n - 2))
-                counted.causes[{r.value(row, n - 2), r.value(row, n - 1)}] += r.value(row, n).toInt();
+            if (!r.isNull(row, r.column(code.constData())))
+                counted.causes[{r.value(row, code.constData()), r.value(row, step.constData())}] +=
+                    r.value(row, "n_all").toInt();
             continue;
         }
         const qsizetype set = column < 0 ? column : places[column];
-        AttemptTotals& t = counted.totalsOf(set, set < 0 ? QString() : keyOf(r, row, int(column) + 1));
-        t.attempts = r.value(row, n).toInt();
-        t.passed = r.value(row, n + 1).toInt();
-        t.failed = r.value(row, n + 2).toInt();
-        t.unfinished = r.value(row, n + 3).toInt();
-        t.running = r.value(row, n + 4).toInt();
-        t.medianSeconds = medianOf(r, row, n + 5);
+        AttemptTotals& t = counted.totalsOf(set, set < 0 ? QString() : keyOf(r, row, column));
+        t.attempts = r.value(row, "n_all").toInt();
+        t.passed = r.value(row, "n_passed").toInt();
+        t.failed = r.value(row, "n_failed").toInt();
+        t.unfinished = r.value(row, "n_unfinished").toInt();
+        t.running = r.value(row, "n_running").toInt();
+        t.medianSeconds = medianOf(r, row);
     }
 }
 
 void addRefused(const PgResult& r, qsizetype keys, Counted& counted) {
     for (int row = 0; row < r.rows(); ++row) {
-        const qsizetype set = setOf(r.value(row, 0).toInt(), keys);
-        AttemptTotals& t = counted.totalsOf(set, set < 0 ? QString() : keyOf(r, row, int(set) + 1));
-        t.refusedOtherRegion = r.value(row, int(keys) + 1).toInt();
-        t.refusedNotARadio = r.value(row, int(keys) + 2).toInt();
+        const qsizetype set = setOf(r.value(row, "g").toInt(), keys);
+        AttemptTotals& t = counted.totalsOf(set, set < 0 ? QString() : keyOf(r, row, set));
+        t.refusedOtherRegion = r.value(row, "other_region").toInt();
+        t.refusedNotARadio = r.value(row, "not_a_radio").toInt();
     }
 }
 
@@ -503,45 +508,45 @@ std::optional<Days> daysOf(PgConnection& db, const ReportRequest& request, const
                            QString& error) {
     if (!by.contains(GroupBy::Day))
         return Days{DayPieces{{}, {0}, false}, {}};
-    const PgResult span =
-        db.exec("SELECT floor(extract(epoch FROM least((SELECT min(started) FROM attempts), "
-                "(SELECT min(time) FROM refused_radios))) * 1000)::bigint, "
-                "ceil(extract(epoch FROM greatest((SELECT max(started) FROM attempts), "
-                "(SELECT max(time) FROM refused_radios))) * 1000)::bigint, "
-                "current_setting('max_parallel_workers_per_gather')::integer");
+    const PgResult span = db.exec(reportSql("day_span"));
     if (!span.ok()) {
         error = span.error();
         return std::nullopt;
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 first = span.isNull(0, 0) ? now : span.value(0, 0).toLongLong();
-    const qint64 last = span.isNull(0, 1) ? now : span.value(0, 1).toLongLong();
+    const qint64 first =
+        span.isNull(0, span.column("first_ms")) ? now : span.value(0, "first_ms").toLongLong();
+    const qint64 last = span.isNull(0, span.column("last_ms")) ? now : span.value(0, "last_ms").toLongLong();
     Days days{dayPieces(request.utc, first, last), {}};
     const qint64 from = request.since.isValid() ? std::max(first, request.since.toMSecsSinceEpoch()) : first;
     const qint64 until = request.until.isValid() ? std::min(last, request.until.toMSecsSinceEpoch()) : last;
-    days.partings = dayPartings(days.pieces, from, until, std::clamp(span.value(0, 2).toInt(), 1, 8));
+    days.partings = dayPartings(days.pieces, from, until, std::clamp(span.value(0, "workers").toInt(), 1, 8));
     return days;
 }
 
 // The settings of a session that counts (this session's only; a server that
-// refuses them only counts more slowly).
+// refuses them only counts more slowly), each set on its own.
+//
+// A statement counts each of its groupings in a hash table of its groups and
+// their durations: a year of them fits in memory with room for it, where the
+// default spills to disk. The server cannot tell how few groups the keys make
+// and guesses a tenth of the attempts for each grouping; with several
+// groupings that guess outgrows the tables' room and it would sort the year
+// once for each grouping instead. The tables hold only the groups there are,
+// so they get room for the guess. Compiling the statements' expressions to
+// machine code takes the server longer (seconds, in each parallel worker)
+// than it saves on a year of attempts: the report's statements are run once
+// each. The same guesses make the groups that parallel workers hand back look
+// so many that the server would count alone; each hands back few.
+const QByteArrayList& sessionSettings() {
+    static const QByteArrayList settings{"SET work_mem = '256MB'", "SET jit = off",
+                                         "SET hash_mem_multiplier = 8", "SET parallel_tuple_cost = 0.001"};
+    return settings;
+}
+
 void setUpSession(PgConnection& db) {
-    // A statement counts each of its groupings in a hash table of its groups
-    // and their durations: a year of them fits in memory with room for it,
-    // where the default spills to disk. The server cannot tell how few groups
-    // the keys make and guesses a tenth of the attempts for each grouping;
-    // with several groupings that guess outgrows the tables' room and it
-    // would sort the year once for each grouping instead. The tables hold
-    // only the groups there are, so they get room for the guess.
-    db.exec("SET work_mem = '256MB'");
-    // Compiling the statements' expressions to machine code takes the server
-    // longer (seconds, in each parallel worker) than it saves on a year of
-    // attempts: the report's statements are run once each.
-    db.exec("SET jit = off");
-    db.exec("SET hash_mem_multiplier = 8");
-    // The same guesses make the groups that parallel workers hand back look
-    // so many that the server would count alone; each hands back few.
-    db.exec("SET parallel_tuple_cost = 0.001");
+    for (const QByteArray& setting : sessionSettings())
+        db.exec(setting);
 }
 
 // Each statement's result: the first run on `db`, the others at the same
@@ -571,7 +576,7 @@ std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo, const
                 return PgResult();
             setUpSession(own);
             if (!snapshot.isEmpty() && (!own.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok() ||
-                                        !own.exec("SET TRANSACTION SNAPSHOT '" + snapshot + '\'').ok()))
+                                        !own.exec("SET TRANSACTION SNAPSHOT " + own.literal(snapshot)).ok()))
                 return PgResult();
             return run(own, statement);
         }));
@@ -589,67 +594,104 @@ std::vector<PgResult> runAtOnce(PgConnection& db, const QString& conninfo, const
     return results;
 }
 
+// Since when an attempt of another host's run with no run_end counts as running.
+QByteArray recentTime() {
+    return timeParameter(
+        QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() - RunningWindowMs, Qt::UTC));
+}
+
+// Whether an attempt of report_attempts is going on as the report is made.
+QByteArray runningSql(const LiveRuns& live, const QByteArray& recent, Parameters& p) {
+    // Numbered in the order they are written.
+    const QByteArray here = p.add(live.here);
+    const QByteArray there = p.add(live.there);
+    const QByteArray since = p.add(recent);
+    return "(run IS NOT NULL AND (run = ANY(" + here + "::uuid[]) OR (run = ANY(" + there +
+           "::uuid[]) AND started >= " + since + "::timestamptz)))";
+}
+
+// The statement counting the attempts of `share`, whole, with its parameters.
+Statement attemptsStatement(const Share& share, const ReportRequest& request, const DayPieces& pieces,
+                            const LiveRuns& live, const QByteArray& recent) {
+    Parameters p;
+    QByteArray where = boundsOn("started", request, p);
+    const auto at = [](qint64 ms) { return timeParameter(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)); };
+    if (share.fromMs)
+        where += " AND started >= " + p.add(at(*share.fromMs)) + "::timestamptz";
+    if (share.untilMs)
+        where += " AND started < " + p.add(at(*share.untilMs)) + "::timestamptz";
+    const QByteArray zone =
+        pieces.byName && share.by.contains(GroupBy::Day) ? p.add(zoneOf(request)) : QByteArray();
+    const QByteArray running = runningSql(live, recent, p);
+    return {attemptsSql(share.by, share.causes, share.all, where, pieces, zone, running), p.values, false};
+}
+
+// The statement counting the radios not updated by `by`, whole, with its parameters.
+Statement refusedStatement(const QList<GroupBy>& by, const ReportRequest& request, const DayPieces& pieces) {
+    Parameters p;
+    const QByteArray where = boundsOn("f.time", request, p);
+    const QByteArray zone =
+        pieces.byName && by.contains(GroupBy::Day) ? p.add(zoneOf(request)) : QByteArray();
+    return {refusedSql(by, where, pieces, zone), p.values, false};
+}
+
+// The statements that count for a request, and what each counts.
+struct Counting {
+    QList<GroupBy> by;
+    QList<Share> shares;
+    QList<Statement> statements; // one for each share, then the radios not updated
+};
+
+// The statements counting for `request` in a schema of version `schema`:
+// the runs still going on and the span of the days are read to make them.
+std::optional<Counting> countingOf(PgConnection& db, const ReportRequest& request, int schema,
+                                   QString& error) {
+    // The counts are made of the attempts' figures (schema 3), which a
+    // database made by an older rqv5flash does not have until its schema is
+    // brought up to date.
+    if (schema < 3) {
+        error = QCoreApplication::translate("database",
+                                            "the database's schema is older than this program's: bring it up "
+                                            "to date with rqv5flash ship --migrate --database URL");
+        return std::nullopt;
+    }
+    const auto live = liveRuns(db, schema, error);
+    if (!live)
+        return std::nullopt;
+    Counting c;
+    c.by = groupingsOf(request);
+    const std::optional<Days> days = daysOf(db, request, c.by, error);
+    if (!days)
+        return std::nullopt;
+    const QByteArray recent = recentTime();
+    c.shares = sharesOf(c.by, request.format == ReportFormat::Html, days->partings);
+    for (const Share& share : c.shares) {
+        Statement statement = attemptsStatement(share, request, days->pieces, *live, recent);
+        statement.alone = c.shares.size() > 2 && share.by == QList<GroupBy>{GroupBy::Day};
+        c.statements.append(statement);
+    }
+    c.statements.append(refusedStatement(c.by, request, days->pieces));
+    return c;
+}
+
 // The counts of all attempts and radios not updated, by the request's groupings.
-bool count(PgConnection& db, const QString& conninfo, const ReportRequest& request, Report& report,
-           QString& error) {
+bool count(PgConnection& db, const QString& conninfo, const ReportRequest& request, int schema,
+           Report& report, QString& error) {
     // One view of the tables for all the statements, on every connection
     // (where the server cannot share it, each statement has its own).
     QByteArray snapshot;
     if (db.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok()) {
         static const QRegularExpression id(QStringLiteral("^[0-9A-Fa-f-]+$"));
-        const PgResult exported = db.exec("SELECT pg_export_snapshot()");
-        if (exported.ok() && id.match(exported.value(0, 0)).hasMatch())
-            snapshot = exported.value(0, 0).toUtf8();
+        const PgResult exported = db.exec("SELECT pg_export_snapshot() AS snapshot");
+        if (exported.ok() && id.match(exported.value(0, "snapshot")).hasMatch())
+            snapshot = exported.value(0, "snapshot").toUtf8();
         else
             db.exec("ROLLBACK");
     }
-    const auto live = liveRuns(db, error);
-    if (!live)
+    const std::optional<Counting> counting = countingOf(db, request, schema, error);
+    if (!counting)
         return false;
-    // The counts are made of the attempts' figures, which a database made by
-    // an older rqv5flash does not have until its schema is brought up to date.
-    if (const PgResult figures = db.exec("SELECT to_regclass('report_attempts') IS NULL");
-        figures.ok() && figures.value(0, 0) == QLatin1String("t")) {
-        error = QCoreApplication::translate("database",
-                                            "the database's schema is older than this program's: bring it up "
-                                            "to date with rqv5flash ship --migrate --database URL");
-        return false;
-    }
-    const QList<GroupBy> by = groupingsOf(request);
-    const std::optional<Days> days = daysOf(db, request, by, error);
-    if (!days)
-        return false;
-    const QByteArray recent =
-        QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() - RunningWindowMs, Qt::UTC)
-            .toString(Qt::ISODateWithMs)
-            .toUtf8();
-    const QList<Share> shares = sharesOf(by, request.format == ReportFormat::Html, days->partings);
-    const auto isoOf = [](std::optional<qint64> ms) {
-        return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC).toString(Qt::ISODateWithMs).toUtf8()
-                  : QByteArray();
-    };
-    QList<Statement> statements;
-    for (const Share& share : shares) {
-        const Bounds bounds = boundsOn("started", request);
-        QByteArray where = bounds.where;
-        if (share.fromMs)
-            where += " AND started >= $FROM::timestamptz";
-        if (share.untilMs)
-            where += " AND started < $UNTIL::timestamptz";
-        Statement statement =
-            numbered(attemptsSql(share.by, share.causes, share.all, where, days->pieces), bounds.parameters,
-                     {{"TZ", zoneOf(request)},
-                      {"HERE", live->here},
-                      {"THERE", live->there},
-                      {"RECENT", recent},
-                      {"FROM", isoOf(share.fromMs)},
-                      {"UNTIL", isoOf(share.untilMs)}});
-        statement.alone = shares.size() > 2 && share.by == QList<GroupBy>{GroupBy::Day};
-        statements.append(statement);
-    }
-    statements.append(numbered(refusedSql(by, boundsOn("f.time", request).where, days->pieces),
-                               boundsOn("f.time", request).parameters, {{"TZ", zoneOf(request)}}));
-    const std::vector<PgResult> results = runAtOnce(db, conninfo, statements, snapshot);
+    const std::vector<PgResult> results = runAtOnce(db, conninfo, counting->statements, snapshot);
     if (!snapshot.isEmpty())
         db.exec("COMMIT");
     for (const PgResult& r : results) {
@@ -659,78 +701,77 @@ bool count(PgConnection& db, const QString& conninfo, const ReportRequest& reque
         }
     }
     Counted counted;
-    counted.groups.resize(by.size());
-    for (qsizetype i = 0; i < shares.size(); ++i) {
+    counted.groups.resize(counting->by.size());
+    for (qsizetype i = 0; i < counting->shares.size(); ++i) {
         QList<qsizetype> places;
-        for (const GroupBy g : shares[i].by)
-            places.append(by.indexOf(g));
-        addAttempts(results[size_t(i)], shares[i], places, counted);
+        for (const GroupBy g : counting->shares[i].by)
+            places.append(counting->by.indexOf(g));
+        addAttempts(results[size_t(i)], counting->shares[i], places, counted);
     }
-    addRefused(results.back(), by.size(), counted);
-    fill(report, request, by, counted);
+    addRefused(results.back(), counting->by.size(), counted);
+    fill(report, request, counting->by, counted);
     return true;
 }
 
 // A time as the database prints it in the statements below, read back.
-QDateTime timeOf(const PgResult& r, int row, int column) {
+QDateTime timeOf(const PgResult& r, int row, const char* column) {
     return recordTimeFrom(r.value(row, column));
 }
 
 AttemptRow attemptRowOf(const PgResult& r, int row) {
     AttemptRow a;
     AttemptStart& s = a.start;
-    s.attempt = r.value(row, 0);
-    s.station = r.value(row, 1);
-    s.slot = r.value(row, 2);
-    s.device = r.value(row, 3);
-    s.operatorName = r.value(row, 4);
-    s.image.label = r.value(row, 5);
-    s.image.crc32 = r.value(row, 6).toUInt(nullptr, 16);
-    s.time = timeOf(r, row, 7);
-    a.running = r.value(row, 18) == QLatin1String("t");
-    if (r.isNull(row, 8))
+    s.attempt = r.value(row, "attempt");
+    s.station = r.value(row, "station");
+    s.slot = r.value(row, "slot");
+    s.device = r.value(row, "device");
+    s.operatorName = r.value(row, "operator");
+    s.image.label = r.value(row, "image_label");
+    s.image.crc32 = r.value(row, "image_crc32").toUInt(nullptr, 16);
+    s.time = timeOf(r, row, "started");
+    a.running = r.value(row, "running") == QLatin1String("t");
+    if (r.isNull(row, r.column("ended")))
         return a;
     AttemptEnd e;
     e.start = s;
-    e.time = timeOf(r, row, 8);
-    e.outcome = r.value(row, 9);
-    e.outcomeCode = r.value(row, 10);
-    e.passed = r.value(row, 11) == QLatin1String("t");
-    e.failedStep = r.value(row, 12);
-    e.diagnosisCode = r.value(row, 13);
-    e.diagnosis = r.value(row, 14);
-    e.seconds = r.value(row, 15).toDouble();
-    e.packetsSent = r.value(row, 16).toInt();
-    e.packetsRepeated = r.value(row, 17).toInt();
+    e.time = timeOf(r, row, "ended");
+    e.outcome = r.value(row, "outcome");
+    e.outcomeCode = r.value(row, "outcome_code");
+    e.passed = r.value(row, "passed") == QLatin1String("t");
+    e.failedStep = r.value(row, "failed_step");
+    e.diagnosisCode = r.value(row, "diagnosis_code");
+    e.diagnosis = r.value(row, "diagnosis");
+    e.seconds = r.value(row, "seconds").toDouble();
+    e.packetsSent = r.value(row, "packets_sent").toInt();
+    e.packetsRepeated = r.value(row, "packets_repeated").toInt();
     a.end = e;
     return a;
 }
 
-// Each attempt whole, for the CSV, in the order they began (then by id).
-bool readRecords(PgConnection& db, const ReportRequest& request, Report& report, QString& error) {
-    const auto live = liveRuns(db, error);
+// The statement reading each attempt whole for the CSV (report/sql/attempts_csv.sql).
+std::optional<Statement> csvStatement(PgConnection& db, const ReportRequest& request, int schema,
+                                      QString& error) {
+    const auto live = liveRuns(db, schema, error);
     if (!live)
+        return std::nullopt;
+    return Statement{
+        reportSql("attempts_csv"),
+        {timeParameter(request.since), timeParameter(request.until), live->here, live->there, recentTime()},
+        false};
+}
+
+// Each attempt whole, for the CSV, in the order they began (then by id).
+bool readRecords(PgConnection& db, const ReportRequest& request, int schema, Report& report, QString& error) {
+    const std::optional<Statement> statement = csvStatement(db, request, schema, error);
+    if (!statement)
         return false;
-    const QByteArray utc = "to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
-    const Bounds b = boundsOn("started", request);
-    const QByteArray sql =
-        "SELECT attempt::text, station, slot, device, operator, image_label, image_crc32, " +
-        QByteArray(utc).replace("%1", "started") + ", " + QByteArray(utc).replace("%1", "ended") +
-        ", outcome, outcome_code, COALESCE(passed, false), failed_step, diagnosis_code, diagnosis, seconds, "
-        "packets_sent, packets_repeated, (ended IS NULL AND (run = ANY($HERE::uuid[]) OR "
-        "(run = ANY($THERE::uuid[]) AND started >= $RECENT::timestamptz))) FROM attempts WHERE " +
-        b.where + " ORDER BY started, attempt";
-    const QByteArray recent =
-        QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() - RunningWindowMs, Qt::UTC)
-            .toString(Qt::ISODateWithMs)
-            .toUtf8();
-    const Statement statement = numbered("DECLARE csv NO SCROLL CURSOR FOR " + sql, b.parameters,
-                                         {{"HERE", live->here}, {"THERE", live->there}, {"RECENT", recent}});
     // Through a cursor, a batch at a time: a year of attempts is more than
     // the client's memory holds. Each batch goes to the request's taker
     // where there is one (the CSV, written as it comes).
     const PgResult begun = db.exec("BEGIN READ ONLY");
-    const PgResult declared = begun.ok() ? db.exec(statement.sql, statement.parameters) : PgResult();
+    const PgResult declared =
+        begun.ok() ? db.exec("DECLARE csv NO SCROLL CURSOR FOR " + statement->sql, statement->parameters)
+                   : PgResult();
     if (!declared.ok()) {
         error = begun.ok() ? declared.error() : begun.error();
         return false;
@@ -756,26 +797,81 @@ bool readRecords(PgConnection& db, const ReportRequest& request, Report& report,
     return true;
 }
 
+// A statement as a DBA pastes it into psql: its parameters listed in a
+// comment each, as literals, then its text whole.
+QByteArray shownStatement(const PgConnection& db, const Statement& statement) {
+    QByteArray out;
+    for (qsizetype i = 0; i < statement.parameters.size(); ++i) {
+        const QByteArray& value = statement.parameters[i];
+        out += "-- $" + QByteArray::number(i + 1) + " = " +
+               (value.isNull() ? QByteArray("NULL") : db.literal(value)) + '\n';
+    }
+    return out + statement.sql.trimmed() + ";\n";
+}
+
+// The connection to read `conninfo`'s records on, set up to count. False
+// with `error` set when it cannot be had.
+bool openToRead(PgConnection& db, const QString& conninfo, const ReportRequest& request, QString& error) {
+    db.setDeadline(request.databaseDeadline);
+    if (!db.open(conninfo, error, QStringLiteral("rqv5flash log")))
+        return false;
+    setUpSession(db);
+    return true;
+}
+
 } // namespace
 
 std::optional<Report> reportFromDatabase(const QString& conninfo, const ReportRequest& request,
                                          QString& error) {
     PgConnection db;
-    db.setDeadline(request.databaseDeadline);
-    if (!db.open(conninfo, error, QStringLiteral("rqv5flash log")))
+    if (!openToRead(db, conninfo, request, error))
         return std::nullopt;
-    setUpSession(db);
     Report report;
     report.database = db::printableConninfo(conninfo);
     report.databaseRead = true;
     QString why;
+    const std::optional<int> schema = db::schemaVersion(db, why);
     // The CSV is the attempts alone, none of the counts.
-    if (request.format == ReportFormat::Csv ? !readRecords(db, request, report, why)
-                                            : !count(db, conninfo, request, report, why)) {
+    if (!schema ||
+        (request.format == ReportFormat::Csv ? !readRecords(db, request, *schema, report, why)
+                                             : !count(db, conninfo, request, *schema, report, why))) {
         error = QStringLiteral("%1: %2").arg(report.database, why);
         return std::nullopt;
     }
     return report;
+}
+
+std::optional<QByteArray> databaseStatements(const QString& conninfo, const ReportRequest& request,
+                                             QString& error) {
+    PgConnection db;
+    if (!openToRead(db, conninfo, request, error))
+        return std::nullopt;
+    QString why;
+    const std::optional<int> schema = db::schemaVersion(db, why);
+    QList<Statement> statements;
+    if (schema && request.format == ReportFormat::Csv) {
+        if (const auto csv = csvStatement(db, request, *schema, why))
+            statements.append(*csv);
+    } else if (schema) {
+        if (const auto counting = countingOf(db, request, *schema, why))
+            statements = counting->statements;
+    }
+    if (statements.isEmpty()) {
+        error = QStringLiteral("%1: %2").arg(db::printableConninfo(conninfo), why);
+        return std::nullopt;
+    }
+    QByteArray out;
+    for (const QByteArray& setting : sessionSettings())
+        out += setting + ";\n";
+    for (const Statement& statement : statements) {
+        out += '\n';
+        if (statement.alone)
+            out += "SET max_parallel_workers_per_gather = 0;\n\n";
+        out += shownStatement(db, statement);
+        if (statement.alone)
+            out += "\nRESET max_parallel_workers_per_gather;\n";
+    }
+    return out;
 }
 
 } // namespace rqv5

@@ -17,4 +17,13 @@ namespace rqv5 {
 std::optional<Report> reportFromDatabase(const QString& conninfo, const ReportRequest& request,
                                          QString& error);
 
+// Every statement reportFromDatabase() would run for `request` (the session's
+// settings first), each whole and ended by ';', its parameters listed before
+// it in comments ("-- $1 = '2026-12-01T00:00:00.000Z'"), none of them run.
+// It connects to make them: the schema's version, the runs still going on
+// and the time span of the days are read. Nullopt with `error` as
+// reportFromDatabase() has it.
+std::optional<QByteArray> databaseStatements(const QString& conninfo, const ReportRequest& request,
+                                             QString& error);
+
 } // namespace rqv5

@@ -1,6 +1,7 @@
 #include "record_rows.h"
 
 #include "record/log_reader.h"
+#include "ship_sql.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,93 +11,6 @@
 namespace rqv5::ship {
 
 namespace {
-
-// The stations of a batch, once each: the first and the last time it was seen,
-// whatever the order records come in ($2: the times of its records).
-const QByteArray StationsSql = "INSERT INTO stations (station, first_seen, last_seen) "
-                               "SELECT $1, min(t), max(t) FROM unnest($2::timestamptz[]) t "
-                               "ON CONFLICT (station) DO UPDATE SET "
-                               "first_seen = least(stations.first_seen, EXCLUDED.first_seen), "
-                               "last_seen = greatest(stations.last_seen, EXCLUDED.last_seen)";
-
-// The columns a start and an end share, $2.. in this order.
-#define RQV5_ATTEMPT_COLUMNS                                                                                 \
-    "schema, station, operator, slot, slot_short, device, adapter_vid_pid, adapter_serial, "                 \
-    "adapter_description, image_source, image_label, image_crc32, image_sha256, boot_block, baud, "          \
-    "program_version"
-#define RQV5_ATTEMPT_VALUES "$2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17"
-
-const QByteArray RunStartSql =
-    "INSERT INTO runs (run, started, command, station, operator, program_version, pid, boot_id, "
-    "image_source, "
-    "image_label, image_crc32, image_sha256, baud, boot_block, cables, process_started) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16) "
-    "ON CONFLICT (run) DO UPDATE SET started = least(runs.started, EXCLUDED.started), "
-    "command = coalesce(runs.command, EXCLUDED.command), station = coalesce(runs.station, "
-    "EXCLUDED.station), "
-    "operator = coalesce(runs.operator, EXCLUDED.operator), "
-    "program_version = coalesce(runs.program_version, EXCLUDED.program_version), "
-    "pid = coalesce(runs.pid, EXCLUDED.pid), boot_id = coalesce(runs.boot_id, EXCLUDED.boot_id), "
-    "image_source = coalesce(runs.image_source, EXCLUDED.image_source), "
-    "image_label = coalesce(runs.image_label, EXCLUDED.image_label), "
-    "image_crc32 = coalesce(runs.image_crc32, EXCLUDED.image_crc32), "
-    "image_sha256 = coalesce(runs.image_sha256, EXCLUDED.image_sha256), "
-    "baud = coalesce(runs.baud, EXCLUDED.baud), boot_block = coalesce(runs.boot_block, "
-    "EXCLUDED.boot_block), "
-    "cables = coalesce(runs.cables, EXCLUDED.cables), "
-    "process_started = coalesce(runs.process_started, EXCLUDED.process_started)";
-
-const QByteArray RunEndSql = "INSERT INTO runs (run, ended, how) VALUES ($1, $2, $3) "
-                             "ON CONFLICT (run) DO UPDATE SET ended = EXCLUDED.ended, how = EXCLUDED.how";
-
-const QByteArray StartSql =
-    "INSERT INTO attempts (attempt, " RQV5_ATTEMPT_COLUMNS ", started, run, start_seq) "
-    "VALUES ($1, " RQV5_ATTEMPT_VALUES ", $18, $19, $20) "
-    "ON CONFLICT (attempt) DO UPDATE SET started = EXCLUDED.started, run = EXCLUDED.run, "
-    "start_seq = EXCLUDED.start_seq WHERE attempts.start_seq IS DISTINCT FROM EXCLUDED.start_seq "
-    "OR attempts.started IS DISTINCT FROM EXCLUDED.started";
-
-// An end fills the row when it comes first; on a row that has an end, only a
-// real end replaces one a later run wrote as unfinished.
-const QByteArray EndSql =
-    "INSERT INTO attempts (attempt, " RQV5_ATTEMPT_COLUMNS
-    ", started, ended, run, end_run, end_seq, outcome, "
-    "outcome_code, passed, failed_step, diagnosis, "
-    "diagnosis_code, seconds, packets_sent, "
-    "packets_repeated) "
-    "VALUES ($1, " RQV5_ATTEMPT_VALUES ", coalesce($18::timestamptz, $19::timestamptz), $19, "
-    "coalesce($20::uuid, $21::uuid), $21, $22, $23, $24, "
-    "$25, $26, $27, $28, $29, $30, $31) "
-    "ON CONFLICT (attempt) DO UPDATE SET ended = "
-    "EXCLUDED.ended, end_run = EXCLUDED.end_run, "
-    "end_seq = EXCLUDED.end_seq, outcome = EXCLUDED.outcome, "
-    "outcome_code = EXCLUDED.outcome_code, "
-    "passed = EXCLUDED.passed, failed_step = "
-    "EXCLUDED.failed_step, diagnosis = EXCLUDED.diagnosis, "
-    "diagnosis_code = EXCLUDED.diagnosis_code, seconds = "
-    "EXCLUDED.seconds, "
-    "packets_sent = EXCLUDED.packets_sent, packets_repeated "
-    "= EXCLUDED.packets_repeated "
-    "WHERE attempts.ended IS NULL OR (attempts.outcome_code "
-    "= 'unfinished' "
-    "AND EXCLUDED.outcome_code IS DISTINCT FROM "
-    "'unfinished')";
-
-#define RQV5_RADIO_COLUMNS                                                                                   \
-    "run, seq, time, station, slot, slot_short, device, adapter_vid_pid, adapter_serial, "                   \
-    "adapter_description"
-
-const QByteArray RefusedSql =
-    "INSERT INTO refused_radios (" RQV5_RADIO_COLUMNS
-    ", outcome_code, diagnosis, diagnosis_code, answer, operator) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15) ON CONFLICT DO NOTHING";
-
-const QByteArray TooSoonSql =
-    "INSERT INTO too_soon (" RQV5_RADIO_COLUMNS ", updated_attempt, updated, operator) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) ON CONFLICT DO NOTHING";
-
-const QByteArray UnshippedSql = "INSERT INTO unshipped_lines (line_sha256, file, \"offset\", line, reason) "
-                                "VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING";
 
 // A field as the text PostgreSQL reads a value from; null when absent or null.
 QByteArray text(const QJsonValue& value) {
@@ -254,10 +168,13 @@ QString recordRefusal(const QJsonObject& r) {
 }
 
 const QList<Statement>& recordStatements() {
-    static const QList<Statement> list{{"run_start", RunStartSql},  {"run_end", RunEndSql},
-                                       {"start", StartSql},         {"end", EndSql},
-                                       {"refused", RefusedSql},     {"too_soon", TooSoonSql},
-                                       {"unshipped", UnshippedSql}, {"stations", StationsSql}};
+    static const QList<Statement> list = [] {
+        QList<Statement> statements;
+        for (const char* name :
+             {"run_start", "run_end", "start", "end", "refused", "too_soon", "unshipped", "stations"})
+            statements.append({name, shipSql(name)});
+        return statements;
+    }();
     return list;
 }
 

@@ -9,7 +9,7 @@
 
 namespace rqv5::ship {
 
-// The statements that put records into the database (db/migrations), each
+// The statements that put records into the database (ship/sql/*.sql), each
 // prepared once per connection under its name. Every one is idempotent: a
 // record given twice leaves the database as once.
 struct Statement {

@@ -898,6 +898,14 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>--deadline: &apos;%1&apos; is no number of seconds from 1 to 86400</source>
         <translation>--deadline: 「%1」は 1 から 86400 までの秒数ではありません</translation>
     </message>
+    <message>
+        <source>With --database, print every SQL statement the report would run, each whole with its parameters listed before it ($1, $2, ...), and end without running them. It still connects to make them: it reads the schema&apos;s version, the runs still going on and the time span of the days.</source>
+        <translation>--database のとき、レポートが実行する SQL ステートメントをすべて、パラメータ($1, $2, ...)を前に並べてそれぞれ全文で表示し、実行せずに終わります。作るために接続はします: スキーマのバージョン、続行中の実行、日の期間を読みます。</translation>
+    </message>
+    <message>
+        <source>--show-sql is for a report on --database</source>
+        <translation>--show-sql は --database のレポート用です</translation>
+    </message>
 </context>
 <context>
     <name>log_follow</name>

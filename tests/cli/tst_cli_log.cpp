@@ -342,6 +342,9 @@ private slots:
             << QStringLiteral("%1: 1 line of the log held no record and was skipped").arg(second) << true;
         QTest::newRow("--csv with --json") << QStringList{"--csv", "--json", first} << 2
                                            << QStringLiteral("--csv, --json and --html: choose one") << false;
+        QTest::newRow("--show-sql on files")
+            << QStringList{"--show-sql", first} << 2
+            << QStringLiteral("--show-sql is for a report on --database") << false;
     }
 
     void badInputRefusedByName() {

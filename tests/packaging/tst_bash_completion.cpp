@@ -69,9 +69,10 @@ private slots:
             << QStringList{"rqv5flash", "ship", "--"}
             << QStringList{"--config", "--database", "--deadline", "--help", "--metrics", "--migrate", "--once"};
         QTest::newRow("log options") << QStringList{"rqv5flash", "log", "--"}
-                                     << QStringList{"--by",    "--csv",    "--database", "--deadline",
-                                                    "--follow", "--help",  "--html",     "--json",
-                                                    "--lines",  "--since", "--until",    "--utc"};
+                                     << QStringList{"--by",     "--csv",      "--database", "--deadline",
+                                                    "--follow", "--help",     "--html",     "--json",
+                                                    "--lines",  "--show-sql", "--since",    "--until",
+                                                    "--utc"};
         QTest::newRow("log --by") << QStringList{"rqv5flash", "log", "--by", ""}
                                   << QStringList{"cable", "day", "diagnosis", "image", "operator", "station"};
         QTest::newRow("help on one command only")

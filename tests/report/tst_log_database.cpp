@@ -466,6 +466,94 @@ private slots:
             QCOMPARE(QString(reader.out).replace("user=reader", "user=rqv5"), QString(owner.out));
     }
 
+    // --show-sql prints each statement of the report whole, its parameters
+    // listed before it and numbered in its text, no placeholder of a name
+    // left: each runs as printed, and the page is not written.
+    void showSqlRunsAsPrinted_data() {
+        QTest::addColumn<QStringList>("form");
+        QTest::newRow("text") << QStringList{};
+        for (const char* by : {"day", "cable", "image", "diagnosis", "operator", "station"})
+            QTest::newRow(by) << QStringList{"--by", by};
+        QTest::newRow("by day, JSON, since a day")
+            << QStringList{"--by", "day", "--json", "--since", "2026-12-02"};
+        QTest::newRow("CSV") << QStringList{"--csv"};
+        QTest::newRow("CSV within bounds")
+            << QStringList{"--csv", "--since", "2026-12-02", "--until", "2026-12-03"};
+        QTest::newRow("page") << QStringList{"--html", "-"};
+    }
+    void showSqlRunsAsPrinted() {
+        QFETCH(QStringList, form);
+        RQV5_REQUIRE_PG(*cluster);
+        const QString page = dir.filePath("shown.html");
+        if (const qsizetype at = form.indexOf("-"); at >= 0)
+            form[at] = page;
+        const QStringList report = QStringList{"log", "--database", cluster->conninfo()} + form;
+        const ProgramRun shown = runInZone("Asia/Tokyo", report + QStringList{"--show-sql"});
+        QVERIFY2(shown.status == 0, shown.err.constData());
+        QVERIFY(!QFile::exists(page));
+        QVERIFY2(!QRegularExpression("\\$[A-Za-z]").match(QString::fromUtf8(shown.out)).hasMatch(),
+                 shown.out.constData());
+        rqv5::db::PgConnection c;
+        QString error;
+        QVERIFY2(c.open(cluster->conninfo(), error), qPrintable(error));
+        int queries = 0;
+        int rows = 0;
+        QString firstAttempts; // the first statement's n_all of its first row
+        for (const QString& text : QString::fromUtf8(shown.out).split("\n\n", Qt::SkipEmptyParts)) {
+            const QByteArray block = text.toUtf8();
+            QList<QByteArray> parameters;
+            QByteArrayList literals;
+            QByteArrayList sql;
+            for (const QByteArray& l : block.split('\n')) {
+                if (!l.startsWith("-- $")) {
+                    sql << l;
+                    continue;
+                }
+                QCOMPARE(l.mid(4, l.indexOf(' ', 4) - 4).toInt(), parameters.size() + 1);
+                const QByteArray value = l.mid(l.indexOf(" = ") + 3);
+                literals << value;
+                parameters << (value == "NULL"
+                                   ? QByteArray()
+                                   : value.mid(value.indexOf('\'') + 1).chopped(1).replace("''", "'"));
+            }
+            const QByteArray statement = sql.join('\n').trimmed();
+            QVERIFY2(statement.endsWith(';'), block.constData());
+            const rqv5::db::PgResult r =
+                parameters.isEmpty() ? c.exec(statement) : c.exec(statement, parameters);
+            QVERIFY2(r.ok(), qPrintable(r.error() + '\n' + block));
+            if (statement.contains("SELECT")) {
+                ++queries;
+                rows = r.rows();
+                QVERIFY2(rows > 0, block.constData());
+                if (queries == 1 && r.column("n_all") >= 0)
+                    firstAttempts = r.value(0, "n_all");
+                // As a DBA pastes it: each parameter's literal in its place, under EXPLAIN.
+                QByteArray pasted = statement;
+                for (qsizetype i = parameters.size(); i > 0; --i)
+                    pasted.replace('$' + QByteArray::number(i), literals[i - 1]);
+                const rqv5::db::PgResult explained = c.exec("EXPLAIN " + pasted);
+                QVERIFY2(explained.ok() && explained.rows() > 0,
+                         qPrintable(explained.error() + '\n' + pasted));
+            }
+        }
+        QVERIFY(queries >= (form.contains("--csv") ? 1 : 2));
+        // With no grouping, the one row of the first statement is the
+        // report's totals.
+        if (form.isEmpty()) {
+            const ProgramRun json = runInZone("Asia/Tokyo", report + QStringList{"--json"});
+            QVERIFY2(json.status == 0, json.err.constData());
+            QCOMPARE(queries, 2);
+            QCOMPARE(firstAttempts.toInt(), figures(json.out).value("attempts").toInt());
+            QVERIFY(firstAttempts.toInt() > 0);
+        }
+        // The CSV's statement gives the report's rows.
+        if (form.contains("--csv")) {
+            const ProgramRun csv = runInZone("Asia/Tokyo", report);
+            QVERIFY2(csv.status == 0, csv.err.constData());
+            QCOMPARE(rows, csv.out.count('\n') - 1);
+        }
+    }
+
     // The report's statements, on connections of their own, all see the one
     // snapshot the first exported: attempts committed while the report is
     // made (here, while its first connection waits on a lock after the
