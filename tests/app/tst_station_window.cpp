@@ -56,9 +56,6 @@ namespace {
 
 using sim::Kind;
 
-// A virtual minute and a half: a whole update at 57600 baud, and time to spare.
-constexpr std::int64_t UpdateSpanMs = 90000;
-
 // Simulated cables, the station over them and its window, with recorders in
 // place of the dialogs.
 struct Bench : VirtualStation {
