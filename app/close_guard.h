@@ -33,7 +33,6 @@ public:
     void withdraw();
     // The answer was to close, and the work is stopping.
     bool closing() const { return closing_; }
-    bool questionShown() const { return questionShown_; }
 
 private:
     QWidget& window_;

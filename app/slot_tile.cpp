@@ -94,10 +94,6 @@ QString outcomeDots(const QList<bool>& outcomes) {
 
 } // namespace
 
-void SlotTile::present(const SlotStatus& slot, const TileNotes& notes, StationHold hold) {
-    present(tileCable(slot), tileText(slot, notes, hold), notes);
-}
-
 void SlotTile::present(const TileCable& slot, const TileText& text, const TileNotes& notes) {
     look_ = text.look;
     attention_ = notes.attention && look_ == TileLook::Failed;

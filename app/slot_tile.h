@@ -21,7 +21,6 @@ class SlotTile : public QFrame {
     Q_OBJECT
 public:
     explicit SlotTile(QWidget* parent = nullptr);
-    void present(const SlotStatus& slot, const TileNotes& notes = {}, StationHold hold = StationHold::None);
     // The cable `cable`, its words already made.
     void present(const TileCable& cable, const TileText& text, const TileNotes& notes);
     TileLook look() const { return look_; }

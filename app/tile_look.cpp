@@ -99,10 +99,6 @@ QPixmap lookIcon(TileLook look, const QPalette& palette, qreal ratio, double sca
     return pixmap;
 }
 
-TileLook tileLook(const SlotStatus& slot) {
-    return cableLook(slot.state);
-}
-
 TileColors tileColors(TileLook look, const QPalette& palette) {
     const bool dark = isDark(palette);
     const QColor accent = accentOf(look, dark);

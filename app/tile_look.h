@@ -12,8 +12,6 @@ namespace rqv5 {
 // tells, always beside its words.
 using TileLook = CableLook;
 
-TileLook tileLook(const SlotStatus& slot);
-
 // A tile's colours, derived from the desktop's palette so that they read in a
 // light and in a dark theme alike: a tinted background, the palette's own text
 // on it, and the kind's accent (the icon, the border) at full strength.

@@ -9,20 +9,12 @@
 
 namespace rqv5 {
 
-TileCable tileCable(const SlotStatus& slot) {
-    return {slot.shownName(), slot.name, slot.device, slot.socket, slot.outcomes};
-}
-
 // The heading is the ended update's outcome as the program words it, else the
 // station's state word; what happened and what to do below it (the lost
 // firmware with what to do), each a sentence, and whatever else the station
-// says of the cable after them.
-TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold hold) {
-    return tileText(cableView(slot, hold, notes.rearmAfterMs), notes);
-}
-
-// The view alone holds everything a tile says: the running update's time as
-// the view was taken, the latest update's time once it ended.
+// says of the cable after them. The view alone holds everything a tile says:
+// the running update's time as the view was taken, the latest update's time
+// once it ended.
 TileText tileText(const CableView& view, const TileNotes& notes) {
     TileText t;
     t.look = view.look;

@@ -30,11 +30,11 @@ struct TileCable {
     QString socket;
     QList<bool> outcomes;
 };
-TileCable tileCable(const SlotStatus& slot);
 
 // A tile's words: the station's view of the cable laid out as a tile's
 // heading, its detail (what happened, or the update's progress) and its hint
-// (what to do, and what else there is to know).
+// (what to do, and what else there is to know), from the cable's view alone,
+// as the station in this process and a view over the bus have it.
 struct TileText {
     TileLook look = TileLook::Waiting;
     QString state;
@@ -43,8 +43,6 @@ struct TileText {
     QString counts;   // "passed 3 · failed 1"
     int percent = -1; // the write's progress while updating, else -1
 };
-TileText tileText(const SlotStatus& slot, const TileNotes& notes, StationHold hold);
-// The same words from the cable's view alone, as a view over the bus has it.
 TileText tileText(const CableView& view, const TileNotes& notes);
 
 } // namespace rqv5

@@ -24,7 +24,4 @@ void FillImageLines(ImageLineTable& table);
 // lines are fixed data that the parser accepts.
 void LoadEmbeddedImage(MemoryImage& image, ImageLineTable& table, std::int16_t& LoadError);
 
-// The raw embedded S-record text, one record per line ending in "\n".
-std::string_view embeddedImageText();
-
 } // namespace rqv5

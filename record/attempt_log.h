@@ -75,8 +75,6 @@ public:
     // An end that cannot be written now is kept and written before the next
     // record; pendingEnds() tells what is still kept.
     LogStatus writeEnd(const AttemptEnd& end);
-    LogStatus writeRefused(const RefusedRadio& refused) { return write(refusedRecord(refused)); }
-    LogStatus writeTooSoon(const TooSoon& seen) { return write(tooSoonRecord(seen)); }
     // Any record, as one line, stamped with the run and its number.
     LogStatus write(const QJsonObject& record);
     QList<AttemptEnd> pendingEnds() const;
@@ -115,7 +113,6 @@ private:
     WriteFunction write_;
     std::function<void(const QString&)> noticeHandler_;
     mutable QStringList notices_; // said under the lock, told after it
-
 };
 
 } // namespace rqv5

@@ -139,11 +139,6 @@ bool triesAnotherCable(const FailureFacts& facts) {
     return facts.failuresOnCable >= 2 && facts.code != DiagnosisCode::Interrupted;
 }
 
-Advice adviceFor(const FailureFacts& facts) {
-    return {failureWhat(facts), todoWords(failureTodo(facts), triesAnotherCable(facts)),
-            leavesNoFirmware(facts.step)};
-}
-
 QString unpluggedWhat(PortProblem problem, const QString& detail) {
     switch (problem) {
     case PortProblem::PermissionDenied:
@@ -157,11 +152,6 @@ QString unpluggedWhat(PortProblem problem, const QString& detail) {
         break;
     }
     return QCoreApplication::translate("advice", "the adapter is not there");
-}
-
-Advice unpluggedAdvice(const std::optional<PortOpenFailure>& failure) {
-    const PortProblem problem = portProblemOf(failure);
-    return {unpluggedWhat(problem, failure ? failure->detail : QString()), todoWords(unpluggedTodo(problem))};
 }
 
 Advice noSignalAdvice() {

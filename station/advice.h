@@ -30,8 +30,6 @@ struct Advice {
     friend bool operator==(const Advice&, const Advice&) = default;
 };
 
-// The advice for a failed update; a rule of the station, the same for every front.
-Advice adviceFor(const FailureFacts& facts);
 // What to do after a failed update, and whether to try another cable should
 // it fail again: the same cable failing twice may be the cable.
 CableTodo failureTodo(const FailureFacts& facts);
@@ -45,10 +43,8 @@ QString todoWords(CableTodo todo);
 QString todoWords(CableTodo todo, bool tryAnotherCable);
 
 // A cable whose port cannot be probed: its adapter is not there, or the port
-// is there and would not open (`failure` says why).
-Advice unpluggedAdvice(const std::optional<PortOpenFailure>& failure);
-// What to do about an unplugged cable's port, and why it could not be probed
-// in words ("the port would not open (%1)" quotes `detail`).
+// is there and would not open. What to do about it, and why it could not be
+// probed in words ("the port would not open (%1)" quotes `detail`).
 CableTodo unpluggedTodo(PortProblem problem);
 QString unpluggedWhat(PortProblem problem, const QString& detail);
 // A cable that returns nothing to a probe, not even its own echo.

@@ -268,8 +268,4 @@ QString lastRadioName(LastRadio last) {
     return codeText(last);
 }
 
-QString viewOutcomeName(const std::optional<RadioOutcome>& outcome) {
-    return outcome ? outcomeName(*outcome) : QStringLiteral("none");
-}
-
 } // namespace rqv5

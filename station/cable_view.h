@@ -304,7 +304,5 @@ QString stationHoldName(StationHold hold);
 QString portProblemName(PortProblem problem);
 QString cableTodoName(CableTodo todo);
 QString lastRadioName(LastRadio last);
-// outcomeName() of the outcome, "none" without one.
-QString viewOutcomeName(const std::optional<RadioOutcome>& outcome);
 
 } // namespace rqv5

@@ -118,14 +118,6 @@ QString whatText(const CableView& view) {
     return {};
 }
 
-QString happenedText(const CableView& view) {
-    const QString what = whatText(view);
-    if (!view.noFirmware)
-        return what;
-    return what.isEmpty() ? noFirmwareText()
-                          : QCoreApplication::translate("advice", "%1: %2").arg(what, noFirmwareText());
-}
-
 QString todoText(const CableView& view) {
     const QString action = todoWords(view.todo, view.tryAnotherCable);
     if (!view.noFirmware)

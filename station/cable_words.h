@@ -24,8 +24,6 @@ QString stateWord(const CableView& view);
 QString outcomeWord(RadioOutcome outcome);
 // What happened: "the radio refused to store its firmware (10 tries)".
 QString whatText(const CableView& view);
-// What happened, the lost firmware said with it.
-QString happenedText(const CableView& view);
 // What to do, the lost firmware said first: "the radio has no working
 // firmware; take it off and put it back to try again".
 QString todoText(const CableView& view);

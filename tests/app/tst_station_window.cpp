@@ -56,9 +56,6 @@ namespace {
 
 using sim::Kind;
 
-// A virtual minute and a half: a whole update at 57600 baud, and time to spare.
-constexpr std::int64_t UpdateSpanMs = 90000;
-
 // Simulated cables, the station over them and its window, with recorders in
 // place of the dialogs.
 struct Bench : VirtualStation {
@@ -103,6 +100,14 @@ struct Bench : VirtualStation {
     SlotTile& tile(int i) const { return *window->tile(i); }
     VirtualCable& cable(int i) { return *cables.at(std::size_t(i)); }
 };
+
+// `slot` on `tile` as the window lays a cable out: who it is, and its words
+// from its view.
+void present(SlotTile& tile, const SlotStatus& slot, const TileNotes& notes = {},
+             StationHold hold = StationHold::None) {
+    tile.present({slot.shownName(), slot.name, slot.device, slot.socket, slot.outcomes},
+                 tileText(cableView(slot, hold, notes.rearmAfterMs), notes), notes);
+}
 
 // The write well under way.
 bool writing(VirtualCable& cable) {
@@ -661,7 +666,7 @@ private slots:
         SlotStatus slot;
         slot.name = QStringLiteral("cable1");
         slot.state = SlotState::Waiting;
-        tile.present(slot);
+        present(tile, slot);
         const QImage shot = tile.grab().toImage();
         QCOMPARE(shot.pixelColor(6, shot.height() / 2), tileColors(TileLook::Waiting, palette).background);
     }
@@ -754,16 +759,17 @@ private slots:
         QFETCH(SlotStatus, slot);
         QFETCH(TileNotes, notes);
         QFETCH(StationHold, hold);
-        const TileText text = tileText(slot, notes, hold);
+        const TileText text = tileText(cableView(slot, hold, notes.rearmAfterMs), notes);
         QTEST(text.state, "state");
         QTEST(text.detail, "detail");
         QTEST(text.hint, "hint");
-        // A view over the bus has the cable's view alone: the same words.
-        const TileText fromView = tileText(cableView(slot, hold, notes.rearmAfterMs), notes);
-        QCOMPARE(fromView.state, text.state);
-        QCOMPARE(fromView.detail, text.detail);
-        QCOMPARE(fromView.hint, text.hint);
-        QCOMPARE(fromView.counts, text.counts);
+        // The tile shows the same words.
+        SlotTile tile;
+        present(tile, slot, notes, hold);
+        QCOMPARE(tile.stateLabel->text(), text.state);
+        QCOMPARE(tile.detailLabel->text(), text.detail);
+        QCOMPARE(tile.hintLabel->text(), text.hint);
+        QCOMPARE(tile.countsLabel->text(), text.counts);
     }
 
     // The times a tile shows come from the view: the running update's, the
@@ -898,7 +904,7 @@ private slots:
         SlotStatus failed = slotIn(SlotState::Failed, result(UpdateStep::Write, "Write failed."));
         TileNotes notes;
         notes.attention = true;
-        b.window->tile(2)->present(failed, notes);
+        present(*b.window->tile(2), failed, notes);
         QVERIFY(b.window->tile(2)->attention());
         QSignalSpy looked(b.window->tile(2), &SlotTile::lookedAt);
         b.window->tile(2)->setFocus(Qt::TabFocusReason);
@@ -1097,7 +1103,7 @@ private slots:
         for (int i = 0; i < cables; ++i) {
             SlotStatus failed = slotIn(SlotState::Failed, result(UpdateStep::Write, "Write failed."));
             failed.name = byId[i];
-            b.window->tile(i)->present(failed);
+            present(*b.window->tile(i), failed);
         }
 
         const QSize available = screen - QSize(0, 64); // less a title bar and a panel
@@ -1156,10 +1162,10 @@ private slots:
         failed.outcomes = {true, true, true, true, true, true, true, false, false, false};
         TileNotes notes;
         notes.attention = true;
-        const TileText words = tileText(failed, notes, StationHold::None);
+        const TileText words = tileText(cableView(failed, StationHold::None, 0), notes);
         QVERIFY(!words.detail.isEmpty() && !words.hint.isEmpty());
         for (int i = 0; i < Cables; ++i)
-            b.window->tile(i)->present(failed, notes);
+            present(*b.window->tile(i), failed, notes);
         b.window->resize(1366, 768 - 64); // the screen less a title bar and a panel
         QTRY_COMPARE(b.window->size(), QSize(1366, 768 - 64));
         settle();
@@ -1232,7 +1238,7 @@ private slots:
         failed.outcomes = {true, true, true, true, true, true, true, true, false, false};
         TileNotes notes;
         for (int i = 0; i < cables; ++i)
-            b.window->tile(i)->present(failed, notes);
+            present(*b.window->tile(i), failed, notes);
         // The screen less a title bar and a panel.
         b.window->resize(1366, 768 - 64);
         QTest::qWait(50);

@@ -4,6 +4,7 @@
 
 #include "bus/bus_names.h"
 #include "bus/local_feed.h"
+#include "fillable_disk.h"
 #include "srecord_writer.h"
 #include "virtual_station.h"
 
@@ -18,9 +19,6 @@ using namespace rqv5;
 using namespace rqv5::test;
 
 namespace {
-
-// Long enough for a radio's whole update at 57600 baud, in virtual time.
-constexpr std::int64_t UpdateSpanMs = 90000;
 
 struct FedStation {
     VirtualStation v;
@@ -82,14 +80,7 @@ private slots:
         VirtualStation v;
         VirtualCable& cable = v.addCable(QStringLiteral("/dev/ttyUSB0"));
         cable.putOnAt(1000);
-        auto full = std::make_shared<std::atomic<bool>>(false);
-        v.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
-            if (*full) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return ::write(fd, data, size);
-        });
+        auto full = fillableDisk(v.log);
         StationConfig config = VirtualStation::portsConfig({QStringLiteral("/dev/ttyUSB0")});
         config.logRetryMs = 60 * 60 * 1000; // tried again only when the test says so
         QVERIFY(v.start(config));

@@ -9,6 +9,7 @@
 #include "bus/station_bus.h"
 #include "private_bus.h"
 #include "pty_pair.h"
+#include "published_station.h"
 #include "skip_outside_ci.h"
 #include "srecord_writer.h"
 #include "unprivileged.h"
@@ -31,46 +32,6 @@ using namespace rqv5;
 using namespace rqv5::test;
 
 namespace {
-
-// Long enough for a radio's whole update at 57600 baud, in virtual time.
-constexpr std::int64_t UpdateSpanMs = 90000;
-
-// A station on two cables given as ports, published on `bus`.
-struct PublishedStation {
-    VirtualStation v;
-    std::unique_ptr<bus::StationBus> published;
-
-    explicit PublishedStation(QDBusConnection connection, int cables = 2) {
-        QStringList ports;
-        for (int i = 0; i < cables; ++i)
-            ports << v.addCable(QStringLiteral("/dev/ttyUSB%1").arg(i)).socket;
-        if (!v.start(VirtualStation::portsConfig(ports)))
-            return;
-        published =
-            std::make_unique<bus::StationBus>(*v.station, v.dir.filePath(QStringLiteral("updates.jsonl")));
-        if (!published->publish(connection))
-            published.reset();
-    }
-    Station& station() { return *v.station; }
-};
-
-QDBusMessage stationCall(const QString& member, const QVariantList& arguments = {},
-                         const QString& interface = bus::StationInterface,
-                         const QString& path = bus::StationPath) {
-    QDBusMessage call = QDBusMessage::createMethodCall(bus::ServiceName, path, interface, member);
-    call.setArguments(arguments);
-    return call;
-}
-
-// The answer to `call`, the event loop turning meanwhile: the station
-// answering it runs on this thread.
-QDBusMessage answered(const QDBusConnection& connection, const QDBusMessage& call) {
-    QDBusPendingCallWatcher watcher(connection.asyncCall(call, 30000));
-    QDeadlineTimer deadline(60000);
-    while (!watcher.isFinished() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return watcher.reply();
-}
 
 // The names and D-Bus types of an interface's properties in introspection XML.
 QMap<QString, QString> introspectedProperties(const QString& xml, const QString& interface) {

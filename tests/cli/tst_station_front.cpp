@@ -32,9 +32,6 @@ using namespace rqv5::test;
 
 namespace {
 
-// A virtual minute and a half: a whole update at 57600 baud, and time to spare.
-constexpr std::int64_t UpdateSpanMs = 90000;
-
 const QString CableA = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ZQ1-if00-port0");
 const QString CableB = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_B20X9YQ2-if00-port0");
 

@@ -4,6 +4,7 @@
 // updates under way, repeated SIGHUPs change nothing, SIGTERM waits its grace
 // for the updates and for the records a full disk holds, then leaves.
 #include "cli/station_stop.h"
+#include "fillable_disk.h"
 #include "virtual_station.h"
 
 #include <QFile>
@@ -21,8 +22,6 @@ using namespace rqv5::test;
 
 namespace {
 
-// A virtual minute and a half: a whole update at 57600 baud, and time to spare.
-constexpr std::int64_t UpdateSpanMs = 90000;
 constexpr int GraceMs = 75000;
 
 // The grace's time as the test moves it: started, stopped, or over when the
@@ -61,19 +60,12 @@ QList<QJsonObject> ends(const VirtualStation& s) {
 struct Bench {
     VirtualStation s;
     VirtualCable& cable = s.addCable("/sim/cable1");
-    std::shared_ptr<std::atomic<bool>> full = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> full = fillableDisk(s.log);
     std::shared_ptr<VirtualGrace::Times> grace = std::make_shared<VirtualGrace::Times>();
     std::unique_ptr<StationStop> stop;
     std::unique_ptr<QSignalSpy> said, finished;
 
     bool start() {
-        s.log.setWriteFunction([full = full](int fd, const char* data, size_t size) -> ssize_t {
-            if (*full) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return ::write(fd, data, size);
-        });
         cable.putOnAt(1000);
         StationConfig config = VirtualStation::portsConfig({"/sim/cable1"});
         config.logRetryMs = 60 * 60 * 1000; // tried again only when the test says so

@@ -7,6 +7,7 @@
 // OUT_DIR/<target>/ receives the seeds of each target. They are written at run
 // time into a scratch directory and are not part of the repository.
 
+#include "embedded_text.h"
 #include "hex_record.h"
 #include "image/embedded_image.h"
 #include "null_link.h"
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
     const MemoryImage& image = rig.image;
     Link& link = rig.link;
 
-    const QByteArray embedded = QByteArray::fromStdString(std::string(embeddedImageText()));
+    const QByteArray embedded = test::embeddedImageFile();
     const QList<QByteArray> embeddedLines = lines(embedded);
 
     QByteArray smallMot;

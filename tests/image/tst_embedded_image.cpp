@@ -1,3 +1,4 @@
+#include "embedded_text.h"
 #include "image/embedded_image.h"
 #include "image/hex_field.h"
 #include "image/memory_image.h"
@@ -282,10 +283,9 @@ void TestEmbeddedImage::committedFileIsWhatIsEmbedded() {
     QFile file(QStringLiteral(RQV5_SOURCE_DIR "/image/firmware/rqv5.mot"));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const QByteArray committed = file.readAll();
-    const std::string_view embedded = embeddedImageText();
     // LF line ends only, one per line: the build embeds the file unchanged.
     QVERIFY(!committed.contains('\r'));
-    QVERIFY(committed == QByteArray(embedded.data(), qsizetype(embedded.size())));
+    QVERIFY(committed == test::embeddedImageFile());
 }
 
 void TestEmbeddedImage::generatorReproducesTheFile() {

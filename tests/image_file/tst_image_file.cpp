@@ -1,3 +1,4 @@
+#include "embedded_text.h"
 #include "hex_record.h"
 #include "image/embedded_image.h"
 #include "image/image_file.h"
@@ -591,8 +592,7 @@ void TestImageFile::objcopyFirmwareFiles() {
     std::int16_t loadError = -1;
     LoadEmbeddedImage(expected, *table, loadError);
 
-    const QString source =
-        writeFile("fw-in.mot", QByteArray(embeddedImageText().data(), qsizetype(embeddedImageText().size())));
+    const QString source = writeFile("fw-in.mot", test::embeddedImageFile());
     const QString path = dir_.filePath(name);
     QProcess objcopy;
     objcopy.start(QStringLiteral("objcopy"), QStringList{"-I", "srec"} + options + QStringList{source, path});
@@ -655,8 +655,7 @@ void TestImageFile::embeddedFirmwareAsHexMatchesSRecords() {
     }
     hex += ":00000001FF\r\n";
 
-    const QString motPath =
-        writeFile("rqv5.mot", QByteArray(embeddedImageText().data(), qsizetype(embeddedImageText().size())));
+    const QString motPath = writeFile("rqv5.mot", test::embeddedImageFile());
     MemoryImage fromSRecords = previousImage();
     const auto motOutcome = LoadImageFile(motPath, fromSRecords, loadError);
     QCOMPARE(motOutcome.kind, Kind::Loaded);
@@ -986,8 +985,7 @@ void TestImageFile::srecCatHexFiles() {
     std::int16_t loadError = -1;
     LoadEmbeddedImage(expected, *table, loadError);
 
-    const QString source =
-        writeFile("fw-in.mot", QByteArray(embeddedImageText().data(), qsizetype(embeddedImageText().size())));
+    const QString source = writeFile("fw-in.mot", test::embeddedImageFile());
     const QString path = dir_.filePath(QStringLiteral("fw-%1.hex").arg(recordBytes));
     QProcess srecCat;
     srecCat.start(QStringLiteral("srec_cat"), {source, "-Motorola", "-o", path, "-Intel",

@@ -6,10 +6,10 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -144,13 +144,14 @@ private slots:
         QCOMPARE(start.run, log.runId());
         QCOMPARE(start.operatorName, QStringLiteral("kim"));
         QVERIFY(log.writeStart(start).ok());
-        QVERIFY(
-            log.writeRefused({QDateTime::currentDateTimeUtc(), "bench-2", "1-2", "/dev/ttyUSB1", std::nullopt,
-                              "region_error", "the radio is for another region: it answered RE",
-                              "other_region", QByteArray::fromHex("52450d0a"), "USB 1.2"})
-                .ok());
-        QVERIFY(log.writeTooSoon({QDateTime::currentDateTimeUtc(), "bench-2", "1-1", "/dev/ttyUSB0",
-                                  std::nullopt, start.attempt, QDateTime::currentDateTimeUtc(), "USB 1.1"})
+        QVERIFY(log.write(refusedRecord({QDateTime::currentDateTimeUtc(), "bench-2", "1-2", "/dev/ttyUSB1",
+                                         std::nullopt, "region_error",
+                                         "the radio is for another region: it answered RE", "other_region",
+                                         QByteArray::fromHex("52450d0a"), "USB 1.2"}))
+                    .ok());
+        QVERIFY(log.write(tooSoonRecord({QDateTime::currentDateTimeUtc(), "bench-2", "1-1", "/dev/ttyUSB0",
+                                         std::nullopt, start.attempt, QDateTime::currentDateTimeUtc(),
+                                         "USB 1.1"}))
                     .ok());
         QVERIFY(log.endRun(RunEnd::Stopped).ok());
         const QList<QByteArray> lines = readAll(log.path()).trimmed().split('\n');

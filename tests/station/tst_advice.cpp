@@ -1,8 +1,10 @@
 // What the technician is told about a failed update, when a cable that
 // keeps failing while the others complete is pointed out, and when the
 // station's pace is worth showing.
+#include "cable_slots.h"
 #include "station/advice.h"
 #include "station/cable_history.h"
+#include "station/cable_words.h"
 #include "station/port_holders.h"
 #include "station/station.h"
 
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 using namespace rqv5;
+using namespace rqv5::test;
 
 Q_DECLARE_METATYPE(rqv5::UpdateStep)
 Q_DECLARE_METATYPE(rqv5::DiagnosisCode)
@@ -85,7 +88,9 @@ private slots:
         QFETCH(int, tries);
         QFETCH(int, failuresOnCable);
         QFETCH(QString, text);
-        QCOMPARE(adviceFor({step, code, tries, failuresOnCable}).text(), text);
+        // As the station's view of the cable words it.
+        QCOMPARE(adviceText(cableView(failedAt(step, code, failuresOnCable, tries), StationHold::None, 0)),
+                 text);
     }
 
     // A cable that cannot be probed: plugging the adapter in helps only when
@@ -109,11 +114,12 @@ private slots:
     void unplugged() {
         QFETCH(int, reason);
         QFETCH(QString, text);
-        std::optional<PortOpenFailure> failure;
+        SlotStatus slot = in(SlotState::Unplugged);
         if (reason >= 0)
-            failure = PortOpenFailure{0, QStringLiteral("/dev/ttyUSB0"), PortOpenFailure::Reason(reason),
-                                      QStringLiteral("input/output error")};
-        QCOMPARE(unpluggedAdvice(failure).text(), text);
+            slot.portFailure =
+                PortOpenFailure{0, QStringLiteral("/dev/ttyUSB0"), PortOpenFailure::Reason(reason),
+                                QStringLiteral("input/output error")};
+        QCOMPARE(adviceText(cableView(slot, StationHold::None, 0)), text);
     }
 
     // The code as the link gave it, the tries from its words; a stop by the

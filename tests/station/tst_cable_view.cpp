@@ -223,7 +223,7 @@ private slots:
     void afterTheRadio() {
         QFETCH(SlotStatus, slot);
         const CableView view = cableView(slot, StationHold::None, 3000);
-        QTEST(viewOutcomeName(view.outcome), "outcome");
+        QTEST(view.outcome ? outcomeName(*view.outcome) : QStringLiteral("none"), "outcome");
         QTEST(view.lastRadio, "lastRadio");
     }
 

@@ -156,8 +156,7 @@ private slots:
         QTEST(stateWord(view), "state");
         QTEST(adviceText(view), "advice");
         // What happened and what to do say it all, the flag aside.
-        QCOMPARE(happenedText(view).isEmpty() && todoText(view).isEmpty(),
-                 adviceText(view) == flagText(view));
+        QCOMPARE(whatText(view).isEmpty() && todoText(view).isEmpty(), adviceText(view) == flagText(view));
     }
 
     // The outcome as the program words it, once an update has ended here, and
@@ -205,7 +204,7 @@ private slots:
         QFETCH(UpdateStep, step);
         const CableView view = cableView(failedAt(step, DiagnosisCode::EchoOnly), StationHold::None, 3000);
         QTEST(view.noFirmware, "noFirmware");
-        QCOMPARE(happenedText(view).endsWith(QStringLiteral("the radio has no working firmware")),
+        QCOMPARE(adviceText(view).contains(QStringLiteral("the radio has no working firmware")),
                  view.noFirmware);
         // What to do says it first, where what happened is not shown.
         QCOMPARE(todoText(view).startsWith(QStringLiteral("the radio has no working firmware; ")),

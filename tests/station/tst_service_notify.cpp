@@ -3,6 +3,7 @@
 // once the cables are watched, the status it is kept told (also that the
 // station waits for its log), and the watchdog fed twice in its period for
 // the process WATCHDOG_PID names.
+#include "fillable_disk.h"
 #include "station/service_notify.h"
 #include "virtual_station.h"
 
@@ -18,8 +19,6 @@ using namespace rqv5;
 using namespace rqv5::test;
 
 namespace {
-
-constexpr std::int64_t UpdateSpanMs = 90000;
 
 // The manager's end: a datagram socket bound where NOTIFY_SOCKET says.
 class Manager {
@@ -144,14 +143,7 @@ private slots:
         VirtualStation s;
         VirtualCable& cable = s.addCable("/sim/cable1");
         cable.putOnAt(1000);
-        auto full = std::make_shared<std::atomic<bool>>(false);
-        s.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
-            if (*full) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return ::write(fd, data, size);
-        });
+        auto full = fillableDisk(s.log);
         StationConfig config = VirtualStation::portsConfig({"/sim/cable1"});
         config.logRetryMs = 60 * 60 * 1000;
         Manager manager(uniqueAbstractName());

@@ -4,6 +4,7 @@
 // every attempt is logged, a cable without a radio waits and one without
 // signal says so, adapters come and go while the station runs, and a stop lets
 // running updates end or abandons them.
+#include "fillable_disk.h"
 #include "station/cable_words.h"
 #include "virtual_station.h"
 
@@ -27,9 +28,6 @@ namespace {
 
 using sim::Kind;
 
-// A virtual minute and a half: a whole update at 57600 baud, and time to spare.
-constexpr std::int64_t UpdateSpanMs = 90000;
-
 QList<QJsonObject> records(const VirtualStation& s) {
     QList<QJsonObject> list;
     QFile f(s.log.path());
@@ -45,20 +43,6 @@ sim::RadioOptions restartingRadio(int ms) {
     sim::RadioOptions radio;
     radio.silentAfterEnd = sim::millis(ms);
     return radio;
-}
-
-// The station's log on a disk the test fills (every write fails as a full
-// disk's does) and frees again.
-std::shared_ptr<std::atomic<bool>> fillableDisk(VirtualStation& s) {
-    auto full = std::make_shared<std::atomic<bool>>(false);
-    s.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
-        if (*full) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::write(fd, data, size);
-    });
-    return full;
 }
 
 // The log is tried again only when the test says so (retryLog()).
@@ -584,8 +568,9 @@ private slots:
         QCOMPARE(s.slot(0).failuresInARow, 3);
         QCOMPARE(s.station->view(0).flag, flag);
         QCOMPARE(s.station->view(0).failuresInARow, 3);
-        QCOMPARE(flagText(s.station->view(0)).startsWith(QStringLiteral("check this cable: 3 failed in a row")),
-                 flag);
+        QCOMPARE(
+            flagText(s.station->view(0)).startsWith(QStringLiteral("check this cable: 3 failed in a row")),
+            flag);
         QCOMPARE(adviceText(s.station->view(0)).contains(QStringLiteral("check this cable")), flag);
     }
 
@@ -713,7 +698,7 @@ private slots:
         cable.putOnAt(1000);
         cable.takeOffAt(UpdateSpanMs);
         cable.putOnAt(UpdateSpanMs + 5000);
-        const auto full = fillableDisk(s);
+        const auto full = fillableDisk(s.log);
         QVERIFY(s.start(retriedByHand(VirtualStation::portsConfig({"/sim/cable1"}))));
         QSignalSpy failed(s.station.get(), &Station::logFailed);
         QSignalSpy recovered(s.station.get(), &Station::logRecovered);
@@ -763,7 +748,7 @@ private slots:
         VirtualStation s;
         VirtualCable& cable = s.addCable("/sim/cable1");
         cable.putOnAt(1000);
-        const auto full = fillableDisk(s);
+        const auto full = fillableDisk(s.log);
         QVERIFY(s.start(VirtualStation::portsConfig({"/sim/cable1"})));
         QCOMPARE(s.station->logRetryPeriodMs(), 0);
         *full = true;
@@ -780,7 +765,7 @@ private slots:
         VirtualStation s;
         VirtualCable& cable = s.addCable("/sim/cable1");
         cable.putOnAt(1000);
-        const auto full = fillableDisk(s);
+        const auto full = fillableDisk(s.log);
         QVERIFY(s.start(retriedByHand(VirtualStation::portsConfig({"/sim/cable1"}))));
         QSignalSpy recovered(s.station.get(), &Station::logRecovered);
         *full = true;

@@ -2,6 +2,7 @@
 // clocks: the counters say what the log says, the file is one that promtool
 // reads, it is replaced whole, never rewritten under a scrape, and it goes
 // when the station ends.
+#include "fillable_disk.h"
 #include "station/station_metrics.h"
 #include "virtual_station.h"
 
@@ -19,9 +20,6 @@ using namespace rqv5;
 using namespace rqv5::test;
 
 namespace {
-
-// A virtual minute and a half: a whole update at 57600 baud, and time to spare.
-constexpr std::int64_t UpdateSpanMs = 90000;
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -188,14 +186,8 @@ private slots:
         VirtualStation s;
         VirtualCable& cable = s.addCable("/sim/cable1");
         cable.putOnAt(1000);
-        auto full = std::make_shared<std::atomic<bool>>(true);
-        s.log.setWriteFunction([full](int fd, const char* data, size_t size) -> ssize_t {
-            if (*full) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return ::write(fd, data, size);
-        });
+        auto full = fillableDisk(s.log);
+        *full = true;
         StationConfig config = VirtualStation::portsConfig({"/sim/cable1"});
         config.logRetryMs = 60 * 60 * 1000;
         QVERIFY(s.start(config));

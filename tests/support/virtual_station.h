@@ -273,6 +273,10 @@ inline void detail::CablePort::check() const {
         throw PortError("the adapter was pulled out");
 }
 
+// A virtual minute and a half: a radio's whole update at 57600 baud, and time
+// to spare.
+constexpr std::int64_t UpdateSpanMs = 90000;
+
 // Short probe times keep a station test's virtual minutes few; the rules are the same.
 inline SlotTiming virtualTiming() {
     SlotTiming t;
