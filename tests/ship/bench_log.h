@@ -58,6 +58,13 @@ public:
     }
     // Attempt n begun and ended: two lines.
     QByteArray attempt(int n, bool passed = true) { return start(n) + end(n, passed); }
+    // Attempts 0 to count - 1, each `failEvery`-th (from the first) failed; none with 0.
+    QByteArray attempts(int count, int failEvery = 0) {
+        QByteArray lines;
+        for (int n = 0; n < count; ++n)
+            lines += attempt(n, failEvery == 0 || n % failEvery != 0);
+        return lines;
+    }
 
     // Appends `lines` to the log in one write.
     bool append(const QByteArray& lines) const {

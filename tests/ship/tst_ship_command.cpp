@@ -225,9 +225,7 @@ private slots:
         QTemporaryDir dir;
         BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
         constexpr int Attempts = 30000;
-        QByteArray lines;
-        for (int n = 0; n < Attempts; ++n)
-            lines += log.attempt(n, n % 7 != 0);
+        const QByteArray lines = log.attempts(Attempts, 7);
         QVERIFY(log.append(lines));
         QProcess shipper;
         rqv5::test::startProgram(shipper, {"ship", "--database", pg.conninfo(), log.path()});

@@ -318,10 +318,7 @@ private slots:
         QTemporaryDir dir;
         BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
         constexpr int Attempts = 20000;
-        QByteArray lines;
-        for (int n = 0; n < Attempts; ++n)
-            lines += log.attempt(n);
-        QVERIFY(log.append(lines));
+        QVERIFY(log.append(log.attempts(Attempts)));
         ship::ShipRun run(pg.conninfo(), {log.path()}, sayer());
         run.follow();
         QTRY_VERIFY_WITH_TIMEOUT(pg.scalar("SELECT count(*) FROM attempts").toInt() > 0, 30000);
