@@ -13,13 +13,10 @@ CableView remoteCableView(const CableSnapshot& cable, const StationSnapshot& sta
     view.step = cable.step;
     view.percent = cable.percent;
     view.elapsedMs = cable.elapsedMs;
-    if (!cable.outcome.isEmpty()) {
-        // The outcome a newer station names and this program does not know
-        // is none it could word.
-        for (int i = 0; i <= int(RadioOutcome::Interrupted); ++i)
-            if (cable.outcome == outcomeName(RadioOutcome(i)))
-                view.outcome = RadioOutcome(i);
-    }
+    // The outcome a newer station names and this program does not know is
+    // none it could word.
+    if (!cable.outcome.isEmpty())
+        view.outcome = outcomeNamed(cable.outcome);
     view.diagnosis = diagnosisCodeFromName(cable.diagnosis);
     view.tries = cable.tries;
     view.portProblem = cable.portProblem;
