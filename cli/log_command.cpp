@@ -152,15 +152,13 @@ std::variant<ReportRequest, int> reportRequest(const CommandParser& command, con
     request.since = *since;
     request.until = *until;
     if (p.isSet(o.deadline)) {
-        bool number = false;
-        const int seconds = p.value(o.deadline).toInt(&number);
         if (!p.isSet(o.database))
             return usageError(translate("log", "--deadline is for a report on --database"), command.command);
-        if (!number || seconds < 1 || seconds > 86400)
-            return usageError(translate("log", "--deadline: '%1' is no number of seconds from 1 to 86400")
-                                  .arg(p.value(o.deadline)),
-                              command.command);
-        request.databaseDeadline = std::chrono::seconds(seconds);
+        QString problem;
+        const auto deadline = db::deadlineFromText(p.value(o.deadline), problem);
+        if (!deadline)
+            return usageError(problem, command.command);
+        request.databaseDeadline = *deadline;
     }
     if (p.isSet(o.showSql) && !p.isSet(o.database))
         return usageError(translate("log", "--show-sql is for a report on --database"), command.command);

@@ -68,13 +68,10 @@ struct ShipSettings {
     QString deadline; // seconds, as given; empty: the default
 };
 
-// A deadline of 1 to 86400 whole seconds.
+// The deadline the settings give; they were checked when read.
 std::optional<std::chrono::seconds> deadlineSeconds(const QString& text) {
-    bool ok = false;
-    const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > 86400)
-        return std::nullopt;
-    return std::chrono::seconds(seconds);
+    QString unused;
+    return db::deadlineFromText(text, unused);
 }
 
 // The settings file: "database = ...", "logs = A B", "metrics = FILE". It may
@@ -135,9 +132,8 @@ std::optional<QString> readSettings(const ShipParser& p, ShipSettings& settings)
         settings.metrics = parser.value(p.metrics);
     if (parser.isSet(p.deadline))
         settings.deadline = parser.value(p.deadline);
-    if (!settings.deadline.isEmpty() && !deadlineSeconds(settings.deadline))
-        return translate("ship", "--deadline: '%1' is no number of seconds from 1 to 86400")
-            .arg(settings.deadline);
+    if (QString problem; !settings.deadline.isEmpty() && !db::deadlineFromText(settings.deadline, problem))
+        return problem;
     if (settings.database.isEmpty())
         return translate("ship", "no database given: --database URL");
     if (const auto problem = db::conninfoProblem(settings.database))

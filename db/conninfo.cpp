@@ -95,4 +95,16 @@ std::optional<QString> conninfoProblem(const QString& conninfo) {
     return problem.isEmpty() ? QStringLiteral("out of memory") : problem;
 }
 
+std::optional<std::chrono::seconds> deadlineFromText(const QString& text, QString& problem) {
+    bool number = false;
+    const int seconds = text.toInt(&number);
+    if (!number || seconds < 1 || seconds > 86400) {
+        problem = QCoreApplication::translate("database",
+                                              "--deadline: '%1' is no number of seconds from 1 to 86400")
+                      .arg(text);
+        return std::nullopt;
+    }
+    return std::chrono::seconds(seconds);
+}
+
 } // namespace rqv5::db

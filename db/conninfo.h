@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 
 namespace rqv5::db {
@@ -29,5 +30,9 @@ QStringList conninfoSecrets(const QString& conninfo);
 // Why libpq cannot read `conninfo`, or nothing when it can. The reason names
 // no value, so it may be printed.
 std::optional<QString> conninfoProblem(const QString& conninfo);
+
+// A deadline as a user gives one (--deadline, "deadline = "): 1 to 86400 whole
+// seconds; nothing, with `problem` saying so, for anything else.
+std::optional<std::chrono::seconds> deadlineFromText(const QString& text, QString& problem);
 
 } // namespace rqv5::db

@@ -245,12 +245,13 @@ namespace {
 QList<PreparedLine> prepareLines(const LogBatch& batch, BatchOutcome& outcome) {
     QList<PreparedLine> lines;
     lines.reserve(batch.lines.size());
-    const auto keep = [&](const LogLine& line, const QString& why) {
+    // `counted`: a line that holds no record, or a record refused here.
+    const auto keep = [&](const LogLine& line, const QString& why, int& counted) {
         lines.append({unshippedRow(batch.file, line.offset, line.text, why), line.offset, line.text, {}, {}});
         outcome.messages << QCoreApplication::translate("ship", "byte %1: %2; kept in unshipped_lines")
                                 .arg(line.offset)
                                 .arg(why);
-        ++outcome.notRecords;
+        ++counted;
     };
     for (const LogLine& line : batch.lines) {
         if (line.text.trimmed().isEmpty())
@@ -258,29 +259,26 @@ QList<PreparedLine> prepareLines(const LogBatch& batch, BatchOutcome& outcome) {
         bool torn = false;
         const std::optional<QJsonObject> record = recordFromLine(line.text, &torn);
         if (!record) {
-            keep(line, QCoreApplication::translate(
-                           "ship", "no record (torn, not UTF-8, not JSON or of an unknown schema)"));
+            keep(line,
+                 QCoreApplication::translate("ship",
+                                             "no record (torn, not UTF-8, not JSON or of an unknown schema)"),
+                 outcome.notRecords);
             continue;
         }
-        if (const QString refused = recordRefusal(*record).replace(QChar(0), QLatin1String("\\u0000"));
-            !refused.isEmpty()) {
-            // The record's own fault, judged here: counted as refused, as the database's refusals are.
-            lines.append(
-                {unshippedRow(batch.file, line.offset, line.text, refused), line.offset, line.text, {}, {}});
-            outcome.messages << QCoreApplication::translate("ship", "byte %1: %2; kept in unshipped_lines")
-                                    .arg(line.offset)
-                                    .arg(refused);
-            ++outcome.refused;
+        // The record's own fault, judged here: counted as refused, as the database's refusals are.
+        if (const QString refused = recordRefusal(*record); !refused.isEmpty()) {
+            keep(line, refused, outcome.refused);
             continue;
         }
         QString why;
         const std::optional<RecordRow> row = rowForRecord(*record, why);
         if (!row) {
-            keep(line, why);
+            keep(line, why, outcome.notRecords);
             continue;
         }
         if (torn)
-            keep(line, QCoreApplication::translate("ship", "a torn line; the record at its end is shipped"));
+            keep(line, QCoreApplication::translate("ship", "a torn line; the record at its end is shipped"),
+                 outcome.notRecords);
         lines.append({*row, line.offset, line.text, recordName(*record), stationSeen(*record)});
         ++outcome.records;
     }

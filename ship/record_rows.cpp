@@ -153,11 +153,13 @@ QString withoutNul(QString text) {
 } // namespace
 
 QString recordRefusal(const QJsonObject& r) {
+    // The key that holds the NUL may hold one itself: the reason is printed and stored.
     if (const QString key = nulAt(r, {}); !key.isNull())
-        return QCoreApplication::translate(
-                   "ship", "%1 refused: its \"%2\" holds a NUL character (U+0000), which the database "
-                           "cannot store whole")
-            .arg(recordName(r), key);
+        return withoutNul(QCoreApplication::translate(
+                              "ship",
+                              "%1 refused: its \"%2\" holds a NUL character (U+0000), which the database "
+                              "cannot store whole")
+                              .arg(recordName(r), key));
     if (const QString key = unplaceableTimeKey(r); !key.isEmpty())
         return QCoreApplication::translate("ship",
                                            "%1 refused: its \"%2\" is %3, no time a report can place on a "
@@ -179,8 +181,6 @@ const QList<Statement>& recordStatements() {
 }
 
 std::optional<RecordRow> rowForRecord(const QJsonObject& r, QString& why) {
-    if (why = withoutNul(recordRefusal(r)); !why.isEmpty())
-        return std::nullopt;
     const QString event = r.value(QLatin1String("event")).toString();
     if (event == QLatin1String("start")) {
         QList<QByteArray> p = attemptColumns(r);

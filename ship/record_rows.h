@@ -32,8 +32,9 @@ struct RecordRow {
 // only with times a report can place on a day.
 QString recordRefusal(const QJsonObject& record);
 
-// The row for a record of the log (a line recordFromLine() took), or nothing
-// with `why` set for a record this program does not store (an unknown event).
+// The row for a record of the log (a line recordFromLine() took, and
+// recordRefusal() did not refuse), or nothing with `why` set for a record
+// this program does not store (an unknown event).
 std::optional<RecordRow> rowForRecord(const QJsonObject& record, QString& why);
 
 // A line that is no record, or a record the database refused: kept in

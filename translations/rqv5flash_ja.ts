@@ -639,6 +639,10 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>the connection was lost as it was set up</source>
         <translation>接続の準備中に接続が切れました</translation>
     </message>
+    <message>
+        <source>--deadline: &apos;%1&apos; is no number of seconds from 1 to 86400</source>
+        <translation>--deadline: 「%1」は 1 から 86400 までの秒数ではありません</translation>
+    </message>
 </context>
 <context>
     <name>info</name>
@@ -893,10 +897,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>--deadline is for a report on --database</source>
         <translation>--deadline は --database のレポート用です</translation>
-    </message>
-    <message>
-        <source>--deadline: &apos;%1&apos; is no number of seconds from 1 to 86400</source>
-        <translation>--deadline: 「%1」は 1 から 86400 までの秒数ではありません</translation>
     </message>
     <message>
         <source>With --database, print every SQL statement the report would run, each whole with its parameters listed before it ($1, $2, ...), and end without running them. It still connects to make them: it reads the schema&apos;s version, the runs still going on and the time span of the days.</source>
@@ -1468,10 +1468,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>--config %1 line %2: &apos;%3&apos; is no setting (database, logs, metrics, deadline)</source>
         <translation>--config %1 の %2 行目: 「%3」は設定ではありません(database、logs、metrics、deadline)</translation>
-    </message>
-    <message>
-        <source>--deadline: &apos;%1&apos; is no number of seconds from 1 to 86400</source>
-        <translation>--deadline: 「%1」は 1 から 86400 までの秒数ではありません</translation>
     </message>
     <message>
         <source>the database&apos;s schema could not be read: %1</source>
