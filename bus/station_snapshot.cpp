@@ -3,6 +3,8 @@
 #include "station/station.h"
 
 #include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <algorithm>
 #include <type_traits>
 #include <variant>
@@ -161,6 +163,37 @@ S decode(const QVariantMap& properties, const std::vector<Field<S>>& fields) {
     return snapshot;
 }
 
+// A JSON value as the property it stands for: the member's own type, so
+// that the properties decode as those read from the bus. A value of another
+// JSON type is left out (and reads as the default).
+template <typename T>
+QVariant fromJsonValue(const QJsonValue& value) {
+    if constexpr (std::is_same_v<T, bool>)
+        return value.isBool() ? QVariant(value.toBool()) : QVariant();
+    else if constexpr (std::is_same_v<T, int>)
+        return value.isDouble() ? QVariant(value.toInt()) : QVariant();
+    else if constexpr (std::is_same_v<T, qint64>)
+        return value.isDouble() ? QVariant(value.toInteger()) : QVariant();
+    else // texts, codes and the history's letters
+        return value.isString() ? QVariant(value.toString()) : QVariant();
+}
+
+template <typename S>
+QVariantMap fromJson(const QJsonObject& json, const std::vector<Field<S>>& fields) {
+    QVariantMap properties;
+    for (const Field<S>& field : fields) {
+        const QString name = QString::fromLatin1(field.name);
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(std::declval<S&>().*member)>;
+                if (const QVariant v = fromJsonValue<T>(json.value(name)); v.isValid())
+                    properties.insert(name, v);
+            },
+            field.member);
+    }
+    return properties;
+}
+
 } // namespace
 
 StationSnapshot stationSnapshot(const Station& station, const QString& logPath) {
@@ -242,6 +275,18 @@ StationSnapshot stationFromProperties(const QVariantMap& properties) {
 
 CableSnapshot cableFromProperties(const QVariantMap& properties) {
     return decode(properties, cableFields());
+}
+
+QJsonObject toJson(const QVariantMap& properties) {
+    return QJsonObject::fromVariantMap(properties);
+}
+
+StationSnapshot stationFromJson(const QJsonObject& json) {
+    return decode(fromJson(json, stationFields()), stationFields());
+}
+
+CableSnapshot cableFromJson(const QJsonObject& json) {
+    return decode(fromJson(json, cableFields()), cableFields());
 }
 
 QVariantMap changedProperties(const QVariantMap& before, const QVariantMap& now) {

@@ -4,6 +4,7 @@
 #include "station/cable_view.h"
 #include "station/seating.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -94,6 +95,13 @@ QVariantMap toProperties(const StationSnapshot& snapshot);
 QVariantMap toProperties(const CableSnapshot& snapshot);
 StationSnapshot stationFromProperties(const QVariantMap& properties);
 CableSnapshot cableFromProperties(const QVariantMap& properties);
+
+// The same properties as a JSON object, as the site's database keeps a
+// bench's, and back by the same rules: a value of another type reads as the
+// default, an unknown name as above.
+QJsonObject toJson(const QVariantMap& properties);
+StationSnapshot stationFromJson(const QJsonObject& json);
+CableSnapshot cableFromJson(const QJsonObject& json);
 
 // The entries of `now` that differ from `before`.
 QVariantMap changedProperties(const QVariantMap& before, const QVariantMap& now);

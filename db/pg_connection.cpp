@@ -212,6 +212,37 @@ PgConnection::Wait PgConnection::waitSocket(bool read, bool write, Clock::time_p
     }
 }
 
+std::optional<QList<QByteArray>> PgConnection::notifications(std::chrono::milliseconds wait, QString& error) {
+    QList<QByteArray> payloads;
+    const auto take = [&] {
+        if (!PQconsumeInput(conn_))
+            return false;
+        while (PGnotify* n = PQnotifies(conn_)) {
+            payloads.append(QByteArray(n->extra));
+            PQfreemem(n);
+        }
+        return true;
+    };
+    if (!isOpen()) {
+        error = fail(Wait::Failed).error();
+        return std::nullopt;
+    }
+    const Clock::time_point until = Clock::now() + wait;
+    while (take() && payloads.isEmpty()) {
+        const Wait w = waitSocket(true, false, until);
+        if (w == Wait::Deadline)
+            return payloads;
+        if (w != Wait::Ready) {
+            error = fail(w).error();
+            return std::nullopt;
+        }
+    }
+    if (!payloads.isEmpty())
+        return payloads;
+    error = fail(Wait::Failed).error();
+    return std::nullopt;
+}
+
 PgResult PgConnection::fail(Wait why) {
     const QString server = host_.isEmpty() ? QStringLiteral("?") : host_;
     close();

@@ -61,6 +61,10 @@ const char* const HoldersSql =
 
 } // namespace
 
+// A site's views that count today's records are told, when the batch commits,
+// that records came (the site view reads them again, a few seconds apart).
+constexpr const char* RecordsNotify = "NOTIFY rqv5_records";
+
 bool recordsFault(const QString& sqlState) {
     // 22: a value the type does not take; 23: a constraint the values break;
     // 54: a value too large for the server (an index row, a field).
@@ -80,7 +84,15 @@ bool DatabaseSession::open(QString& error) {
     // A database already at this program's schema is used as it is: a role
     // that may only read and write rows ships into it. Only one that is
     // behind (new, or made by an older program) is brought up to date here.
-    if (*version != db::latestSchemaVersion() && !db::migrate(connection_, error)) {
+    // A newer one, made by a program that may come later to this bench, is
+    // written to as it is while its steps let this program write.
+    if (*version > db::latestSchemaVersion()) {
+        const std::optional<bool> may = db::mayWrite(connection_, *version, error);
+        if (!may || !*may) {
+            connection_.close();
+            return false;
+        }
+    } else if (*version != db::latestSchemaVersion() && !db::migrate(connection_, error)) {
         error = QCoreApplication::translate(
                     "ship", "the database's schema (version %1) could not be brought up to "
                             "date (version %2); its owner can run 'rqv5flash ship --migrate': %3")
@@ -167,6 +179,7 @@ DatabaseSession::Step DatabaseSession::runFast(const QList<PreparedLine>& lines,
         statements.append({line.row.statement, {}, line.row.parameters});
     for (const RecordRow& row : stationRows(lines))
         statements.append({row.statement, {}, row.parameters});
+    statements.append({{}, RecordsNotify, {}});
     statements.append({{}, "COMMIT", {}});
     db::PgPipelineFailure failure = connection_.execPipelined(statements);
     if (failure.index < 0)
@@ -224,6 +237,7 @@ DatabaseSession::Step DatabaseSession::runOneByOne(const QList<PreparedLine>& li
                             .arg(failures.first().mid(6));
         return Step::Wait;
     }
+    connection_.exec(RecordsNotify);
     const db::PgResult commit = connection_.exec("COMMIT");
     if (!commit.ok() || commit.commandStatus() != "COMMIT")
         return commit.ok()

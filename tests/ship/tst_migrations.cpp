@@ -1,5 +1,6 @@
 // The schema brought up to date on a real PostgreSQL server, from wherever the
-// database stands, and never over a schema newer than the program's.
+// database stands, and never over a schema newer than the program's, which is
+// written to only when its newer steps let this program write.
 #include "db/migrations.h"
 #include "db/pg_connection.h"
 #include "pg_cluster.h"
@@ -21,15 +22,23 @@ private slots:
     }
 
     void fromWhereItStands_data() {
-        QTest::addColumn<int>("at"); // the version the database is brought to first; -1: a newer one
+        QTest::addColumn<int>("at"); // the version the database is brought to first
+        // A later program's step on top, and the oldest writer it names
+        // ("" none, as a step made before the column; null: no such step).
+        QTest::addColumn<QString>("later");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("a new database") << 0 << true;
-        QTest::newRow("at the first version, with rows") << 1 << true;
-        QTest::newRow("up to date") << db::latestSchemaVersion() << true;
-        QTest::newRow("newer than the program") << -1 << false;
+        const int latest = db::latestSchemaVersion();
+        QTest::newRow("a new database") << 0 << QString() << true;
+        QTest::newRow("at the first version, with rows") << 1 << QString() << true;
+        QTest::newRow("up to date") << latest << QString() << true;
+        QTest::newRow("newer, naming no oldest writer") << latest << "" << false;
+        QTest::newRow("newer, written to by this program") << latest << RQV5_VERSION << true;
+        QTest::newRow("newer, written to by older programs") << latest << "4.2" << true;
+        QTest::newRow("newer, for later programs only") << latest << "99.0.0" << false;
     }
     void fromWhereItStands() {
         QFETCH(int, at);
+        QFETCH(QString, later);
         QFETCH(bool, taken);
         PgCluster& pg = *cluster_;
         RQV5_REQUIRE_PG(pg);
@@ -47,13 +56,24 @@ private slots:
                             .ok());
         if (at >= 1)
             QVERIFY(c.exec("INSERT INTO stations VALUES ('bench-1', now(), now())").ok());
-        if (at < 0)
-            QVERIFY(c.exec("INSERT INTO schema_version (version, name) VALUES (99, 'later')").ok());
+        if (!later.isNull())
+            QVERIFY(c.exec("INSERT INTO schema_version (version, name, oldest_writer) VALUES (99, 'later', $1)",
+                           {later.isEmpty() ? QByteArray() : later.toUtf8()})
+                        .ok());
         const std::optional<int> was = db::migrate(c, error);
         QCOMPARE(was.has_value(), taken);
+        QCOMPARE(db::mayWrite(c, later.isNull() ? at : 99, error), std::optional<bool>(taken));
         if (!taken) {
-            QVERIFY2(error.contains("newer"), qPrintable(error));
-            QCOMPARE(pg.scalar("SELECT count(*) FROM pg_tables WHERE tablename = 'attempts'"), "0");
+            QVERIFY2(error.contains(later.isEmpty() ? "newer" : "99.0.0 or later"), qPrintable(error));
+            QCOMPARE(pg.scalar("SELECT max(version) FROM schema_version"), "99");
+            return;
+        }
+        if (!later.isNull()) {
+            // Nothing of a newer schema is changed.
+            QCOMPARE(*was, 99);
+            QCOMPARE(pg.scalar("SELECT count(*) FROM schema_version WHERE version > " +
+                               QByteArray::number(db::latestSchemaVersion())),
+                     "1");
             return;
         }
         QCOMPARE(*was, at);
