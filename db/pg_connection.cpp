@@ -212,13 +212,14 @@ PgConnection::Wait PgConnection::waitSocket(bool read, bool write, Clock::time_p
     }
 }
 
-std::optional<QList<QByteArray>> PgConnection::notifications(std::chrono::milliseconds wait, QString& error) {
-    QList<QByteArray> payloads;
+std::optional<QList<PgConnection::Notification>> PgConnection::notifications(std::chrono::milliseconds wait,
+                                                                              QString& error) {
+    QList<Notification> payloads;
     const auto take = [&] {
         if (!PQconsumeInput(conn_))
             return false;
         while (PGnotify* n = PQnotifies(conn_)) {
-            payloads.append(QByteArray(n->extra));
+            payloads.append({QByteArray(n->relname), QByteArray(n->extra)});
             PQfreemem(n);
         }
         return true;
