@@ -445,7 +445,8 @@ PgPipelineFailure PgConnection::execPipelined(const QList<PgStatement>& statemen
         const std::vector<const char*> values = pointers(s.parameters);
         const int ok =
             s.prepared.isEmpty()
-                ? PQsendQueryParams(conn_, s.sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                ? PQsendQueryParams(conn_, s.sql.constData(), static_cast<int>(values.size()), nullptr,
+                                    values.data(), nullptr, nullptr, 0)
                 : PQsendQueryPrepared(conn_, s.prepared.constData(), static_cast<int>(values.size()),
                                       values.data(), nullptr, nullptr, 0);
         if (!ok)

@@ -57,7 +57,7 @@ private:
     QString message_;
 };
 
-// A statement for a pipeline: a prepared one by its name, or SQL without parameters.
+// A statement for a pipeline: a prepared one by its name, or SQL, with its parameters.
 struct PgStatement {
     QByteArray prepared;
     QByteArray sql;

@@ -7,8 +7,8 @@ namespace rqv5::site {
 
 namespace {
 
-QString tr(const char* source, int n = -1) {
-    return QCoreApplication::translate("site", source, nullptr, n);
+QString tr(const char* source) {
+    return QCoreApplication::translate("site", source);
 }
 
 // A time of the server's as the viewer's clock shows it: the time alone on
@@ -70,12 +70,16 @@ QString siteText(const SiteModel& model) {
         updating += f.updating;
         needing += f.needsSomeone ? 1 : 0;
     }
-    QString text = tr("%n bench(es)", int(all.size()));
+    QString text = all.size() == 1 ? tr("1 bench") : tr("%1 benches").arg(all.size());
     if (updating > 0)
-        text += tr(" · %n updating", updating);
+        text += tr(" · %1 updating").arg(updating);
     if (needing > 0)
-        text += tr(" · %n need(s) someone", needing);
+        text += needing == 1 ? tr(" · 1 needs someone") : tr(" · %1 need someone").arg(needing);
     return text;
+}
+
+QString moreBenchesText(int more) {
+    return more == 1 ? tr("… and 1 more bench") : tr("… and %1 more benches").arg(more);
 }
 
 QString databaseText(const SiteModel& model) {
