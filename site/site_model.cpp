@@ -25,7 +25,7 @@ constexpr qint64 WholeEveryMs = 30000;
 // A server that refused LISTEN (a hot standby) is read this often instead.
 constexpr qint64 PollMs = 1000;
 // Today's counts are read again at most this often while records come.
-constexpr qint64 CountEveryMs = 5000;
+constexpr qint64 CountEveryMs = 2000;
 constexpr std::chrono::milliseconds FirstRetry{1000};
 constexpr std::chrono::milliseconds LongestRetry{15000};
 
@@ -305,9 +305,15 @@ void SiteModel::answered(const Answer& a) {
         b.stationRunning = row.running;
         b.revision = row.revision;
         b.snapshot = bus::stationFromJson(object(row.state));
-        b.heard = QDateTime::fromMSecsSinceEpoch(row.heardMs, Qt::UTC);
-        b.heardAgeMs = row.heardAgeMs;
-        b.readMs = now();
+        // A bench heard again is aged from what the server says now; one not
+        // heard since it was read last goes on aging from then, whatever
+        // else brought its row back.
+        const QDateTime heard = QDateTime::fromMSecsSinceEpoch(row.heardMs, Qt::UTC);
+        if (heard != b.heard || !b.heard.isValid()) {
+            b.heard = heard;
+            b.heardAgeMs = row.heardAgeMs;
+            b.readMs = now();
+        }
         b.cables.resize(std::max(0, row.cables));
         b.cableAgeMs.resize(b.cables.size());
     }

@@ -1,0 +1,287 @@
+// The site's live view against a real PostgreSQL server: benches as the
+// station's tests make them (a station on simulated cables, published on a
+// bus of the test's own) each with the shipper's writer of its state, and the
+// site's model reading them back as the terminal and the page show them.
+#include "bus/remote_station.h"
+#include "db/migrations.h"
+#include "db/pg_connection.h"
+#include "pg_cluster.h"
+#include "record/attempt_record.h"
+#include "private_bus.h"
+#include "published_station.h"
+#include "ship/ship_run.h"
+#include "site/bench_publisher.h"
+#include "site/site_json.h"
+#include "site/site_model.h"
+#include "site/site_words.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace rqv5;
+using namespace rqv5::test;
+
+namespace {
+
+// The model's clock, moved by the test alone.
+struct VirtualClock {
+    std::shared_ptr<qint64> ms = std::make_shared<qint64>(0);
+    site::SiteModel::Clock clock() const {
+        return [ms = ms] { return *ms; };
+    }
+    void advance(qint64 by) const { *ms += by; }
+};
+
+site::BenchFacts factsOf(const site::SiteModel& model, const QString& station) {
+    const site::Bench* b = model.bench(station);
+    return b ? model.facts(*b) : site::BenchFacts{};
+}
+
+// A bench's row and cables as a shipper writes them, for the cases the
+// stations of a test cannot easily be brought to.
+void writeBench(PgCluster& pg, const QString& station, bool running, const QJsonObject& state,
+                const QList<QJsonObject>& cables, const QString& heard = QStringLiteral("now()")) {
+    db::PgConnection c;
+    QString error;
+    QVERIFY2(c.open(pg.conninfo(), error), qPrintable(error));
+    QVERIFY(c.exec("BEGIN").ok());
+    const db::PgResult bench = c.exec(
+        "INSERT INTO benches (station, shipper_version, station_running, revision, cables, state, changed, heard) "
+        "VALUES ($1, '5.0.0', $2, 1, $3, $4, now(), " +
+            heard.toUtf8() +
+            ") ON CONFLICT (station) DO UPDATE SET station_running = EXCLUDED.station_running, "
+            "revision = benches.revision + 1, cables = EXCLUDED.cables, state = EXCLUDED.state, "
+            "heard = EXCLUDED.heard",
+        {station.toUtf8(), running ? "t" : "f", QByteArray::number(cables.size()),
+         QJsonDocument(state).toJson(QJsonDocument::Compact)});
+    QVERIFY2(bench.ok(), qPrintable(bench.error()));
+    for (int i = 0; i < cables.size(); ++i) {
+        const db::PgResult cable = c.exec(
+            "INSERT INTO bench_cables (station, place, name, short_name, revision, view) "
+            "SELECT $1, $2, $3, $3, revision, $4 FROM benches WHERE station = $1 "
+            "ON CONFLICT (station, place) DO UPDATE SET revision = EXCLUDED.revision, view = EXCLUDED.view",
+            {station.toUtf8(), QByteArray::number(i), cables[i].value("Name").toString().toUtf8(),
+             QJsonDocument(cables[i]).toJson(QJsonDocument::Compact)});
+        QVERIFY2(cable.ok(), qPrintable(cable.error()));
+    }
+    QVERIFY(c.exec("SELECT pg_notify('rqv5_benches', $1)", {station.toUtf8()}).ok());
+    QVERIFY(c.exec("COMMIT").ok());
+}
+
+QJsonObject stationState(const QString& image, const QString& hold = QStringLiteral("none")) {
+    return {{"Version", "5.0.0"}, {"ImageLabel", image}, {"ImageCrc32", "a78b0327"}, {"Hold", hold}};
+}
+
+QJsonObject cableState(const QString& name, const QString& look, bool check = false, bool noFirmware = false) {
+    return {{"Name", name}, {"ShortName", name}, {"Look", look}, {"ViewState", look},
+            {"CheckCable", check}, {"NoFirmware", noFirmware}};
+}
+
+} // namespace
+
+class TstSite : public QObject {
+    Q_OBJECT
+    std::unique_ptr<PgCluster> cluster_;
+
+private slots:
+    void initTestCase() { cluster_ = std::make_unique<PgCluster>(); }
+    void init() {
+        PgCluster& pg = *cluster_;
+        if (!pg.ok())
+            return;
+        QVERIFY2(pg.reset(), qPrintable(pg.error()));
+        db::PgConnection c;
+        QString error;
+        QVERIFY2(c.open(pg.conninfo(), error), qPrintable(error));
+        QVERIFY2(db::migrate(c, error), qPrintable(error));
+    }
+
+    // A station's cable on a bench reaches the site as the station shows
+    // it: updating, then completed with today's count from its records; the
+    // station stopped shows as such and is followed again when it comes back.
+    void benchFollowedFromItsStation() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        PrivateBus privateBus;
+        auto published = std::make_unique<PublishedStation>(privateBus.connect(), 2);
+        QVERIFY(published->published);
+        bus::RemoteStation remote(privateBus.connect());
+        QTRY_VERIFY(remote.isAttached());
+        // The bench is named as its records name their station.
+        const QString name = stationName();
+        site::BenchPublisher bench(pg.conninfo(), name, {&remote}, [](const QString&) {});
+        bench.start();
+        site::SiteModel model(pg.conninfo());
+        model.start();
+        QTRY_VERIFY(model.bench(name) && model.bench(name)->cables.size() == 2);
+        QCOMPARE(factsOf(model, name).doing, site::BenchDoing::Idle);
+
+        // A radio part way through its update: the site shows it updating.
+        published->v.cables[0]->putOnAt(1000);
+        for (std::int64_t ms = 2000; ms < UpdateSpanMs && published->v.slot(0).state != SlotState::Updating;
+             ms += 1000)
+            QVERIFY(published->v.runUntil(ms));
+        QCOMPARE(published->v.slot(0).state, SlotState::Updating);
+        QTRY_COMPARE(model.bench(name)->cables[0].look, CableLook::Updating);
+        QCOMPARE(factsOf(model, name).doing, site::BenchDoing::Updating);
+        QCOMPARE(site::doingText(factsOf(model, name)), QStringLiteral("1 of 2 updating"));
+        QVERIFY(published->v.runUntil(UpdateSpanMs));
+        QCOMPARE(published->v.slot(0).state, SlotState::Completed);
+        QTRY_COMPARE(model.bench(name)->cables[0].viewState, published->station().view(0).state);
+        QCOMPARE(model.bench(name)->cables[0].passed, 1);
+
+        // Its records shipped: today's count follows.
+        ship::ShipRun run(pg.conninfo(), {published->v.dir.filePath("updates.jsonl")}, [](const QString&) {});
+        QVERIFY(run.shipOnce());
+        QTRY_COMPARE_WITH_TIMEOUT(factsOf(model, name).passed, std::optional<int>(1), 20000);
+        QCOMPARE(factsOf(model, name).failed, std::optional<int>(0));
+
+        // The station goes: the bench says so; it comes back: followed again.
+        published.reset();
+        QTRY_COMPARE(factsOf(model, name).doing, site::BenchDoing::StationStopped);
+        QCOMPARE(model.bench(name)->cables.size(), 0);
+        published = std::make_unique<PublishedStation>(privateBus.connect(), 3);
+        QVERIFY(published->published);
+        QTRY_COMPARE(model.bench(name)->cables.size(), 3);
+        QCOMPARE(factsOf(model, name).doing, site::BenchDoing::Idle);
+    }
+
+    // A bench whose shipper stops writing shows as not heard once the time
+    // allowed has passed (on the model's clock), first of all the benches;
+    // heard again, it takes its place again.
+    void silentBenchShownFirst() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        writeBench(pg, "bench-a", true, stationState("V5.2"), {cableState("A1", "waiting")});
+        writeBench(pg, "bench-b", true, stationState("V5.2"), {cableState("B1", "updating")});
+        VirtualClock clock;
+        site::SiteModel model(pg.conninfo());
+        model.setClock(clock.clock());
+        model.setNotHeardAfter(std::chrono::seconds(60));
+        model.start();
+        QTRY_COMPARE(model.benches().size(), 2);
+        QCOMPARE(model.facts().first().station, QStringLiteral("bench-a"));
+        QSignalSpy changed(&model, &site::SiteModel::benchChanged);
+        // bench-b goes on writing; bench-a is silent.
+        clock.advance(61000);
+        writeBench(pg, "bench-b", true, stationState("V5.2"), {cableState("B1", "completed")});
+        QTRY_VERIFY(model.bench("bench-b")->cables[0].look == CableLook::Completed);
+        model.checkSilence();
+        QCOMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::NotHeard);
+        QCOMPARE(factsOf(model, "bench-b").doing, site::BenchDoing::Idle);
+        QVERIFY(changed.contains(QVariantList{QStringLiteral("bench-a")}));
+        const QList<site::BenchFacts> order = model.facts();
+        QCOMPARE(order.first().station, QStringLiteral("bench-a"));
+        QVERIFY(order.first().needsSomeone);
+        QVERIFY(site::doingText(order.first()).startsWith("not heard since "));
+        QCOMPARE(site::benchJson(model, *model.bench("bench-a")).value("live").toBool(), false);
+        // Heard again.
+        writeBench(pg, "bench-a", true, stationState("V5.2"), {cableState("A1", "waiting")});
+        QTRY_COMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::Idle);
+        QCOMPARE(model.facts().first().station, QStringLiteral("bench-a")); // by name, none needing someone
+    }
+
+    // What needs someone comes first, and why: the facts of a site's benches.
+    void whatNeedsSomeone_data() {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<bool>("noFirmware");
+        QTest::addColumn<QString>("doing");
+        QTest::addColumn<bool>("needs");
+        QTest::newRow("like the others") << "V5.2" << true << "none" << false << false << "waiting for radios" << false;
+        QTest::newRow("another image") << "V5.1" << true << "none" << false << false << "waiting for radios" << true;
+        QTest::newRow("station stopped") << "V5.2" << false << "none" << false << false << "station stopped" << true;
+        QTest::newRow("waiting for its log") << "V5.2" << true << "waiting_for_log" << false << false << "waiting for its log" << true;
+        QTest::newRow("paused") << "V5.2" << true << "paused" << false << false << "paused" << false;
+        QTest::newRow("a cable to check") << "V5.2" << true << "none" << true << false << "waiting for radios" << true;
+        QTest::newRow("a radio without firmware") << "V5.2" << true << "none" << false << true << "waiting for radios" << true;
+    }
+    void whatNeedsSomeone() {
+        QFETCH(QString, image);
+        QFETCH(bool, running);
+        QFETCH(QString, hold);
+        QFETCH(bool, check);
+        QFETCH(bool, noFirmware);
+        QFETCH(QString, doing);
+        QFETCH(bool, needs);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        // Two benches like most of the site, and the one looked at.
+        writeBench(pg, "bench-1", true, stationState("V5.2"), {cableState("A1", "waiting")});
+        writeBench(pg, "bench-2", true, stationState("V5.2"), {cableState("B1", "waiting")});
+        writeBench(pg, "bench-x", running, stationState(image, hold),
+                   running ? QList<QJsonObject>{cableState("X1", "completed", check, noFirmware)}
+                           : QList<QJsonObject>{});
+        site::SiteModel model(pg.conninfo());
+        model.start();
+        QTRY_COMPARE(model.benches().size(), 3);
+        const site::BenchFacts f = factsOf(model, "bench-x");
+        QCOMPARE(site::doingText(f), doing);
+        QCOMPARE(f.needsSomeone, needs);
+        QCOMPARE(f.otherImage, image != "V5.2");
+        QCOMPARE(model.facts().first().station, needs ? QStringLiteral("bench-x") : QStringLiteral("bench-1"));
+        QCOMPARE(site::flaggedText(f), check ? QStringLiteral("check X1") : QString());
+        if (running)
+            QCOMPARE(site::imageText(f), image == "V5.2" ? "image V5.2" : "other image: " + image);
+    }
+
+    // The database goes away: the last picture is kept and said to be old;
+    // it comes back by itself and follows the changes again.
+    void databaseRestarted() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        writeBench(pg, "bench-a", true, stationState("V5.2"), {cableState("A1", "waiting")});
+        site::SiteModel model(pg.conninfo());
+        model.setDeadline(std::chrono::seconds(5));
+        model.start();
+        QTRY_VERIFY(model.databaseUp() && model.bench("bench-a"));
+        QVERIFY(pg.stop());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.databaseUp(), 20000);
+        QVERIFY(model.bench("bench-a"));
+        QVERIFY(site::databaseText(model).startsWith("database lost at "));
+        QVERIFY(pg.start());
+        QTRY_VERIFY_WITH_TIMEOUT(model.databaseUp(), 30000);
+        writeBench(pg, "bench-a", true, stationState("V5.2", "paused"), {cableState("A1", "waiting")});
+        QTRY_COMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::Paused);
+        QCOMPARE(site::databaseText(model), QString());
+    }
+
+    // A notification is only a hint, as any role may send one: one naming
+    // no bench, or a bench that did not change, changes nothing; the view
+    // reads as a role that may only SELECT.
+    void hintsAndReadingRole() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        writeBench(pg, "bench-a", true, stationState("V5.2"), {cableState("A1", "waiting")});
+        {
+            db::PgConnection c;
+            QString error;
+            QVERIFY2(c.open(pg.conninfo(), error), qPrintable(error));
+            QVERIFY(c.exec("DROP ROLE IF EXISTS viewer").ok());
+            QVERIFY(c.exec("CREATE ROLE viewer LOGIN").ok());
+            QVERIFY(c.exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO viewer").ok());
+        }
+        site::SiteModel model(pg.conninfoAs("viewer"));
+        model.start();
+        QTRY_VERIFY(model.bench("bench-a"));
+        QVERIFY(model.databaseUp());
+        QTRY_VERIFY(factsOf(model, "bench-a").passed.has_value());
+        QSignalSpy changed(&model, &site::SiteModel::benchChanged);
+        QSignalSpy removed(&model, &site::SiteModel::benchRemoved);
+        pg.scalar("SELECT pg_notify('rqv5_benches', '<script>'), pg_notify('rqv5_benches', 'bench-a'), "
+                  "pg_notify('rqv5_benches', repeat('x', 7000))");
+        // A change written after them is read, and nothing before it counted as one.
+        writeBench(pg, "bench-b", true, stationState("V5.2"), {});
+        QTRY_VERIFY(model.bench("bench-b"));
+        QVERIFY(!changed.contains(QVariantList{QStringLiteral("bench-a")}));
+        QCOMPARE(removed.size(), 0);
+        QCOMPARE(model.benches().size(), 2);
+        QVERIFY(model.databaseUp());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSite)
+#include "tst_site.moc"
