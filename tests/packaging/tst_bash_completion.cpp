@@ -59,12 +59,14 @@ private slots:
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("offered");
 
-        const QStringList commands{"info", "ports", "update", "station",  "log",
-                                   "ship", "help",  "--help", "--version"};
+        const QStringList commands{"info", "ports", "update", "station", "log",
+                                   "ship", "site",  "help",   "--help",  "--version"};
         QTest::newRow("command") << QStringList{"rqv5flash", ""} << commands;
         QTest::newRow("help on a command")
             << QStringList{"rqv5flash", "help", ""}
-            << QStringList{"info", "ports", "update", "station", "log", "ship"};
+            << QStringList{"info", "ports", "update", "station", "log", "ship", "site"};
+        QTest::newRow("site options") << QStringList{"rqv5flash", "site", "--"}
+                                      << QStringList{"--database", "--deadline", "--help", "--json", "--not-heard"};
         QTest::newRow("ship options")
             << QStringList{"rqv5flash", "ship", "--"}
             << QStringList{"--config", "--database", "--deadline", "--help", "--metrics", "--migrate", "--once"};

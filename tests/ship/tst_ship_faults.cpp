@@ -38,17 +38,6 @@ struct Session {
     }
 };
 
-// The rights docs/database.md gives a shipping role, less `lacking`.
-QString shippingRights(const QString& role, const QString& lacking) {
-    QString sql = QStringLiteral("GRANT SELECT ON schema_version TO %1; "
-                                 "GRANT SELECT, INSERT, UPDATE ON attempts, runs, stations TO %1; "
-                                 "GRANT INSERT ON refused_radios, too_soon, unshipped_lines TO %1; ")
-                      .arg(role);
-    if (!lacking.isEmpty())
-        sql += QStringLiteral("REVOKE %1 FROM %2; ").arg(lacking, role);
-    return sql;
-}
-
 // Text the server cannot compress below its index's limit.
 QByteArray incompressible(int size) {
     QByteArray text;
@@ -122,7 +111,7 @@ private slots:
             QVERIFY(migrated(pg));
             pg.rows("DROP ROLE IF EXISTS shipper; CREATE ROLE shipper LOGIN; "
                     "REVOKE CREATE ON SCHEMA public FROM PUBLIC; GRANT USAGE ON SCHEMA public TO shipper; " +
-                    shippingRights("shipper", "INSERT ON attempts"));
+                    rqv5::test::shippingRights("shipper", "INSERT ON attempts"));
             QVERIFY2(pg.error().isEmpty(), qPrintable(pg.error()));
             conninfo = pg.conninfoAs("shipper");
         }

@@ -5,6 +5,7 @@
 #include "bus/remote_station.h"
 #include "db/migrations.h"
 #include "db/pg_connection.h"
+#include "../ship/bench_log.h"
 #include "pg_cluster.h"
 #include "record/attempt_record.h"
 #include "private_bus.h"
@@ -247,6 +248,44 @@ private slots:
         writeBench(pg, "bench-a", true, stationState("V5.2", "paused"), {cableState("A1", "waiting")});
         QTRY_COMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::Paused);
         QCOMPARE(site::databaseText(model), QString());
+    }
+
+    // The bench's state goes on its own connection: records held back by a
+    // lock neither hold it up nor make the bench look silent. The shipping
+    // role has the rights the docs give it, and no more.
+    void liveStateBesideWaitingRecords() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        pg.rows("DROP ROLE IF EXISTS shipper; CREATE ROLE shipper LOGIN; "
+                "REVOKE CREATE ON SCHEMA public FROM PUBLIC; GRANT USAGE ON SCHEMA public TO shipper; " +
+                shippingRights("shipper"));
+        QVERIFY2(pg.error().isEmpty(), qPrintable(pg.error()));
+        const QString conninfo = pg.conninfoAs("shipper");
+        db::PgConnection holder;
+        QString error;
+        QVERIFY2(holder.open(pg.conninfo(), error), qPrintable(error));
+        QVERIFY(holder.exec("BEGIN").ok());
+        QVERIFY(holder.exec("LOCK TABLE attempts IN SHARE MODE").ok());
+
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-a");
+        QVERIFY(log.append(log.attempts(3)));
+        ship::ShipRun run(conninfo, {log.path()}, [](const QString&) {});
+        run.follow();
+        PrivateBus privateBus;
+        bus::RemoteStation none(privateBus.connect()); // no station runs on this bus
+        site::BenchPublisher bench(conninfo, "bench-a", {&none}, [](const QString&) {});
+        bench.start();
+        site::SiteModel model(pg.conninfo());
+        model.start();
+        QTRY_VERIFY(model.bench("bench-a"));
+        QCOMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::StationStopped);
+        // Heartbeats land while the batch waits on the lock.
+        QTRY_VERIFY_WITH_TIMEOUT(bench.state().heard >= 1, 15000);
+        QCOMPARE(run.state().records, 0);
+        QVERIFY(bench.state().up);
+        QVERIFY(holder.exec("ROLLBACK").ok());
+        QTRY_COMPARE_WITH_TIMEOUT(run.state().records, 6, 30000);
     }
 
     // A notification is only a hint, as any role may send one: one naming

@@ -138,6 +138,19 @@ private:
     QString port_;
 };
 
+// The rights docs/database.md gives a shipping role, less `lacking`: its
+// records and its bench's live state, rows only.
+inline QString shippingRights(const QString& role, const QString& lacking = {}) {
+    QString sql = QStringLiteral("GRANT SELECT ON schema_version TO %1; "
+                                 "GRANT SELECT, INSERT, UPDATE ON attempts, runs, stations TO %1; "
+                                 "GRANT INSERT ON refused_radios, too_soon, unshipped_lines TO %1; "
+                                 "GRANT SELECT, INSERT, UPDATE, DELETE ON benches, bench_cables TO %1; ")
+                      .arg(role);
+    if (!lacking.isEmpty())
+        sql += QStringLiteral("REVOKE %1 FROM %2; ").arg(lacking, role);
+    return sql;
+}
+
 } // namespace rqv5::test
 
 // Starts `cluster` or ends the test: skipped only where PostgreSQL's server is
