@@ -93,6 +93,35 @@ private slots:
         QCOMPARE(pg.scalar("SELECT count(*) FROM stations"), "1");
     }
 
+    // A site upgrades its benches one at a time: a later program's step that
+    // lets this one write (new tables, say) does not stop it; one that does
+    // not, does, naming the version needed, and nothing is written.
+    void newerSchema_data() {
+        QTest::addColumn<QString>("oldestWriter");
+        QTest::addColumn<bool>("ships");
+        QTest::newRow("a later step this program may write beside") << "5.0.0" << true;
+        QTest::newRow("a later step for later programs only") << "7.1.0" << false;
+    }
+    void newerSchema() {
+        QFETCH(QString, oldestWriter);
+        QFETCH(bool, ships);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QVERIFY(log.append(log.attempt(0)));
+        QVERIFY2(shipOnce(pg, {log.path()}), qPrintable(said_.join('\n')));
+        pg.rows("CREATE TABLE later_things (id integer); INSERT INTO schema_version (version, name, oldest_writer) "
+                "VALUES (99, '0099_later_things', '" + oldestWriter + "')");
+        QVERIFY2(pg.error().isEmpty(), qPrintable(pg.error()));
+        QVERIFY(log.append(log.attempt(1)));
+        QCOMPARE(shipOnce(pg, {log.path()}), ships);
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), ships ? "2" : "1");
+        QCOMPARE(pg.scalar("SELECT max(version) FROM schema_version"), "99");
+        if (!ships)
+            QVERIFY2(said_.join('\n').contains("rqv5flash 7.1.0 or later"), qPrintable(said_.join('\n')));
+    }
+
     // An end written by a later run (unfinished) gives way to the real end, in either order.
     void realEndWins_data() {
         QTest::addColumn<bool>("unfinishedFirst");
