@@ -62,8 +62,8 @@ QStringList benchRows(const site::BenchFacts& f, int nameWidth, int columns, boo
             parts << part;
     const Tone tone = f.needsSomeone ? Tone::Bad : f.doing == site::BenchDoing::Updating ? Tone::Good : Tone::Plain;
     parts.first() = painted(parts.first(), tone, colour);
-    const int width = columns > 0 ? std::max(8, std::min(nameWidth, columns / 3)) : nameWidth;
-    const QString name = elideMiddle(f.station, width).leftJustified(width);
+    const int width = columns > 0 ? std::max(8, std::min(nameWidth, columns / 3)) : int(f.station.size());
+    const QString name = columns > 0 ? elideMiddle(f.station, width).leftJustified(width) : f.station;
     const QStringList packed = packParts(parts, columns > 0 ? std::max(10, columns - width - 2) : 0);
     QStringList rows;
     for (int i = 0; i < packed.size(); ++i)
