@@ -38,6 +38,9 @@ const QList<Command>& commands() {
         {"ship",
          QT_TRANSLATE_NOOP("command_line", "put every record of the attempt logs into a PostgreSQL database"),
          shipCommand},
+        {"site",
+         QT_TRANSLATE_NOOP("command_line", "show every bench of the site live, from the site's database"),
+         siteCommand},
     };
     return list;
 }

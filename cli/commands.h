@@ -41,6 +41,7 @@ int updateCommand(const QStringList& arguments);
 int stationCommand(const QStringList& arguments);
 int logCommand(const QStringList& arguments);
 int shipCommand(const QStringList& arguments);
+int siteCommand(const QStringList& arguments);
 
 // `station` with its arguments, the image and the log checked before any cable
 // is opened: what the station runs on, in the terminal or in its window.

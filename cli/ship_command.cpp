@@ -9,9 +9,12 @@
 #include "interrupt.h"
 #include "language.h"
 #include "notify/service_manager.h"
+#include "bus/remote_station.h"
 #include "record/attempt_log.h"
+#include "record/attempt_record.h"
 #include "ship/ship_run.h"
 #include "ship/ship_status.h"
+#include "site/bench_publisher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +22,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <chrono>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 namespace rqv5::cli {
@@ -178,9 +183,28 @@ int followLogs(ship::ShipRun& run, const ShipSettings& settings) {
         if (!ship::writeShipMetrics(settings.metrics, run.state(), error))
             say(translate("ship", "--metrics %1: %2").arg(settings.metrics, error));
     });
+    // The bench's live state beside its records: its station as the bus shows
+    // it, on the user's session bus (a station of the user's own) or the
+    // system bus (the service's), whichever has one running.
+    std::vector<std::unique_ptr<bus::RemoteStation>> stations;
+    QList<const bus::StationFeed*> feeds;
+    for (const QDBusConnection& bus : {QDBusConnection::sessionBus(), QDBusConnection::systemBus()})
+        if (bus.isConnected()) {
+            stations.push_back(std::make_unique<bus::RemoteStation>(bus));
+            feeds.append(stations.back().get());
+        }
+    site::BenchPublisher bench(settings.database, stationName(), feeds, say);
+    bench.setDeadline(run.deadline());
+    // Once the records' connection has found the schema up to date (or
+    // brought it there), the bench's tables are there to be written.
+    QObject::connect(&run, &ship::ShipRun::stateChanged, &bench, [&] {
+        if (run.state().databaseUp && !bench.started())
+            bench.start();
+    });
     run.follow();
     manager.send("READY=1");
     const int status = QCoreApplication::exec();
+    bench.stop();
     manager.send("STOPPING=1");
     return status;
 }

@@ -212,13 +212,14 @@ PgConnection::Wait PgConnection::waitSocket(bool read, bool write, Clock::time_p
     }
 }
 
-std::optional<QList<QByteArray>> PgConnection::notifications(std::chrono::milliseconds wait, QString& error) {
-    QList<QByteArray> payloads;
+std::optional<QList<PgConnection::Notification>> PgConnection::notifications(std::chrono::milliseconds wait,
+                                                                              QString& error) {
+    QList<Notification> payloads;
     const auto take = [&] {
         if (!PQconsumeInput(conn_))
             return false;
         while (PGnotify* n = PQnotifies(conn_)) {
-            payloads.append(QByteArray(n->extra));
+            payloads.append({QByteArray(n->relname), QByteArray(n->extra)});
             PQfreemem(n);
         }
         return true;
@@ -444,7 +445,8 @@ PgPipelineFailure PgConnection::execPipelined(const QList<PgStatement>& statemen
         const std::vector<const char*> values = pointers(s.parameters);
         const int ok =
             s.prepared.isEmpty()
-                ? PQsendQueryParams(conn_, s.sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                ? PQsendQueryParams(conn_, s.sql.constData(), static_cast<int>(values.size()), nullptr,
+                                    values.data(), nullptr, nullptr, 0)
                 : PQsendQueryPrepared(conn_, s.prepared.constData(), static_cast<int>(values.size()),
                                       values.data(), nullptr, nullptr, 0);
         if (!ok)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct pg_conn;
 struct pg_result;
@@ -56,7 +57,7 @@ private:
     QString message_;
 };
 
-// A statement for a pipeline: a prepared one by its name, or SQL without parameters.
+// A statement for a pipeline: a prepared one by its name, or SQL, with its parameters.
 struct PgStatement {
     QByteArray prepared;
     QByteArray sql;
@@ -125,11 +126,12 @@ public:
     // statement it was lost at.
     PgPipelineFailure execPipelined(const QList<PgStatement>& statements);
 
-    // The payloads of the notifications of the channels this session LISTENs
-    // to, waited for up to `wait` when none has come yet: empty when none came
-    // by then. Nothing, with `error` set, when the connection was lost or the
-    // wait interrupted (the connection is then closed).
-    std::optional<QList<QByteArray>> notifications(std::chrono::milliseconds wait, QString& error);
+    // The notifications of the channels this session LISTENs to, as (channel,
+    // payload), waited for up to `wait` when none has come yet: empty when none
+    // came by then. Nothing, with `error` set, when the connection was lost or
+    // the wait interrupted (the connection is then closed).
+    using Notification = std::pair<QByteArray, QByteArray>;
+    std::optional<QList<Notification>> notifications(std::chrono::milliseconds wait, QString& error);
 
     // `text` as an SQL literal quoted for this connection ('...', or E'...'),
     // for the few commands that take no parameters; empty when not connected.

@@ -71,6 +71,7 @@ public:
     // Before start(): each statement's deadline.
     void setDeadline(std::chrono::milliseconds deadline);
     void start();
+    bool started() const { return !stopped_; }
     // Stops at once: the write under way is abandoned.
     void stop();
 
@@ -107,7 +108,7 @@ private:
     std::optional<BenchRows> written_; // as the database has them, when known
     bool dirty_ = true;
     bool busy_ = false;
-    bool stopped_ = false;
+    bool stopped_ = true;
     int failuresInARow_ = 0;
     QElapsedTimer sinceFailure_;
     PublisherState state_;

@@ -37,6 +37,7 @@ struct Bench {
     // nullopt until read.
     std::optional<int> passedToday;
     std::optional<int> failedToday;
+    std::optional<double> yieldToday; // passed among all, as the report takes it
 };
 
 // What a bench is doing now, in the order a person must see to them.
@@ -58,9 +59,11 @@ struct BenchFacts {
     int cables = 0;
     std::optional<int> passed; // today's
     std::optional<int> failed;
+    std::optional<double> yield;
     QStringList flagged; // short names of the cables to check
     QString image;       // the label, else the CRC-32 (as the report names an image)
     bool otherImage = false; // another image than most of the site runs
+    bool noFirmware = false; // a cable's radio was left without working firmware
     QDateTime heard;         // UTC; shown when not heard
     // Not heard, station stopped, waiting for its log, cables flagged, another
     // image, or a cable whose radio has no working firmware.
@@ -113,6 +116,9 @@ public:
     QString siteImage() const;
     // How long ago the bench was last heard, as of now.
     qint64 heardAgeMs(const Bench& bench) const;
+    // What cable `index` of the bench shows now, as the station window shows
+    // it: a running update's time goes on from its view's.
+    CableView cableView(const Bench& bench, int index) const;
     qint64 now() const { return clock_(); }
 
     // Checks who has gone silent (the clock moved): each bench that turned
@@ -134,6 +140,8 @@ private:
     void answered(const Answer& answer);
     void countToday();
     void counted(const QHash<QString, std::pair<int, int>>& counts, bool ok, const QString& error);
+    BenchFacts baseFacts(const Bench& bench) const;
+    BenchFacts facts(const Bench& bench, const QString& siteImage) const;
     static Answer read(db::PgConnection& c, const QString& conninfo, const QSet<QString>& hinted,
                        const QHash<QString, qint64>& revisions, bool whole, std::chrono::milliseconds wait,
                        bool listen);
@@ -161,6 +169,9 @@ private:
     qint64 lastCount_ = 0;
     QDate countedDay_;
     QString lastError_;
+    QDateTime lostAt_; // when the database was lost, for the heading
+public:
+    QDateTime lostAt() const { return lostAt_; }
 };
 
 } // namespace rqv5::site

@@ -24,6 +24,8 @@ QString imageText(const BenchFacts& facts);
 // The site's heading: "12 benches · 3 updating · 1 needs someone", and the
 // database's absence: "database lost at 14:03, showing what it last said".
 QString siteText(const SiteModel& model);
+// The last line of a terminal too short for every bench: "… and 3 more benches".
+QString moreBenchesText(int more);
 QString databaseText(const SiteModel& model);
 
 } // namespace rqv5::site

@@ -1,0 +1,284 @@
+// `rqv5flash site`: every bench of the site live, from the site's database:
+// a line per bench on a terminal, a line per change otherwise, JSON with
+// --json, or a web page with --serve.
+#include "cli_output.h"
+#include "command_line.h"
+#include "commands.h"
+#include "interrupt.h"
+#include "language.h"
+#include "live_lines.h"
+#include "station_lines.h"
+
+#include "db/conninfo.h"
+#include "db/pg_connection.h"
+#include "site/site_json.h"
+#include "site/site_model.h"
+#include "site/site_words.h"
+
+#include <QCommandLineOption>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace rqv5::cli {
+
+namespace {
+
+struct SiteOptions {
+    const QCommandLineOption database{
+        QStringLiteral("database"),
+        translate("site", "The site's PostgreSQL database: a libpq connection string, URI or service=NAME "
+                          "(the password from ~/.pgpass, PGPASSFILE or the service file). Reading is all "
+                          "the view needs."),
+        QStringLiteral("URL")};
+    const QCommandLineOption json{QStringLiteral("json"),
+                                  translate("site", "Print each bench whose state changed as a JSON object, one "
+                                                    "a line.")};
+    const QCommandLineOption notHeard{
+        QStringLiteral("not-heard"),
+        translate("site", "Show a bench whose shipper has not written for SECONDS as not heard (default 60; "
+                          "keep it longer than the shippers' statement deadline)."),
+        QStringLiteral("SECONDS")};
+    const QCommandLineOption deadline{
+        QStringLiteral("deadline"),
+        translate("site", "How long connecting and each statement may take before the connection is given "
+                          "up and opened anew (default 30)."),
+        QStringLiteral("SECONDS")};
+};
+
+// A bench's line: its name, then what it does, today's records, the cables
+// to check and the image, fitted to `columns` (0: one line whatever its
+// length), the rows after the first indented under the parts.
+QStringList benchRows(const site::BenchFacts& f, int nameWidth, int columns, bool colour) {
+    QStringList parts{site::doingText(f)};
+    for (const QString& part : {site::todayText(f), site::flaggedText(f), site::imageText(f)})
+        if (!part.isEmpty())
+            parts << part;
+    const Tone tone = f.needsSomeone ? Tone::Bad : f.doing == site::BenchDoing::Updating ? Tone::Good : Tone::Plain;
+    parts.first() = painted(parts.first(), tone, colour);
+    const int width = columns > 0 ? std::max(8, std::min(nameWidth, columns / 3)) : nameWidth;
+    const QString name = elideMiddle(f.station, width).leftJustified(width);
+    const QStringList packed = packParts(parts, columns > 0 ? std::max(10, columns - width - 2) : 0);
+    QStringList rows;
+    for (int i = 0; i < packed.size(); ++i)
+        rows << (i == 0 ? name : QString(width, QLatin1Char(' '))) + QStringLiteral("  ") + packed[i];
+    return rows;
+}
+
+int nameWidth(const QList<site::BenchFacts>& all) {
+    int width = 4;
+    for (const site::BenchFacts& f : all)
+        width = std::max(width, int(f.station.size()));
+    return std::min(width, 24);
+}
+
+// On a terminal: the site's heading and a line per bench, drawn again in
+// place as they change (a few times a second at most).
+class LiveSite : public QObject {
+public:
+    explicit LiveSite(site::SiteModel& model) : model_(model), lines_(stdout), colour_(colourWanted(stdout)) {
+        timer_.setInterval(250);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (dirty_ || second_.elapsed() >= 1000)
+                draw();
+        });
+        const auto mark = [this] { dirty_ = true; };
+        connect(&model_, &site::SiteModel::benchChanged, this, mark);
+        connect(&model_, &site::SiteModel::benchRemoved, this, mark);
+        connect(&model_, &site::SiteModel::databaseChanged, this, mark);
+        second_.start();
+        timer_.start();
+        draw();
+    }
+    void finish() {
+        draw();
+        lines_.release();
+    }
+
+private:
+    void draw() {
+        dirty_ = false;
+        second_.start();
+        const int columns = lines_.columns();
+        const int rows = lines_.rows();
+        const QList<site::BenchFacts> all = model_.facts();
+        QStringList out;
+        QString heading = site::siteText(model_);
+        if (const QString db = site::databaseText(model_); !db.isEmpty())
+            heading += QStringLiteral(" · ") + painted(db, Tone::Bad, colour_);
+        out << packParts({heading}, columns);
+        const int width = nameWidth(all);
+        int shown = 0;
+        for (const site::BenchFacts& f : all) {
+            const QStringList bench = benchRows(f, width, columns, colour_);
+            // The last row says how many more there are when the terminal is too short.
+            if (rows > 0 && out.size() + bench.size() > rows - 1) {
+                out << site::moreBenchesText(int(all.size()) - shown);
+                break;
+            }
+            out << bench;
+            ++shown;
+        }
+        lines_.draw(out);
+    }
+
+    site::SiteModel& model_;
+    LiveLines lines_;
+    const bool colour_;
+    QTimer timer_;
+    QElapsedTimer second_;
+    bool dirty_ = true;
+};
+
+// Not a terminal: a line for each bench whose line changed, with the time.
+class PlainSite : public QObject {
+public:
+    explicit PlainSite(site::SiteModel& model) : model_(model) {
+        connect(&model_, &site::SiteModel::benchChanged, this, &PlainSite::changed);
+        connect(&model_, &site::SiteModel::benchRemoved, this, [](const QString& station) {
+            printOut(QStringLiteral("%1 %2\n")
+                         .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                              translate("site", "%1: no longer in the database").arg(station)));
+        });
+    }
+
+private:
+    void changed(const QString& station) {
+        const site::Bench* bench = model_.bench(station);
+        if (!bench)
+            return;
+        const site::BenchFacts f = model_.facts(*bench);
+        const QString line = benchRows(f, 0, 0, false).join(QLatin1Char(' ')).simplified();
+        if (shown_.value(station) == line)
+            return;
+        shown_.insert(station, line);
+        printOut(QStringLiteral("%1 %2\n").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), line));
+    }
+
+    site::SiteModel& model_;
+    QHash<QString, QString> shown_;
+};
+
+// --json: each bench whose object changed, one a line.
+class JsonSite : public QObject {
+public:
+    explicit JsonSite(site::SiteModel& model) : model_(model) {
+        connect(&model_, &site::SiteModel::benchChanged, this, &JsonSite::changed);
+        connect(&model_, &site::SiteModel::benchRemoved, this, [](const QString& station) {
+            print(QJsonObject{{QStringLiteral("station"), station}, {QStringLiteral("removed"), true}});
+        });
+    }
+
+private:
+    static void print(const QJsonObject& object) {
+        printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+        std::fflush(stdout);
+    }
+    void changed(const QString& station) {
+        const site::Bench* bench = model_.bench(station);
+        if (!bench)
+            return;
+        QJsonObject object = site::benchJson(model_, *bench);
+        // A running update's time moves on by itself: no change of its own.
+        QJsonObject compared = object;
+        compared.remove(QStringLiteral("cables"));
+        QJsonArray cables = object.value(QStringLiteral("cables")).toArray();
+        for (QJsonValueRef cable : cables) {
+            QJsonObject c = cable.toObject();
+            c.remove(QStringLiteral("elapsed_ms"));
+            cable = c;
+        }
+        compared.insert(QStringLiteral("cables"), cables);
+        if (shown_.value(station) == compared)
+            return;
+        shown_.insert(station, compared);
+        print(object);
+    }
+
+    site::SiteModel& model_;
+    QHash<QString, QJsonObject> shown_;
+};
+
+} // namespace
+
+int siteCommand(const QStringList& arguments) {
+    CommandParser command(QStringLiteral("site"),
+                          QStringLiteral("--database URL [--json] [--not-heard SECONDS] [--deadline SECONDS]"),
+                          translate("site",
+                                    "Show every bench of the site live, as their shippers keep it in the "
+                                    "site's database: what each is doing, today's records, the cables to "
+                                    "check, the image, and the benches not heard from, first."));
+    const SiteOptions o;
+    command.parser.addOptions({o.database, o.json, o.notHeard, o.deadline});
+    if (const int status = command.parse(arguments); status >= 0)
+        return status;
+    const QCommandLineParser& p = command.parser;
+    if (!p.positionalArguments().isEmpty())
+        return usageError(translate("site", "site takes no arguments: %1")
+                              .arg(p.positionalArguments().join(QLatin1Char(' '))),
+                          command.command);
+    const QString url = p.value(o.database);
+    if (url.isEmpty())
+        return usageError(translate("site", "no database given: --database URL"), command.command);
+    if (const auto problem = db::conninfoProblem(url))
+        return usageError(translate("site", "--database: %1").arg(*problem), command.command);
+    if (const QStringList secrets = db::conninfoSecrets(url); !secrets.isEmpty())
+        return usageError(translate("site", "--database holds %1, which every user sees in 'ps': put it in a "
+                                            "service file, a password also in ~/.pgpass or PGPASSFILE (%2)")
+                              .arg(secrets.join(QLatin1String(", ")), db::printableConninfo(url)),
+                          command.command);
+    site::SiteModel model(url);
+    if (p.isSet(o.deadline)) {
+        QString problem;
+        const auto deadline = db::deadlineFromText(p.value(o.deadline), problem);
+        if (!deadline)
+            return usageError(problem, command.command);
+        model.setDeadline(*deadline);
+    }
+    if (p.isSet(o.notHeard)) {
+        QString problem;
+        const auto after = db::deadlineFromText(p.value(o.notHeard), problem);
+        if (!after)
+            return usageError(translate("site", "--not-heard %1: a number of seconds, 1 or more")
+                                  .arg(p.value(o.notHeard)),
+                              command.command);
+        model.setNotHeardAfter(*after);
+    }
+    InterruptNotifier interrupt;
+    QObject::connect(&interrupt, &InterruptNotifier::interrupt, QCoreApplication::instance(),
+                     [] { QCoreApplication::exit(int(ExitSuccess)); });
+    // Beside JSON or plain lines, what the database says of itself goes to
+    // standard error, once a change; a terminal's heading shows it.
+    const bool terminal = !p.isSet(o.json) && ::isatty(STDOUT_FILENO) == 1;
+    QString told;
+    QObject::connect(&model, &site::SiteModel::databaseChanged, &model, [&] {
+        const QString text = site::databaseText(model);
+        if (terminal || text == told)
+            return;
+        printErr(text.isEmpty() ? translate("site", "rqv5flash: the database answers again\n")
+                                : QStringLiteral("rqv5flash: %1\n").arg(text));
+        told = text;
+    });
+    std::unique_ptr<QObject> view;
+    LiveSite* live = nullptr;
+    if (p.isSet(o.json))
+        view = std::make_unique<JsonSite>(model);
+    else if (terminal)
+        view.reset(live = new LiveSite(model));
+    else
+        view = std::make_unique<PlainSite>(model);
+    model.start();
+    const int status = QCoreApplication::exec();
+    model.stop();
+    if (live)
+        live->finish();
+    return status;
+}
+
+} // namespace rqv5::cli
