@@ -1,13 +1,11 @@
 #include "site_page.h"
 
-#include "bus/remote_view.h"
 #include "site_json.h"
 #include "site_words.h"
 #include "station/tile_text.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <algorithm>
 
 namespace rqv5::site {
 
@@ -34,20 +32,17 @@ QString lookName(BenchDoing doing) {
     return QStringLiteral("idle");
 }
 
-// A cable's tile as the station window shows it: its view read back from
-// the codes its bench wrote, a running update's time carried on to now.
-QJsonObject cableTile(const SiteModel& model, const Bench& bench, qsizetype index) {
-    bus::CableSnapshot cable = bench.cables.at(index);
-    if (cable.look == CableLook::Updating && index < bench.cableAgeMs.size())
-        cable.elapsedMs += bench.cableAgeMs.at(index) + std::max<qint64>(0, model.now() - bench.readMs);
-    const CableView view = bus::remoteCableView(cable, bench.snapshot);
+// A cable's tile as the station window shows it, from the view the model
+// reads back from the codes its bench wrote.
+QJsonObject cableTile(const SiteModel& model, const Bench& bench, int index) {
+    const bus::CableSnapshot& cable = bench.cables.at(index);
     TileNotes notes;
     bool ok = false;
     const uint crc = bench.snapshot.imageCrc32.toUInt(&ok, 16);
     if (ok)
         notes.crc32 = crc;
     notes.rearmAfterMs = bench.snapshot.rearmAfterMs;
-    const TileText text = tileText(view, notes);
+    const TileText text = tileText(model.cableView(bench, index), notes);
     return QJsonObject{{QStringLiteral("name"), cable.name},
                        {QStringLiteral("short_name"), cable.shortName},
                        {QStringLiteral("look"), cableLookName(text.look)},
@@ -88,7 +83,7 @@ QJsonObject siteHead(const SiteModel& model) {
 
 QJsonObject benchPage(const SiteModel& model, const Bench& bench, const BenchFacts& facts) {
     QJsonArray tiles;
-    for (qsizetype i = 0; i < bench.cables.size(); ++i)
+    for (int i = 0; i < int(bench.cables.size()); ++i)
         tiles.append(cableTile(model, bench, i));
     QJsonObject page{
         {QStringLiteral("look"), lookName(facts.doing)},

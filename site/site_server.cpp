@@ -19,6 +19,14 @@
 
 namespace rqv5::site {
 
+// An answer before it is sent: HEAD gets its headers without its body.
+struct Reply {
+    QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok;
+    QByteArray type;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+};
+
 namespace {
 
 // What every answer carries: the page runs only its own script and style,
@@ -31,6 +39,10 @@ const QByteArray ContentSecurityPolicy =
 constexpr qint64 MaxQueuedBytes = 16 * 1024 * 1024; // a viewer further behind is let go
 constexpr quint64 MaxIncoming = 4096;               // the page sends nothing; a peer may not either
 
+bool webSocketUpgrade(const QHttpServerRequest& request) {
+    return request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+}
+
 // Answers every request: one handler decides by path and method, so that
 // anything but GET or HEAD, anywhere, is refused alike.
 class EveryRequest : public QHttpServerRouterRule {
@@ -38,16 +50,39 @@ public:
     using QHttpServerRouterRule::QHttpServerRouterRule;
 
 protected:
-    bool matches(const QHttpServerRequest&, QRegularExpressionMatch*) const override { return true; }
+    bool matches(const QHttpServerRequest& request, QRegularExpressionMatch*) const override {
+        return !webSocketUpgrade(request);
+    }
+};
+
+// A WebSocket's handshake: Qt's HTTP server (6.4) hands it to its WebSocket
+// server only once a route has taken it, and that route must answer nothing,
+// the handshake's answer being the WebSocket server's. Its path and origin
+// are judged once the socket is there (SiteServer::admit).
+class WebSocketHandshake : public QHttpServerRouterRule {
+public:
+    using QHttpServerRouterRule::QHttpServerRouterRule;
+
+protected:
+    bool matches(const QHttpServerRequest& request, QRegularExpressionMatch*) const override {
+        return webSocketUpgrade(request) && request.method() == QHttpServerRequest::Method::Get;
+    }
 };
 
 QByteArray compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QHttpServerResponse text(const QString& words, QHttpServerResponse::StatusCode status) {
-    return QHttpServerResponse(QByteArrayLiteral("text/plain; charset=utf-8"), (words + QLatin1Char('\n')).toUtf8(),
-                               status);
+Reply text(const QString& words, QHttpServerResponse::StatusCode status) {
+    return {status, QByteArrayLiteral("text/plain; charset=utf-8"), (words + QLatin1Char('\n')).toUtf8(), {}};
+}
+
+// The page's files, compiled in.
+Reply file(const QString& resource, const QByteArray& type) {
+    QFile f(resource);
+    if (!f.open(QIODevice::ReadOnly))
+        return text(QStringLiteral("404 not found"), QHttpServerResponse::StatusCode::NotFound);
+    return {QHttpServerResponse::StatusCode::Ok, type, f.readAll(), {{"Cache-Control", "no-cache"}}};
 }
 
 // The language a request asks for: the page says it (?lang=, from the
@@ -143,6 +178,8 @@ std::optional<QString> webOrigin(const QString& url, QString& problem) {
 }
 
 SiteServer::SiteServer(SiteModel& model, QObject* parent) : QObject(parent), model_(model) {
+    http_.route<WebSocketHandshake>(QStringLiteral("/live"), QHttpServerRequest::Method::Get,
+                                    [](QHttpServerResponder&&) {});
     http_.route<EveryRequest>(QStringLiteral("/"), QHttpServerRequest::Method::AnyKnown,
                               [this](const QHttpServerRequest& request) { return answer(request); });
     http_.afterRequest([](QHttpServerResponse&& response) {
@@ -213,24 +250,23 @@ quint16 SiteServer::port() const {
     return servers.isEmpty() ? 0 : servers.first()->serverPort();
 }
 
-QHttpServerResponse SiteServer::file(const QString& resource, const QByteArray& type) const {
-    QFile f(resource);
-    if (!f.open(QIODevice::ReadOnly))
-        return text(QStringLiteral("not found"), QHttpServerResponse::StatusCode::NotFound);
-    QHttpServerResponse response(type, f.readAll());
-    response.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
+QHttpServerResponse SiteServer::answer(const QHttpServerRequest& request) {
+    const bool head = request.method() == QHttpServerRequest::Method::Head;
+    const Reply r = head || request.method() == QHttpServerRequest::Method::Get
+                            ? reply(request)
+                            : Reply{QHttpServerResponse::StatusCode::MethodNotAllowed,
+                                    QByteArrayLiteral("text/plain; charset=utf-8"),
+                                    QByteArrayLiteral("405 the site's page is read-only: GET or HEAD only\n"),
+                                    {{"Allow", "GET, HEAD"}}};
+    // Qt's HTTP server counts the body it is given as Content-Length: a HEAD
+    // answer's says 0 rather than its body following where none may.
+    QHttpServerResponse response(r.type, head ? QByteArray() : r.body, r.status);
+    for (const auto& [name, value] : r.headers)
+        response.setHeader(name, value);
     return response;
 }
 
-QHttpServerResponse SiteServer::answer(const QHttpServerRequest& request) {
-    using Status = QHttpServerResponse::StatusCode;
-    const auto method = request.method();
-    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-        QHttpServerResponse refused = text(QStringLiteral("405 the site's page is read-only: GET or HEAD only"),
-                                           Status::MethodNotAllowed);
-        refused.setHeader(QByteArrayLiteral("Allow"), QByteArrayLiteral("GET, HEAD"));
-        return refused;
-    }
+Reply SiteServer::reply(const QHttpServerRequest& request) const {
     const QString path = request.url().path();
     if (path == QLatin1String("/") || path == QLatin1String("/index.html"))
         return file(QStringLiteral(":/site/web/index.html"), QByteArrayLiteral("text/html; charset=utf-8"));
@@ -246,13 +282,12 @@ QHttpServerResponse SiteServer::answer(const QHttpServerRequest& request) {
             site = sitePage(model_);
         }
         site.insert(QStringLiteral("language"), languageTag(language));
-        QHttpServerResponse response(QByteArrayLiteral("application/json; charset=utf-8"), compact(site));
-        response.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
-        return response;
+        return {QHttpServerResponse::StatusCode::Ok, QByteArrayLiteral("application/json; charset=utf-8"),
+                compact(site), {{"Cache-Control", "no-store"}}};
     }
     if (path == QLatin1String("/live"))
-        return text(QStringLiteral("426 /live is a WebSocket"), Status::UpgradeRequired);
-    return text(QStringLiteral("404 not found"), Status::NotFound);
+        return text(QStringLiteral("426 /live is a WebSocket"), QHttpServerResponse::StatusCode::UpgradeRequired);
+    return text(QStringLiteral("404 not found"), QHttpServerResponse::StatusCode::NotFound);
 }
 
 bool SiteServer::allowedOrigin(const QWebSocket& socket) const {

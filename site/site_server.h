@@ -84,7 +84,7 @@ signals:
 private:
     struct Viewer;
     QHttpServerResponse answer(const QHttpServerRequest& request);
-    QHttpServerResponse file(const QString& resource, const QByteArray& type) const;
+    struct Reply reply(const QHttpServerRequest& request) const;
     void acceptLive();
     void admit(std::unique_ptr<QWebSocket> socket);
     void forget(QWebSocket* socket);
