@@ -58,7 +58,6 @@ QJsonObject cableTile(const SiteModel& model, const Bench& bench, int index) {
 QJsonObject pageWords() {
     return QJsonObject{
         {QStringLiteral("title"), QCoreApplication::translate("site", "RQ-V5 benches")},
-        {QStringLiteral("connecting"), QCoreApplication::translate("site", "Connecting to the site's server…")},
         {QStringLiteral("lost"),
          QCoreApplication::translate("site", "Lost the site's server at %1. Trying again; what is shown is "
                                              "from then.")},
@@ -70,7 +69,6 @@ QJsonObject pageWords() {
         {QStringLiteral("no_cables"), QCoreApplication::translate("site", "This bench shows no cables.")},
         {QStringLiteral("gone"),
          QCoreApplication::translate("site", "This bench is no longer in the site's database.")},
-        {QStringLiteral("old"), QCoreApplication::translate("site", "old")},
     };
 }
 

@@ -584,6 +584,10 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>put every record of the attempt logs into a PostgreSQL database</source>
         <translation>更新ログのすべての記録を PostgreSQL データベースへ送る</translation>
     </message>
+    <message>
+        <source>show every bench of the site live, from the site&apos;s database</source>
+        <translation>サイトのすべての作業台を、サイトのデータベースからリアルタイムに表示します</translation>
+    </message>
 </context>
 <context>
     <name>database</name>
@@ -642,6 +646,10 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>--deadline: &apos;%1&apos; is no number of seconds from 1 to 86400</source>
         <translation>--deadline: 「%1」は 1 から 86400 までの秒数ではありません</translation>
+    </message>
+    <message>
+        <source>the database&apos;s schema is at version %1, which rqv5flash %2 or later may write to: update rqv5flash</source>
+        <translation>データベースのスキーマはバージョン %1 で、書き込めるのは rqv5flash %2 以降です: rqv5flash を更新してください</translation>
     </message>
 </context>
 <context>
@@ -1272,6 +1280,109 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     </message>
 </context>
 <context>
+    <name>rqv5::site</name>
+    <message>
+        <source>not heard since %1</source>
+        <translation>%1 から応答なし</translation>
+    </message>
+    <message>
+        <source>not heard</source>
+        <translation>応答なし</translation>
+    </message>
+    <message>
+        <source>station stopped</source>
+        <translation>ステーション停止</translation>
+    </message>
+    <message>
+        <source>waiting for its log</source>
+        <translation>ログ待ち</translation>
+    </message>
+    <message>
+        <source>stopping</source>
+        <translation>停止中</translation>
+    </message>
+    <message>
+        <source>paused</source>
+        <translation>一時停止中</translation>
+    </message>
+    <message>
+        <source>%1 of %2 updating</source>
+        <translation>%2 本中 %1 本を更新中</translation>
+    </message>
+    <message>
+        <source>no cable yet</source>
+        <translation>ケーブルはまだありません</translation>
+    </message>
+    <message>
+        <source>waiting for radios</source>
+        <translation>無線機待ち</translation>
+    </message>
+    <message>
+        <source>none today</source>
+        <translation>今日はまだなし</translation>
+    </message>
+    <message>
+        <source>passed %1 · failed %2</source>
+        <translation>合格 %1 · 失敗 %2</translation>
+    </message>
+    <message>
+        <source> · yield %1%</source>
+        <translation> · 良品率 %1%</translation>
+    </message>
+    <message>
+        <source>check %1</source>
+        <translation>%1 を確認</translation>
+    </message>
+    <message>
+        <source>other image: %1</source>
+        <translation>別のイメージ: %1</translation>
+    </message>
+    <message>
+        <source>image %1</source>
+        <translation>イメージ %1</translation>
+    </message>
+    <message>
+        <source>1 bench</source>
+        <translation>作業台 1 台</translation>
+    </message>
+    <message>
+        <source>%1 benches</source>
+        <translation>作業台 %1 台</translation>
+    </message>
+    <message>
+        <source> · %1 updating</source>
+        <translation> · %1 本更新中</translation>
+    </message>
+    <message>
+        <source> · 1 needs someone</source>
+        <translation> · 1 台要対応</translation>
+    </message>
+    <message>
+        <source> · %1 need someone</source>
+        <translation> · %1 台要対応</translation>
+    </message>
+    <message>
+        <source>… and 1 more bench</source>
+        <translation>… ほかに 1 台</translation>
+    </message>
+    <message>
+        <source>… and %1 more benches</source>
+        <translation>… ほかに %1 台</translation>
+    </message>
+    <message>
+        <source>reading %1</source>
+        <translation>%1 を読み込み中</translation>
+    </message>
+    <message>
+        <source>waiting for the database: %1</source>
+        <translation>データベース待ち: %1</translation>
+    </message>
+    <message>
+        <source>database lost at %1, showing what it last said: %2</source>
+        <translation>%1 にデータベースとの接続が切れました。最後の内容を表示しています: %2</translation>
+    </message>
+</context>
+<context>
     <name>run_record</name>
     <message>
         <source>rqv5flash: the log %1 has 1 line that holds no record; it is skipped
@@ -1512,6 +1623,155 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>the commit was rolled back</source>
         <translation>コミットはロールバックされました</translation>
+    </message>
+</context>
+<context>
+    <name>site</name>
+    <message>
+        <source>The site&apos;s PostgreSQL database: a libpq connection string, URI or service=NAME (the password from ~/.pgpass, PGPASSFILE or the service file). Reading is all the view needs.</source>
+        <translation>サイトの PostgreSQL データベース: libpq の接続文字列、URI、または service=NAME(パスワードは ~/.pgpass、PGPASSFILE、またはサービスファイルから)。表示に必要なのは読み取りだけです。</translation>
+    </message>
+    <message>
+        <source>Print each bench whose state changed as a JSON object, one a line.</source>
+        <translation>状態が変わった作業台を、1 行に 1 つの JSON オブジェクトとして出力します。</translation>
+    </message>
+    <message>
+        <source>Show a bench whose shipper has not written for SECONDS as not heard (default 60; keep it longer than the shippers&apos; statement deadline).</source>
+        <translation>送信が SECONDS 秒書き込んでいない作業台を応答なしと表示します(既定 60。送信側の文の期限より長くしてください)。</translation>
+    </message>
+    <message>
+        <source>How long connecting and each statement may take before the connection is given up and opened anew (default 30).</source>
+        <translation>接続と各文にかけてよい時間。これを過ぎると接続をあきらめて開き直します(既定 30)。</translation>
+    </message>
+    <message>
+        <source>%1: no longer in the database</source>
+        <translation>%1: データベースからなくなりました</translation>
+    </message>
+    <message>
+        <source>Show every bench of the site live, as their shippers keep it in the site&apos;s database: what each is doing, today&apos;s records, the cables to check, the image, and the benches not heard from, first.</source>
+        <translation>サイトのすべての作業台を、送信がサイトのデータベースに保っている状態のままリアルタイムに表示します: それぞれの作業内容、今日の記録、確認するケーブル、イメージ。応答のない作業台が先頭です。</translation>
+    </message>
+    <message>
+        <source>site takes no arguments: %1</source>
+        <translation>site は引数を取りません: %1</translation>
+    </message>
+    <message>
+        <source>no database given: --database URL</source>
+        <translation>データベースの指定がありません: --database URL</translation>
+    </message>
+    <message>
+        <source>--database: %1</source>
+        <translation>--database: %1</translation>
+    </message>
+    <message>
+        <source>--database holds %1, which every user sees in &apos;ps&apos;: put it in a service file, a password also in ~/.pgpass or PGPASSFILE (%2)</source>
+        <translation>--database に %1 が含まれており、&apos;ps&apos; で全ユーザーに見えます: サービスファイルに書いてください。パスワードは ~/.pgpass か PGPASSFILE でもかまいません(%2)</translation>
+    </message>
+    <message>
+        <source>--not-heard %1: a number of seconds, 1 or more</source>
+        <translation>--not-heard %1: 1 以上の秒数を指定してください</translation>
+    </message>
+    <message>
+        <source>rqv5flash: the database answers again
+</source>
+        <translation>rqv5flash: データベースが再び応答しています
+</translation>
+    </message>
+    <message>
+        <source>the bench&apos;s state is written to the database again</source>
+        <translation>作業台の状態を再びデータベースに書き込んでいます</translation>
+    </message>
+    <message>
+        <source>the bench&apos;s state could not be written: %1</source>
+        <translation>作業台の状態を書き込めませんでした: %1</translation>
+    </message>
+    <message>
+        <source>RQ-V5 benches</source>
+        <translation>RQ-V5 作業台</translation>
+    </message>
+    <message>
+        <source>Lost the site&apos;s server at %1. Trying again; what is shown is from then.</source>
+        <translation>%1 にサイトのサーバーとの接続が切れました。再接続を試みています。表示はその時点のものです。</translation>
+    </message>
+    <message>
+        <source>All benches</source>
+        <translation>すべての作業台</translation>
+    </message>
+    <message>
+        <source>Cables of %1</source>
+        <translation>%1 のケーブル</translation>
+    </message>
+    <message>
+        <source>Show the cables of %1</source>
+        <translation>%1 のケーブルを表示</translation>
+    </message>
+    <message>
+        <source>No bench has written to the site&apos;s database yet.</source>
+        <translation>サイトのデータベースに書き込んだ作業台はまだありません。</translation>
+    </message>
+    <message>
+        <source>This bench shows no cables.</source>
+        <translation>この作業台にはケーブルがありません。</translation>
+    </message>
+    <message>
+        <source>This bench is no longer in the site&apos;s database.</source>
+        <translation>この作業台はサイトのデータベースからなくなりました。</translation>
+    </message>
+    <message>
+        <source>Needs someone</source>
+        <translation>要対応</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not [ADDRESS]:PORT</source>
+        <translation>&apos;%1&apos; は [ADDRESS]:PORT の形ではありません</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an IPv6 address</source>
+        <translation>&apos;%1&apos; は IPv6 アドレスではありません</translation>
+    </message>
+    <message>
+        <source>an IPv6 address goes in brackets: [%1]:%2</source>
+        <translation>IPv6 アドレスは角かっこで囲んでください: [%1]:%2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an IP address (names are not looked up): 127.0.0.1, 0.0.0.0, [::1] or [::]</source>
+        <translation>&apos;%1&apos; は IP アドレスではありません(名前は解決しません): 127.0.0.1、0.0.0.0、[::1]、[::] など</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a port (0 to 65535)</source>
+        <translation>&apos;%1&apos; はポート番号ではありません(0〜65535)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an origin: http(s)://HOST[:PORT]</source>
+        <translation>&apos;%1&apos; はオリジンではありません: http(s)://HOST[:PORT]</translation>
+    </message>
+    <message>
+        <source>cannot serve the page on %1: another program listens there</source>
+        <translation>%1 でページを提供できません: 別のプログラムが使用中です</translation>
+    </message>
+    <message>
+        <source>cannot serve the page on %1: %2 is no address of this machine</source>
+        <translation>%1 でページを提供できません: %2 はこのマシンのアドレスではありません</translation>
+    </message>
+    <message>
+        <source>cannot serve the page on %1: ports below 1024 need privileges; put a web server in front</source>
+        <translation>%1 でページを提供できません: 1024 未満のポートには特権が必要です。前段に Web サーバーを置いてください</translation>
+    </message>
+    <message>
+        <source>cannot serve the page on %1: %2</source>
+        <translation>%1 でページを提供できません: %2</translation>
+    </message>
+    <message>
+        <source>--serve: %1</source>
+        <translation>--serve: %1</translation>
+    </message>
+    <message>
+        <source>--origin: %1</source>
+        <translation>--origin: %1</translation>
+    </message>
+    <message>
+        <source>the site&apos;s page is on http://%1/, from the database %2</source>
+        <translation>サイトのページは http://%1/ です(データベース %2)</translation>
     </message>
 </context>
 <context>

@@ -29,8 +29,11 @@ namespace rqv5::test {
 class ChromiumPage {
 public:
     ~ChromiumPage() {
+        // Closed as asked, the browser ends its helpers and leaves its profile.
+        if (devtools_.state() == QAbstractSocket::ConnectedState)
+            call(QStringLiteral("Browser.close"), {});
         devtools_.abort();
-        if (browser_.state() != QProcess::NotRunning) {
+        if (browser_.state() != QProcess::NotRunning && !browser_.waitForFinished(15000)) {
             browser_.kill();
             browser_.waitForFinished(10000);
         }

@@ -707,14 +707,15 @@ private slots:
         const QString title = englishAndJapanese("RQ-V5 benches", site::PageLanguage::Japanese);
         QTRY_COMPARE_WITH_TIMEOUT(page.eval(QStringLiteral("document.title")).toString(), title, 30000);
         QCOMPARE(page.eval(QStringLiteral("document.documentElement.lang")).toString(), QStringLiteral("ja"));
-        QString doing;
-        {
-            const site::ScopedLanguage japanese(site::PageLanguage::Japanese);
-            doing = site::doingText(site.model.facts(*site.model.bench(QStringLiteral("bench-b"))));
-        }
-        QVERIFY(doing != site::doingText(site.model.facts(*site.model.bench(QStringLiteral("bench-b")))));
-        QTRY_COMPARE_WITH_TIMEOUT(page.eval(textOf(benchSelector(QStringLiteral("bench-b"), QStringLiteral(".doing")))).toString(),
-                                  doing, 15000);
+        QCOMPARE(page.eval(textOf(QStringLiteral("#back"))).toString(),
+                 englishAndJapanese("All benches", site::PageLanguage::Japanese));
+        // A cable in the station window's own Japanese.
+        page.eval(QStringLiteral("document.querySelector('%1').click()").arg(benchSelector(QStringLiteral("bench-b"))));
+        QTRY_VERIFY_WITH_TIMEOUT(page.eval(textOf(QStringLiteral("#cables .cable .detail"))).toString().startsWith(
+                                     QStringLiteral("書き込み 40 % · ")),
+                                 15000);
+        QCOMPARE(page.eval(textOf(QStringLiteral("#bench-title"))).toString(),
+                 englishAndJapanese("Cables of %1", site::PageLanguage::Japanese).arg(QStringLiteral("bench-b")));
     }
 };
 
