@@ -1,6 +1,7 @@
 #pragma once
 
-#include "tile_text.h"
+#include "station/tile_text.h"
+#include "tile_look.h"
 
 #include <QFrame>
 

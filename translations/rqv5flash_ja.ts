@@ -1682,6 +1682,94 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>database lost at %1, showing what it last said: %2</source>
         <translation>%1 にデータベースとの接続が切れました。最後の状態を表示しています: %2</translation>
     </message>
+    <message>
+        <source>RQ-V5 benches</source>
+        <translation>RQ-V5 作業台</translation>
+    </message>
+    <message>
+        <source>Lost the site&apos;s server at %1. Trying again; what is shown is from then.</source>
+        <translation>%1 にサイトのサーバーとの接続が切れました。再接続を試みています。表示はその時点のものです。</translation>
+    </message>
+    <message>
+        <source>All benches</source>
+        <translation>すべての作業台</translation>
+    </message>
+    <message>
+        <source>Cables of %1</source>
+        <translation>%1 のケーブル</translation>
+    </message>
+    <message>
+        <source>Show the cables of %1</source>
+        <translation>%1 のケーブルを表示</translation>
+    </message>
+    <message>
+        <source>No bench has written to the site&apos;s database yet.</source>
+        <translation>サイトのデータベースに書き込んだ作業台はまだありません。</translation>
+    </message>
+    <message>
+        <source>This bench shows no cables.</source>
+        <translation>この作業台にはケーブルがありません。</translation>
+    </message>
+    <message>
+        <source>This bench is no longer in the site&apos;s database.</source>
+        <translation>この作業台はサイトのデータベースからなくなりました。</translation>
+    </message>
+    <message>
+        <source>Needs someone</source>
+        <translation>要対応</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not [ADDRESS]:PORT</source>
+        <translation>&apos;%1&apos; は [ADDRESS]:PORT の形ではありません</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an IPv6 address</source>
+        <translation>&apos;%1&apos; は IPv6 アドレスではありません</translation>
+    </message>
+    <message>
+        <source>an IPv6 address goes in brackets: [%1]:%2</source>
+        <translation>IPv6 アドレスは角かっこで囲んでください: [%1]:%2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an IP address (names are not looked up): 127.0.0.1, 0.0.0.0, [::1] or [::]</source>
+        <translation>&apos;%1&apos; は IP アドレスではありません(名前は解決しません): 127.0.0.1、0.0.0.0、[::1]、[::] など</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a port (0 to 65535)</source>
+        <translation>&apos;%1&apos; はポート番号ではありません(0〜65535)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an origin: http(s)://HOST[:PORT]</source>
+        <translation>&apos;%1&apos; はオリジンではありません: http(s)://HOST[:PORT]</translation>
+    </message>
+    <message>
+        <source>cannot serve the page on %1: another program listens there</source>
+        <translation>%1 でページを提供できません: 別のプログラムが使用中です</translation>
+    </message>
+    <message>
+        <source>cannot serve the page on %1: %2 is no address of this machine</source>
+        <translation>%1 でページを提供できません: %2 はこのマシンのアドレスではありません</translation>
+    </message>
+    <message>
+        <source>cannot serve the page on %1: ports below 1024 need privileges; put a web server in front</source>
+        <translation>%1 でページを提供できません: 1024 未満のポートには特権が必要です。前段に Web サーバーを置いてください</translation>
+    </message>
+    <message>
+        <source>cannot serve the page on %1: %2</source>
+        <translation>%1 でページを提供できません: %2</translation>
+    </message>
+    <message>
+        <source>--serve: %1</source>
+        <translation>--serve: %1</translation>
+    </message>
+    <message>
+        <source>--origin: %1</source>
+        <translation>--origin: %1</translation>
+    </message>
+    <message>
+        <source>the site&apos;s page is on http://%1/, from the database %2</source>
+        <translation>サイトのページは http://%1/ です(データベース %2)</translation>
+    </message>
 </context>
 <context>
     <name>station</name>

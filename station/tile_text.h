@@ -2,7 +2,6 @@
 
 #include "record/log_reader.h"
 #include "station/cable_view.h"
-#include "tile_look.h"
 
 #include <QList>
 #include <QString>
@@ -34,9 +33,10 @@ struct TileCable {
 // A tile's words: the station's view of the cable laid out as a tile's
 // heading, its detail (what happened, or the update's progress) and its hint
 // (what to do, and what else there is to know), from the cable's view alone,
-// as the station in this process and a view over the bus have it.
+// as the station in this process and a view over the bus have it. The station
+// window's tiles and the site's page show a cable in these same words.
 struct TileText {
-    TileLook look = TileLook::Waiting;
+    CableLook look = CableLook::Waiting;
     QString state;
     QString detail;
     QString hint;

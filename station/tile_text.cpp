@@ -1,8 +1,7 @@
 #include "tile_text.h"
 
-#include "cli/language.h"
-#include "station/advice.h"
-#include "station/cable_words.h"
+#include "advice.h"
+#include "cable_words.h"
 
 #include <QLocale>
 #include <algorithm>
