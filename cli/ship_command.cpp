@@ -7,6 +7,7 @@
 #include "db/migrations.h"
 #include "db/pg_connection.h"
 #include "interrupt.h"
+#include "settings_file.h"
 #include "language.h"
 #include "notify/service_manager.h"
 #include "bus/remote_station.h"
@@ -79,42 +80,16 @@ std::optional<std::chrono::seconds> deadlineSeconds(const QString& text) {
     return db::deadlineFromText(text, unused);
 }
 
-// The settings file: "database = ...", "logs = A B", "metrics = FILE". It may
-// hold a secret in the database's conninfo (a password, the client key's
-// passphrase), so it must then be readable by its owner only.
+// The settings file: "database = ...", "logs = A B", "metrics = FILE",
+// "deadline = SECONDS".
 std::optional<QString> readShipConfig(const QString& path, ShipSettings& settings) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return translate("ship", "--config %1: %2").arg(path, file.errorString());
-    int number = 0;
-    while (!file.atEnd()) {
-        ++number;
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        const QString name = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (equals >= 0 && name == QLatin1String("database"))
-            settings.database = value;
-        else if (equals >= 0 && name == QLatin1String("logs"))
-            settings.logs = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        else if (equals >= 0 && name == QLatin1String("metrics"))
-            settings.metrics = value;
-        else if (equals >= 0 && name == QLatin1String("deadline"))
-            settings.deadline = value;
-        else
-            return translate("ship",
-                             "--config %1 line %2: '%3' is no setting (database, logs, metrics, deadline)")
-                .arg(path)
-                .arg(number)
-                .arg(equals < 0 ? line : name);
-    }
-    struct stat st {};
-    const QStringList secrets = db::conninfoSecrets(settings.database);
-    if (!secrets.isEmpty() && ::fstat(file.handle(), &st) == 0 && (st.st_mode & 0077))
-        return translate("ship", "--config %1 holds %2 and others may read it: chmod 600 %1")
-            .arg(path, secrets.join(QLatin1String(", ")));
+    QHash<QString, QString> values;
+    if (auto error = readSettingsFile(path, {"database", "logs", "metrics", "deadline"}, values))
+        return error;
+    settings.database = values.value(QStringLiteral("database"));
+    settings.logs = values.value(QStringLiteral("logs")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    settings.metrics = values.value(QStringLiteral("metrics"));
+    settings.deadline = values.value(QStringLiteral("deadline"));
     return std::nullopt;
 }
 

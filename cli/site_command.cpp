@@ -7,12 +7,14 @@
 #include "interrupt.h"
 #include "language.h"
 #include "live_lines.h"
+#include "settings_file.h"
 #include "station_lines.h"
 
 #include "db/conninfo.h"
 #include "db/pg_connection.h"
 #include "site/site_json.h"
 #include "site/site_model.h"
+#include "site/site_server.h"
 #include "site/site_words.h"
 
 #include <QCommandLineOption>
@@ -50,6 +52,31 @@ struct SiteOptions {
         translate("site", "How long connecting and each statement may take before the connection is given "
                           "up and opened anew (default 30)."),
         QStringLiteral("SECONDS")};
+    const QCommandLineOption serve{
+        QStringLiteral("serve"),
+        translate("site", "Show the site as a live web page on [ADDRESS:]PORT (127.0.0.1 without ADDRESS)."),
+        QStringLiteral("[ADDRESS:]PORT")};
+    const QCommandLineOption origin{
+        QStringLiteral("origin"),
+        translate("site", "With --serve, also take the page's live feed from URL's origin: the site's web "
+                          "server in front (https://site.example). Given again for more."),
+        QStringLiteral("URL")};
+    const QCommandLineOption config{
+        QStringLiteral("config"),
+        translate("site", "Read the settings from FILE (the service reads /etc/rqv5flash/site.conf): "
+                          "'name = value' lines, database, not-heard, deadline and origin (URLs apart by "
+                          "blanks); the options win."),
+        QStringLiteral("FILE")};
+};
+
+// What the options and the settings file ask, checked.
+struct SiteSettings {
+    QString database;
+    QString notHeard; // seconds, as given
+    QString deadline;
+    QStringList origins;
+    QString serve;
+    bool json = false;
 };
 
 // A bench's line: its name, then what it does, today's records, the cables
@@ -205,57 +232,95 @@ private:
     QHash<QString, QJsonObject> shown_;
 };
 
+// The settings from the file first, then the options over them; why they
+// cannot be taken, else nothing.
+std::optional<QString> readSettings(const QCommandLineParser& p, const SiteOptions& o, SiteSettings& settings) {
+    if (!p.positionalArguments().isEmpty())
+        return translate("site", "site takes no arguments: %1").arg(p.positionalArguments().join(QLatin1Char(' ')));
+    if (p.isSet(o.config)) {
+        QHash<QString, QString> values;
+        if (auto error = readSettingsFile(p.value(o.config), {"database", "not-heard", "deadline", "origin"}, values))
+            return error;
+        settings.database = values.value(QStringLiteral("database"));
+        settings.notHeard = values.value(QStringLiteral("not-heard"));
+        settings.deadline = values.value(QStringLiteral("deadline"));
+        settings.origins = values.value(QStringLiteral("origin")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    if (p.isSet(o.database)) {
+        settings.database = p.value(o.database);
+        if (const QStringList secrets = db::conninfoSecrets(settings.database); !secrets.isEmpty())
+            return translate("site", "--database holds %1, which every user sees in 'ps': put it in a "
+                                     "service file, a password also in ~/.pgpass or PGPASSFILE (%2)")
+                .arg(secrets.join(QLatin1String(", ")), db::printableConninfo(settings.database));
+    }
+    if (p.isSet(o.notHeard))
+        settings.notHeard = p.value(o.notHeard);
+    if (p.isSet(o.deadline))
+        settings.deadline = p.value(o.deadline);
+    settings.origins += p.values(o.origin);
+    settings.serve = p.value(o.serve);
+    settings.json = p.isSet(o.json);
+    if (settings.database.isEmpty())
+        return translate("site", "no database given: --database URL");
+    if (const auto problem = db::conninfoProblem(settings.database))
+        return translate("site", "--database: %1").arg(*problem);
+    QString problem;
+    if (!settings.deadline.isEmpty() && !db::deadlineFromText(settings.deadline, problem))
+        return problem;
+    if (!settings.notHeard.isEmpty() && !db::deadlineFromText(settings.notHeard, problem))
+        return translate("site", "--not-heard %1: a number of seconds, 1 or more").arg(settings.notHeard);
+    if (settings.json && p.isSet(o.serve))
+        return translate("site", "--json and --serve: choose one");
+    if (!p.values(o.origin).isEmpty() && !p.isSet(o.serve))
+        return translate("site", "--origin is for the page of --serve");
+    return std::nullopt;
+}
+
 } // namespace
 
 int siteCommand(const QStringList& arguments) {
     CommandParser command(QStringLiteral("site"),
-                          QStringLiteral("--database URL [--json] [--not-heard SECONDS] [--deadline SECONDS]"),
+                          QStringLiteral("--database URL [--json | --serve [ADDRESS:]PORT [--origin URL]...] "
+                                         "[--not-heard SECONDS] [--deadline SECONDS] [--config FILE]"),
                           translate("site",
                                     "Show every bench of the site live, as their shippers keep it in the "
                                     "site's database: what each is doing, today's records, the cables to "
                                     "check, the image, and the benches not heard from, first."));
     const SiteOptions o;
-    command.parser.addOptions({o.database, o.json, o.notHeard, o.deadline});
+    command.parser.addOptions({o.database, o.json, o.serve, o.origin, o.notHeard, o.deadline, o.config});
     if (const int status = command.parse(arguments); status >= 0)
         return status;
     const QCommandLineParser& p = command.parser;
-    if (!p.positionalArguments().isEmpty())
-        return usageError(translate("site", "site takes no arguments: %1")
-                              .arg(p.positionalArguments().join(QLatin1Char(' '))),
-                          command.command);
-    const QString url = p.value(o.database);
-    if (url.isEmpty())
-        return usageError(translate("site", "no database given: --database URL"), command.command);
-    if (const auto problem = db::conninfoProblem(url))
-        return usageError(translate("site", "--database: %1").arg(*problem), command.command);
-    if (const QStringList secrets = db::conninfoSecrets(url); !secrets.isEmpty())
-        return usageError(translate("site", "--database holds %1, which every user sees in 'ps': put it in a "
-                                            "service file, a password also in ~/.pgpass or PGPASSFILE (%2)")
-                              .arg(secrets.join(QLatin1String(", ")), db::printableConninfo(url)),
-                          command.command);
+    SiteSettings settings;
+    if (const auto problem = readSettings(p, o, settings))
+        return usageError(*problem, command.command);
+    const auto seconds = [](const QString& text) {
+        QString unused;
+        return *db::deadlineFromText(text, unused);
+    };
+    if (p.isSet(o.serve)) {
+        site::SiteServeRequest request;
+        request.database = settings.database;
+        request.serve = settings.serve;
+        request.origins = settings.origins;
+        if (!settings.notHeard.isEmpty())
+            request.notHeard = seconds(settings.notHeard);
+        if (!settings.deadline.isEmpty())
+            request.deadline = seconds(settings.deadline);
+        return site::serveSite(request);
+    }
+    const QString url = settings.database;
     site::SiteModel model(url);
-    if (p.isSet(o.deadline)) {
-        QString problem;
-        const auto deadline = db::deadlineFromText(p.value(o.deadline), problem);
-        if (!deadline)
-            return usageError(problem, command.command);
-        model.setDeadline(*deadline);
-    }
-    if (p.isSet(o.notHeard)) {
-        QString problem;
-        const auto after = db::deadlineFromText(p.value(o.notHeard), problem);
-        if (!after)
-            return usageError(translate("site", "--not-heard %1: a number of seconds, 1 or more")
-                                  .arg(p.value(o.notHeard)),
-                              command.command);
-        model.setNotHeardAfter(*after);
-    }
+    if (!settings.deadline.isEmpty())
+        model.setDeadline(seconds(settings.deadline));
+    if (!settings.notHeard.isEmpty())
+        model.setNotHeardAfter(seconds(settings.notHeard));
     InterruptNotifier interrupt;
     QObject::connect(&interrupt, &InterruptNotifier::interrupt, QCoreApplication::instance(),
                      [] { QCoreApplication::exit(int(ExitSuccess)); });
     // Beside JSON or plain lines, what the database says of itself goes to
     // standard error, once a change; a terminal's heading shows it.
-    const bool terminal = !p.isSet(o.json) && ::isatty(STDOUT_FILENO) == 1;
+    const bool terminal = !settings.json && ::isatty(STDOUT_FILENO) == 1;
     QString told;
     QObject::connect(&model, &site::SiteModel::databaseChanged, &model, [&] {
         const QString text = site::databaseText(model);
@@ -267,7 +332,7 @@ int siteCommand(const QStringList& arguments) {
     });
     std::unique_ptr<QObject> view;
     LiveSite* live = nullptr;
-    if (p.isSet(o.json))
+    if (settings.json)
         view = std::make_unique<JsonSite>(model);
     else if (terminal)
         view.reset(live = new LiveSite(model));

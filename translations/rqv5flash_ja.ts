@@ -1320,6 +1320,21 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     </message>
 </context>
 <context>
+    <name>settings</name>
+    <message>
+        <source>--config %1: %2</source>
+        <translation>--config %1: %2</translation>
+    </message>
+    <message>
+        <source>--config %1 line %2: &apos;%3&apos; is no setting (%4)</source>
+        <translation>--config %1 の %2 行目: &apos;%3&apos; という設定はありません(%4)</translation>
+    </message>
+    <message>
+        <source>--config %1 holds %2 and others may read it: chmod 600 %1</source>
+        <translation>--config %1 に %2 が含まれていて、ほかのユーザーも読めます: chmod 600 %1</translation>
+    </message>
+</context>
+<context>
     <name>ship</name>
     <message>
         <source>Puts every record of the update logs (without LOG: the station&apos;s log) into a PostgreSQL database, each once, and follows the logs until stopped. URL is a libpq connection string, URI or service=NAME; the password comes from PGPASSFILE, ~/.pgpass or the service file, never from the command line.</source>
@@ -1344,10 +1359,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>Bring the database&apos;s schema up to date and end.</source>
         <translation>データベースのスキーマを最新にして終わります。</translation>
-    </message>
-    <message>
-        <source>--config %1: %2</source>
-        <translation>--config %1: %2</translation>
     </message>
     <message>
         <source>no database given: --database URL</source>
@@ -1454,10 +1465,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>--once、--migrate: どちらか1つを選んでください</translation>
     </message>
     <message>
-        <source>--config %1 holds %2 and others may read it: chmod 600 %1</source>
-        <translation>--config %1 には %2 があり、他のユーザーも読めます: chmod 600 %1</translation>
-    </message>
-    <message>
         <source>--database holds %1, which every user sees in &apos;ps&apos;: put it in a pg_service file, a password also in ~/.pgpass or PGPASSFILE (%2)</source>
         <translation>--database に %1 が含まれています。「ps」で全ユーザーに見えます。pg_service ファイルに書いてください。パスワードは ~/.pgpass や PGPASSFILE にも書けます(%2)</translation>
     </message>
@@ -1472,10 +1479,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>How long a statement may take before its connection is given up and opened anew (default 30; --migrate: 3600).</source>
         <translation>1 つのステートメントに使える時間(秒)。過ぎると接続を捨てて新しく開きます(既定 30、--migrate では 3600)。</translation>
-    </message>
-    <message>
-        <source>--config %1 line %2: &apos;%3&apos; is no setting (database, logs, metrics, deadline)</source>
-        <translation>--config %1 の %2 行目: 「%3」は設定ではありません(database、logs、metrics、deadline)</translation>
     </message>
     <message>
         <source>the database&apos;s schema could not be read: %1</source>
@@ -1769,6 +1772,26 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>the site&apos;s page is on http://%1/, from the database %2</source>
         <translation>サイトのページは http://%1/ です(データベース %2)</translation>
+    </message>
+    <message>
+        <source>Show the site as a live web page on [ADDRESS:]PORT (127.0.0.1 without ADDRESS).</source>
+        <translation>サイトをライブの Web ページとして [ADDRESS:]PORT で表示します(ADDRESS がなければ 127.0.0.1)。</translation>
+    </message>
+    <message>
+        <source>With --serve, also take the page&apos;s live feed from URL&apos;s origin: the site&apos;s web server in front (https://site.example). Given again for more.</source>
+        <translation>--serve とともに、URL のオリジンからのページのライブ配信も受け付けます: 前に置いたサイトの Web サーバー(https://site.example)。複数なら繰り返し指定します。</translation>
+    </message>
+    <message>
+        <source>Read the settings from FILE (the service reads /etc/rqv5flash/site.conf): &apos;name = value&apos; lines, database, not-heard, deadline and origin (URLs apart by blanks); the options win.</source>
+        <translation>設定を FILE から読みます(サービスは /etc/rqv5flash/site.conf を読みます): &apos;name = value&apos; の行で、database、not-heard、deadline、origin(URL は空白で区切ります)。オプションが優先します。</translation>
+    </message>
+    <message>
+        <source>--json and --serve: choose one</source>
+        <translation>--json と --serve: どちらか一方を選んでください</translation>
+    </message>
+    <message>
+        <source>--origin is for the page of --serve</source>
+        <translation>--origin は --serve のページ用です</translation>
     </message>
 </context>
 <context>

@@ -66,7 +66,8 @@ private slots:
             << QStringList{"rqv5flash", "help", ""}
             << QStringList{"info", "ports", "update", "station", "log", "ship", "site"};
         QTest::newRow("site options") << QStringList{"rqv5flash", "site", "--"}
-                                      << QStringList{"--database", "--deadline", "--help", "--json", "--not-heard"};
+                                      << QStringList{"--config", "--database", "--deadline", "--help", "--json",
+                                                    "--not-heard", "--origin", "--serve"};
         QTest::newRow("ship options")
             << QStringList{"rqv5flash", "ship", "--"}
             << QStringList{"--config", "--database", "--deadline", "--help", "--metrics", "--migrate", "--once"};

@@ -390,6 +390,7 @@ private slots:
                    "DROP FUNCTION report_attempts_changed(), report_attempts_deleted(); "
                    "DROP TABLE report_attempts, report_places; "
                    "DROP FUNCTION report_figures_of(attempts); DROP FUNCTION report_image_key(text, text); "
+                   "DROP TABLE bench_cables, benches; ALTER TABLE schema_version DROP COLUMN oldest_writer; "
                    "DELETE FROM schema_version WHERE version >= 3")
                 .ok());
         const ProgramRun refused = runInZone("UTC", {"log", "--database", in("older")});

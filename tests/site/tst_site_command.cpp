@@ -66,6 +66,13 @@ private slots:
             << QStringList{"site", "--database", "host=db1", "--not-heard", "0"} << "--not-heard 0: a number of seconds";
         QTest::newRow("an argument") << QStringList{"site", "--database", "host=db1", "bench-1"}
                                      << "site takes no arguments: bench-1";
+        QTest::newRow("JSON and the page") << QStringList{"site", "--database", "host=db1", "--json", "--serve", "8080"}
+                                           << "--json and --serve: choose one";
+        QTest::newRow("an origin without the page")
+            << QStringList{"site", "--database", "host=db1", "--origin", "https://site.example"}
+            << "--origin is for the page of --serve";
+        QTest::newRow("no such settings file")
+            << QStringList{"site", "--config", "/nonexistent/site.conf"} << "--config /nonexistent/site.conf";
     }
     void refused() {
         QFETCH(QStringList, arguments);
