@@ -74,6 +74,7 @@ struct SiteModel::Answer {
     bool whole = false;
     bool refusedListen = false;
     bool records = false; // records came: today's counts may have changed
+    QSet<QString> asked;  // the benches named by notifications (not whole): those not read are gone
     QList<BenchRow> rows;
     QList<CableRead> cables;
 };
@@ -197,6 +198,8 @@ SiteModel::Answer SiteModel::read(db::PgConnection& c, const QString& conninfo, 
         }
     }
     a.whole = whole;
+    if (!whole)
+        a.asked = names;
     // The benches and their cables as of one moment.
     const db::PgResult begin = c.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     if (!begin.ok()) {
@@ -331,10 +334,9 @@ void SiteModel::answered(const Answer& a) {
         changed.insert(cable.station);
     }
     QStringList removed;
-    if (a.whole)
-        for (const Bench& b : std::as_const(benches_))
-            if (!read.contains(b.station))
-                removed << b.station;
+    for (const Bench& b : std::as_const(benches_))
+        if ((a.whole || a.asked.contains(b.station)) && !read.contains(b.station))
+            removed << b.station;
     benches_.removeIf([&](const Bench& b) { return removed.contains(b.station); });
     for (const QString& station : std::as_const(removed)) {
         silent_.remove(station);
