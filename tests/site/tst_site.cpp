@@ -18,6 +18,8 @@
 #include "bench_rows.h"
 
 #include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -142,6 +144,43 @@ private slots:
         writeBench(pg, "bench-a", true, stationState("V5.2"), {cableState("A1", "waiting")});
         QTRY_COMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::Idle);
         QCOMPARE(model.facts().first().station, QStringLiteral("bench-a")); // by name, none needing someone
+    }
+
+    // A real shipper keeps its bench alive on the site; killed, it stops
+    // doing so and the bench shows as not heard once the time allowed has
+    // passed on the view's clock. A bench deleted shows as gone at once.
+    void shipperKilled() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        QProcess shipper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_STATE_HOME", dir.filePath("state"));
+        shipper.setProcessEnvironment(env);
+        shipper.setProcessChannelMode(QProcess::ForwardedChannels);
+        shipper.start(RQV5_PROGRAM, {"ship", "--database", pg.conninfo(), dir.filePath("updates.jsonl")});
+        QVERIFY(shipper.waitForStarted());
+        VirtualClock clock;
+        site::SiteModel model(pg.conninfo());
+        model.setClock(clock.clock());
+        model.start();
+        const QString name = stationName();
+        // No station on this test's buses: the bench says so.
+        QTRY_VERIFY_WITH_TIMEOUT(model.bench(name), 20000);
+        QCOMPARE(factsOf(model, name).doing, site::BenchDoing::StationStopped);
+        shipper.kill();
+        QVERIFY(shipper.waitForFinished());
+        clock.advance(59000);
+        model.checkSilence();
+        QCOMPARE(factsOf(model, name).doing, site::BenchDoing::StationStopped);
+        clock.advance(2000);
+        model.checkSilence();
+        QCOMPARE(factsOf(model, name).doing, site::BenchDoing::NotHeard);
+        QCOMPARE(model.facts().first().station, name);
+        QSignalSpy removed(&model, &site::SiteModel::benchRemoved);
+        pg.rows("DELETE FROM benches; NOTIFY rqv5_benches, '" + name + "'");
+        QTRY_COMPARE(removed.size(), 1);
+        QVERIFY(!model.bench(name));
     }
 
     // What needs someone comes first, and why: the facts of a site's benches.
