@@ -19,9 +19,14 @@ namespace {
 
 // How long a read waits for a notification before it looks again.
 constexpr std::chrono::milliseconds NotifyWait{500};
-// Every bench is read whole this often, whatever was told: a notification
-// lost with a connection, or a row deleted, is found by then.
-constexpr qint64 WholeEveryMs = 30000;
+// Every bench's row is read this often, whatever was told: a notification
+// lost with a connection, or a row deleted, is found by then, and a path to
+// the database gone silent is found by this read's deadline, well before a
+// bench could look silent for it.
+constexpr qint64 WholeEveryMs = 10000;
+// Every so many of those reads take every cable again too, whatever their
+// revisions say (a bench's rows deleted and written anew count from 1 again).
+constexpr int AllCablesEvery = 30;
 // A server that refused LISTEN (a hot standby) is read this often instead.
 constexpr qint64 PollMs = 1000;
 // Today's counts are read again at most this often while records come.
@@ -74,6 +79,7 @@ struct SiteModel::Answer {
     bool whole = false;
     bool refusedListen = false;
     bool records = false; // records came: today's counts may have changed
+    bool spoke = false;   // the database answered a statement (waiting for notifications is no answer)
     QSet<QString> asked;  // the benches named by notifications (not whole): those not read are gone
     QList<BenchRow> rows;
     QList<CableRead> cables;
@@ -132,7 +138,10 @@ const Bench* SiteModel::bench(const QString& station) const {
 }
 
 qint64 SiteModel::heardAgeMs(const Bench& bench) const {
-    return bench.heardAgeMs + std::max<qint64>(0, now() - bench.readMs);
+    // While the database is away nobody is heard: the ages stand as they were
+    // when it went, so that no bench is blamed for the site's own absence.
+    const qint64 asOf = up_ ? now() : lostMs_;
+    return bench.heardAgeMs + std::max<qint64>(0, asOf - bench.readMs);
 }
 
 CableView SiteModel::cableView(const Bench& bench, int index) const {
@@ -148,8 +157,9 @@ void SiteModel::cycle() {
     busy_ = true;
     const bool whole = !up_ || now() - lastWhole_ >= WholeEveryMs || polling_;
     QHash<QString, qint64> revisions;
-    for (const Bench& b : benches_)
-        revisions.insert(b.station, b.revision);
+    if (!whole || ++wholeReads_ % AllCablesEvery != 0)
+        for (const Bench& b : benches_)
+            revisions.insert(b.station, b.revision);
     live_->run<Answer>(
         this,
         [conninfo = conninfo_, revisions, whole, listen = !polling_](db::PgConnection& c) {
@@ -230,9 +240,9 @@ SiteModel::Answer SiteModel::read(db::PgConnection& c, const QString& conninfo, 
         b.state = benches.value(row, "state").toUtf8();
         b.heardMs = benches.value(row, "heard_ms").toLongLong();
         b.heardAgeMs = std::max<qint64>(0, benches.value(row, "heard_age_ms").toLongLong());
-        // A whole read takes every cable again; else only those changed
-        // since the revision this view has.
-        const qint64 have = whole ? 0 : revisions.value(b.station, 0);
+        // Only the cables changed since the revision this view has (none
+        // given: every cable).
+        const qint64 have = revisions.value(b.station, 0);
         if (b.revision != have)
             known.insert(b.station, QString::number(b.revision > have ? have : 0));
         a.rows.append(b);
@@ -257,6 +267,7 @@ SiteModel::Answer SiteModel::read(db::PgConnection& c, const QString& conninfo, 
         return a;
     }
     a.ok = true;
+    a.spoke = true;
     return a;
 }
 
@@ -266,8 +277,12 @@ void SiteModel::answered(const Answer& a) {
         return;
     if (!a.ok) {
         const bool changed = up_ || lastError_ != a.error;
-        if (up_)
-            lostAt_ = QDateTime::currentDateTimeUtc();
+        // Lost as of when it last answered: a silent path is found only
+        // by the deadline of the read after.
+        if (up_) {
+            lostAt_ = QDateTime::currentDateTimeUtc().addMSecs(-(now() - lastSpokeMs_));
+            lostMs_ = lastSpokeMs_;
+        }
         up_ = false;
         lastError_ = a.error;
         ++failures_;
@@ -277,6 +292,8 @@ void SiteModel::answered(const Answer& a) {
         return;
     }
     const bool wasUp = up_;
+    if (a.spoke || !wasUp)
+        lastSpokeMs_ = now();
     up_ = true;
     everRead_ = true;
     failures_ = 0;

@@ -170,6 +170,9 @@ private:
     QDate countedDay_;
     QString lastError_;
     QDateTime lostAt_; // when the database was lost, for the heading
+    qint64 lostMs_ = 0; // the same on the model's clock
+    qint64 lastSpokeMs_ = 0; // when the database last answered a read
+    int wholeReads_ = 0;
 public:
     QDateTime lostAt() const { return lostAt_; }
 };

@@ -10,6 +10,7 @@
 #include "record/attempt_record.h"
 #include "private_bus.h"
 #include "published_station.h"
+#include "silent_proxy.h"
 #include "ship/ship_run.h"
 #include "site/bench_publisher.h"
 #include "site/site_json.h"
@@ -25,6 +26,7 @@
 
 using namespace rqv5;
 using namespace rqv5::test;
+using rqv5::test::SilentProxy;
 
 namespace {
 
@@ -286,6 +288,34 @@ private slots:
         QVERIFY(bench.state().up);
         QVERIFY(holder.exec("ROLLBACK").ok());
         QTRY_COMPARE_WITH_TIMEOUT(run.state().records, 6, 30000);
+    }
+
+    // A path to the database that goes silent (no reset, nothing more comes)
+    // is found by the next read's deadline, at the latest by the whole read
+    // due every 30 s of the view's clock: the picture is kept and marked old,
+    // no bench is blamed for it, and a healed path brings it back.
+    void silentPath() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        writeBench(pg, "bench-a", true, stationState("V5.2"), {cableState("A1", "waiting")});
+        SilentProxy proxy(pg.socketDir());
+        VirtualClock clock;
+        site::SiteModel model(proxy.conninfo("rqv5"));
+        model.setClock(clock.clock());
+        model.setDeadline(std::chrono::seconds(2));
+        model.start();
+        QTRY_VERIFY(model.databaseUp() && model.bench("bench-a"));
+        proxy.goSilent();
+        clock.advance(61000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.databaseUp(), 15000);
+        model.checkSilence();
+        QVERIFY(model.bench("bench-a"));
+        QCOMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::Idle);
+        QVERIFY(site::databaseText(model).contains("did not answer within 2 s"));
+        proxy.heal();
+        writeBench(pg, "bench-a", true, stationState("V5.2", "paused"), {cableState("A1", "waiting")});
+        QTRY_VERIFY_WITH_TIMEOUT(model.databaseUp(), 30000);
+        QTRY_COMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::Paused);
     }
 
     // A notification is only a hint, as any role may send one: one naming
