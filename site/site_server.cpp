@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QSysInfo>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -266,8 +267,27 @@ QHttpServerResponse SiteServer::answer(const QHttpServerRequest& request) {
     return response;
 }
 
+bool SiteServer::knownHost(const QByteArray& header) const {
+    const QUrl url(QStringLiteral("http://") + QString::fromLatin1(header));
+    const QString host = url.host().toLower();
+    if (!url.isValid() || host.isEmpty())
+        return false;
+    if (!QHostAddress(host).isNull() || host == QLatin1String("localhost"))
+        return true;
+    const QString machine = QSysInfo::machineHostName().toLower();
+    if (host == machine || host.startsWith(machine + QLatin1Char('.')))
+        return true;
+    for (const QString& origin : origins_)
+        if (QUrl(origin).host().toLower() == host)
+            return true;
+    return false;
+}
+
 Reply SiteServer::reply(const QHttpServerRequest& request) const {
     const QString path = request.url().path();
+    if (!knownHost(request.value("Host")))
+        return text(QStringLiteral("421 this server does not answer for that host name"),
+                    QHttpServerResponse::StatusCode::MisdirectedRequest);
     if (path == QLatin1String("/") || path == QLatin1String("/index.html"))
         return file(QStringLiteral(":/site/web/index.html"), QByteArrayLiteral("text/html; charset=utf-8"));
     if (path == QLatin1String("/site.js"))
@@ -318,8 +338,9 @@ void SiteServer::admit(std::unique_ptr<QWebSocket> socket) {
     };
     if (socket->requestUrl().path() != QLatin1String("/live"))
         return refuse(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("no such feed"));
-    // A page elsewhere must not read the site through its viewer's browser.
-    if (!allowedOrigin(*socket))
+    // A page elsewhere must not read the site through its viewer's browser,
+    // nor under a name of its own made to point here.
+    if (!allowedOrigin(*socket) || !knownHost(socket->request().rawHeader("Host")))
         return refuse(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("origin not allowed"));
     if (int(viewers_.size()) >= MaxViewers)
         return refuse(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many viewers"));

@@ -95,6 +95,10 @@ private:
     void flush();
     void beat();
     bool allowedOrigin(const QWebSocket& socket) const;
+    // Whether a request's Host names this server: an address, localhost, this
+    // machine's name, or the host of an --origin. A name that only resolves
+    // here (a page elsewhere rebinding its own name to this address) does not.
+    bool knownHost(const QByteArray& host) const;
 
     SiteModel& model_;
     QHttpServer http_;

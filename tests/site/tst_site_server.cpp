@@ -25,6 +25,8 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QSysInfo>
 #include <QTest>
 #include <QTranslator>
 #include <QWebSocket>
@@ -294,6 +296,44 @@ private slots:
             QCOMPARE(a.headers.value("allow"), QByteArray("GET, HEAD"));
         if (method == "HEAD")
             QVERIFY(a.body.isEmpty());
+    }
+
+    // A page elsewhere that points a name of its own at this server (DNS
+    // rebinding) is not answered: only an address, localhost, this machine's
+    // name and the hosts of --origin are.
+    void foreignHostNotAnswered_data() {
+        QTest::addColumn<QByteArray>("host"); // %1: the server's port
+        QTest::addColumn<int>("status");
+        QTest::newRow("the address") << QByteArray("127.0.0.1:%1") << 200;
+        QTest::newRow("localhost") << QByteArray("localhost:%1") << 200;
+        QTest::newRow("this machine") << QSysInfo::machineHostName().toUtf8() + ":%1" << 200;
+        QTest::newRow("the proxy in front") << QByteArray("site.example") << 200;
+        QTest::newRow("a name made to point here") << QByteArray("evil.example:%1") << 421;
+        QTest::newRow("an address as a name's start") << QByteArray("127.0.0.1.evil.example:%1") << 421;
+        QTest::newRow("none") << QByteArray("") << 421;
+    }
+    void foreignHostNotAnswered() {
+        QFETCH(QByteArray, host);
+        QFETCH(int, status);
+        Site site(pg_->conninfo());
+        QString error;
+        QVERIFY2(site.start(error), qPrintable(error));
+        site.server->setOrigins({QStringLiteral("https://site.example")});
+        // Plain HTTP by hand: the Host header as a browser would send it.
+        // The server answers on this thread: the event loop turns while the
+        // answer is awaited.
+        QTcpSocket socket;
+        QByteArray answer;
+        connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
+        socket.connectToHost(QHostAddress::LocalHost, site.server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::ConnectedState, 15000);
+        const QByteArray named = QByteArray(host).replace("%1", QByteArray::number(site.server->port()));
+        socket.write("GET /site.json HTTP/1.1\r\n" + (named.isEmpty() ? QByteArray() : "Host: " + named + "\r\n") +
+                     "Connection: close\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(answer.contains("\r\n\r\n"), 15000);
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.left(200).constData());
+        if (status != 200)
+            QVERIFY(!answer.contains("bench-"));
     }
 
     // The page holds no inline script or style and says no words of its own.
