@@ -6,6 +6,7 @@
 //   database, with `rqv5flash ship` following the log (median and worst of 60,
 //   goal under 2 s).
 #include "db/pg_connection.h"
+#include "bench_cluster.h"
 #include "process_usage.h"
 #include "record/attempt_log.h"
 #include "ship/ship_run.h"
@@ -93,30 +94,6 @@ qint64 writeYear(const QString& path) {
     return file.size();
 }
 
-struct Cluster {
-    QTemporaryDir dir;
-    QString conninfo;
-    bool run(const QString& command, QString* out = nullptr) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("RQV5_PG_FSYNC"), QStringLiteral("on"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(RQV5_SOURCE_DIR "/scripts/pg-cluster"),
-                {command, dir.filePath(QStringLiteral("pg"))});
-        p.waitForFinished(120000);
-        if (out)
-            *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        if (p.exitCode() != 0)
-            std::fprintf(stderr, "%s", p.readAllStandardError().constData());
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    bool start() {
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                              QFile::ExeGroup | QFile::ExeOther);
-        return run(QStringLiteral("init"), &conninfo);
-    }
-    ~Cluster() { run(QStringLiteral("destroy")); }
-};
 
 void throughput(const QString& conninfo, const QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("year.jsonl"));
@@ -182,7 +159,7 @@ void latency(const QString& conninfo, const QTemporaryDir& dir) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    Cluster cluster;
+    bench::Cluster cluster;
     if (!cluster.start()) {
         std::printf("no PostgreSQL server could be started: nothing measured\n");
         return 1;

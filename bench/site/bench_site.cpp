@@ -13,6 +13,7 @@
 #include "bus/station_feed.h"
 #include "db/migrations.h"
 #include "db/pg_connection.h"
+#include "bench_cluster.h"
 #include "process_usage.h"
 #include "site/bench_publisher.h"
 
@@ -42,31 +43,6 @@ constexpr int TickMs = 250;
 constexpr int WarmMs = 15000;
 constexpr int MeasureMs = 60000;
 
-struct Cluster {
-    QTemporaryDir dir;
-    QString conninfo;
-    bool run(const QString& command, QString* out = nullptr) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("RQV5_PG_FSYNC"), QStringLiteral("on"));
-        env.insert(QStringLiteral("RQV5_PG_OPTIONS"), QStringLiteral("-c max_connections=300"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(RQV5_SOURCE_DIR "/scripts/pg-cluster"),
-                {command, dir.filePath(QStringLiteral("pg"))});
-        p.waitForFinished(120000);
-        if (out)
-            *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        if (p.exitCode() != 0)
-            std::fprintf(stderr, "%s", p.readAllStandardError().constData());
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    bool start() {
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                              QFile::ExeGroup | QFile::ExeOther);
-        return run(QStringLiteral("init"), &conninfo);
-    }
-    ~Cluster() { run(QStringLiteral("destroy")); }
-};
 
 // A bench's station as its shipper sees it on the bus: 8 cables updating,
 // each a percent further every tick, the percent (0..99, round and round)
@@ -145,7 +121,8 @@ double percentile(std::vector<qint64> v, double p) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    Cluster cluster;
+    bench::Cluster cluster;
+    cluster.options = QStringLiteral("-c max_connections=300");
     if (!cluster.start()) {
         std::printf("no PostgreSQL cluster could be made\n");
         return 1;

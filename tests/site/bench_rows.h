@@ -3,6 +3,7 @@
 // A bench's rows as its shipper writes them, for the cases a test's stations
 // cannot easily be brought to, and the properties they carry.
 
+#include "db/migrations.h"
 #include "db/pg_connection.h"
 #include "pg_cluster.h"
 
@@ -12,6 +13,17 @@
 #include <QTest>
 
 namespace rqv5::test {
+
+// The cluster emptied and the schema made, before each test.
+inline void resetAndMigrate(PgCluster& pg) {
+    if (!pg.ok())
+        return;
+    QVERIFY2(pg.reset(), qPrintable(pg.error()));
+    db::PgConnection c;
+    QString error;
+    QVERIFY2(c.open(pg.conninfo(), error), qPrintable(error));
+    QVERIFY2(db::migrate(c, error), qPrintable(error));
+}
 
 // A bench's row and cables as a shipper writes them, for the cases the
 // stations of a test cannot easily be brought to.

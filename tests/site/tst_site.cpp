@@ -52,16 +52,7 @@ class TstSite : public QObject {
 
 private slots:
     void initTestCase() { cluster_ = std::make_unique<PgCluster>(); }
-    void init() {
-        PgCluster& pg = *cluster_;
-        if (!pg.ok())
-            return;
-        QVERIFY2(pg.reset(), qPrintable(pg.error()));
-        db::PgConnection c;
-        QString error;
-        QVERIFY2(c.open(pg.conninfo(), error), qPrintable(error));
-        QVERIFY2(db::migrate(c, error), qPrintable(error));
-    }
+    void init() { resetAndMigrate(*cluster_); }
 
     // A station's cable on a bench reaches the site as the station shows
     // it: updating, then completed with today's count from its records; the

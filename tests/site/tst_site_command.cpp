@@ -45,16 +45,7 @@ class TstSiteCommand : public QObject {
 
 private slots:
     void initTestCase() { cluster_ = std::make_unique<PgCluster>(); }
-    void init() {
-        PgCluster& pg = *cluster_;
-        if (!pg.ok())
-            return;
-        QVERIFY2(pg.reset(), qPrintable(pg.error()));
-        db::PgConnection c;
-        QString error;
-        QVERIFY2(c.open(pg.conninfo(), error), qPrintable(error));
-        QVERIFY2(db::migrate(c, error), qPrintable(error));
-    }
+    void init() { resetAndMigrate(*cluster_); }
 
     void refused_data() {
         QTest::addColumn<QStringList>("arguments");
