@@ -150,8 +150,8 @@ bool StationBus::handleMessage(const QDBusMessage& message, const QDBusConnectio
     else if (path == StationPath && (interface == StationInterface || interface.isEmpty()))
         station1(message);
     else
-        refuse(message, error::UnknownMethod,
-               QStringLiteral("no method %1.%2 on %3").arg(interface, message.member(), path));
+        refuse(message, {BusError::UnknownMethod,
+                         QStringLiteral("no method %1.%2 on %3").arg(interface, message.member(), path)});
     return true;
 }
 
@@ -161,19 +161,19 @@ void StationBus::properties(const QDBusMessage& message) {
     const QVariantList args = message.arguments();
     const QString member = message.member();
     if (member == QLatin1String("Set")) {
-        refuse(message, error::PropertyReadOnly,
-               QStringLiteral("every property of the station is read-only"));
+        refuse(message,
+               {BusError::PropertyReadOnly, QStringLiteral("every property of the station is read-only")});
         return;
     }
     const bool get = member == QLatin1String("Get") && message.signature() == QLatin1String("ss");
     const bool getAll = member == QLatin1String("GetAll") && message.signature() == QLatin1String("s");
     if (!get && !getAll) {
-        refuse(message, error::InvalidArgs, QStringLiteral("Get(ss) or GetAll(s)"));
+        refuse(message, {BusError::InvalidArgs, QStringLiteral("Get(ss) or GetAll(s)")});
         return;
     }
     if (args.at(0).toString() != own) {
-        refuse(message, error::InvalidArgs,
-               QStringLiteral("no interface %1 here").arg(args.at(0).toString()));
+        refuse(message,
+               {BusError::InvalidArgs, QStringLiteral("no interface %1 here").arg(args.at(0).toString())});
         return;
     }
     const QVariantMap values = cable < 0 ? stationSent_ : cablesSent_.at(cable);
@@ -183,7 +183,7 @@ void StationBus::properties(const QDBusMessage& message) {
     }
     const QString name = args.at(1).toString();
     if (!values.contains(name)) {
-        refuse(message, error::UnknownProperty, QStringLiteral("no property %1").arg(name));
+        refuse(message, {BusError::UnknownProperty, QStringLiteral("no property %1").arg(name)});
         return;
     }
     reply(message, {QVariant::fromValue(QDBusVariant(values.value(name)))});
@@ -191,7 +191,7 @@ void StationBus::properties(const QDBusMessage& message) {
 
 void StationBus::managedObjects(const QDBusMessage& message) {
     if (!message.signature().isEmpty()) {
-        refuse(message, error::InvalidArgs, QStringLiteral("GetManagedObjects takes no argument"));
+        refuse(message, {BusError::InvalidArgs, QStringLiteral("GetManagedObjects takes no argument")});
         return;
     }
     ManagedObjects objects;
@@ -204,7 +204,7 @@ void StationBus::station1(const QDBusMessage& message) {
     const QString member = message.member();
     if (member == QLatin1String("Pause") || member == QLatin1String("Resume")) {
         if (!message.signature().isEmpty()) {
-            refuse(message, error::InvalidArgs, QStringLiteral("%1 takes no argument").arg(member));
+            refuse(message, {BusError::InvalidArgs, QStringLiteral("%1 takes no argument").arg(member)});
             return;
         }
         station_.setPaused(member == QLatin1String("Pause"));
@@ -218,25 +218,25 @@ void StationBus::station1(const QDBusMessage& message) {
         swapImage(message);
         return;
     }
-    refuse(message, error::UnknownMethod, QStringLiteral("no method %1").arg(member));
+    refuse(message, {BusError::UnknownMethod, QStringLiteral("no method %1").arg(member)});
 }
 
 void StationBus::swapImage(const QDBusMessage& message) {
     if (message.signature() != QLatin1String("hs")) {
-        refuse(message, error::InvalidArgs,
-               QStringLiteral("SwapImage takes a file descriptor and its name (hs)"));
+        refuse(message, {BusError::InvalidArgs,
+                         QStringLiteral("SwapImage takes a file descriptor and its name (hs)")});
         return;
     }
     const auto file = message.arguments().at(0).value<QDBusUnixFileDescriptor>();
     const QString name = message.arguments().at(1).toString();
     if (!plausibleName(name)) {
-        refuse(message, error::InvalidArgs,
-               QStringLiteral("the file's name is empty or holds control characters"));
+        refuse(message, {BusError::InvalidArgs,
+                         QStringLiteral("the file's name is empty or holds control characters")});
         return;
     }
     swap_.swap(file.fileDescriptor(), name, [this, message](const std::optional<CallError>& refused) {
         if (refused) {
-            refuse(message, refused->name, refused->message);
+            refuse(message, *refused);
             return;
         }
         stationChanged();
@@ -250,8 +250,8 @@ void StationBus::reply(const QDBusMessage& message, const QVariantList& argument
     connection_.send(answer);
 }
 
-void StationBus::refuse(const QDBusMessage& message, const QString& name, const QString& text) {
-    connection_.send(message.createErrorReply(name, text));
+void StationBus::refuse(const QDBusMessage& message, const CallError& refusal) {
+    connection_.send(message.createErrorReply(refusal.name, refusal.message));
 }
 
 void StationBus::signal(const QString& path, const QString& interface, const QString& member,

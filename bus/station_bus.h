@@ -55,7 +55,7 @@ private:
     void swapImage(const QDBusMessage& message);
     QVariantMap current(int cable) const; // -1: the station
     void reply(const QDBusMessage& message, const QVariantList& arguments = {});
-    void refuse(const QDBusMessage& message, const QString& name, const QString& text);
+    void refuse(const QDBusMessage& message, const CallError& refusal);
     void signal(const QString& path, const QString& interface, const QString& member,
                 const QVariantList& arguments);
 

@@ -277,28 +277,35 @@ private slots:
         QTest::addColumn<QString>("what"); // what the test hands over
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("pause with an argument") << "Pause"
-                                                << "argument" << bus::error::InvalidArgs;
-        QTest::newRow("swap without its descriptor") << "SwapImage"
-                                                     << "name only" << bus::error::InvalidArgs;
+        QTest::newRow("pause with an argument")
+            << "Pause"
+            << "argument" << bus::busErrorName(bus::BusError::InvalidArgs);
+        QTest::newRow("swap without its descriptor")
+            << "SwapImage"
+            << "name only" << bus::busErrorName(bus::BusError::InvalidArgs);
         QTest::newRow("swap with no name") << "SwapImage"
-                                           << "no name" << bus::error::InvalidArgs;
+                                           << "no name" << bus::busErrorName(bus::BusError::InvalidArgs);
         QTest::newRow("swap of a directory") << "SwapImage"
-                                             << "directory" << bus::error::NotAFile;
-        QTest::newRow("swap of a pipe nobody writes to") << "SwapImage"
-                                                         << "silent pipe" << bus::error::TimedOut;
-        QTest::newRow("swap of a file that never ends") << "SwapImage"
-                                                        << "/dev/zero" << bus::error::TooLarge;
-        QTest::newRow("swap of a file that is no image") << "SwapImage"
-                                                         << "text" << bus::error::NotAnImage;
-        QTest::newRow("swap of a file with a bad line") << "SwapImage"
-                                                        << "bad line" << bus::error::NotAnImage;
+                                             << "directory" << bus::busErrorName(bus::BusError::NotAFile);
+        QTest::newRow("swap of a pipe nobody writes to")
+            << "SwapImage"
+            << "silent pipe" << bus::busErrorName(bus::BusError::TimedOut);
+        QTest::newRow("swap of a file that never ends")
+            << "SwapImage"
+            << "/dev/zero" << bus::busErrorName(bus::BusError::TooLarge);
+        QTest::newRow("swap of a file that is no image")
+            << "SwapImage"
+            << "text" << bus::busErrorName(bus::BusError::NotAnImage);
+        QTest::newRow("swap of a file with a bad line")
+            << "SwapImage"
+            << "bad line" << bus::busErrorName(bus::BusError::NotAnImage);
         QTest::newRow("a method it has not") << "Explode"
-                                             << "nothing" << bus::error::UnknownMethod;
-        QTest::newRow("a property it has not") << "Get"
-                                               << "unknown property" << bus::error::UnknownProperty;
+                                             << "nothing" << bus::busErrorName(bus::BusError::UnknownMethod);
+        QTest::newRow("a property it has not")
+            << "Get"
+            << "unknown property" << bus::busErrorName(bus::BusError::UnknownProperty);
         QTest::newRow("a property set") << "Set"
-                                        << "set" << bus::error::PropertyReadOnly;
+                                        << "set" << bus::busErrorName(bus::BusError::PropertyReadOnly);
     }
 
     void badCall() {
@@ -559,7 +566,8 @@ private slots:
         remote.setPaused(true, [&](const auto& error) { answer = error; });
         QTRY_VERIFY(answer);
         QVERIFY(*answer);
-        QCOMPARE((*answer)->name, bus::error::AccessDenied);
+        QCOMPARE((*answer)->name, bus::busErrorName(bus::BusError::AccessDenied));
+        QCOMPARE((*answer)->error, bus::BusError::AccessDenied);
         QVERIFY(!s.station().paused());
     }
 
@@ -596,7 +604,7 @@ private slots:
             QVERIFY2(packaged.ok(), qPrintable(packaged.errors()));
             const auto owned = packaged.connect().interface()->registerService(bus::ServiceName);
             QVERIFY(!owned.isValid());
-            QCOMPARE(owned.error().name(), bus::error::AccessDenied);
+            QCOMPARE(owned.error().name(), bus::busErrorName(bus::BusError::AccessDenied));
         }
         // Root stands in for the service's user to be the station.
         PrivateBus privateBus(
@@ -623,7 +631,7 @@ private slots:
         if (allowed) {
             QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         } else {
-            QCOMPARE(reply.errorName(), bus::error::AccessDenied);
+            QCOMPARE(reply.errorName(), bus::busErrorName(bus::BusError::AccessDenied));
             QVERIFY(!s.station().paused());
         }
     }
