@@ -43,10 +43,9 @@ constexpr bool refusedOutright(const introspection::Interface& interface, std::s
 template <typename F>
 constexpr void forEachAnsweredMethod(F&& f) {
     for (const introspection::Interface* interface : {&Station1, &Cable1, &ObjectManager, &Properties})
-        interface->forEachMethod([&](const introspection::Method& method) {
+        for (const introspection::Method& method : interface->methods())
             if (!refusedOutright(*interface, method.name))
                 f(*interface, method);
-        });
 }
 
 // Whether `answers` (each with its interface and member) holds one answer

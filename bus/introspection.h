@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -23,8 +24,6 @@ struct Tag {
     Kind kind = Kind::Empty;
     std::string_view name;
     std::string_view attributes; // between the name and the tag's end
-    std::size_t begin = 0;       // where the tag begins in the text
-    std::size_t end = 0;         // just past it
 };
 
 // The tags of a text one after the other, past the text between them,
@@ -71,8 +70,6 @@ public:
             if (inside.find('<') != std::string_view::npos)
                 return fail();
             Tag tag;
-            tag.begin = open;
-            tag.end = close + 1;
             tag.kind = Tag::Kind::Open;
             if (inside.starts_with('/')) {
                 tag.kind = Tag::Kind::Close;
@@ -84,10 +81,9 @@ public:
             const std::size_t nameEnd = std::min(inside.find_first_of(" \t\r\n"), inside.size());
             tag.name = inside.substr(0, nameEnd);
             tag.attributes = inside.substr(nameEnd);
-            if (tag.name.empty() || (tag.kind == Tag::Kind::Close && !blank(tag.attributes)) ||
-                !attributesReadable(tag.attributes))
+            if (tag.name.empty() || (tag.kind == Tag::Kind::Close && !blank(tag.attributes)))
                 return fail();
-            at_ = tag.end;
+            at_ = close + 1;
             return tag;
         }
         return std::nullopt;
@@ -99,8 +95,8 @@ public:
         return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
     }
 
-    // Calls `attribute(name, value)` for each of a tag's attributes; false
-    // when they are not name="value" pairs.
+    // Calls `attribute(name, value)` for each of a tag's attributes (as
+    // next() gave them); false when they are not name="value" pairs.
     template <typename F>
     static constexpr bool forEachAttribute(std::string_view text, F&& attribute) {
         while (true) {
@@ -128,20 +124,6 @@ public:
         }
     }
 
-    static constexpr bool attributesReadable(std::string_view text) {
-        return forEachAttribute(text, [](std::string_view, std::string_view) {});
-    }
-
-    // The attribute `name` of a tag; nullopt when it has none.
-    static constexpr std::optional<std::string_view> attribute(std::string_view text, std::string_view name) {
-        std::optional<std::string_view> found;
-        forEachAttribute(text, [&](std::string_view n, std::string_view value) {
-            if (n == name && !found)
-                found = value;
-        });
-        return found;
-    }
-
 private:
     constexpr std::optional<Tag> fail() {
         broken_ = true;
@@ -167,179 +149,161 @@ struct Property {
 };
 
 struct Method {
+    static constexpr std::size_t MaxArguments = 8;
+
     std::string_view name;
-    std::string_view content; // between <method> and </method>: its arguments
+    std::array<std::string_view, MaxArguments> in{}; // the in arguments' types, in order
+    std::size_t inCount = 0;
 
     // Whether a call with `signature` fits: its types are those of the
     // method's in arguments, in their order.
     constexpr bool takes(std::string_view signature) const {
-        TagReader reader(content);
-        while (const auto tag = reader.next()) {
-            if (tag->name != "arg" || tag->kind == Tag::Kind::Close)
-                continue;
-            if (TagReader::attribute(tag->attributes, "direction").value_or("in") != "in")
-                continue;
-            const std::string_view type = TagReader::attribute(tag->attributes, "type").value_or("");
-            if (type.empty() || !signature.starts_with(type))
+        for (std::size_t i = 0; i < inCount; ++i) {
+            if (!signature.starts_with(in[i]))
                 return false;
-            signature.remove_prefix(type.size());
+            signature.remove_prefix(in[i].size());
         }
-        return !reader.broken() && signature.empty();
+        return signature.empty();
     }
-    constexpr bool takesNothing() const { return takes(""); }
+    constexpr bool takesNothing() const { return inCount == 0; }
 };
 
 // One <interface> element of an introspection document: its properties and
-// methods (its signals are not read).
+// methods (its signals are not read), read once when it is made. A compiler
+// evaluates only so much while compiling: an interface is read in one pass,
+// and lookups are through the members read.
 class Interface {
 public:
+    static constexpr std::size_t MaxProperties = 64;
+    static constexpr std::size_t MaxMethods = 16;
+
     // The first interface of `document`.
-    constexpr explicit Interface(std::string_view document) {
-        TagReader reader(document);
-        while (const auto tag = reader.next()) {
-            if (tag->name != "interface")
-                continue;
-            if (tag->kind != Tag::Kind::Open)
-                return;
-            name_ = TagReader::attribute(tag->attributes, "name").value_or("");
-            const std::size_t from = tag->end;
-            while (const auto inside = reader.next())
-                if (inside->name == "interface") {
-                    if (inside->kind != Tag::Kind::Close)
-                        return;
-                    content_ = document.substr(from, inside->begin - from);
-                    valid_ = !name_.empty() && wellFormed();
-                    return;
-                }
-            return;
-        }
-    }
+    constexpr explicit Interface(std::string_view document) { valid_ = read(document) && unique(); }
 
     constexpr bool valid() const { return valid_; }
     constexpr std::string_view name() const { return name_; }
-
-    // Calls `f(Property)` for each property, in the document's order.
-    template <typename F>
-    constexpr void forEachProperty(F&& f) const {
-        forEachMember([&](const Tag& tag, std::string_view) {
-            if (tag.name == "property") {
-                const std::string_view access = TagReader::attribute(tag.attributes, "access").value_or("");
-                f(Property{TagReader::attribute(tag.attributes, "name").value_or(""),
-                           TagReader::attribute(tag.attributes, "type").value_or(""),
-                           access == "readwrite" || access == "write"});
-            }
-        });
-    }
-
-    // Calls `f(Method)` for each method, in the document's order.
-    template <typename F>
-    constexpr void forEachMethod(F&& f) const {
-        forEachMember([&](const Tag& tag, std::string_view content) {
-            if (tag.name == "method")
-                f(Method{TagReader::attribute(tag.attributes, "name").value_or(""), content});
-        });
-    }
+    // In the document's order.
+    constexpr std::span<const Property> properties() const { return {properties_.data(), propertyCount_}; }
+    constexpr std::span<const Method> methods() const { return {methods_.data(), methodCount_}; }
 
     constexpr std::optional<Property> property(std::string_view name) const {
-        std::optional<Property> found;
-        forEachProperty([&](const Property& p) {
-            if (p.name == name && !found)
-                found = p;
-        });
-        return found;
+        for (const Property& p : properties())
+            if (p.name == name)
+                return p;
+        return std::nullopt;
     }
 
     constexpr std::optional<Method> method(std::string_view name) const {
-        std::optional<Method> found;
-        forEachMethod([&](const Method& m) {
-            if (m.name == name && !found)
-                found = m;
-        });
-        return found;
-    }
-
-    constexpr int propertyCount() const {
-        int count = 0;
-        forEachProperty([&](const Property&) { ++count; });
-        return count;
+        for (const Method& m : methods())
+            if (m.name == name)
+                return m;
+        return std::nullopt;
     }
 
     constexpr bool anyWritable() const {
-        bool writable = false;
-        forEachProperty([&](const Property& p) { writable = writable || p.writable; });
-        return writable;
+        for (const Property& p : properties())
+            if (p.writable)
+                return true;
+        return false;
     }
 
 private:
-    // Calls `f(tag, content)` for each element directly inside the
-    // interface, `content` being what it encloses.
-    template <typename F>
-    constexpr bool forEachMember(F&& f) const {
-        TagReader reader(content_);
-        while (const auto tag = reader.next()) {
-            if (tag->kind == Tag::Kind::Close)
-                return false; // closes what it did not open
-            if (tag->kind == Tag::Kind::Empty) {
-                f(*tag, std::string_view());
+    // The attributes this reader looks at, from one pass over a tag's.
+    struct Attributes {
+        std::string_view name;
+        std::string_view type;
+        std::string_view access;
+        std::string_view direction = "in";
+        bool readable = true;
+    };
+
+    static constexpr Attributes attributesOf(const Tag& tag) {
+        Attributes a;
+        a.readable =
+            TagReader::forEachAttribute(tag.attributes, [&](std::string_view n, std::string_view value) {
+                if (n == "name")
+                    a.name = value;
+                else if (n == "type")
+                    a.type = value;
+                else if (n == "access")
+                    a.access = value;
+                else if (n == "direction")
+                    a.direction = value;
+            });
+        return a;
+    }
+
+    // The first interface's members, to its end; false where the document
+    // is not read to it: a tag closed as another, a property without its
+    // name, type or access, a method or argument without its name or type,
+    // more members than there is room for.
+    constexpr bool read(std::string_view document) {
+        TagReader reader(document);
+        std::optional<Tag> tag;
+        while ((tag = reader.next()) && attributesOf(*tag).readable && tag->name != "interface") {
+        }
+        if (!tag || tag->name != "interface" || tag->kind != Tag::Kind::Open)
+            return false;
+        const Attributes interface = attributesOf(*tag);
+        if (!interface.readable)
+            return false;
+        name_ = interface.name;
+        std::array<std::string_view, 8> open{}; // the elements open inside the interface
+        std::size_t depth = 0;
+        while ((tag = reader.next())) {
+            if (tag->kind == Tag::Kind::Close) {
+                if (depth == 0)
+                    return tag->name == "interface" && !name_.empty();
+                if (open[--depth] != tag->name)
+                    return false;
                 continue;
             }
-            int depth = 1;
-            std::optional<Tag> inside;
-            while (depth > 0 && (inside = reader.next())) {
-                if (inside->kind == Tag::Kind::Open)
-                    ++depth;
-                else if (inside->kind == Tag::Kind::Close && --depth == 0 && inside->name != tag->name)
-                    return false;
-            }
-            if (depth > 0)
+            const Attributes a = attributesOf(*tag);
+            if (!a.readable)
                 return false;
-            f(*tag, content_.substr(tag->end, inside->begin - tag->end));
-        }
-        return !reader.broken();
-    }
-
-    // Read to its end; each property named, typed and with its access; each
-    // method and each argument of one named and typed; no name twice.
-    constexpr bool wellFormed() const {
-        bool ok = forEachMember([](const Tag&, std::string_view) {});
-        forEachProperty([&](const Property& p) {
-            ok = ok && !p.name.empty() && !p.type.empty() && countProperties(p.name) == 1;
-        });
-        forEachMethod([&](const Method& m) {
-            ok = ok && !m.name.empty() && countMethods(m.name) == 1 && argumentsTyped(m.content);
-        });
-        forEachMember([&](const Tag& tag, std::string_view) {
-            if (tag.name == "property") {
-                const std::string_view access = TagReader::attribute(tag.attributes, "access").value_or("");
-                ok = ok && (access == "read" || access == "readwrite" || access == "write");
+            if (depth == 0 && tag->name == "property") {
+                if (propertyCount_ == MaxProperties || a.name.empty() || a.type.empty() ||
+                    (a.access != "read" && a.access != "readwrite" && a.access != "write"))
+                    return false;
+                properties_[propertyCount_++] = {a.name, a.type, a.access != "read"};
+            } else if (depth == 0 && tag->name == "method") {
+                if (methodCount_ == MaxMethods || a.name.empty())
+                    return false;
+                methods_[methodCount_++] = {a.name, {}, 0};
+            } else if (depth == 1 && tag->name == "arg" && open[0] == "method") {
+                Method& method = methods_[methodCount_ - 1];
+                if (a.type.empty() || method.inCount == Method::MaxArguments)
+                    return false;
+                if (a.direction == "in")
+                    method.in[method.inCount++] = a.type;
             }
-        });
-        return ok;
+            if (tag->kind == Tag::Kind::Open) {
+                if (depth == open.size())
+                    return false;
+                open[depth++] = tag->name;
+            }
+        }
+        return false;
     }
 
-    constexpr int countProperties(std::string_view name) const {
-        int count = 0;
-        forEachProperty([&](const Property& p) { count += p.name == name ? 1 : 0; });
-        return count;
-    }
-
-    constexpr int countMethods(std::string_view name) const {
-        int count = 0;
-        forEachMethod([&](const Method& m) { count += m.name == name ? 1 : 0; });
-        return count;
-    }
-
-    static constexpr bool argumentsTyped(std::string_view content) {
-        TagReader reader(content);
-        bool ok = true;
-        while (const auto tag = reader.next())
-            if (tag->name == "arg" && tag->kind != Tag::Kind::Close)
-                ok = ok && !TagReader::attribute(tag->attributes, "type").value_or("").empty();
-        return ok && !reader.broken();
+    // No property and no method named twice.
+    constexpr bool unique() const {
+        for (std::size_t i = 0; i < propertyCount_; ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (properties_[i].name == properties_[j].name)
+                    return false;
+        for (std::size_t i = 0; i < methodCount_; ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (methods_[i].name == methods_[j].name)
+                    return false;
+        return true;
     }
 
     std::string_view name_;
-    std::string_view content_;
+    std::array<Property, MaxProperties> properties_{};
+    std::size_t propertyCount_ = 0;
+    std::array<Method, MaxMethods> methods_{};
+    std::size_t methodCount_ = 0;
     bool valid_ = false;
 };
 
@@ -365,15 +329,14 @@ constexpr std::string_view disagreement(const Interface& interface, std::span<co
             if (declared[j].name == declared[i].name)
                 return declared[i].name;
     }
-    std::string_view undeclared;
-    interface.forEachProperty([&](const Property& p) {
+    for (const Property& p : interface.properties()) {
         bool found = false;
         for (const Declared& d : declared)
             found = found || d.name == p.name;
-        if (!found && undeclared.empty())
-            undeclared = p.name;
-    });
-    return undeclared;
+        if (!found)
+            return p.name;
+    }
+    return {};
 }
 
 } // namespace rqv5::bus::introspection

@@ -126,13 +126,13 @@ private slots:
         QVERIFY(interface.valid());
         QCOMPARE(text(interface.name()), expected.name);
         QMap<QString, QString> properties;
-        interface.forEachProperty([&](const introspection::Property& p) {
+        for (const introspection::Property& p : interface.properties())
             properties.insert(text(p.name), text(p.type) + (p.writable ? QStringLiteral(" readwrite")
                                                                        : QStringLiteral(" read")));
-        });
         QCOMPARE(properties, expected.properties);
         QStringList methods;
-        interface.forEachMethod([&](const introspection::Method& m) { methods << text(m.name); });
+        for (const introspection::Method& m : interface.methods())
+            methods << text(m.name);
         QCOMPARE(methods, expected.methods.keys());
         for (auto it = expected.methods.cbegin(); it != expected.methods.cend(); ++it) {
             const auto method = interface.method(it.key().toStdString());
