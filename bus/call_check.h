@@ -27,7 +27,8 @@ inline constexpr introspection::Interface ObjectManager{documents::ObjectManager
 inline constexpr introspection::Interface Properties{documents::Properties};
 
 static_assert(Station1.valid() && Cable1.valid() && ObjectManager.valid() && Properties.valid(),
-              "an introspection document this program cannot read");
+              "an introspection document this program cannot read, or with more members than "
+              "introspection::Interface has room for");
 
 // Nothing the station publishes can be set: a Set is refused as read-only
 // whatever it names or brings. A writable property needs Set answered first.

@@ -236,7 +236,7 @@ private:
     // The first interface's members, to its end; false where the document
     // is not read to it: a tag closed as another, a property without its
     // name, type or access, a method or argument without its name or type,
-    // more members than there is room for.
+    // an argument neither in nor out, more members than there is room for.
     constexpr bool read(std::string_view document) {
         TagReader reader(document);
         std::optional<Tag> tag;
@@ -272,7 +272,8 @@ private:
                 methods_[methodCount_++] = {a.name, {}, 0};
             } else if (depth == 1 && tag->name == "arg" && open[0] == "method") {
                 Method& method = methods_[methodCount_ - 1];
-                if (a.type.empty() || method.inCount == Method::MaxArguments)
+                if (a.type.empty() || (a.direction != "in" && a.direction != "out") ||
+                    method.inCount == Method::MaxArguments)
                     return false;
                 if (a.direction == "in")
                     method.in[method.inCount++] = a.type;

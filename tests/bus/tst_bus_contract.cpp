@@ -182,6 +182,8 @@ private slots:
             << false;
         QTest::newRow("a method twice") << in(R"(<method name="M"/><method name="M"/>)") << false;
         QTest::newRow("an argument untyped") << in(R"(<method name="M"><arg name="a"/></method>)") << false;
+        QTest::newRow("an argument neither in nor out")
+            << in(R"(<method name="M"><arg name="a" type="s" direction="both"/></method>)") << false;
     }
 
     void unreadable() {
