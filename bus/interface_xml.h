@@ -5,10 +5,10 @@
 
 namespace rqv5::bus {
 
-// The standard interfaces the station answers besides its own, as the D-Bus
-// specification gives them; the station's own are the files of this folder
+// The standard interfaces the station answers besides its own, as D-Bus
+// defines them; the station's own are the files of this folder
 // (documents::Station1 and Cable1, interface_documents.h). All of them are
-// read by introspection.h, the one list of what a call may name.
+// read by introspection.h: the one list of what a call may name.
 namespace documents {
 
 inline constexpr std::string_view ObjectManager = R"xml(<interface name="org.freedesktop.DBus.ObjectManager">
