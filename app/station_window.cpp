@@ -59,6 +59,40 @@ private:
     std::unique_ptr<CloseQuestion> box_;
 };
 
+// A pause the station refused, in this viewer's language: a refusal by the
+// bus's policy says who may pause and how to be let in.
+QString pauseRefusal(const bus::CallError& error) {
+    switch (error.error) {
+    case bus::BusError::AccessDenied:
+        return notPermittedText(GuardedCall::Pause, qEnvironmentVariable("USER", QStringLiteral("USER")));
+    case bus::BusError::InvalidArgs:
+    case bus::BusError::UnknownMethod:
+    case bus::BusError::UnknownProperty:
+    case bus::BusError::UnknownObject:
+    case bus::BusError::PropertyReadOnly:
+    case bus::BusError::NotAFile:
+    case bus::BusError::TooLarge:
+    case bus::BusError::TimedOut:
+    case bus::BusError::NotAnImage:
+    case bus::BusError::Busy:
+    case bus::BusError::Other:
+        break;
+    }
+    return error.message;
+}
+
+// A file the station found no image in: what is wrong with it, read here in
+// this viewer's words when the viewer can read it too.
+QString notAnImageText(const QString& path, const QString& stationsWords) {
+    if (!QFileInfo(path).isFile())
+        return stationsWords;
+    MemoryImage image;
+    std::int16_t loadError = 0;
+    const FileLoadOutcome outcome = LoadImageFile(path, image, loadError);
+    return outcome.loaded() ? stationsWords
+                            : fileRefusedText(QFileInfo(path).fileName(), outcome.explanation());
+}
+
 } // namespace
 
 StationWindow::StationWindow(Station& station, QString logPath, StationWindowEnvironment environment,
@@ -476,11 +510,7 @@ void StationWindow::togglePause() {
                                                    const std::optional<bus::CallError>& error) {
         if (!error || !window)
             return;
-        env_.messages(
-            error->name == bus::error::AccessDenied
-                ? notPermittedText(GuardedCall::Pause, qEnvironmentVariable("USER", QStringLiteral("USER")))
-                : error->message,
-            notPausedTitle(), MessageIcon::Warning);
+        env_.messages(pauseRefusal(*error), notPausedTitle(), MessageIcon::Warning);
     });
     presentAll();
 }
@@ -499,9 +529,9 @@ void StationWindow::chooseFirmware() {
     // it, bounded in time, and the window goes on meanwhile.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        swapRefused(path, bus::CallError{bus::error::NotAnImage,
+        swapRefused(path, bus::CallError(bus::BusError::NotAnImage,
                                          fileRefusedText(QFileInfo(path).fileName(),
-                                                         QString::fromLocal8Bit(std::strerror(errno)))});
+                                                         QString::fromLocal8Bit(std::strerror(errno)))));
         return;
     }
     swapping_ = true;
@@ -524,24 +554,30 @@ void StationWindow::chooseFirmware() {
 // The station's refusal in this viewer's language; a refusal by the bus's
 // policy says who may and how to be let in.
 void StationWindow::swapRefused(const QString& path, const bus::CallError& error) {
-    if (error.name == bus::error::AccessDenied || error.name == bus::error::Busy) {
-        env_.messages(error.name == bus::error::Busy
-                          ? imageBusyText()
-                          : notPermittedText(GuardedCall::SwapImage,
-                                             qEnvironmentVariable("USER", QStringLiteral("USER"))),
-                      firmwareNotChangedTitle(), MessageIcon::Warning);
+    switch (error.error) {
+    case bus::BusError::AccessDenied:
+        env_.messages(
+            notPermittedText(GuardedCall::SwapImage, qEnvironmentVariable("USER", QStringLiteral("USER"))),
+            firmwareNotChangedTitle(), MessageIcon::Warning);
+        return;
+    case bus::BusError::Busy:
+        env_.messages(imageBusyText(), firmwareNotChangedTitle(), MessageIcon::Warning);
+        return;
+    case bus::BusError::NotAnImage:
+        env_.messages(notAnImageText(path, error.message), firmwareRefusedTitle(), MessageIcon::Warning);
+        return;
+    case bus::BusError::InvalidArgs:
+    case bus::BusError::UnknownMethod:
+    case bus::BusError::UnknownProperty:
+    case bus::BusError::UnknownObject:
+    case bus::BusError::PropertyReadOnly:
+    case bus::BusError::NotAFile:
+    case bus::BusError::TooLarge:
+    case bus::BusError::TimedOut:
+    case bus::BusError::Other:
+        env_.messages(error.message, firmwareRefusedTitle(), MessageIcon::Warning);
         return;
     }
-    // Not an image: what is wrong with it, read here in this viewer's words.
-    QString text = error.message;
-    if (error.name == bus::error::NotAnImage && QFileInfo(path).isFile()) {
-        MemoryImage image;
-        std::int16_t loadError = 0;
-        const FileLoadOutcome outcome = LoadImageFile(path, image, loadError);
-        if (!outcome.loaded())
-            text = fileRefusedText(QFileInfo(path).fileName(), outcome.explanation());
-    }
-    env_.messages(text, firmwareRefusedTitle(), MessageIcon::Warning);
 }
 
 CloseQuestionTexts StationWindow::closeQuestionTexts() const {

@@ -14,21 +14,33 @@ inline const QString CableInterface = QStringLiteral("io.github.rqv5flash.Cable1
 inline const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 inline const QString ObjectManagerInterface = QStringLiteral("org.freedesktop.DBus.ObjectManager");
 
-// The errors the station answers a bad call with; a call that gets one
-// changed nothing.
-namespace error {
-inline const QString InvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
-inline const QString UnknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
-inline const QString UnknownProperty = QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty");
-inline const QString UnknownObject = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
-inline const QString PropertyReadOnly = QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly");
-inline const QString AccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
-inline const QString NotAFile = QStringLiteral("io.github.rqv5flash.Error.NotAFile");
-inline const QString TooLarge = QStringLiteral("io.github.rqv5flash.Error.TooLarge");
-inline const QString TimedOut = QStringLiteral("io.github.rqv5flash.Error.TimedOut");
-inline const QString NotAnImage = QStringLiteral("io.github.rqv5flash.Error.NotAnImage");
-inline const QString Busy = QStringLiteral("io.github.rqv5flash.Error.Busy");
-} // namespace error
+// The errors a call to the station is answered with: those the station
+// refuses a bad call with (a call refused changed nothing) and AccessDenied,
+// the bus's own when its policy keeps the caller out. Each has one name on
+// the bus; busErrorName() and busErrorFromName() are the one table between
+// the two. A view decides what to show by a switch over these without a
+// default, so that an error added here is decided wherever it is shown.
+enum class BusError {
+    InvalidArgs,
+    UnknownMethod,
+    UnknownProperty,
+    UnknownObject,
+    PropertyReadOnly,
+    AccessDenied,
+    NotAFile,
+    TooLarge,
+    TimedOut,
+    NotAnImage,
+    Busy,
+    // A name not among the above: the bus's own (no reply, the station gone,
+    // ...) or a newer station's. Last: it has no name of its own.
+    Other,
+};
+
+// The error's name on the bus; empty for Other.
+QString busErrorName(BusError error);
+// The error a name stands for; Other for any name not in the table.
+BusError busErrorFromName(const QString& name);
 
 // Where cable `index` is published: /io/github/rqv5flash/Station/cable0, ...
 QString cablePath(int index);

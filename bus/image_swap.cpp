@@ -35,7 +35,7 @@ ImageSwap::~ImageSwap() {
 
 void ImageSwap::swap(int fd, const QString& name, Done done) {
     if (swapping_ || station_.updatesRunning() > 0) {
-        done(CallError{error::Busy, QString::fromLatin1(BusyText)});
+        done(CallError(BusError::Busy, QString::fromLatin1(BusyText)));
         return;
     }
     if (const auto refused = checkDescriptor(fd, MaxImageFileSize)) {
@@ -57,20 +57,20 @@ void ImageSwap::swap(int fd, const QString& name, Done done) {
 
 void ImageSwap::read(const QString& name, const BoundedRead& read, const Done& done) {
     const QString fileName = QFileInfo(name).fileName();
-    const auto refuse = [&](const QString& error, const QString& why) {
-        done(CallError{error, QStringLiteral("%1 was refused: %2").arg(fileName, why)});
+    const auto refuse = [&](BusError error, const QString& why) {
+        done(CallError(error, QStringLiteral("%1 was refused: %2").arg(fileName, why)));
     };
     switch (read.kind) {
     case BoundedRead::Kind::Read:
         break;
     case BoundedRead::Kind::NotAFile:
-        return refuse(error::NotAFile, read.reason);
+        return refuse(BusError::NotAFile, read.reason);
     case BoundedRead::Kind::TooLarge:
-        return refuse(error::TooLarge, read.reason);
+        return refuse(BusError::TooLarge, read.reason);
     case BoundedRead::Kind::TimedOut:
-        return refuse(error::TimedOut, read.reason);
+        return refuse(BusError::TimedOut, read.reason);
     case BoundedRead::Kind::Failed:
-        return refuse(error::InvalidArgs, read.reason);
+        return refuse(BusError::InvalidArgs, read.reason);
     }
     QByteArray bytes = read.bytes;
     QBuffer buffer(&bytes);
@@ -79,9 +79,9 @@ void ImageSwap::read(const QString& name, const BoundedRead& read, const Done& d
     std::int16_t loadError = 0;
     const FileLoadOutcome outcome = LoadImageStream(buffer, imageFileFormatForPath(name), image, loadError);
     if (!outcome.loaded())
-        return refuse(error::NotAnImage, outcome.explanation());
+        return refuse(BusError::NotAnImage, outcome.explanation());
     if (!station_.setImage(image, imageIdentity(image, name))) {
-        done(CallError{error::Busy, QString::fromLatin1(BusyText)});
+        done(CallError(BusError::Busy, QString::fromLatin1(BusyText)));
         return;
     }
     done(std::nullopt);

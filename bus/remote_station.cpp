@@ -187,7 +187,7 @@ void RemoteStation::call(const QString& member, const QVariantList& arguments, A
                 if (!answer)
                     return;
                 if (call->isError())
-                    answer(CallError{call->error().name(), call->error().message()});
+                    answer(CallError(call->error().name(), call->error().message()));
                 else
                     answer(std::nullopt);
             });

@@ -2,6 +2,7 @@
 
 #include "bus_names.h"
 #include "bus_types.h"
+#include "call_check.h"
 #include "interface_xml.h"
 #include "station/station.h"
 
@@ -12,6 +13,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QPointer>
 #include <algorithm>
+#include <array>
+#include <variant>
 
 namespace rqv5::bus {
 
@@ -133,7 +136,21 @@ QString StationBus::introspect(const QString& path) const {
     return index >= 0 && index < cablesSent_.size() ? interfaceXml(CableInterface) : QString();
 }
 
+constexpr auto StationBus::answers() {
+    using namespace answered;
+    return std::array<Answer, 6>{{
+        {Station1.name(), "Pause", &StationBus::pause},
+        {Station1.name(), "Resume", &StationBus::resume},
+        {Station1.name(), "SwapImage", &StationBus::swapImage},
+        {ObjectManager.name(), "GetManagedObjects", &StationBus::managedObjects},
+        {Properties.name(), "Get", &StationBus::get},
+        {Properties.name(), "GetAll", &StationBus::getAll},
+    }};
+}
+
 bool StationBus::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
+    static_assert(answered::everyMethodAnswered(answers()),
+                  "a method of the introspection with no answer, or an answer to no method");
     const QString path = message.path();
     const int cable = cableIndexOf(path);
     if (path != StationPath && (cable < 0 || cable >= cablesSent_.size()))
@@ -142,101 +159,69 @@ bool StationBus::handleMessage(const QDBusMessage& message, const QDBusConnectio
     if (interface == QLatin1String("org.freedesktop.DBus.Introspectable") ||
         interface == QLatin1String("org.freedesktop.DBus.Peer"))
         return false; // answered by QtDBus from introspect()
-    if (interface == PropertiesInterface)
-        properties(message);
-    else if (path == StationPath && interface == ObjectManagerInterface &&
-             message.member() == QLatin1String("GetManagedObjects"))
-        managedObjects(message);
-    else if (path == StationPath && (interface == StationInterface || interface.isEmpty()))
-        station1(message);
-    else
-        refuse(message, error::UnknownMethod,
-               QStringLiteral("no method %1.%2 on %3").arg(interface, message.member(), path));
+    const std::variant<CheckedCall, CallError> call = checkCall(message, path == StationPath);
+    if (const auto* refused = std::get_if<CallError>(&call)) {
+        refuse(message, *refused);
+        return true;
+    }
+    const auto& checked = std::get<CheckedCall>(call);
+    for (const Answer& answer : answers())
+        if (answer.interface == checked.interface && answer.member == checked.member) {
+            (this->*answer.answer)(message);
+            break;
+        }
     return true;
 }
 
-void StationBus::properties(const QDBusMessage& message) {
-    const int cable = cableIndexOf(message.path());
-    const QString own = cable < 0 ? StationInterface : CableInterface;
-    const QVariantList args = message.arguments();
-    const QString member = message.member();
-    if (member == QLatin1String("Set")) {
-        refuse(message, error::PropertyReadOnly,
-               QStringLiteral("every property of the station is read-only"));
-        return;
-    }
-    const bool get = member == QLatin1String("Get") && message.signature() == QLatin1String("ss");
-    const bool getAll = member == QLatin1String("GetAll") && message.signature() == QLatin1String("s");
-    if (!get && !getAll) {
-        refuse(message, error::InvalidArgs, QStringLiteral("Get(ss) or GetAll(s)"));
-        return;
-    }
-    if (args.at(0).toString() != own) {
-        refuse(message, error::InvalidArgs,
-               QStringLiteral("no interface %1 here").arg(args.at(0).toString()));
-        return;
-    }
-    const QVariantMap values = cable < 0 ? stationSent_ : cablesSent_.at(cable);
-    if (getAll) {
-        reply(message, {values});
-        return;
-    }
-    const QString name = args.at(1).toString();
-    if (!values.contains(name)) {
-        refuse(message, error::UnknownProperty, QStringLiteral("no property %1").arg(name));
-        return;
-    }
-    reply(message, {QVariant::fromValue(QDBusVariant(values.value(name)))});
+const QVariantMap& StationBus::sent(const QString& path) const {
+    const int cable = cableIndexOf(path);
+    return cable < 0 ? stationSent_ : cablesSent_.at(cable);
+}
+
+// Of the object's own interface, a property it has: checked.
+void StationBus::get(const QDBusMessage& message) {
+    const QString name = message.arguments().at(1).toString();
+    reply(message, {QVariant::fromValue(QDBusVariant(sent(message.path()).value(name)))});
+}
+
+void StationBus::getAll(const QDBusMessage& message) {
+    reply(message, {sent(message.path())});
 }
 
 void StationBus::managedObjects(const QDBusMessage& message) {
-    if (!message.signature().isEmpty()) {
-        refuse(message, error::InvalidArgs, QStringLiteral("GetManagedObjects takes no argument"));
-        return;
-    }
     ManagedObjects objects;
     for (int i = 0; i < cablesSent_.size(); ++i)
         objects.insert(QDBusObjectPath(cablePath(i)), {{CableInterface, cablesSent_.at(i)}});
     reply(message, {QVariant::fromValue(objects)});
 }
 
-void StationBus::station1(const QDBusMessage& message) {
-    const QString member = message.member();
-    if (member == QLatin1String("Pause") || member == QLatin1String("Resume")) {
-        if (!message.signature().isEmpty()) {
-            refuse(message, error::InvalidArgs, QStringLiteral("%1 takes no argument").arg(member));
-            return;
-        }
-        station_.setPaused(member == QLatin1String("Pause"));
-        // The caller reads the pause in the properties once it has the reply.
-        stationChanged();
-        flush();
-        reply(message);
-        return;
-    }
-    if (member == QLatin1String("SwapImage")) {
-        swapImage(message);
-        return;
-    }
-    refuse(message, error::UnknownMethod, QStringLiteral("no method %1").arg(member));
+void StationBus::pause(const QDBusMessage& message) {
+    setPaused(message, true);
+}
+
+void StationBus::resume(const QDBusMessage& message) {
+    setPaused(message, false);
+}
+
+void StationBus::setPaused(const QDBusMessage& message, bool paused) {
+    station_.setPaused(paused);
+    // The caller reads the pause in the properties once it has the reply.
+    stationChanged();
+    flush();
+    reply(message);
 }
 
 void StationBus::swapImage(const QDBusMessage& message) {
-    if (message.signature() != QLatin1String("hs")) {
-        refuse(message, error::InvalidArgs,
-               QStringLiteral("SwapImage takes a file descriptor and its name (hs)"));
-        return;
-    }
     const auto file = message.arguments().at(0).value<QDBusUnixFileDescriptor>();
     const QString name = message.arguments().at(1).toString();
     if (!plausibleName(name)) {
-        refuse(message, error::InvalidArgs,
-               QStringLiteral("the file's name is empty or holds control characters"));
+        refuse(message, {BusError::InvalidArgs,
+                         QStringLiteral("the file's name is empty or holds control characters")});
         return;
     }
     swap_.swap(file.fileDescriptor(), name, [this, message](const std::optional<CallError>& refused) {
         if (refused) {
-            refuse(message, refused->name, refused->message);
+            refuse(message, *refused);
             return;
         }
         stationChanged();
@@ -250,8 +235,8 @@ void StationBus::reply(const QDBusMessage& message, const QVariantList& argument
     connection_.send(answer);
 }
 
-void StationBus::refuse(const QDBusMessage& message, const QString& name, const QString& text) {
-    connection_.send(message.createErrorReply(name, text));
+void StationBus::refuse(const QDBusMessage& message, const CallError& refusal) {
+    connection_.send(message.createErrorReply(refusal.name, refusal.message));
 }
 
 void StationBus::signal(const QString& path, const QString& interface, const QString& member,

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QTimer>
+#include <string_view>
 
 namespace rqv5 {
 class Station;
@@ -22,9 +23,10 @@ namespace rqv5::bus {
 // StationPath. Properties change by PropertiesChanged: a change after a quiet
 // while at once, then gathered until FlushMs after the last, so that a
 // cable's progress costs at most ten signals a second whatever the station
-// does. Nothing here waits for a client: replies and
-// signals are queued by the bus, a file handed over is read on a thread of
-// its own, bounded in size and time.
+// does. A call is answered once checked against the introspection of the
+// object it is sent to (call_check.h), or refused there. Nothing here waits
+// for a client: replies and signals are queued by the bus, a file handed over
+// is read on a thread of its own, bounded in size and time.
 //
 // Threads: the station's.
 class StationBus : public QDBusVirtualObject {
@@ -46,16 +48,30 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
+    // What answers a method: each one a call may reach (call_check.h) has
+    // one, held to the introspection while compiling. A call reaches its
+    // answer checked.
+    struct Answer {
+        std::string_view interface;
+        std::string_view member;
+        void (StationBus::*answer)(const QDBusMessage& message);
+    };
+    static constexpr auto answers();
+
     void cableAdded(int index);
     void cableChanged(int index);
     void stationChanged();
-    void properties(const QDBusMessage& message);
+    void get(const QDBusMessage& message);
+    void getAll(const QDBusMessage& message);
     void managedObjects(const QDBusMessage& message);
-    void station1(const QDBusMessage& message);
+    void pause(const QDBusMessage& message);
+    void resume(const QDBusMessage& message);
+    void setPaused(const QDBusMessage& message, bool paused);
     void swapImage(const QDBusMessage& message);
-    QVariantMap current(int cable) const; // -1: the station
+    const QVariantMap& sent(const QString& path) const; // what was last told of the object
+    QVariantMap current(int cable) const;               // -1: the station
     void reply(const QDBusMessage& message, const QVariantList& arguments = {});
-    void refuse(const QDBusMessage& message, const QString& name, const QString& text);
+    void refuse(const QDBusMessage& message, const CallError& refusal);
     void signal(const QString& path, const QString& interface, const QString& member,
                 const QVariantList& arguments);
 

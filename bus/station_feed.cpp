@@ -2,6 +2,12 @@
 
 namespace rqv5::bus {
 
+CallError::CallError(BusError error, QString message)
+    : error(error), name(busErrorName(error)), message(std::move(message)) {}
+
+CallError::CallError(const QString& name, QString message)
+    : error(busErrorFromName(name)), name(name), message(std::move(message)) {}
+
 StationHold StationFeed::hold() const {
     return station().hold;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus_names.h"
 #include "station/cable_view.h"
 #include "station_snapshot.h"
 
@@ -11,9 +12,15 @@
 
 namespace rqv5::bus {
 
-// What a call the station refused came to: the D-Bus error's name (see
-// bus_names.h) and its text, in English.
+// What a call the station refused came to: the error, its name on the bus
+// and its text, in English. A view decides by the error; the name is kept as
+// the reply gave it, for an Other to be printed by.
 struct CallError {
+    CallError(BusError error, QString message);
+    // As a reply named it.
+    CallError(const QString& name, QString message);
+
+    BusError error;
     QString name;
     QString message;
 };

@@ -1,14 +1,17 @@
 #include "station_snapshot.h"
 
+#include "interface_documents.h"
+#include "introspection.h"
 #include "station/station.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <type_traits>
 #include <variant>
-#include <vector>
 
 namespace rqv5::bus {
 
@@ -25,8 +28,10 @@ struct Field {
         member;
 };
 
+// A member as the value it is sent as: texts and figures as they are, codes
+// as their names.
 template <typename T>
-QVariant toProperty(const T& value) {
+auto wireValue(const T& value) {
     if constexpr (std::is_enum_v<T>)
         return codeText(value);
     else
@@ -35,16 +40,38 @@ QVariant toProperty(const T& value) {
 
 // No slot state: none (the last radio was updated), or one this program does
 // not know.
-QVariant toProperty(const std::optional<SlotState>& state) {
+QString wireValue(const std::optional<SlotState>& state) {
     return state ? codeText(*state) : QString();
 }
 
 // The last outcomes, one letter each: 'c' completed, 'f' not.
-QVariant toProperty(const QList<bool>& history) {
+QString wireValue(const QList<bool>& history) {
     QString letters;
     for (const bool completed : history)
         letters += completed ? QLatin1Char('c') : QLatin1Char('f');
     return letters;
+}
+
+// The D-Bus type a member of type T is sent as: that of the value
+// wireValue() makes of it, as QtDBus marshals it.
+template <typename T>
+constexpr std::string_view wireType() {
+    using Wire = decltype(wireValue(std::declval<const T&>()));
+    if constexpr (std::is_same_v<Wire, QString>)
+        return "s";
+    else if constexpr (std::is_same_v<Wire, bool>)
+        return "b";
+    else if constexpr (std::is_same_v<Wire, int>)
+        return "i";
+    else if constexpr (std::is_same_v<Wire, qint64>)
+        return "x";
+    else
+        static_assert(sizeof(Wire) == 0, "a member sent as a value of no D-Bus type this codec knows");
+}
+
+template <typename T>
+QVariant toProperty(const T& value) {
+    return QVariant::fromValue(wireValue(value));
 }
 
 void fromProperty(const QVariant& value, QList<bool>& history) {
@@ -79,70 +106,87 @@ void fromProperty(const QVariant& value, std::optional<SlotState>& member) {
         member = codeFromName<SlotState>(value.toString());
 }
 
-const std::vector<Field<StationSnapshot>>& stationFields() {
-    using S = StationSnapshot;
-    static const std::vector<Field<S>> fields = {
-        {"Version", &S::version},
-        {"ImageLabel", &S::imageLabel},
-        {"ImageSource", &S::imageSource},
-        {"ImageCrc32", &S::imageCrc32},
-        {"ImageSha256", &S::imageSha256},
-        {"Hold", &S::hold},
-        {"Paused", &S::paused},
-        {"Passed", &S::passed},
-        {"Failed", &S::failed},
-        {"UpdatesRunning", &S::updatesRunning},
-        {"HeldRecords", &S::heldRecords},
-        {"StartedAt", &S::startedAt},
-        {"LogPath", &S::logPath},
-        {"BootBlock", &S::bootBlock},
-        {"RearmAfterMs", &S::rearmAfterMs},
-    };
-    return fields;
+constexpr Field<StationSnapshot> StationFields[] = {
+    {"Version", &StationSnapshot::version},
+    {"ImageLabel", &StationSnapshot::imageLabel},
+    {"ImageSource", &StationSnapshot::imageSource},
+    {"ImageCrc32", &StationSnapshot::imageCrc32},
+    {"ImageSha256", &StationSnapshot::imageSha256},
+    {"Hold", &StationSnapshot::hold},
+    {"Paused", &StationSnapshot::paused},
+    {"Passed", &StationSnapshot::passed},
+    {"Failed", &StationSnapshot::failed},
+    {"UpdatesRunning", &StationSnapshot::updatesRunning},
+    {"HeldRecords", &StationSnapshot::heldRecords},
+    {"StartedAt", &StationSnapshot::startedAt},
+    {"LogPath", &StationSnapshot::logPath},
+    {"BootBlock", &StationSnapshot::bootBlock},
+    {"RearmAfterMs", &StationSnapshot::rearmAfterMs},
+};
+
+constexpr Field<CableSnapshot> CableFields[] = {
+    {"Index", &CableSnapshot::index},
+    {"Device", &CableSnapshot::device},
+    {"Name", &CableSnapshot::name},
+    {"ShortName", &CableSnapshot::shortName},
+    {"Socket", &CableSnapshot::socket},
+    {"AdapterSerial", &CableSnapshot::adapterSerial},
+    {"Look", &CableSnapshot::look},
+    {"Tone", &CableSnapshot::tone},
+    {"State", &CableSnapshot::state},
+    {"Step", &CableSnapshot::step},
+    {"Percent", &CableSnapshot::percent},
+    {"ElapsedMs", &CableSnapshot::elapsedMs},
+    {"Outcome", &CableSnapshot::outcome},
+    {"Diagnosis", &CableSnapshot::diagnosis},
+    {"NoFirmware", &CableSnapshot::noFirmware},
+    {"CheckCable", &CableSnapshot::checkCable},
+    {"FailuresInARow", &CableSnapshot::failuresInARow},
+    {"Passed", &CableSnapshot::passed},
+    {"Failed", &CableSnapshot::failed},
+    {"RadioOn", &CableSnapshot::radioOn},
+    {"RestartedTooSoon", &CableSnapshot::restartedTooSoon},
+    {"NotUpdated", &CableSnapshot::notUpdated},
+    {"ViewState", &CableSnapshot::viewState},
+    {"Todo", &CableSnapshot::todo},
+    {"LastRadio", &CableSnapshot::lastRadio},
+    {"PortProblem", &CableSnapshot::portProblem},
+    {"PortDetail", &CableSnapshot::portDetail},
+    {"Holder", &CableSnapshot::holder},
+    {"HolderPid", &CableSnapshot::holderPid},
+    {"Tries", &CableSnapshot::tries},
+    {"TryAnotherCable", &CableSnapshot::tryAnotherCable},
+    {"RearmToSetMs", &CableSnapshot::rearmToSetMs},
+    {"History", &CableSnapshot::history},
+};
+
+// The fields as properties: each one's name and the D-Bus type it is sent as.
+template <typename S, std::size_t N>
+constexpr std::array<introspection::Declared, N> declared(const Field<S> (&fields)[N]) {
+    std::array<introspection::Declared, N> properties;
+    for (std::size_t i = 0; i < N; ++i)
+        properties[i] = {fields[i].name,
+                         std::visit(
+                             [](auto member) {
+                                 using T = std::remove_cvref_t<decltype(std::declval<S&>().*member)>;
+                                 return wireType<T>();
+                             },
+                             fields[i].member)};
+    return properties;
 }
 
-const std::vector<Field<CableSnapshot>>& cableFields() {
-    using S = CableSnapshot;
-    static const std::vector<Field<S>> fields = {
-        {"Index", &S::index},
-        {"Device", &S::device},
-        {"Name", &S::name},
-        {"ShortName", &S::shortName},
-        {"Socket", &S::socket},
-        {"AdapterSerial", &S::adapterSerial},
-        {"Look", &S::look},
-        {"Tone", &S::tone},
-        {"State", &S::state},
-        {"Step", &S::step},
-        {"Percent", &S::percent},
-        {"ElapsedMs", &S::elapsedMs},
-        {"Outcome", &S::outcome},
-        {"Diagnosis", &S::diagnosis},
-        {"NoFirmware", &S::noFirmware},
-        {"CheckCable", &S::checkCable},
-        {"FailuresInARow", &S::failuresInARow},
-        {"Passed", &S::passed},
-        {"Failed", &S::failed},
-        {"RadioOn", &S::radioOn},
-        {"RestartedTooSoon", &S::restartedTooSoon},
-        {"NotUpdated", &S::notUpdated},
-        {"ViewState", &S::viewState},
-        {"Todo", &S::todo},
-        {"LastRadio", &S::lastRadio},
-        {"PortProblem", &S::portProblem},
-        {"PortDetail", &S::portDetail},
-        {"Holder", &S::holder},
-        {"HolderPid", &S::holderPid},
-        {"Tries", &S::tries},
-        {"TryAnotherCable", &S::tryAnotherCable},
-        {"RearmToSetMs", &S::rearmToSetMs},
-        {"History", &S::history},
-    };
-    return fields;
-}
+// The introspection files list the properties; the fields carry them. A
+// property in one and not the other, or of another type, does not build.
+static_assert(introspection::disagreement(introspection::Interface(documents::Station1),
+                                          declared(StationFields))
+                  .empty(),
+              "io.github.rqv5flash.Station1.xml and StationFields disagree on a property or its type");
+static_assert(
+    introspection::disagreement(introspection::Interface(documents::Cable1), declared(CableFields)).empty(),
+    "io.github.rqv5flash.Cable1.xml and CableFields disagree on a property or its type");
 
-template <typename S>
-QVariantMap encode(const S& snapshot, const std::vector<Field<S>>& fields) {
+template <typename S, std::size_t N>
+QVariantMap encode(const S& snapshot, const Field<S> (&fields)[N]) {
     QVariantMap properties;
     for (const Field<S>& field : fields)
         std::visit(
@@ -153,8 +197,8 @@ QVariantMap encode(const S& snapshot, const std::vector<Field<S>>& fields) {
     return properties;
 }
 
-template <typename S>
-S decode(const QVariantMap& properties, const std::vector<Field<S>>& fields) {
+template <typename S, std::size_t N>
+S decode(const QVariantMap& properties, const Field<S> (&fields)[N]) {
     S snapshot;
     for (const Field<S>& field : fields) {
         const QVariant value = properties.value(QString::fromLatin1(field.name));
@@ -178,8 +222,8 @@ QVariant fromJsonValue(const QJsonValue& value) {
         return value.isString() ? QVariant(value.toString()) : QVariant();
 }
 
-template <typename S>
-QVariantMap fromJson(const QJsonObject& json, const std::vector<Field<S>>& fields) {
+template <typename S, std::size_t N>
+QVariantMap fromJson(const QJsonObject& json, const Field<S> (&fields)[N]) {
     QVariantMap properties;
     for (const Field<S>& field : fields) {
         const QString name = QString::fromLatin1(field.name);
@@ -262,19 +306,19 @@ CableSnapshot cableSnapshot(const Station& station, int index) {
 }
 
 QVariantMap toProperties(const StationSnapshot& snapshot) {
-    return encode(snapshot, stationFields());
+    return encode(snapshot, StationFields);
 }
 
 QVariantMap toProperties(const CableSnapshot& snapshot) {
-    return encode(snapshot, cableFields());
+    return encode(snapshot, CableFields);
 }
 
 StationSnapshot stationFromProperties(const QVariantMap& properties) {
-    return decode(properties, stationFields());
+    return decode(properties, StationFields);
 }
 
 CableSnapshot cableFromProperties(const QVariantMap& properties) {
-    return decode(properties, cableFields());
+    return decode(properties, CableFields);
 }
 
 QJsonObject toJson(const QVariantMap& properties) {
@@ -282,11 +326,11 @@ QJsonObject toJson(const QVariantMap& properties) {
 }
 
 StationSnapshot stationFromJson(const QJsonObject& json) {
-    return decode(fromJson(json, stationFields()), stationFields());
+    return decode(fromJson(json, StationFields), StationFields);
 }
 
 CableSnapshot cableFromJson(const QJsonObject& json) {
-    return decode(fromJson(json, cableFields()), cableFields());
+    return decode(fromJson(json, CableFields), CableFields);
 }
 
 QVariantMap changedProperties(const QVariantMap& before, const QVariantMap& now) {

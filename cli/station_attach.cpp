@@ -20,8 +20,22 @@ namespace {
 
 // A pause the station refused, worded: the bus's policy names who may.
 QString refusalText(const bus::CallError& error) {
-    if (error.name == bus::error::AccessDenied)
+    switch (error.error) {
+    case bus::BusError::AccessDenied:
         return pauseRefusedText(qEnvironmentVariable("USER", QStringLiteral("USER")));
+    case bus::BusError::InvalidArgs:
+    case bus::BusError::UnknownMethod:
+    case bus::BusError::UnknownProperty:
+    case bus::BusError::UnknownObject:
+    case bus::BusError::PropertyReadOnly:
+    case bus::BusError::NotAFile:
+    case bus::BusError::TooLarge:
+    case bus::BusError::TimedOut:
+    case bus::BusError::NotAnImage:
+    case bus::BusError::Busy:
+    case bus::BusError::Other:
+        break;
+    }
     return QStringLiteral("rqv5flash: %1\n").arg(error.message);
 }
 

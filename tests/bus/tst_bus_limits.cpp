@@ -319,7 +319,7 @@ private slots:
         QVERIFY2(answeredWhileWriting, "still reading a pipe that kept trickling");
         const QDBusMessage reply = watcher.reply();
         QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
-        QCOMPARE(reply.errorName(), bus::error::TimedOut);
+        QCOMPARE(reply.errorName(), bus::busErrorName(bus::BusError::TimedOut));
         QCOMPARE(s.station().config().image, before);
     }
 };

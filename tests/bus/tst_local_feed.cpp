@@ -107,10 +107,12 @@ private slots:
         QTest::newRow("an image") << "image"
                                   << ""
                                   << "";
-        QTest::newRow("no image") << "text" << bus::error::NotAnImage << "notes.s19 was refused: ";
-        QTest::newRow("a directory") << "directory" << bus::error::NotAFile << "was refused: ";
+        QTest::newRow("no image") << "text" << bus::busErrorName(bus::BusError::NotAnImage)
+                                  << "notes.s19 was refused: ";
+        QTest::newRow("a directory") << "directory" << bus::busErrorName(bus::BusError::NotAFile)
+                                     << "was refused: ";
         QTest::newRow("while a radio updates")
-            << "busy" << bus::error::Busy
+            << "busy" << bus::busErrorName(bus::BusError::Busy)
             << "A radio began updating: choose the file again once no radio "
                "is updating.";
     }
@@ -156,6 +158,7 @@ private slots:
         }
         QVERIFY(refused);
         QCOMPARE(refused->name, error);
+        QCOMPARE(bus::busErrorName(refused->error), error);
         QVERIFY2(refused->message.contains(text), qPrintable(refused->message));
         QCOMPARE(s.v.station->config().image.crc32, before);
         if (kind == QLatin1String("busy"))

@@ -271,92 +271,178 @@ private slots:
         }
     }
 
-    // Every bad call gets its named error and changes nothing.
+    // Every bad call gets its named error, in the words it has always had,
+    // and changes nothing: one the introspection of the object it is sent to
+    // does not allow, or one whose file or name the station refuses.
     void badCall_data() {
+        QTest::addColumn<int>("cable"); // -1: the station object
+        QTest::addColumn<QString>("interface");
         QTest::addColumn<QString>("member");
-        QTest::addColumn<QString>("what"); // what the test hands over
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QVariantList>("arguments"); // "$fd": the file's descriptor, "$path": its path
+        QTest::addColumn<QString>("file");           // what the file handed over is
+        QTest::addColumn<bus::BusError>("error");
+        QTest::addColumn<QString>("says"); // the message; one ending in "..." its beginning
 
-        QTest::newRow("pause with an argument") << "Pause"
-                                                << "argument" << bus::error::InvalidArgs;
-        QTest::newRow("swap without its descriptor") << "SwapImage"
-                                                     << "name only" << bus::error::InvalidArgs;
-        QTest::newRow("swap with no name") << "SwapImage"
-                                           << "no name" << bus::error::InvalidArgs;
-        QTest::newRow("swap of a directory") << "SwapImage"
-                                             << "directory" << bus::error::NotAFile;
-        QTest::newRow("swap of a pipe nobody writes to") << "SwapImage"
-                                                         << "silent pipe" << bus::error::TimedOut;
-        QTest::newRow("swap of a file that never ends") << "SwapImage"
-                                                        << "/dev/zero" << bus::error::TooLarge;
-        QTest::newRow("swap of a file that is no image") << "SwapImage"
-                                                         << "text" << bus::error::NotAnImage;
-        QTest::newRow("swap of a file with a bad line") << "SwapImage"
-                                                        << "bad line" << bus::error::NotAnImage;
-        QTest::newRow("a method it has not") << "Explode"
-                                             << "nothing" << bus::error::UnknownMethod;
-        QTest::newRow("a property it has not") << "Get"
-                                               << "unknown property" << bus::error::UnknownProperty;
-        QTest::newRow("a property set") << "Set"
-                                        << "set" << bus::error::PropertyReadOnly;
+        const QString station = bus::StationInterface;
+        const QString cable = bus::CableInterface;
+        const QString properties = bus::PropertiesInterface;
+        const QString objects = bus::ObjectManagerInterface;
+        const QString fd = QStringLiteral("$fd");
+        const QString swapTakes = QStringLiteral("SwapImage takes a file descriptor and its name (hs)");
+        const QString getTakes = QStringLiteral("Get(ss) or GetAll(s)");
+        const QString readOnly = QStringLiteral("every property of the station is read-only");
+        const auto value = [](const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)); };
+        const auto row = [](const char* tag, int onCable, const QString& interface, const char* member,
+                            const QVariantList& arguments, const char* file, bus::BusError error,
+                            const QString& says) {
+            QTest::newRow(tag) << onCable << interface << QString::fromLatin1(member) << arguments
+                               << QString::fromLatin1(file) << error << says;
+        };
+        const auto noMethod = [](const QString& interface, const char* member, int onCable) {
+            return QStringLiteral("no method %1.%2 on %3")
+                .arg(interface, QLatin1String(member),
+                     onCable < 0 ? bus::StationPath : bus::cablePath(onCable));
+        };
+
+        // Station1's methods
+        row("pause with an argument", -1, station, "Pause", {1}, "", bus::BusError::InvalidArgs,
+            "Pause takes no argument");
+        row("resume with an argument", -1, station, "Resume", {"now"}, "", bus::BusError::InvalidArgs,
+            "Resume takes no argument");
+        row("swap without its descriptor", -1, station, "SwapImage", {"x.s19"}, "",
+            bus::BusError::InvalidArgs, swapTakes);
+        row("swap with its arguments the wrong way round", -1, station, "SwapImage", {"x.s19", fd},
+            "directory", bus::BusError::InvalidArgs, swapTakes);
+        row("swap with an argument too many", -1, station, "SwapImage", {fd, "x.s19", "x.s19"}, "directory",
+            bus::BusError::InvalidArgs, swapTakes);
+        row("swap with no name", -1, station, "SwapImage", {fd, ""}, "directory", bus::BusError::InvalidArgs,
+            "the file's name is empty or holds control characters");
+        row("swap of a directory", -1, station, "SwapImage", {fd, "x.s19"}, "directory",
+            bus::BusError::NotAFile, "x.s19 was refused: ...");
+        row("swap of a pipe nobody writes to", -1, station, "SwapImage", {fd, "x.s19"}, "silent pipe",
+            bus::BusError::TimedOut, "x.s19 was refused: ...");
+        row("swap of a file that never ends", -1, station, "SwapImage", {fd, "zero.s19"}, "/dev/zero",
+            bus::BusError::TooLarge, "zero.s19 was refused: ...");
+        row("swap of a file that is no image", -1, station, "SwapImage", {fd, "$path"}, "text",
+            bus::BusError::NotAnImage, "notes.s19 was refused: ...");
+        row("swap of a file with a bad line", -1, station, "SwapImage", {fd, "$path"}, "bad line",
+            bus::BusError::NotAnImage, "bad.s19 was refused: ...");
+        row("a method it has not", -1, station, "Explode", {}, "", bus::BusError::UnknownMethod,
+            "no method Explode");
+        // A call that names no interface is the station's own.
+        row("a method it has not, naming no interface", -1, "", "Explode", {}, "",
+            bus::BusError::UnknownMethod, "no method Explode");
+        row("a property read naming no interface", -1, "", "Get", {station, "Paused"}, "",
+            bus::BusError::UnknownMethod, "no method Get");
+        row("a cable's method of the station", -1, cable, "Pause", {}, "", bus::BusError::UnknownMethod,
+            noMethod(cable, "Pause", -1));
+        row("an interface it has not", -1, "org.example.Nothing", "Pause", {}, "",
+            bus::BusError::UnknownMethod, noMethod("org.example.Nothing", "Pause", -1));
+
+        // The ObjectManager
+        row("the cables listed with an argument", -1, objects, "GetManagedObjects", {1}, "",
+            bus::BusError::InvalidArgs, "GetManagedObjects takes no argument");
+        row("a method the ObjectManager has not", -1, objects, "GetManagedThings", {}, "",
+            bus::BusError::UnknownMethod, noMethod(objects, "GetManagedThings", -1));
+
+        // Properties
+        row("a property it has not", -1, properties, "Get", {station, "Colour"}, "",
+            bus::BusError::UnknownProperty, "no property Colour");
+        row("a cable's property read of the station", -1, properties, "Get", {station, "Percent"}, "",
+            bus::BusError::UnknownProperty, "no property Percent");
+        row("a property read with one argument", -1, properties, "Get", {station}, "",
+            bus::BusError::InvalidArgs, getTakes);
+        row("a property read by a number", -1, properties, "Get", {station, 5}, "",
+            bus::BusError::InvalidArgs, getTakes);
+        row("all properties read with two arguments", -1, properties, "GetAll", {station, "Paused"}, "",
+            bus::BusError::InvalidArgs, getTakes);
+        row("a method Properties has not", -1, properties, "Frobnicate", {station}, "",
+            bus::BusError::InvalidArgs, getTakes);
+        row("the properties of a cable's interface", -1, properties, "GetAll", {cable}, "",
+            bus::BusError::InvalidArgs, "no interface io.github.rqv5flash.Cable1 here");
+        row("a property of the ObjectManager", -1, properties, "Get", {objects, "Paused"}, "",
+            bus::BusError::InvalidArgs, "no interface org.freedesktop.DBus.ObjectManager here");
+        row("a property set", -1, properties, "Set", {station, "Paused", value(true)}, "",
+            bus::BusError::PropertyReadOnly, readOnly);
+        row("a property it has not set", -1, properties, "Set", {station, "Colour", value("red")}, "",
+            bus::BusError::PropertyReadOnly, readOnly);
+        row("a property set without its value", -1, properties, "Set", {station, "Paused"}, "",
+            bus::BusError::PropertyReadOnly, readOnly);
+
+        // A cable
+        row("the station's method on a cable", 1, station, "Pause", {}, "", bus::BusError::UnknownMethod,
+            noMethod(station, "Pause", 1));
+        row("a method a cable has not", 1, cable, "Reset", {}, "", bus::BusError::UnknownMethod,
+            noMethod(cable, "Reset", 1));
+        row("a method on a cable naming no interface", 1, "", "Pause", {}, "", bus::BusError::UnknownMethod,
+            noMethod("", "Pause", 1));
+        row("the cables listed by a cable", 1, objects, "GetManagedObjects", {}, "",
+            bus::BusError::UnknownMethod, noMethod(objects, "GetManagedObjects", 1));
+        row("the station's property read of a cable", 1, properties, "Get", {cable, "Paused"}, "",
+            bus::BusError::UnknownProperty, "no property Paused");
+        row("the station's properties read of a cable", 1, properties, "GetAll", {station}, "",
+            bus::BusError::InvalidArgs, "no interface io.github.rqv5flash.Station1 here");
+        row("a cable's property read with one argument", 1, properties, "Get", {cable}, "",
+            bus::BusError::InvalidArgs, getTakes);
+        row("a cable's property set", 1, properties, "Set", {cable, "Percent", value(50)}, "",
+            bus::BusError::PropertyReadOnly, readOnly);
     }
 
     void badCall() {
+        QFETCH(int, cable);
+        QFETCH(QString, interface);
         QFETCH(QString, member);
-        QFETCH(QString, what);
-        QFETCH(QString, error);
+        QFETCH(QVariantList, arguments);
+        QFETCH(QString, file);
+        QFETCH(bus::BusError, error);
+        QFETCH(QString, says);
         PrivateBus privateBus;
         PublishedStation s(privateBus.connect());
         QVERIFY(s.published);
         const ImageIdentity before = s.station().config().image;
         QTemporaryDir dir;
-        QVariantList arguments;
-        QString interface = bus::StationInterface;
+        int fd = -1;
+        QString path;
         int pipeEnds[2] = {-1, -1};
-        const auto descriptor = [](int fd) { return QVariant::fromValue(QDBusUnixFileDescriptor(fd)); };
-        if (what == QLatin1String("argument")) {
-            arguments << 1;
-        } else if (what == QLatin1String("name only")) {
-            arguments << QStringLiteral("x.s19");
-        } else if (what == QLatin1String("no name") || what == QLatin1String("directory")) {
-            const int fd = ::open(qPrintable(dir.path()), O_RDONLY | O_DIRECTORY);
-            arguments << descriptor(fd)
-                      << (what == QLatin1String("no name") ? QString() : QStringLiteral("x.s19"));
-            ::close(fd);
-        } else if (what == QLatin1String("silent pipe")) {
+        if (file == QLatin1String("directory")) {
+            fd = ::open(qPrintable(dir.path()), O_RDONLY | O_DIRECTORY);
+        } else if (file == QLatin1String("silent pipe")) {
             QVERIFY(::pipe(pipeEnds) == 0);
-            arguments << descriptor(pipeEnds[0]) << QStringLiteral("x.s19");
-        } else if (what == QLatin1String("/dev/zero")) {
-            const int fd = ::open("/dev/zero", O_RDONLY);
-            arguments << descriptor(fd) << QStringLiteral("zero.s19");
-            ::close(fd);
-        } else if (what == QLatin1String("text") || what == QLatin1String("bad line")) {
+            fd = ::dup(pipeEnds[0]);
+        } else if (file == QLatin1String("/dev/zero")) {
+            fd = ::open("/dev/zero", O_RDONLY);
+        } else if (file == QLatin1String("text") || file == QLatin1String("bad line")) {
             QByteArray data(16, '\x11');
             QByteArray badSum = s2Record(0xC0010, data);
             badSum[badSum.size() - 1] = badSum.endsWith('0') ? '1' : '0';
-            const QString path =
-                what == QLatin1String("text")
-                    ? writeFile(dir, QStringLiteral("notes.s19"), {"dear technician,", "no firmware here"})
-                    : writeFile(dir, QStringLiteral("bad.s19"),
-                                {s2Record(0xC0000, data), badSum, "S9030000FC"});
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            arguments << descriptor(file.handle()) << path;
-        } else if (what == QLatin1String("unknown property")) {
-            interface = bus::PropertiesInterface;
-            arguments << bus::StationInterface << QStringLiteral("Colour");
-        } else if (what == QLatin1String("set")) {
-            interface = bus::PropertiesInterface;
-            arguments << bus::StationInterface << QStringLiteral("Paused")
-                      << QVariant::fromValue(QDBusVariant(true));
+            path = file == QLatin1String("text")
+                       ? writeFile(dir, QStringLiteral("notes.s19"), {"dear technician,", "no firmware here"})
+                       : writeFile(dir, QStringLiteral("bad.s19"),
+                                   {s2Record(0xC0000, data), badSum, "S9030000FC"});
+            fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
         }
-        const QDBusMessage reply = answered(privateBus.connect(), stationCall(member, arguments, interface));
+        QVERIFY(file.isEmpty() || fd >= 0);
+        for (QVariant& argument : arguments) {
+            if (argument == QStringLiteral("$fd"))
+                argument = QVariant::fromValue(QDBusUnixFileDescriptor(fd));
+            else if (argument == QStringLiteral("$path"))
+                argument = path;
+        }
+        if (fd >= 0)
+            ::close(fd); // the message holds its own copy
+        const QDBusMessage reply =
+            answered(privateBus.connect(), stationCall(member, arguments, interface,
+                                                       cable < 0 ? bus::StationPath : bus::cablePath(cable)));
         if (pipeEnds[1] >= 0) {
             ::close(pipeEnds[0]);
             ::close(pipeEnds[1]);
         }
         QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
-        QCOMPARE(reply.errorName(), error);
+        QCOMPARE(reply.errorName(), bus::busErrorName(error));
+        if (says.endsWith(QLatin1String("...")))
+            QVERIFY2(reply.errorMessage().startsWith(says.chopped(3)), qPrintable(reply.errorMessage()));
+        else
+            QCOMPARE(reply.errorMessage(), says);
         QCOMPARE(s.station().config().image, before);
         QVERIFY(!s.station().paused());
     }
@@ -559,7 +645,8 @@ private slots:
         remote.setPaused(true, [&](const auto& error) { answer = error; });
         QTRY_VERIFY(answer);
         QVERIFY(*answer);
-        QCOMPARE((*answer)->name, bus::error::AccessDenied);
+        QCOMPARE((*answer)->name, bus::busErrorName(bus::BusError::AccessDenied));
+        QCOMPARE((*answer)->error, bus::BusError::AccessDenied);
         QVERIFY(!s.station().paused());
     }
 
@@ -596,7 +683,7 @@ private slots:
             QVERIFY2(packaged.ok(), qPrintable(packaged.errors()));
             const auto owned = packaged.connect().interface()->registerService(bus::ServiceName);
             QVERIFY(!owned.isValid());
-            QCOMPARE(owned.error().name(), bus::error::AccessDenied);
+            QCOMPARE(owned.error().name(), bus::busErrorName(bus::BusError::AccessDenied));
         }
         // Root stands in for the service's user to be the station.
         PrivateBus privateBus(
@@ -623,7 +710,7 @@ private slots:
         if (allowed) {
             QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         } else {
-            QCOMPARE(reply.errorName(), bus::error::AccessDenied);
+            QCOMPARE(reply.errorName(), bus::busErrorName(bus::BusError::AccessDenied));
             QVERIFY(!s.station().paused());
         }
     }
