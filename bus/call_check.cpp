@@ -27,7 +27,7 @@ constexpr ArgumentsRefused WrongArguments[] = {
 
 constexpr const ArgumentsRefused* wrongArguments(const Interface& interface, std::string_view member) {
     for (const ArgumentsRefused& refused : WrongArguments)
-        if (refused.interface == &interface && refused.member == member)
+        if (refused.interface->name() == interface.name() && refused.member == member)
             return &refused;
     return nullptr;
 }
