@@ -1,5 +1,7 @@
 #include "database_session.h"
 
+#include "ship_sql.h"
+
 #include "db/migrations.h"
 #include "record/log_reader.h"
 #include "record_rows.h"
@@ -36,28 +38,6 @@ QString firstLine(const QString& text) {
     return text.section(QLatin1Char('\n'), 0, 0);
 }
 
-// The tables ship writes and the rights each needs (an upsert reads the row it
-// updates).
-const char* const RightsSql =
-    "SELECT t.name AS relation, r.name AS privilege FROM "
-    "(VALUES ('attempts'), ('runs'), ('stations'), ('refused_radios'), ('too_soon'), ('unshipped_lines')) "
-    "t(name) CROSS JOIN (VALUES ('INSERT'), ('SELECT'), ('UPDATE')) r(name) "
-    "WHERE (r.name = 'INSERT' OR t.name IN ('attempts', 'runs', 'stations')) "
-    "AND to_regclass(t.name) IS NOT NULL AND NOT has_table_privilege(t.name, r.name) "
-    "ORDER BY t.name, r.name";
-
-// The sessions that hold a lock on ship's tables in a transaction older than
-// the wait that gave up: who held it back.
-const char* const HoldersSql =
-    "SELECT DISTINCT a.pid, coalesce(nullif(a.application_name, ''), '?') AS application, "
-    "coalesce(a.usename::text, '?') AS username, c.relname AS relation, "
-    "coalesce(extract(epoch FROM now() - a.xact_start)::bigint, -1) AS seconds "
-    "FROM pg_locks l JOIN pg_class c ON c.oid = l.relation JOIN pg_stat_activity a ON a.pid = l.pid "
-    "WHERE l.granted AND l.pid <> pg_backend_pid() AND l.mode <> 'AccessShareLock' "
-    "AND c.relname IN ('attempts', 'runs', 'stations', 'refused_radios', 'too_soon', 'unshipped_lines', "
-    "'report_attempts', 'report_places') "
-    "AND (a.xact_start IS NULL OR a.xact_start < now() - make_interval(secs => $1::double precision)) "
-    "ORDER BY a.pid LIMIT 5";
 
 } // namespace
 
@@ -120,7 +100,7 @@ QString DatabaseSession::cause(const db::PgResult& result) {
             .arg(server, said);
     if (state == QLatin1String("42501")) {
         QStringList missing;
-        if (const db::PgResult rights = connection_.exec(RightsSql); rights.ok())
+        if (const db::PgResult rights = connection_.exec(shipSql("missing_rights")); rights.ok())
             for (int i = 0; i < rights.rows(); ++i)
                 missing << QStringLiteral("%1 on %2")
                                .arg(rights.value(i, "privilege"), rights.value(i, "relation"));
@@ -133,7 +113,7 @@ QString DatabaseSession::cause(const db::PgResult& result) {
     if (state == QLatin1String("55P03") || state == QLatin1String("57014")) {
         QStringList holders;
         const QByteArray waited = QByteArray::number(double(connection_.lockTimeout().count()) / 1000.0);
-        if (const db::PgResult h = connection_.exec(HoldersSql, {waited}); h.ok())
+        if (const db::PgResult h = connection_.exec(shipSql("lock_holders"), {waited}); h.ok())
             for (int i = 0; i < h.rows(); ++i)
                 holders << QCoreApplication::translate("ship", "pid %1 (%2, user %3) on %4 for %5 s")
                                .arg(h.value(i, "pid"), h.value(i, "application"), h.value(i, "username"),
