@@ -82,7 +82,7 @@ struct SiteSettings {
 // A bench's line: its name, then what it does, today's records, the cables
 // to check and the image, fitted to `columns` (0: one line whatever its
 // length), the rows after the first indented under the parts.
-QStringList benchRows(const site::BenchFacts& f, int nameWidth, int columns, bool colour) {
+QStringList benchLines(const site::BenchFacts& f, int nameWidth, int columns, bool colour) {
     QStringList parts{site::doingText(f)};
     for (const QString& part : {site::todayText(f), site::flaggedText(f), site::imageText(f)})
         if (!part.isEmpty())
@@ -143,7 +143,7 @@ private:
         const int width = nameWidth(all);
         int shown = 0;
         for (const site::BenchFacts& f : all) {
-            const QStringList bench = benchRows(f, width, columns, colour_);
+            const QStringList bench = benchLines(f, width, columns, colour_);
             // The last row says how many more there are when the terminal is too short.
             if (rows > 0 && out.size() + bench.size() > rows - 1) {
                 out << site::moreBenchesText(int(all.size()) - shown);
@@ -181,7 +181,7 @@ private:
         if (!bench)
             return;
         const site::BenchFacts f = model_.facts(*bench);
-        const QString line = benchRows(f, 0, 0, false).join(QLatin1Char(' ')).simplified();
+        const QString line = benchLines(f, 0, 0, false).join(QLatin1Char(' ')).simplified();
         if (shown_.value(station) == line)
             return;
         shown_.insert(station, line);

@@ -163,12 +163,12 @@ void SiteModel::cycle() {
     live_->run<Answer>(
         this,
         [conninfo = conninfo_, revisions, whole, listen = !polling_](db::PgConnection& c) {
-            return read(c, conninfo, {}, revisions, whole, NotifyWait, listen);
+            return read(c, conninfo, revisions, whole, NotifyWait, listen);
         },
         [this](const Answer& answer) { answered(answer); });
 }
 
-SiteModel::Answer SiteModel::read(db::PgConnection& c, const QString& conninfo, const QSet<QString>& hinted,
+SiteModel::Answer SiteModel::read(db::PgConnection& c, const QString& conninfo,
                                   const QHash<QString, qint64>& revisions, bool whole,
                                   std::chrono::milliseconds wait, bool listen) {
     Answer a;
@@ -191,7 +191,7 @@ SiteModel::Answer SiteModel::read(db::PgConnection& c, const QString& conninfo, 
             break;
         }
     }
-    QSet<QString> names = hinted;
+    QSet<QString> names;
     if (!whole && listen && !a.refusedListen) {
         const auto told = c.notifications(wait, a.error);
         if (!told)

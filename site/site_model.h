@@ -139,10 +139,9 @@ private:
     void cycle();
     void answered(const Answer& answer);
     void countToday();
-    void counted(const QHash<QString, std::pair<int, int>>& counts, bool ok, const QString& error);
     BenchFacts baseFacts(const Bench& bench) const;
     BenchFacts facts(const Bench& bench, const QString& siteImage) const;
-    static Answer read(db::PgConnection& c, const QString& conninfo, const QSet<QString>& hinted,
+    static Answer read(db::PgConnection& c, const QString& conninfo,
                        const QHash<QString, qint64>& revisions, bool whole, std::chrono::milliseconds wait,
                        bool listen);
 
