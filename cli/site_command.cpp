@@ -136,10 +136,11 @@ private:
         const int rows = lines_.rows();
         const QList<site::BenchFacts> all = model_.facts();
         QStringList out;
-        QString heading = site::siteText(model_);
+        out << site::siteText(model_);
+        // The database's absence on lines of its own, wrapped: it names why.
         if (const QString db = site::databaseText(model_); !db.isEmpty())
-            heading += QStringLiteral(" · ") + painted(db, Tone::Bad, colour_);
-        out << packParts({heading}, columns);
+            for (const QString& line : (columns > 0 ? wrapText(db, columns) : db).split(QLatin1Char('\n')))
+                out << painted(line, Tone::Bad, colour_);
         const int width = nameWidth(all);
         int shown = 0;
         for (const site::BenchFacts& f : all) {

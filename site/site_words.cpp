@@ -81,12 +81,14 @@ QString moreBenchesText(int more) {
 QString databaseText(const SiteModel& model) {
     if (model.databaseUp())
         return {};
+    // libpq's messages go on with hints on lines of their own: the first says why.
+    const QString why = model.lastError().section(QLatin1Char('\n'), 0, 0).trimmed();
     if (!model.everRead())
-        return model.lastError().isEmpty() ? QCoreApplication::translate("site", "reading %1").arg(model.printableDatabase())
-                                           : QCoreApplication::translate("site", "waiting for the database: %1").arg(model.lastError());
+        return why.isEmpty() ? QCoreApplication::translate("site", "reading %1").arg(model.printableDatabase())
+                             : QCoreApplication::translate("site", "waiting for the database: %1").arg(why);
     return QCoreApplication::translate("site", "database lost at %1, showing what it last said: %2")
         .arg(when(model.lostAt().isValid() ? model.lostAt() : QDateTime::currentDateTimeUtc()),
-             model.lastError());
+             why);
 }
 
 } // namespace rqv5::site
