@@ -1,6 +1,6 @@
 #include "file_load_message.h"
 
-#include <QCoreApplication>
+#include "words/translate.h"
 
 namespace rqv5 {
 
@@ -9,18 +9,17 @@ std::optional<FileLoadMessage> fileLoadMessage(const FileLoadOutcome& outcome) {
     case FileLoadOutcome::Kind::Loaded:
         return std::nullopt;
     case FileLoadOutcome::Kind::LineRejected:
-        return FileLoadMessage{
-            QCoreApplication::translate("FileLoadMessage", "Error Code = %1 ; line number = %2")
-                .arg(toLoadError(outcome.code))
-                .arg(outcome.lineNumber),
-            //: a message box's title
-            QCoreApplication::translate("FileLoadMessage", "Error"), MessageIcon::Warning};
+        return FileLoadMessage{translate("FileLoadMessage", "Error Code = %1 ; line number = %2")
+                                   .arg(toLoadError(outcome.code))
+                                   .arg(outcome.lineNumber),
+                               //: a message box's title
+                               translate("FileLoadMessage", "Error"), MessageIcon::Warning};
     case FileLoadOutcome::Kind::FileError:
         break;
     }
-    return FileLoadMessage{QCoreApplication::translate("FileLoadMessage", "File Open Error"),
+    return FileLoadMessage{translate("FileLoadMessage", "File Open Error"),
                            //: a message box's title
-                           QCoreApplication::translate("FileLoadMessage", "ERROR"), MessageIcon::Error};
+                           translate("FileLoadMessage", "ERROR"), MessageIcon::Error};
 }
 
 } // namespace rqv5

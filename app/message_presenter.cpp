@@ -1,5 +1,7 @@
 #include "message_presenter.h"
 
+#include "words/translate.h"
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -42,7 +44,7 @@ public:
         box->setObjectName(QStringLiteral("closeQuestion"));
         QPushButton* keep = box->addButton(
             //: the close question's button that keeps the window and the update
-            QCoreApplication::translate("CloseQuestion", "Keep updating"), QMessageBox::RejectRole);
+            translate("CloseQuestion", "Keep updating"), QMessageBox::RejectRole);
         QPushButton* close = box->addButton(texts_.closeButton, QMessageBox::DestructiveRole);
         keep->setObjectName(QStringLiteral("keepUpdating"));
         close->setObjectName(QStringLiteral("closeAnyway"));

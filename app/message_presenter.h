@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "words/translate.h"
+
 #include <QString>
 #include <concepts>
 #include <functional>
@@ -65,11 +66,11 @@ public:
 // what Escape answers.
 // What a close question says: the main window's by default.
 struct CloseQuestionTexts {
-    QString title = QCoreApplication::translate("CloseQuestion", "Close during the update?");
-    QString text = QCoreApplication::translate(
-        "CloseQuestion", "The radio is being updated. If you close now, the update stops and the radio "
-                         "is left without working firmware until you update it again.");
-    QString closeButton = QCoreApplication::translate("CloseQuestion", "Close and stop the update");
+    QString title = translate("CloseQuestion", "Close during the update?");
+    QString text = translate("CloseQuestion",
+                             "The radio is being updated. If you close now, the update stops and the radio "
+                             "is left without working firmware until you update it again.");
+    QString closeButton = translate("CloseQuestion", "Close and stop the update");
 };
 
 std::unique_ptr<CloseQuestion> messageBoxCloseQuestion(QWidget* parent, CloseQuestionTexts texts = {});

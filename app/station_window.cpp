@@ -14,6 +14,7 @@
 #include "station_control.h"
 #include "tile_flow.h"
 #include "widgets.h"
+#include "words/translate.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,7 @@
 #include "cli_output.h"
 
 #include "language.h"
+#include "words/translate.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/said.h"
+#include "words/said.h"
 
 #include <QCommandLineParser>
 #include <QJsonObject>

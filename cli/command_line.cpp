@@ -3,6 +3,7 @@
 #include "cli_output.h"
 #include "commands.h"
 #include "language.h"
+#include "words/translate.h"
 
 #include <QCoreApplication>
 #include <QStringList>

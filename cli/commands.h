@@ -1,11 +1,11 @@
 #pragma once
 
 #include "image/memory_image.h"
-#include "link/said.h"
 #include "station/station.h"
 #include "station/station_metrics.h"
 #include "station_request.h"
 #include "station_stop.h"
+#include "words/said.h"
 
 #include <QDBusConnection>
 #include <QString>

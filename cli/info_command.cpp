@@ -4,6 +4,7 @@
 #include "image/image_file.h"
 #include "image/image_summary.h"
 #include "language.h"
+#include "words/translate.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

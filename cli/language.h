@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QString>
 
 namespace rqv5 {
@@ -14,11 +13,5 @@ void installTranslations();
 
 // Whether installTranslations() found a translation for the locale.
 bool translated();
-
-// The text a person reads, in their language. Every caller names its context
-// with a literal, so that lupdate finds the text.
-inline QString translate(const char* context, const char* source, const char* note = nullptr, int n = -1) {
-    return QCoreApplication::translate(context, source, note, n);
-}
 
 } // namespace rqv5

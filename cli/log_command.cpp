@@ -11,6 +11,7 @@
 #include "report/html_writer.h"
 #include "report/report.h"
 #include "report/text_writer.h"
+#include "words/translate.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

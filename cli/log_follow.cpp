@@ -10,6 +10,7 @@
 #include "station/cable_words.h"
 #include "station/station_words.h"
 #include "station_lines.h"
+#include "words/translate.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "language.h"
 #include "link/com_ports.h"
+#include "words/translate.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -6,6 +6,7 @@
 #include "link/update_sequence.h"
 #include "station/cable_words.h"
 #include "station/station_words.h"
+#include "words/translate.h"
 
 #include <QJsonArray>
 

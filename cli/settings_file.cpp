@@ -2,6 +2,7 @@
 
 #include "db/conninfo.h"
 #include "language.h"
+#include "words/translate.h"
 
 #include <QFile>
 #include <sys/stat.h>

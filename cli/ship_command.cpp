@@ -1,5 +1,6 @@
 // `rqv5flash ship`: the update logs' records into a PostgreSQL database.
 
+#include "bus/remote_station.h"
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
@@ -7,15 +8,15 @@
 #include "db/migrations.h"
 #include "db/pg_connection.h"
 #include "interrupt.h"
-#include "settings_file.h"
 #include "language.h"
 #include "notify/service_manager.h"
-#include "bus/remote_station.h"
 #include "record/attempt_log.h"
 #include "record/attempt_record.h"
+#include "settings_file.h"
 #include "ship/ship_run.h"
 #include "ship/ship_status.h"
 #include "site/bench_publisher.h"
+#include "words/translate.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,8 +25,8 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 namespace rqv5::cli {
 

@@ -4,18 +4,18 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
+#include "db/conninfo.h"
+#include "db/pg_connection.h"
 #include "interrupt.h"
 #include "language.h"
 #include "live_lines.h"
 #include "settings_file.h"
-#include "station_lines.h"
-
-#include "db/conninfo.h"
-#include "db/pg_connection.h"
 #include "site/site_json.h"
 #include "site/site_model.h"
 #include "site/site_server.h"
 #include "site/site_words.h"
+#include "station_lines.h"
+#include "words/translate.h"
 
 #include <QCommandLineOption>
 #include <QCoreApplication>
@@ -40,8 +40,9 @@ struct SiteOptions {
                           "the view needs."),
         QStringLiteral("URL")};
     const QCommandLineOption json{QStringLiteral("json"),
-                                  translate("site", "Print each bench whose state changed as a JSON object, one "
-                                                    "a line.")};
+                                  translate("site",
+                                            "Print each bench whose state changed as a JSON object, one "
+                                            "a line.")};
     const QCommandLineOption notHeard{
         QStringLiteral("not-heard"),
         translate("site", "Show a bench whose shipper has not written for SECONDS as not heard (default 60; "
@@ -87,7 +88,9 @@ QStringList benchLines(const site::BenchFacts& f, int nameWidth, int columns, bo
     for (const QString& part : {site::todayText(f), site::flaggedText(f), site::imageText(f)})
         if (!part.isEmpty())
             parts << part;
-    const Tone tone = f.needsSomeone ? Tone::Bad : f.doing == site::BenchDoing::Updating ? Tone::Good : Tone::Plain;
+    const Tone tone = f.needsSomeone                          ? Tone::Bad
+                      : f.doing == site::BenchDoing::Updating ? Tone::Good
+                                                              : Tone::Plain;
     parts.first() = painted(parts.first(), tone, colour);
     const int width = columns > 0 ? std::max(8, std::min(nameWidth, columns / 3)) : int(f.station.size());
     const QString name = columns > 0 ? elideMiddle(f.station, width).leftJustified(width) : f.station;
@@ -170,9 +173,9 @@ public:
     explicit PlainSite(site::SiteModel& model) : model_(model) {
         connect(&model_, &site::SiteModel::benchChanged, this, &PlainSite::changed);
         connect(&model_, &site::SiteModel::benchRemoved, this, [](const QString& station) {
-            printOut(QStringLiteral("%1 %2\n")
-                         .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-                              translate("site", "%1: no longer in the database").arg(station)));
+            printOut(QStringLiteral("%1 %2\n").arg(
+                QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                translate("site", "%1: no longer in the database").arg(station)));
         });
     }
 
@@ -186,7 +189,8 @@ private:
         if (shown_.value(station) == line)
             return;
         shown_.insert(station, line);
-        printOut(QStringLiteral("%1 %2\n").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), line));
+        printOut(
+            QStringLiteral("%1 %2\n").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), line));
     }
 
     site::SiteModel& model_;
@@ -235,12 +239,15 @@ private:
 
 // The settings from the file first, then the options over them; why they
 // cannot be taken, else nothing.
-std::optional<QString> readSettings(const QCommandLineParser& p, const SiteOptions& o, SiteSettings& settings) {
+std::optional<QString> readSettings(const QCommandLineParser& p, const SiteOptions& o,
+                                    SiteSettings& settings) {
     if (!p.positionalArguments().isEmpty())
-        return translate("site", "site takes no arguments: %1").arg(p.positionalArguments().join(QLatin1Char(' ')));
+        return translate("site", "site takes no arguments: %1")
+            .arg(p.positionalArguments().join(QLatin1Char(' ')));
     if (p.isSet(o.config)) {
         QHash<QString, QString> values;
-        if (auto error = readSettingsFile(p.value(o.config), {"database", "not-heard", "deadline", "origin"}, values))
+        if (auto error =
+                readSettingsFile(p.value(o.config), {"database", "not-heard", "deadline", "origin"}, values))
             return error;
         settings.database = values.value(QStringLiteral("database"));
         settings.notHeard = values.value(QStringLiteral("not-heard"));

@@ -15,6 +15,7 @@
 #include "station_stop.h"
 #include "station_view.h"
 #include "update_report.h"
+#include "words/translate.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -6,7 +6,9 @@
 #include "station/advice.h"
 #include "station/cable_names.h"
 #include "station/cable_words.h"
+#include "station/station_words.h"
 #include "update_progress.h"
+#include "words/translate.h"
 
 #include <QSet>
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "link/link_options.h"
 #include "port_arguments.h"
 #include "station/station_words.h"
+#include "words/translate.h"
 #include "write_options.h"
 
 #include <QFile>

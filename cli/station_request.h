@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/radio_update.h"
-#include "link/said.h"
 #include "station_stop.h"
+#include "words/said.h"
 
 #include <QList>
 #include <QString>

@@ -8,6 +8,7 @@
 #include "station/cable_words.h"
 #include "station/station_words.h"
 #include "update_progress.h"
+#include "words/translate.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -8,6 +8,7 @@
 #include "update_progress.h"
 #include "update_report.h"
 #include "update_request.h"
+#include "words/translate.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -6,6 +6,7 @@
 #include "language.h"
 #include "station/station_words.h"
 #include "update_progress.h"
+#include "words/translate.h"
 
 #include <QJsonArray>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "commands.h"
-#include "link/said.h"
 #include "link/update_runner.h"
 #include "update_request.h"
+#include "words/said.h"
 
 #include <QJsonObject>
 #include <QString>

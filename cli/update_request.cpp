@@ -5,6 +5,7 @@
 #include "link/link.h"
 #include "link/link_options.h"
 #include "port_arguments.h"
+#include "words/translate.h"
 #include "write_options.h"
 
 #include <algorithm>

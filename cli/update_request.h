@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/radio_update.h"
-#include "link/said.h"
+#include "words/said.h"
 
 #include <QList>
 #include <QString>

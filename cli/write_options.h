@@ -2,7 +2,8 @@
 
 #include "language.h"
 #include "link/radio_update.h"
-#include "link/said.h"
+#include "words/said.h"
+#include "words/translate.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

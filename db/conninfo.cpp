@@ -1,6 +1,7 @@
 #include "conninfo.h"
 
-#include <QCoreApplication>
+#include "words/translate.h"
+
 #include <QStringList>
 #include <cstring>
 #include <libpq-fe.h>
@@ -64,7 +65,7 @@ QString quoted(const QString& value) {
 QString printableConninfo(const QString& conninfo) {
     const Options options = parse(conninfo, nullptr);
     if (!options)
-        return QCoreApplication::translate("database", "(a connection string libpq cannot read)");
+        return translate("database", "(a connection string libpq cannot read)");
     QStringList parts;
     for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
         if (!o->val || isSecret(o->keyword))
@@ -99,9 +100,7 @@ std::optional<std::chrono::seconds> deadlineFromText(const QString& text, QStrin
     bool number = false;
     const int seconds = text.toInt(&number);
     if (!number || seconds < 1 || seconds > 86400) {
-        problem = QCoreApplication::translate("database",
-                                              "--deadline: '%1' is no number of seconds from 1 to 86400")
-                      .arg(text);
+        problem = translate("database", "--deadline: '%1' is no number of seconds from 1 to 86400").arg(text);
         return std::nullopt;
     }
     return std::chrono::seconds(seconds);

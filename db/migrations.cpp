@@ -1,8 +1,8 @@
 #include "migrations.h"
 
 #include "pg_connection.h"
+#include "words/translate.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QVersionNumber>
 
@@ -36,9 +36,8 @@ std::optional<bool> mayWrite(PgConnection& connection, int version, QString& err
     if (version <= latestSchemaVersion())
         return true;
     const auto newer = [&] {
-        return QCoreApplication::translate("database",
-                                           "the database's schema is at version %1, newer than this "
-                                           "program's %2: update rqv5flash")
+        return translate("database", "the database's schema is at version %1, newer than this "
+                                     "program's %2: update rqv5flash")
             .arg(version)
             .arg(latestSchemaVersion());
     };
@@ -61,9 +60,8 @@ std::optional<bool> mayWrite(PgConnection& connection, int version, QString& err
         if (r.isNull(row, r.column("oldest_writer")) || QVersionNumber::fromString(oldest) > ours) {
             error = oldest.isEmpty()
                         ? newer()
-                        : QCoreApplication::translate("database",
-                                                      "the database's schema is at version %1, which "
-                                                      "rqv5flash %2 or later may write to: update rqv5flash")
+                        : translate("database", "the database's schema is at version %1, which "
+                                                "rqv5flash %2 or later may write to: update rqv5flash")
                               .arg(version)
                               .arg(oldest);
             return false;
@@ -101,8 +99,7 @@ std::optional<int> migrate(PgConnection& connection, QString& error) {
         if (m.version <= was)
             continue;
         if (!step(m.sql))
-            return fail(connection, error,
-                        QCoreApplication::translate("database", "migration %1: %2").arg(m.name, error));
+            return fail(connection, error, translate("database", "migration %1: %2").arg(m.name, error));
         const PgResult noted = connection.exec("INSERT INTO schema_version (version, name) VALUES ($1, $2)",
                                                {QByteArray::number(m.version), m.name.toUtf8()});
         if (!noted.ok())

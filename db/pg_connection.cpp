@@ -1,6 +1,7 @@
 #include "pg_connection.h"
 
-#include <QCoreApplication>
+#include "words/translate.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -46,9 +47,8 @@ bool PgResult::ok() const {
 
 QString PgResult::error() const {
     if (!result_)
-        return message_.isEmpty()
-                   ? QCoreApplication::translate("database", "the connection to the database was lost")
-                   : message_;
+        return message_.isEmpty() ? translate("database", "the connection to the database was lost")
+                                  : message_;
     return QString::fromUtf8(PQresultErrorMessage(result_)).trimmed();
 }
 
@@ -213,7 +213,7 @@ PgConnection::Wait PgConnection::waitSocket(bool read, bool write, Clock::time_p
 }
 
 std::optional<QList<PgConnection::Notification>> PgConnection::notifications(std::chrono::milliseconds wait,
-                                                                              QString& error) {
+                                                                             QString& error) {
     QList<Notification> payloads;
     const auto take = [&] {
         if (!PQconsumeInput(conn_))
@@ -249,20 +249,17 @@ PgResult PgConnection::fail(Wait why) {
     close();
     switch (why) {
     case Wait::Deadline:
-        return {PgFailure::Deadline,
-                QCoreApplication::translate("database", "the database on %1 did not answer within %2 s")
-                    .arg(server, seconds(deadline_))};
+        return {PgFailure::Deadline, translate("database", "the database on %1 did not answer within %2 s")
+                                         .arg(server, seconds(deadline_))};
     case Wait::Interrupted:
         return {PgFailure::Interrupted,
-                QCoreApplication::translate("database", "the wait for the database on %1 was interrupted")
-                    .arg(server)};
+                translate("database", "the wait for the database on %1 was interrupted").arg(server)};
     case Wait::Ready:
     case Wait::Failed:
         break;
     }
-    return {
-        PgFailure::Lost,
-        QCoreApplication::translate("database", "the connection to the database on %1 was lost").arg(server)};
+    return {PgFailure::Lost,
+            translate("database", "the connection to the database on %1 was lost").arg(server)};
 }
 
 bool PgConnection::open(const QString& conninfo, QString& error, const QString& applicationName) {
@@ -287,7 +284,7 @@ bool PgConnection::open(const QString& conninfo, QString& error, const QString& 
     conn_ = PQconnectStartParams(keywords.data(), values.data(), 1);
     QString why;
     if (!conn_) {
-        why = QCoreApplication::translate("database", "out of memory");
+        why = translate("database", "out of memory");
     } else {
         // PQconnectPoll ignores connect_timeout: the deadline is ours to keep.
         for (PostgresPollingStatusType status = PGRES_POLLING_WRITING;
@@ -298,9 +295,9 @@ bool PgConnection::open(const QString& conninfo, QString& error, const QString& 
                 waitSocket(status == PGRES_POLLING_READING, status == PGRES_POLLING_WRITING, until);
             if (w == Wait::Deadline || w == Wait::Interrupted) {
                 host_ = host();
-                why = w == Wait::Deadline ? QCoreApplication::translate("database", "no answer within %1 s")
-                                                .arg(seconds(deadline_))
-                                          : QCoreApplication::translate("database", "interrupted");
+                why = w == Wait::Deadline
+                          ? translate("database", "no answer within %1 s").arg(seconds(deadline_))
+                          : translate("database", "interrupted");
                 break;
             }
             status = PQconnectPoll(conn_);
@@ -316,13 +313,13 @@ bool PgConnection::open(const QString& conninfo, QString& error, const QString& 
         setUpSession();
         if (isOpen())
             return true;
-        why = QCoreApplication::translate("database", "the connection was lost as it was set up");
+        why = translate("database", "the connection was lost as it was set up");
     }
     // libpq's message names the server and the user; a password is never in it.
     if (why.isEmpty())
         why = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed()
-                    : QCoreApplication::translate("database", "out of memory");
-    error = QCoreApplication::translate("database", "cannot connect to the database on %1 as user %2: %3")
+                    : translate("database", "out of memory");
+    error = translate("database", "cannot connect to the database on %1 as user %2: %3")
                 .arg(host().isEmpty() ? QStringLiteral("?") : host(),
                      user().isEmpty() ? QStringLiteral("?") : user(), why);
     close();

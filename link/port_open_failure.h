@@ -1,6 +1,6 @@
 #pragma once
 
-#include "said.h"
+#include "words/said.h"
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "update_sequence.h"
 
-#include <QCoreApplication>
+#include "words/translate.h"
+
 #include <iterator>
 
 namespace rqv5 {
@@ -44,24 +45,24 @@ QString updateStepShown(UpdateStep step) {
     switch (step) {
     case UpdateStep::Identify:
         //: a step of the update, in a progress line
-        return QCoreApplication::translate("UpdateStep", "identify");
+        return translate("UpdateStep", "identify");
     case UpdateStep::Connect:
         //: a step of the update: switching the radio into flash loading
-        return QCoreApplication::translate("UpdateStep", "connect");
+        return translate("UpdateStep", "connect");
     case UpdateStep::Erase:
         //: a step of the update, in a progress line
-        return QCoreApplication::translate("UpdateStep", "erase");
+        return translate("UpdateStep", "erase");
     case UpdateStep::Write:
         //: a step of the update, in a progress line
-        return QCoreApplication::translate("UpdateStep", "write");
+        return translate("UpdateStep", "write");
     case UpdateStep::End:
         //: a step of the update: ending flash loading
-        return QCoreApplication::translate("UpdateStep", "end");
+        return translate("UpdateStep", "end");
     case UpdateStep::Done:
         break;
     }
     //: every step of the update has passed
-    return QCoreApplication::translate("UpdateStep", "done");
+    return translate("UpdateStep", "done");
 }
 
 UpdateOutcome identifyRadio(Link& link) {

@@ -3,8 +3,8 @@
 // The attempts and refused radios a report is made of, as a reader of the
 // logs gives them: every attempt once, held small.
 
-#include "link/said.h"
 #include "record/attempt_record.h"
+#include "words/said.h"
 
 #include <QDateTime>
 #include <QJsonObject>

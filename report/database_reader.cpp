@@ -7,8 +7,8 @@
 #include "record/attempt_record.h"
 #include "record/run_info.h"
 #include "report_sql.h"
+#include "words/translate.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <future>
@@ -650,9 +650,8 @@ std::optional<Counting> countingOf(PgConnection& db, const ReportRequest& reques
     // database made by an older rqv5flash does not have until its schema is
     // brought up to date.
     if (schema < 3) {
-        error = QCoreApplication::translate("database",
-                                            "the database's schema is older than this program's: bring it up "
-                                            "to date with rqv5flash ship --migrate --database URL");
+        error = translate("database", "the database's schema is older than this program's: bring it up "
+                                      "to date with rqv5flash ship --migrate --database URL");
         return std::nullopt;
     }
     const auto live = liveRuns(db, schema, error);

@@ -2,7 +2,7 @@
 
 #include "station/cable_words.h"
 #include "station/station_words.h"
-#include "words.h"
+#include "words/translate.h"
 
 #include <QDate>
 #include <QStringList>
@@ -12,8 +12,6 @@
 namespace rqv5 {
 
 namespace {
-
-using report::translate;
 
 QString esc(const QString& text) {
     return text.toHtmlEscaped();

@@ -1,7 +1,7 @@
 #include "text_writer.h"
 
 #include "station/station_words.h"
-#include "words.h"
+#include "words/translate.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -9,8 +9,6 @@
 namespace rqv5 {
 
 namespace {
-
-using report::translate;
 
 QJsonValue orNull(std::optional<double> value, double scale) {
     return value ? QJsonValue(qRound64(*value * scale) / scale) : QJsonValue();

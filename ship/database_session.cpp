@@ -1,12 +1,11 @@
 #include "database_session.h"
 
-#include "ship_sql.h"
-
 #include "db/migrations.h"
 #include "record/log_reader.h"
 #include "record_rows.h"
+#include "ship_sql.h"
+#include "words/translate.h"
 
-#include <QCoreApplication>
 #include <QMap>
 
 namespace rqv5::ship {
@@ -38,7 +37,6 @@ QString firstLine(const QString& text) {
     return text.section(QLatin1Char('\n'), 0, 0);
 }
 
-
 } // namespace
 
 // A site's views that count today's records are told, when the batch commits,
@@ -57,7 +55,7 @@ bool DatabaseSession::open(QString& error) {
         return false;
     const std::optional<int> version = db::schemaVersion(connection_, error);
     if (!version) {
-        error = QCoreApplication::translate("ship", "the database's schema could not be read: %1").arg(error);
+        error = translate("ship", "the database's schema could not be read: %1").arg(error);
         connection_.close();
         return false;
     }
@@ -73,9 +71,8 @@ bool DatabaseSession::open(QString& error) {
             return false;
         }
     } else if (*version != db::latestSchemaVersion() && !db::migrate(connection_, error)) {
-        error = QCoreApplication::translate(
-                    "ship", "the database's schema (version %1) could not be brought up to "
-                            "date (version %2); its owner can run 'rqv5flash ship --migrate': %3")
+        error = translate("ship", "the database's schema (version %1) could not be brought up to "
+                                  "date (version %2); its owner can run 'rqv5flash ship --migrate': %3")
                     .arg(*version)
                     .arg(db::latestSchemaVersion())
                     .arg(error);
@@ -95,8 +92,8 @@ QString DatabaseSession::cause(const db::PgResult& result) {
     const QString server = connection_.host().isEmpty() ? QStringLiteral("?") : connection_.host();
     const QString said = firstLine(result.error());
     if (state == QLatin1String("25006"))
-        return QCoreApplication::translate("ship", "the database on %1 is read-only (a standby, or "
-                                                   "default_transaction_read_only): %2")
+        return translate("ship", "the database on %1 is read-only (a standby, or "
+                                 "default_transaction_read_only): %2")
             .arg(server, said);
     if (state == QLatin1String("42501")) {
         QStringList missing;
@@ -105,9 +102,8 @@ QString DatabaseSession::cause(const db::PgResult& result) {
                 missing << QStringLiteral("%1 on %2")
                                .arg(rights.value(i, "privilege"), rights.value(i, "relation"));
         return missing.isEmpty()
-                   ? QCoreApplication::translate("ship", "user %1 lacks a right: %2")
-                         .arg(connection_.user(), said)
-                   : QCoreApplication::translate("ship", "user %1 lacks a right: %2 (missing: %3)")
+                   ? translate("ship", "user %1 lacks a right: %2").arg(connection_.user(), said)
+                   : translate("ship", "user %1 lacks a right: %2 (missing: %3)")
                          .arg(connection_.user(), said, missing.join(QStringLiteral(", ")));
     }
     if (state == QLatin1String("55P03") || state == QLatin1String("57014")) {
@@ -115,21 +111,20 @@ QString DatabaseSession::cause(const db::PgResult& result) {
         const QByteArray waited = QByteArray::number(double(connection_.lockTimeout().count()) / 1000.0);
         if (const db::PgResult h = connection_.exec(shipSql("lock_holders"), {waited}); h.ok())
             for (int i = 0; i < h.rows(); ++i)
-                holders << QCoreApplication::translate("ship", "pid %1 (%2, user %3) on %4 for %5 s")
+                holders << translate("ship", "pid %1 (%2, user %3) on %4 for %5 s")
                                .arg(h.value(i, "pid"), h.value(i, "application"), h.value(i, "username"),
                                     h.value(i, "relation"), h.value(i, "seconds"));
         const QString what =
             state == QLatin1String("55P03")
-                ? QCoreApplication::translate("ship", "a lock held by another session kept the records out "
-                                                      "for %1 s")
+                ? translate("ship", "a lock held by another session kept the records out "
+                                    "for %1 s")
                       .arg(connection_.lockTimeout().count() / 1000)
-                : QCoreApplication::translate("ship",
-                                              "the database on %1 did not finish a statement within %2 s")
+                : translate("ship", "the database on %1 did not finish a statement within %2 s")
                       .arg(server)
                       .arg(connection_.statementTimeout().count() / 1000);
-        return holders.isEmpty() ? what
-                                 : QCoreApplication::translate("ship", "%1; held by %2")
-                                       .arg(what, holders.join(QStringLiteral(", ")));
+        return holders.isEmpty()
+                   ? what
+                   : translate("ship", "%1; held by %2").arg(what, holders.join(QStringLiteral(", ")));
     }
     return said;
 }
@@ -197,7 +192,7 @@ DatabaseSession::Step DatabaseSession::runOneByOne(const QList<PreparedLine>& li
                 return waits(back, outcome);
             const QString why = firstLine(r.error());
             failures << r.sqlState() + QLatin1Char(' ') + why;
-            refusals.messages << QCoreApplication::translate("ship", "byte %1: the database refused %2: %3")
+            refusals.messages << translate("ship", "byte %1: the database refused %2: %3")
                                      .arg(line.offset)
                                      .arg(line.name, why);
             ++refusals.refused;
@@ -213,16 +208,15 @@ DatabaseSession::Step DatabaseSession::runOneByOne(const QList<PreparedLine>& li
     // (a constraint or a type the schema's owner changed): the batch waits.
     if (passed == 0 && failures.size() > 1 && failures.count(failures.first()) == failures.size()) {
         connection_.exec("ROLLBACK");
-        outcome.error = QCoreApplication::translate("ship", "every record of the batch was refused alike: %1")
-                            .arg(failures.first().mid(6));
+        outcome.error =
+            translate("ship", "every record of the batch was refused alike: %1").arg(failures.first().mid(6));
         return Step::Wait;
     }
     connection_.exec(RecordsNotify);
     const db::PgResult commit = connection_.exec("COMMIT");
     if (!commit.ok() || commit.commandStatus() != "COMMIT")
         return commit.ok()
-                   ? waits(db::PgResult(db::PgFailure::Lost,
-                                        QCoreApplication::translate("ship", "the commit was rolled back")),
+                   ? waits(db::PgResult(db::PgFailure::Lost, translate("ship", "the commit was rolled back")),
                            outcome)
                    : waits(commit, outcome);
     outcome.refused += refusals.refused;
@@ -242,9 +236,8 @@ QList<PreparedLine> prepareLines(const LogBatch& batch, BatchOutcome& outcome) {
     // `counted`: a line that holds no record, or a record refused here.
     const auto keep = [&](const LogLine& line, const QString& why, int& counted) {
         lines.append({unshippedRow(batch.file, line.offset, line.text, why), line.offset, line.text, {}, {}});
-        outcome.messages << QCoreApplication::translate("ship", "byte %1: %2; kept in unshipped_lines")
-                                .arg(line.offset)
-                                .arg(why);
+        outcome.messages
+            << translate("ship", "byte %1: %2; kept in unshipped_lines").arg(line.offset).arg(why);
         ++counted;
     };
     for (const LogLine& line : batch.lines) {
@@ -253,9 +246,7 @@ QList<PreparedLine> prepareLines(const LogBatch& batch, BatchOutcome& outcome) {
         bool torn = false;
         const std::optional<QJsonObject> record = recordFromLine(line.text, &torn);
         if (!record) {
-            keep(line,
-                 QCoreApplication::translate("ship",
-                                             "no record (torn, not UTF-8, not JSON or of an unknown schema)"),
+            keep(line, translate("ship", "no record (torn, not UTF-8, not JSON or of an unknown schema)"),
                  outcome.notRecords);
             continue;
         }
@@ -271,7 +262,7 @@ QList<PreparedLine> prepareLines(const LogBatch& batch, BatchOutcome& outcome) {
             continue;
         }
         if (torn)
-            keep(line, QCoreApplication::translate("ship", "a torn line; the record at its end is shipped"),
+            keep(line, translate("ship", "a torn line; the record at its end is shipped"),
                  outcome.notRecords);
         lines.append({*row, line.offset, line.text, recordName(*record), stationSeen(*record)});
         ++outcome.records;
@@ -287,7 +278,7 @@ BatchOutcome DatabaseSession::ship(const LogBatch& batch) {
     const QList<PreparedLine> lines = prepareLines(batch, outcome);
     Step step = Step::Wait;
     if (!isOpen())
-        outcome.error = QCoreApplication::translate("ship", "not connected");
+        outcome.error = translate("ship", "not connected");
     else if (step = runFast(lines, outcome); step == Step::Isolate)
         step = runOneByOne(lines, outcome);
     outcome.landed = step == Step::Landed;

@@ -1,6 +1,7 @@
 #include "log_source.h"
 
-#include <QCoreApplication>
+#include "words/translate.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,14 +87,12 @@ void LogSource::start() {
     }
     // Rotated while nothing ran: the rest of the file the cursor was counted in first.
     if (const auto sibling = siblingWith(*saved); sibling && openAt(before_, *sibling, saved->offset)) {
-        notes_ << QCoreApplication::translate("ship", "%1 was rotated: the rest of %2 is shipped first")
-                      .arg(path_, *sibling);
+        notes_ << translate("ship", "%1 was rotated: the rest of %2 is shipped first").arg(path_, *sibling);
         return;
     }
-    notes_ << QCoreApplication::translate("ship",
-                                          "%1 was rotated and the file it was shipped from up to byte %2 is "
-                                          "not beside it (compressed or removed?): ship that file with "
-                                          "'rqv5flash ship --once FILE'; records shipped twice count once")
+    notes_ << translate("ship", "%1 was rotated and the file it was shipped from up to byte %2 is "
+                                "not beside it (compressed or removed?): ship that file with "
+                                "'rqv5flash ship --once FILE'; records shipped twice count once")
                   .arg(path_)
                   .arg(saved->offset);
 }
@@ -107,8 +106,7 @@ void LogSource::checkRotation() {
         before_ = current_;
         current_ = Open{};
         started_ = false;
-        notes_ << QCoreApplication::translate("ship", "%1 was rotated (moved away); following the new file")
-                      .arg(path_);
+        notes_ << translate("ship", "%1 was rotated (moved away); following the new file").arg(path_);
         return;
     }
     const bool shorter = sizeOf(current_.fd) < current_.at.offset;
@@ -118,13 +116,12 @@ void LogSource::checkRotation() {
     // Copied away and truncated (copytruncate): what was not read is in the copy.
     const Cursor was = current_.at;
     if (const auto copy = siblingWith(was); copy && openAt(before_, *copy, was.offset))
-        notes_ << QCoreApplication::translate("ship", "%1 was rotated (copied and truncated); the rest of %2 "
-                                                      "is shipped first")
+        notes_ << translate("ship", "%1 was rotated (copied and truncated); the rest of %2 "
+                                    "is shipped first")
                       .arg(path_, *copy);
     else if (was.offset > 0)
-        notes_ << QCoreApplication::translate("ship",
-                                              "%1 was truncated; its lines after byte %2 were not found "
-                                              "in a copy beside it")
+        notes_ << translate("ship", "%1 was truncated; its lines after byte %2 were not found "
+                                    "in a copy beside it")
                       .arg(path_)
                       .arg(was.offset);
     current_.at = {identityOf(current_.fd), 0, head};

@@ -2,8 +2,8 @@
 
 #include "record/log_reader.h"
 #include "ship_sql.h"
+#include "words/translate.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,16 +155,14 @@ QString withoutNul(QString text) {
 QString recordRefusal(const QJsonObject& r) {
     // The key that holds the NUL may hold one itself: the reason is printed and stored.
     if (const QString key = nulAt(r, {}); !key.isNull())
-        return withoutNul(QCoreApplication::translate(
-                              "ship",
-                              "%1 refused: its \"%2\" holds a NUL character (U+0000), which the database "
+        return withoutNul(
+            translate("ship", "%1 refused: its \"%2\" holds a NUL character (U+0000), which the database "
                               "cannot store whole")
-                              .arg(recordName(r), key));
+                .arg(recordName(r), key));
     if (const QString key = unplaceableTimeKey(r); !key.isEmpty())
-        return QCoreApplication::translate("ship",
-                                           "%1 refused: its \"%2\" is %3, no time a report can place on a "
-                                           "day (ISO 8601 with a four-digit year and a zone, as the log "
-                                           "writes 2026-12-13T04:05:06.789Z)")
+        return translate("ship", "%1 refused: its \"%2\" is %3, no time a report can place on a "
+                                 "day (ISO 8601 with a four-digit year and a zone, as the log "
+                                 "writes 2026-12-13T04:05:06.789Z)")
             .arg(recordName(r), key, jsonText(r.value(key)));
     return {};
 }
@@ -200,7 +198,7 @@ std::optional<RecordRow> rowForRecord(const QJsonObject& r, QString& why) {
     if (event == QLatin1String("too_soon"))
         return RecordRow{"too_soon", radioColumns(r) << field(r, "updated_attempt") << field(r, "updated")
                                                      << field(r, "operator")};
-    why = QCoreApplication::translate("ship", "an event this program does not know: '%1'").arg(event);
+    why = translate("ship", "an event this program does not know: '%1'").arg(event);
     return std::nullopt;
 }
 
@@ -242,8 +240,8 @@ QString recordName(const QJsonObject& r) {
     const QString event = r.value(QLatin1String("event")).toString();
     const QString attempt = r.value(QLatin1String("attempt")).toString();
     if (!attempt.isEmpty())
-        return QCoreApplication::translate("ship", "attempt %1 (%2)").arg(attempt, event);
-    return QCoreApplication::translate("ship", "run %1 seq %2 (%3)")
+        return translate("ship", "attempt %1 (%2)").arg(attempt, event);
+    return translate("ship", "run %1 seq %2 (%3)")
         .arg(r.value(QLatin1String("run")).toString(), QString::fromUtf8(field(r, "seq")), event);
 }
 

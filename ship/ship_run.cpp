@@ -1,6 +1,7 @@
 #include "ship_run.h"
 
 #include "db/conninfo.h"
+#include "words/translate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -184,7 +185,7 @@ void ShipRun::opened(bool ok, const QString& error) {
         return;
     }
     if (!state_.databaseUp)
-        say_(QCoreApplication::translate("ship", "shipping to %1").arg(printable_));
+        say_(translate("ship", "shipping to %1").arg(printable_));
     state_.databaseUp = true;
     state_.lastError.clear();
     failures_ = 0;
@@ -197,8 +198,7 @@ void ShipRun::shipped(std::size_t i, const LogBatch& batch, const BatchOutcome& 
     if (stopped_ && !outcome.landed)
         return;
     if (!outcome.landed) {
-        failed(QCoreApplication::translate("ship", "the database stopped taking records: %1")
-                   .arg(outcome.error));
+        failed(translate("ship", "the database stopped taking records: %1").arg(outcome.error));
         return;
     }
     LogSource& log = *logs_[i];
@@ -208,7 +208,7 @@ void ShipRun::shipped(std::size_t i, const LogBatch& batch, const BatchOutcome& 
     state_.refused += outcome.refused;
     state_.notRecords += outcome.notRecords;
     if (!state_.databaseUp || !state_.lastError.isEmpty())
-        say_(QCoreApplication::translate("ship", "shipping to %1").arg(printable_));
+        say_(translate("ship", "shipping to %1").arg(printable_));
     state_.databaseUp = true;
     state_.lastError.clear();
     failures_ = 0;
@@ -216,8 +216,7 @@ void ShipRun::shipped(std::size_t i, const LogBatch& batch, const BatchOutcome& 
     tracks_[i].shipped += std::max<qint64>(0, batch.after.offset - first.offset);
     QString error;
     if (!log.shipped(batch, error))
-        say_(QCoreApplication::translate("ship", "cannot keep how far %1 is shipped: %2")
-                 .arg(log.path(), error));
+        say_(translate("ship", "cannot keep how far %1 is shipped: %2").arg(log.path(), error));
     if (stopped_)
         return; // committed, and the cursor kept: nothing more is sent
     measure();
@@ -261,10 +260,8 @@ bool ShipRun::shipOnce() {
 QString ShipRun::statusText() const {
     const qint64 waited = state_.waitingSince.isValid() ? state_.waitingSince.secsTo(now()) : 0;
     if (!state_.waitingSince.isValid() || (state_.databaseUp && waited < WaitingShownSeconds))
-        return QCoreApplication::translate("ship", "up to date, %1 records shipped to %2")
-            .arg(state_.records)
-            .arg(printable_);
-    return QCoreApplication::translate("ship", "%1 bytes of records waiting since %2 (%3 s): %4")
+        return translate("ship", "up to date, %1 records shipped to %2").arg(state_.records).arg(printable_);
+    return translate("ship", "%1 bytes of records waiting since %2 (%3 s): %4")
         .arg(state_.pendingBytes)
         .arg(state_.waitingSince.toString(Qt::ISODate))
         .arg(waited)

@@ -2,8 +2,8 @@
 
 #include "bus/station_feed.h"
 #include "site/site_sql.h"
+#include "words/translate.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QSysInfo>
 #include <algorithm>
@@ -133,8 +133,8 @@ void BenchPublisher::pump() {
         [this, write](const Answer& answer) { written(write, answer); });
 }
 
-BenchPublisher::Answer BenchPublisher::run(db::PgConnection& c, const QString& conninfo, const QString& station,
-                                           const Write& write) {
+BenchPublisher::Answer BenchPublisher::run(db::PgConnection& c, const QString& conninfo,
+                                           const QString& station, const Write& write) {
     Answer answer;
     if (!c.isOpen() && !c.open(conninfo, answer.error, applicationName(station)))
         return answer;
@@ -188,7 +188,7 @@ void BenchPublisher::written(const Write& write, const Answer& answer) {
             dirty_ = true;
         }
         if (!state_.up && !state_.lastError.isEmpty())
-            say_(QCoreApplication::translate("site", "the bench's state is written to the database again"));
+            say_(translate("site", "the bench's state is written to the database again"));
         state_.up = true;
         state_.lastError.clear();
     } else {
@@ -199,7 +199,7 @@ void BenchPublisher::written(const Write& write, const Answer& answer) {
         ++state_.failures;
         sinceFailure_.start();
         const QString error =
-            QCoreApplication::translate("site", "the bench's state could not be written: %1").arg(answer.error);
+            translate("site", "the bench's state could not be written: %1").arg(answer.error);
         if (error != state_.lastError)
             say_(error);
         state_.up = false;

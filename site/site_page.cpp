@@ -3,8 +3,8 @@
 #include "site_json.h"
 #include "site_words.h"
 #include "station/tile_text.h"
+#include "words/translate.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 
 namespace rqv5::site {
@@ -57,18 +57,16 @@ QJsonObject cableTile(const SiteModel& model, const Bench& bench, int index) {
 
 QJsonObject pageWords() {
     return QJsonObject{
-        {QStringLiteral("title"), QCoreApplication::translate("site", "RQ-V5 benches")},
+        {QStringLiteral("title"), translate("site", "RQ-V5 benches")},
         {QStringLiteral("lost"),
-         QCoreApplication::translate("site", "Lost the site's server at %1. Trying again; what is shown is "
-                                             "from then.")},
-        {QStringLiteral("back"), QCoreApplication::translate("site", "All benches")},
-        {QStringLiteral("cables_of"), QCoreApplication::translate("site", "Cables of %1")},
-        {QStringLiteral("open"), QCoreApplication::translate("site", "Show the cables of %1")},
-        {QStringLiteral("no_benches"),
-         QCoreApplication::translate("site", "No bench has written to the site's database yet.")},
-        {QStringLiteral("no_cables"), QCoreApplication::translate("site", "This bench shows no cables.")},
-        {QStringLiteral("gone"),
-         QCoreApplication::translate("site", "This bench is no longer in the site's database.")},
+         translate("site", "Lost the site's server at %1. Trying again; what is shown is "
+                           "from then.")},
+        {QStringLiteral("back"), translate("site", "All benches")},
+        {QStringLiteral("cables_of"), translate("site", "Cables of %1")},
+        {QStringLiteral("open"), translate("site", "Show the cables of %1")},
+        {QStringLiteral("no_benches"), translate("site", "No bench has written to the site's database yet.")},
+        {QStringLiteral("no_cables"), translate("site", "This bench shows no cables.")},
+        {QStringLiteral("gone"), translate("site", "This bench is no longer in the site's database.")},
     };
 }
 
@@ -90,8 +88,7 @@ QJsonObject benchPage(const SiteModel& model, const Bench& bench, const BenchFac
         {QStringLiteral("today"), todayText(facts)},
         {QStringLiteral("flagged"), flaggedText(facts)},
         {QStringLiteral("image"), imageText(facts)},
-        {QStringLiteral("needs"),
-         facts.needsSomeone ? QCoreApplication::translate("site", "Needs someone") : QString()},
+        {QStringLiteral("needs"), facts.needsSomeone ? translate("site", "Needs someone") : QString()},
         {QStringLiteral("tiles"), tiles},
     };
     QJsonObject json = benchJson(model, bench);

@@ -2,6 +2,7 @@
 
 #include "notify/service_manager.h"
 #include "site_page.h"
+#include "words/translate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,8 +11,8 @@
 #include <QHttpServerRouterRule>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpServer>
 #include <QSysInfo>
+#include <QTcpServer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -121,21 +122,20 @@ std::optional<ListenAddress> parseListenAddress(const QString& text, QString& pr
     if (port.startsWith(QLatin1Char('['))) {
         const qsizetype close = port.indexOf(QStringLiteral("]:"));
         if (close < 0) {
-            problem = QCoreApplication::translate("site", "'%1' is not [ADDRESS]:PORT").arg(text);
+            problem = translate("site", "'%1' is not [ADDRESS]:PORT").arg(text);
             return std::nullopt;
         }
         host = port.mid(1, close - 1);
         port = port.mid(close + 2);
         if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) {
-            problem = QCoreApplication::translate("site", "'%1' is not an IPv6 address").arg(host);
+            problem = translate("site", "'%1' is not an IPv6 address").arg(host);
             return std::nullopt;
         }
     } else if (const qsizetype colon = port.lastIndexOf(QLatin1Char(':')); colon >= 0) {
         host = port.left(colon);
         port = port.mid(colon + 1);
         if (host.contains(QLatin1Char(':'))) {
-            problem = QCoreApplication::translate("site", "an IPv6 address goes in brackets: [%1]:%2")
-                          .arg(host, port);
+            problem = translate("site", "an IPv6 address goes in brackets: [%1]:%2").arg(host, port);
             return std::nullopt;
         }
     }
@@ -143,9 +143,8 @@ std::optional<ListenAddress> parseListenAddress(const QString& text, QString& pr
         if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
             result.address = QHostAddress(QHostAddress::LocalHost);
         else if (!result.address.setAddress(host)) {
-            problem = QCoreApplication::translate(
-                          "site", "'%1' is not an IP address (names are not looked up): 127.0.0.1, "
-                                  "0.0.0.0, [::1] or [::]")
+            problem = translate("site", "'%1' is not an IP address (names are not looked up): 127.0.0.1, "
+                                        "0.0.0.0, [::1] or [::]")
                           .arg(host);
             return std::nullopt;
         }
@@ -153,7 +152,7 @@ std::optional<ListenAddress> parseListenAddress(const QString& text, QString& pr
     bool ok = false;
     const uint number = port.toUInt(&ok);
     if (!ok || number > 65535 || port.isEmpty() || !port.at(0).isDigit()) {
-        problem = QCoreApplication::translate("site", "'%1' is not a port (0 to 65535)").arg(port);
+        problem = translate("site", "'%1' is not a port (0 to 65535)").arg(port);
         return std::nullopt;
     }
     result.port = quint16(number);
@@ -164,9 +163,9 @@ std::optional<QString> webOrigin(const QString& url, QString& problem) {
     const QUrl u(url.trimmed(), QUrl::StrictMode);
     const QString scheme = u.scheme().toLower();
     if (!u.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        u.host().isEmpty() || !u.userInfo().isEmpty() || (!u.path().isEmpty() && u.path() != QLatin1String("/")) ||
-        u.hasQuery() || u.hasFragment()) {
-        problem = QCoreApplication::translate("site", "'%1' is not an origin: http(s)://HOST[:PORT]").arg(url);
+        u.host().isEmpty() || !u.userInfo().isEmpty() ||
+        (!u.path().isEmpty() && u.path() != QLatin1String("/")) || u.hasQuery() || u.hasFragment()) {
+        problem = translate("site", "'%1' is not an origin: http(s)://HOST[:PORT]").arg(url);
         return std::nullopt;
     }
     const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
@@ -222,23 +221,22 @@ bool SiteServer::listen(const QHostAddress& address, quint16 port, QString& erro
         const QString where = hostPort(address, port);
         switch (server->serverError()) {
         case QAbstractSocket::AddressInUseError:
-            error = QCoreApplication::translate("site", "cannot serve the page on %1: another program listens "
-                                                        "there")
+            error = translate("site", "cannot serve the page on %1: another program listens "
+                                      "there")
                         .arg(where);
             break;
         case QAbstractSocket::SocketAddressNotAvailableError:
-            error = QCoreApplication::translate("site", "cannot serve the page on %1: %2 is no address of "
-                                                        "this machine")
+            error = translate("site", "cannot serve the page on %1: %2 is no address of "
+                                      "this machine")
                         .arg(where, address.toString());
             break;
         case QAbstractSocket::SocketAccessError:
-            error = QCoreApplication::translate("site", "cannot serve the page on %1: ports below 1024 need "
-                                                        "privileges; put a web server in front")
+            error = translate("site", "cannot serve the page on %1: ports below 1024 need "
+                                      "privileges; put a web server in front")
                         .arg(where);
             break;
         default:
-            error = QCoreApplication::translate("site", "cannot serve the page on %1: %2")
-                        .arg(where, server->errorString());
+            error = translate("site", "cannot serve the page on %1: %2").arg(where, server->errorString());
         }
         return false;
     }
@@ -254,11 +252,11 @@ quint16 SiteServer::port() const {
 QHttpServerResponse SiteServer::answer(const QHttpServerRequest& request) {
     const bool head = request.method() == QHttpServerRequest::Method::Head;
     const Reply r = head || request.method() == QHttpServerRequest::Method::Get
-                            ? reply(request)
-                            : Reply{QHttpServerResponse::StatusCode::MethodNotAllowed,
-                                    QByteArrayLiteral("text/plain; charset=utf-8"),
-                                    QByteArrayLiteral("405 the site's page is read-only: GET or HEAD only\n"),
-                                    {{"Allow", "GET, HEAD"}}};
+                        ? reply(request)
+                        : Reply{QHttpServerResponse::StatusCode::MethodNotAllowed,
+                                QByteArrayLiteral("text/plain; charset=utf-8"),
+                                QByteArrayLiteral("405 the site's page is read-only: GET or HEAD only\n"),
+                                {{"Allow", "GET, HEAD"}}};
     // Qt's HTTP server counts the body it is given as Content-Length: a HEAD
     // answer's says 0 rather than its body following where none may.
     QHttpServerResponse response(r.type, head ? QByteArray() : r.body, r.status);
@@ -291,7 +289,8 @@ Reply SiteServer::reply(const QHttpServerRequest& request) const {
     if (path == QLatin1String("/") || path == QLatin1String("/index.html"))
         return file(QStringLiteral(":/site/web/index.html"), QByteArrayLiteral("text/html; charset=utf-8"));
     if (path == QLatin1String("/site.js"))
-        return file(QStringLiteral(":/site/web/site.js"), QByteArrayLiteral("text/javascript; charset=utf-8"));
+        return file(QStringLiteral(":/site/web/site.js"),
+                    QByteArrayLiteral("text/javascript; charset=utf-8"));
     if (path == QLatin1String("/site.css"))
         return file(QStringLiteral(":/site/web/site.css"), QByteArrayLiteral("text/css; charset=utf-8"));
     if (path == QLatin1String("/site.json")) {
@@ -302,11 +301,14 @@ Reply SiteServer::reply(const QHttpServerRequest& request) const {
             site = sitePage(model_);
         }
         site.insert(QStringLiteral("language"), languageTag(language));
-        return {QHttpServerResponse::StatusCode::Ok, QByteArrayLiteral("application/json; charset=utf-8"),
-                compact(site), {{"Cache-Control", "no-store"}}};
+        return {QHttpServerResponse::StatusCode::Ok,
+                QByteArrayLiteral("application/json; charset=utf-8"),
+                compact(site),
+                {{"Cache-Control", "no-store"}}};
     }
     if (path == QLatin1String("/live"))
-        return text(QStringLiteral("426 /live is a WebSocket"), QHttpServerResponse::StatusCode::UpgradeRequired);
+        return text(QStringLiteral("426 /live is a WebSocket"),
+                    QHttpServerResponse::StatusCode::UpgradeRequired);
     return text(QStringLiteral("404 not found"), QHttpServerResponse::StatusCode::NotFound);
 }
 
@@ -424,11 +426,12 @@ void SiteServer::flush() {
                 for (const QString& station : changed)
                     if (const Bench* bench = model_.bench(station))
                         benches.append(benchPage(model_, *bench, model_.facts(*bench)));
-                message = compact(QJsonObject{{QStringLiteral("type"), QStringLiteral("update")},
-                                              {QStringLiteral("benches"), benches},
-                                              {QStringLiteral("removed"), QJsonArray::fromStringList(removed)},
-                                              {QStringLiteral("order"), QJsonArray::fromStringList(benchOrder(model_))},
-                                              {QStringLiteral("site"), siteHead(model_)}});
+                message = compact(
+                    QJsonObject{{QStringLiteral("type"), QStringLiteral("update")},
+                                {QStringLiteral("benches"), benches},
+                                {QStringLiteral("removed"), QJsonArray::fromStringList(removed)},
+                                {QStringLiteral("order"), QJsonArray::fromStringList(benchOrder(model_))},
+                                {QStringLiteral("site"), siteHead(model_)}});
             }
             send(*viewer, message);
         }
@@ -445,14 +448,14 @@ int serveSite(const SiteServeRequest& request) {
     QString problem;
     const std::optional<ListenAddress> address = parseListenAddress(request.serve, problem);
     if (!address) {
-        say(QCoreApplication::translate("site", "--serve: %1").arg(problem));
+        say(translate("site", "--serve: %1").arg(problem));
         return 2;
     }
     QStringList origins;
     for (const QString& given : request.origins) {
         const std::optional<QString> origin = webOrigin(given, problem);
         if (!origin) {
-            say(QCoreApplication::translate("site", "--origin: %1").arg(problem));
+            say(translate("site", "--origin: %1").arg(problem));
             return 2;
         }
         origins << *origin;
@@ -467,7 +470,7 @@ int serveSite(const SiteServeRequest& request) {
         say(error);
         return 1;
     }
-    say(QCoreApplication::translate("site", "the site's page is on http://%1/, from the database %2")
+    say(translate("site", "the site's page is on http://%1/, from the database %2")
             .arg(hostPort(address->address, server.port()), model.printableDatabase()));
     model.start();
     // Fed from the event loop, which nothing the database does holds up.

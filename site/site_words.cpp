@@ -1,6 +1,8 @@
 #include "site_words.h"
 
-#include <QCoreApplication>
+#include "station/station_words.h"
+#include "words/translate.h"
+
 #include <QLocale>
 
 namespace rqv5::site {
@@ -20,19 +22,20 @@ QString when(const QDateTime& utc) {
 QString doingText(const BenchFacts& f) {
     switch (f.doing) {
     case BenchDoing::NotHeard:
-        return f.heard.isValid() ? QCoreApplication::translate("site", "not heard since %1").arg(when(f.heard)) : QCoreApplication::translate("site", "not heard");
+        return f.heard.isValid() ? translate("site", "not heard since %1").arg(when(f.heard))
+                                 : translate("site", "not heard");
     case BenchDoing::StationStopped:
-        return QCoreApplication::translate("site", "station stopped");
+        return translate("site", "station stopped");
     case BenchDoing::WaitingForLog:
-        return QCoreApplication::translate("site", "waiting for its log");
+        return translate("site", "waiting for its log");
     case BenchDoing::Stopping:
-        return QCoreApplication::translate("site", "stopping");
+        return holdWord(StationHold::Stopping);
     case BenchDoing::Paused:
-        return QCoreApplication::translate("site", "paused");
+        return holdWord(StationHold::Paused);
     case BenchDoing::Updating:
-        return QCoreApplication::translate("site", "%1 of %2 updating").arg(f.updating).arg(f.cables);
+        return translate("site", "%1 of %2 updating").arg(f.updating).arg(f.cables);
     case BenchDoing::Idle:
-        return f.cables == 0 ? QCoreApplication::translate("site", "no cable yet") : QCoreApplication::translate("site", "waiting for radios");
+        return f.cables == 0 ? translate("site", "no cable yet") : translate("site", "waiting for radios");
     }
     return {};
 }
@@ -41,21 +44,23 @@ QString todayText(const BenchFacts& f) {
     if (!f.passed || !f.failed)
         return {};
     if (*f.passed == 0 && *f.failed == 0 && !f.yield)
-        return QCoreApplication::translate("site", "none today");
-    QString text = QCoreApplication::translate("site", "passed %1 · failed %2").arg(*f.passed).arg(*f.failed);
+        return translate("site", "none today");
+    QString text = countsText(*f.passed, *f.failed);
     if (f.yield)
-        text += QCoreApplication::translate("site", " · yield %1%").arg(QString::number(*f.yield * 100.0, 'f', 0));
+        text += translate("site", " · yield %1%").arg(QString::number(*f.yield * 100.0, 'f', 0));
     return text;
 }
 
 QString flaggedText(const BenchFacts& f) {
-    return f.flagged.isEmpty() ? QString() : QCoreApplication::translate("site", "check %1").arg(f.flagged.join(QLatin1String(", ")));
+    return f.flagged.isEmpty() ? QString()
+                               : translate("site", "check %1").arg(f.flagged.join(QLatin1String(", ")));
 }
 
 QString imageText(const BenchFacts& f) {
     if (f.image.isEmpty())
         return {};
-    return f.otherImage ? QCoreApplication::translate("site", "other image: %1").arg(f.image) : QCoreApplication::translate("site", "image %1").arg(f.image);
+    return f.otherImage ? translate("site", "other image: %1").arg(f.image)
+                        : translate("site", "image %1").arg(f.image);
 }
 
 QString siteText(const SiteModel& model) {
@@ -66,16 +71,19 @@ QString siteText(const SiteModel& model) {
         updating += f.updating;
         needing += f.needsSomeone ? 1 : 0;
     }
-    QString text = all.size() == 1 ? QCoreApplication::translate("site", "1 bench") : QCoreApplication::translate("site", "%1 benches").arg(all.size());
+    QString text =
+        all.size() == 1 ? translate("site", "1 bench") : translate("site", "%1 benches").arg(all.size());
     if (updating > 0)
-        text += QCoreApplication::translate("site", " · %1 updating").arg(updating);
+        text += translate("site", " · %1 updating").arg(updating);
     if (needing > 0)
-        text += needing == 1 ? QCoreApplication::translate("site", " · 1 needs someone") : QCoreApplication::translate("site", " · %1 need someone").arg(needing);
+        text += needing == 1 ? translate("site", " · 1 needs someone")
+                             : translate("site", " · %1 need someone").arg(needing);
     return text;
 }
 
 QString moreBenchesText(int more) {
-    return more == 1 ? QCoreApplication::translate("site", "… and 1 more bench") : QCoreApplication::translate("site", "… and %1 more benches").arg(more);
+    return more == 1 ? translate("site", "… and 1 more bench")
+                     : translate("site", "… and %1 more benches").arg(more);
 }
 
 QString databaseText(const SiteModel& model) {
@@ -84,11 +92,10 @@ QString databaseText(const SiteModel& model) {
     // libpq's messages go on with hints on lines of their own: the first says why.
     const QString why = model.lastError().section(QLatin1Char('\n'), 0, 0).trimmed();
     if (!model.everRead())
-        return why.isEmpty() ? QCoreApplication::translate("site", "reading %1").arg(model.printableDatabase())
-                             : QCoreApplication::translate("site", "waiting for the database: %1").arg(why);
-    return QCoreApplication::translate("site", "database lost at %1, showing what it last said: %2")
-        .arg(when(model.lostAt().isValid() ? model.lostAt() : QDateTime::currentDateTimeUtc()),
-             why);
+        return why.isEmpty() ? translate("site", "reading %1").arg(model.printableDatabase())
+                             : translate("site", "waiting for the database: %1").arg(why);
+    return translate("site", "database lost at %1, showing what it last said: %2")
+        .arg(when(model.lostAt().isValid() ? model.lostAt() : QDateTime::currentDateTimeUtc()), why);
 }
 
 } // namespace rqv5::site

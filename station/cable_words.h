@@ -1,21 +1,24 @@
 #pragma once
 
+#include "advice.h"
 #include "cable_view.h"
-#include "station.h"
+#include "port_holders.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace rqv5 {
 
-// A cable's view (cable_view.h) in the viewer's language: the one place where
-// sentences about a cable are made. Each front lays the words out as it likes
-// (a tile, a terminal line, a report) and adds none of its own. The words are
-// in lower case; a front sets them as a sentence where they stand alone.
+// A cable in the viewer's language: the one place where sentences about a
+// cable, its radio and its port are made, from the cable's view (cable_view.h)
+// and from the facts of a failed update (advice.h). Each front lays the words
+// out as it likes (a tile, a terminal line, a report) and adds none of its
+// own. The words are in lower case; a front sets them as a sentence where they
+// stand alone. The station's words about itself are in station_words.h.
 
-// Why no new radio starts: "paused", "stopping", "waiting for the log"; empty
-// for none.
-QString holdWord(StationHold hold);
 // The state's word, short enough for a narrow terminal: "waiting for a radio",
 // "radio on, paused", "paused: no new radio", "updating", "failed", ...
 QString stateWord(const CableView& view);
@@ -38,6 +41,52 @@ QString lastRadioText(const CableView& view);
 // while that was not seen.
 QString slowRestartText(const CableView& view);
 
+// A failed update told to the technician: what happened, in plain words, and
+// what to do about it. The protocol's own detail stays in the log.
+struct Advice {
+    QString what;            // "the radio refused to store its firmware (10 tries)"
+    QString action;          // "take it off and put it back to try again"
+    bool noFirmware = false; // the radio was left without working firmware
+
+    // "what: action", with the firmware lost said between them.
+    QString text() const;
+    friend bool operator==(const Advice&, const Advice&) = default;
+};
+
+// What happened in a failed update: "the radio stopped answering during the erase".
+QString failureWhat(const FailureFacts& facts);
+
+// What to do, in words: "take it off and put it back to try again"; empty for
+// None. `tryAnotherCable` adds "; if it fails again, try another cable".
+QString todoWords(CableTodo todo);
+QString todoWords(CableTodo todo, bool tryAnotherCable);
+
+// Why a cable's port could not be probed, in words ("the port would not open
+// (%1)" quotes `detail`).
+QString unpluggedWhat(PortProblem problem, const QString& detail);
+// A cable that returns nothing to a probe, not even its own echo.
+Advice noSignalAdvice();
+// A radio for another region is on the cable.
+Advice otherRegionAdvice();
+// What is on the cable answered what no RQ-V5 answers.
+Advice notARadioAdvice();
+// "held by ModemManager (pid 812): stop it or add the rule"; what is likely
+// for a likely holder; the words for a port held by a program not seen when
+// `holders` is empty.
+QString heldText(const QList<PortHolder>& holders);
+
+// "the radio has no working firmware".
+QString noFirmwareText();
+// An update that never ended (the program was stopped or the power failed):
+// the radio may have no working firmware, and is put back on.
+Advice unfinishedAdvice();
+// "check this cable: 3 failed in a row while other cables completed".
+QString checkCableText(int failuresInARow);
+
+// "radios here may restart slower than the rearm time (3 s) and be updated
+// twice: set --rearm-after 8".
+QString restartedTooSoonText(int rearmAfterMs);
+
 // An update that never ended (the program was stopped or the power failed):
 // the radio may have no working firmware, and what to do.
 QString unfinishedText();
@@ -48,27 +97,9 @@ QString unfinishedSinceText(const QDateTime& began);
 // diagnosis code's name ("unfinished" for an update that never ended).
 QString causeText(const QString& stepName, const QString& codeName);
 
-// The station waits for the log: "waiting for the log", with the records it
-// holds said when there are any.
-QString logWaitText(int heldRecords);
-// The hold as a part of a line: "paused: no new radio", the log's wait with
-// its held records; empty for none.
-QString holdText(StationHold hold, int heldRecords);
-
-// The cables an abandoned update left without working firmware, named, and
-// what to do: "left without working firmware: A3 — put it back on to update
-// it"; empty for none.
-QString withoutFirmwareText(const QStringList& cables);
-
 // How a terminal names a cable the first time: "cable A3" where its name is
 // where it is, else "cable A3: /dev/ttyUSB0".
 QString cableHeading(const QString& name, const QString& where);
-// What the terminal shows for no cable yet, in the live block and as the
-// plain stream's first line.
-QString noCableYetText();
-QString noCableYetLine();
-// The last line of a block too tall for the terminal: "... and 3 more cables".
-QString moreCablesText(int more);
 
 // A cable's line in `log --follow`, after the time: the cable's name, then what
 // the record tells. An update begun ("A3  updating: leave the radio on"), a
@@ -83,34 +114,8 @@ QString followEndedText(const QString& cable, const CableView& view, double seco
 
 // A tile's row of outcome dots explained, for its last `count` radios.
 QString historyTipText(int count);
-// Why closing the window now is asked first, naming the cables being updated.
-QString closeWhileUpdatingText(const QStringList& cables);
-// An update the log holds as begun and never ended, found as the program
-// starts: on `cable` (`device`) at `time`, still running in another run of the
-// program or left unfinished; then that its end is now logged.
-QString unfinishedFoundText(const QString& cable, const QString& device, const QString& time,
-                            bool stillRunning);
-QString unfinishedLoggedText();
-
 // A cable's counts, as its tile shows them: "passed 3 · failed 1".
 QString cableCountsText(const CableView& view);
-
-// The station's totals, as each front lays them out: the window's line
-// ("Passed 12   Failed 1   Yield 92 %   40.0 radios/hour"), the terminal's
-// parts ("passed 12", "failed 1", "yield 92 %"; the rate on its own, "40.0
-// radios/h") and the service's status ("2 updating, 12 completed, 1 failed,
-// 4 cables", in English as systemd shows it to whoever asks).
-QString windowTotalsText(const StationTotals& totals);
-// The window's line for totals counted over `elapsedMs`, as a view over the
-// bus has them (the station's clock is not its own).
-QString windowTotalsText(const StationTotals& totals, qint64 elapsedMs);
-QStringList totalsLineParts(const StationTotals& totals);
-QString perHourPart(const StationTotals& totals);
-QString serviceTotalsText(const StationTotals& totals, int updating, int cables);
-
-// The rate part for totals counted over `elapsedMs`, as a view over the bus
-// has them (the station's clock is not its own).
-QString perHourPart(const StationTotals& totals, qint64 elapsedMs);
 
 // A tile's words for a cable's update: its running step or the write's
 // progress with the time ("write 45 % · 00:12"), and an ended one's time with

@@ -1,6 +1,5 @@
 #include "port_holders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,23 +87,6 @@ QList<PortHolder> portHolders(const QString& device, const QString& procDir, con
         if (const auto likely = modemManager(procDir, cgroupDir))
             holders.append(*likely);
     return holders;
-}
-
-QString heldText(const QList<PortHolder>& holders) {
-    if (holders.isEmpty())
-        return QStringLiteral("another program holds the port: close that program");
-    const PortHolder& holder = holders.first();
-    if (holder.likely)
-        return QCoreApplication::translate("port_holders",
-                                           "another program holds the port; ModemManager is running (pid %1) "
-                                           "and may be the one: add the rule or stop it")
-            .arg(holder.pid);
-    // ModemManager probes every new serial port it is not told to ignore; the
-    // package's udev rule tells it to leave the bench's adapters alone.
-    const QString action = holder.name == QLatin1String("ModemManager")
-                               ? QStringLiteral("stop it or add the rule")
-                               : QStringLiteral("close it");
-    return QStringLiteral("held by %1 (pid %2): %3").arg(holder.name).arg(holder.pid).arg(action);
 }
 
 } // namespace rqv5

@@ -27,9 +27,4 @@ struct PortHolder {
 QList<PortHolder> portHolders(const QString& device, const QString& procDir = QStringLiteral("/proc"),
                               const QString& cgroupDir = QStringLiteral("/sys/fs/cgroup"));
 
-// "held by ModemManager (pid 812): stop it or add the rule"; what is likely
-// for a likely holder; the words for a port held by a program not seen when
-// `holders` is empty.
-QString heldText(const QList<PortHolder>& holders);
-
 } // namespace rqv5

@@ -2,6 +2,7 @@
 
 #include "cable_words.h"
 #include "station.h"
+#include "station_words.h"
 
 namespace rqv5 {
 

@@ -1,5 +1,6 @@
 #include "slot_worker.h"
 
+#include "cable_words.h"
 #include "link/link.h"
 
 #include <QMutexLocker>

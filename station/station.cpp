@@ -4,8 +4,8 @@
 #include "cable_words.h"
 #include "link/diagnosis.h"
 #include "link/link.h"
+#include "station_words.h"
 
-#include <QCoreApplication>
 #include <QMutexLocker>
 #include <algorithm>
 

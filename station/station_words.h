@@ -1,16 +1,19 @@
 #pragma once
 
 #include "cable_view.h"
+#include "station.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace rqv5 {
 
-// The station's words about itself rather than about one cable: how it stops,
-// what its log does to it, and the radios a report counts as not updated.
-// Whoever decides passes codes and figures; the words are made here, in the
-// viewer's language, each line ending in a newline.
+// The station's words about itself rather than about one cable (those are in
+// cable_words.h): why no new radio starts, how it stops, what its log does to
+// it, its totals, its cables as a whole, and the radios a report counts as not
+// updated. Whoever decides passes codes and figures; the words are made here,
+// in the viewer's language, each line ending in a newline. Every sentence is in
+// the translation context "station_words".
 
 // Which signal asked the station to stop.
 enum class StopSignal { Interrupt, HangUp, Terminate };
@@ -61,6 +64,61 @@ QString followRunEndedText(const QString& how);
 // none) and the page's sentence ("Radios not updated: ...").
 QString refusedClause(int otherRegion, int notARadio);
 QString refusedPageText(int otherRegion, int notARadio);
+
+// Why no new radio starts: "paused", "stopping", "waiting for the log"; empty
+// for none.
+QString holdWord(StationHold hold);
+
+// The station waits for the log: "waiting for the log", with the records it
+// holds said when there are any.
+QString logWaitText(int heldRecords);
+// The hold as a part of a line: "paused: no new radio", the log's wait with
+// its held records; empty for none.
+QString holdText(StationHold hold, int heldRecords);
+// The station holds as a cable's state word and a line's part says it:
+// "paused: no new radio", "waiting for the log: no new radio".
+QString noNewRadioText(StationHold hold);
+
+// The cables an abandoned update left without working firmware, named, and
+// what to do: "left without working firmware: A3 — put it back on to update
+// it"; empty for none.
+QString withoutFirmwareText(const QStringList& cables);
+
+// What the terminal shows for no cable yet, in the live block and as the
+// plain stream's first line.
+QString noCableYetText();
+QString noCableYetLine();
+// The last line of a block too tall for the terminal: "... and 3 more cables".
+QString moreCablesText(int more);
+
+// Why closing the window now is asked first, naming the cables being updated.
+QString closeWhileUpdatingText(const QStringList& cables);
+// An update the log holds as begun and never ended, found as the program
+// starts: on `cable` (`device`) at `time`, still running in another run of the
+// program or left unfinished; then that its end is now logged.
+QString unfinishedFoundText(const QString& cable, const QString& device, const QString& time,
+                            bool stillRunning);
+QString unfinishedLoggedText();
+
+// The station's totals, as each front lays them out: the window's line
+// ("Passed 12   Failed 1   Yield 92 %   40.0 radios/hour"), the terminal's
+// parts ("passed 12", "failed 1", "yield 92 %"; the rate on its own, "40.0
+// radios/h") and the service's status ("2 updating, 12 completed, 1 failed,
+// 4 cables", in English as systemd shows it to whoever asks).
+QString windowTotalsText(const StationTotals& totals);
+// Radios passed and failed, as a cable's tile and a bench on the site count
+// them: "passed 3 · failed 1".
+QString countsText(int passed, int failed);
+// The window's line for totals counted over `elapsedMs`, as a view over the
+// bus has them (the station's clock is not its own).
+QString windowTotalsText(const StationTotals& totals, qint64 elapsedMs);
+QStringList totalsLineParts(const StationTotals& totals);
+QString perHourPart(const StationTotals& totals);
+QString serviceTotalsText(const StationTotals& totals, int updating, int cables);
+
+// The rate part for totals counted over `elapsedMs`, as a view over the bus
+// has them (the station's clock is not its own).
+QString perHourPart(const StationTotals& totals, qint64 elapsedMs);
 
 // The station as a whole in the viewer's language, as its window says it: why
 // no new radio starts, what the log says of itself, and why another image or

@@ -177,7 +177,7 @@
     </message>
 </context>
 <context>
-    <name>advice</name>
+    <name>cable_words</name>
     <message>
         <source>the first contact</source>
         <extracomment>a step, in &quot;... during %1&quot;: the first exchange with the radio</extracomment>
@@ -241,48 +241,24 @@
         <translation>無線機が更新を拒否しました</translation>
     </message>
     <message>
-        <source>take it off and put it back to try again</source>
-        <translation>外して載せ直し、もう一度試してください</translation>
-    </message>
-    <message>
         <source>the update was stopped during %1</source>
         <translation>%1中に更新が止められました</translation>
-    </message>
-    <message>
-        <source>put it back on to update it</source>
-        <translation>載せ直して更新してください</translation>
     </message>
     <message>
         <source>the adapter went away during %1</source>
         <translation>%1中にアダプターが外れました</translation>
     </message>
     <message>
-        <source>plug the adapter back in and put the radio on again</source>
-        <translation>アダプターを差し直し、無線機を載せ直してください</translation>
-    </message>
-    <message>
         <source>the adapter could not be opened</source>
         <translation>アダプターを開けませんでした</translation>
-    </message>
-    <message>
-        <source>check that no other program uses it, then put the radio on again</source>
-        <translation>他のプログラムが使っていないか確かめてから、無線機を載せ直してください</translation>
     </message>
     <message>
         <source>nothing came back, not even the cable&apos;s echo during %1</source>
         <translation>%1中に何も返ってきません(ケーブルのエコーもありません)</translation>
     </message>
     <message>
-        <source>check the cable and the adapter, then put the radio on again</source>
-        <translation>ケーブルとアダプターを確かめてから、無線機を載せ直してください</translation>
-    </message>
-    <message>
         <source>the radio stopped answering during %1</source>
         <translation>%1中に無線機が応答しなくなりました</translation>
-    </message>
-    <message>
-        <source>check that it sits firmly on the cable, then take it off and put it back</source>
-        <translation>ケーブルにしっかり載っているか確かめてから、外して載せ直してください</translation>
     </message>
     <message>
         <source>the radio stopped answering in the middle of a reply during %1</source>
@@ -293,65 +269,36 @@
         <translation>%1中に更新が失敗しました</translation>
     </message>
     <message>
-        <source>%1; if it fails again, try another cable</source>
-        <extracomment>%1 is what to do first</extracomment>
-        <translation>%1。また失敗したら別のケーブルを試してください</translation>
-    </message>
-    <message>
         <source>this user may not open the port</source>
         <translation>このユーザーはポートを開けません</translation>
-    </message>
-    <message>
-        <source>add the user to the dialout group (sudo usermod -aG dialout $USER) and log in again</source>
-        <translation>ユーザーを dialout グループに加え(sudo usermod -aG dialout $USER)、ログインし直してください</translation>
     </message>
     <message>
         <source>another program holds the port</source>
         <translation>別のプログラムがポートを使っています</translation>
     </message>
     <message>
-        <source>close that program</source>
-        <translation>そのプログラムを閉じてください</translation>
-    </message>
-    <message>
         <source>the port would not open (%1)</source>
         <translation>ポートが開きません(%1)</translation>
-    </message>
-    <message>
-        <source>unplug the adapter and plug it in again</source>
-        <translation>アダプターを抜いて差し直してください</translation>
     </message>
     <message>
         <source>the adapter is not there</source>
         <translation>アダプターがありません</translation>
     </message>
     <message>
-        <source>plug it in</source>
-        <translation>差し込んでください</translation>
-    </message>
-    <message>
         <source>not even the cable&apos;s echo comes back</source>
         <translation>ケーブルのエコーも返ってきません</translation>
-    </message>
-    <message>
-        <source>check the cable and the adapter</source>
-        <translation>ケーブルとアダプターを確かめてください</translation>
     </message>
     <message>
         <source>the radio is for another region</source>
         <translation>別の仕向地の無線機です</translation>
     </message>
     <message>
-        <source>take it off; this station does not update it</source>
-        <translation>外してください。このステーションでは更新しません</translation>
-    </message>
-    <message>
         <source>it answered what no RQ-V5 answers</source>
         <translation>RQ-V5 にはない応答をしました</translation>
     </message>
     <message>
-        <source>take it off</source>
-        <translation>外してください</translation>
+        <source>the program stopped during the update, so the radio may have no working firmware</source>
+        <translation>更新の途中でプログラムが止まったため、無線機にはファームウェアがないおそれがあります</translation>
     </message>
     <message>
         <source>the radio has no working firmware</source>
@@ -372,16 +319,97 @@
         <translation>%1: %2</translation>
     </message>
     <message>
+        <source>%1; if it fails again, try another cable</source>
+        <extracomment>%1 is what to do first</extracomment>
+        <translation>%1。また失敗したら別のケーブルを試してください</translation>
+    </message>
+    <message>
+        <source>plug it in</source>
+        <translation>差し込んでください</translation>
+    </message>
+    <message>
+        <source>close that program</source>
+        <translation>そのプログラムを閉じてください</translation>
+    </message>
+    <message>
+        <source>add the user to the dialout group (sudo usermod -aG dialout $USER) and log in again</source>
+        <translation>ユーザーを dialout グループに加え(sudo usermod -aG dialout $USER)、ログインし直してください</translation>
+    </message>
+    <message>
+        <source>unplug the adapter and plug it in again</source>
+        <translation>アダプターを抜いて差し直してください</translation>
+    </message>
+    <message>
+        <source>check the cable and the adapter</source>
+        <translation>ケーブルとアダプターを確かめてください</translation>
+    </message>
+    <message>
+        <source>take it off</source>
+        <translation>外してください</translation>
+    </message>
+    <message>
+        <source>take it off; this station does not update it</source>
+        <translation>外してください。このステーションでは更新しません</translation>
+    </message>
+    <message>
+        <source>take it off and put it back to try again</source>
+        <translation>外して載せ直し、もう一度試してください</translation>
+    </message>
+    <message>
+        <source>put it back on to update it</source>
+        <translation>載せ直して更新してください</translation>
+    </message>
+    <message>
+        <source>plug the adapter back in and put the radio on again</source>
+        <translation>アダプターを差し直し、無線機を載せ直してください</translation>
+    </message>
+    <message>
+        <source>check that no other program uses it, then put the radio on again</source>
+        <translation>他のプログラムが使っていないか確かめてから、無線機を載せ直してください</translation>
+    </message>
+    <message>
+        <source>check the cable and the adapter, then put the radio on again</source>
+        <translation>ケーブルとアダプターを確かめてから、無線機を載せ直してください</translation>
+    </message>
+    <message>
+        <source>check that it sits firmly on the cable, then take it off and put it back</source>
+        <translation>ケーブルにしっかり載っているか確かめてから、外して載せ直してください</translation>
+    </message>
+    <message>
+        <source>starts when you resume</source>
+        <translation>再開すると始まります</translation>
+    </message>
+    <message>
+        <source>the radio on it is not updated: take it off</source>
+        <translation>載っている無線機は更新されません: 外してください</translation>
+    </message>
+    <message>
+        <source>the radio on it starts once the log takes records again</source>
+        <translation>載っている無線機はログに記録できるようになると始まります</translation>
+    </message>
+    <message>
         <source>a radio here answered again soon after its update and was updated once more: radios here may restart slower than the rearm time (%1 s); set --rearm-after %2</source>
         <translation>ここの無線機が更新直後に再び応答し、もう一度更新されました: ここの無線機は再待機時間(%1 秒)より再起動が遅いようです。--rearm-after %2 を指定してください</translation>
     </message>
     <message>
-        <source>the program stopped during the update, so the radio may have no working firmware</source>
-        <translation>更新の途中でプログラムが止まったため、無線機にはファームウェアがないおそれがあります</translation>
+        <source>another program holds the port; ModemManager is running (pid %1) and may be the one: add the rule or stop it</source>
+        <translation>別のプログラムがポートを使っています。ModemManager (pid %1) が動いており、それかもしれません: ルールを追加するか止めてください</translation>
     </message>
-</context>
-<context>
-    <name>cable_view</name>
+    <message>
+        <source>unplugged</source>
+        <extracomment>a cable&apos;s state word: its adapter is not there</extracomment>
+        <translation>未接続</translation>
+    </message>
+    <message>
+        <source>no signal</source>
+        <extracomment>a cable&apos;s state word: not even the cable&apos;s echo comes back</extracomment>
+        <translation>無信号</translation>
+    </message>
+    <message>
+        <source>in use</source>
+        <extracomment>a cable&apos;s state word: another program holds its port</extracomment>
+        <translation>使用中</translation>
+    </message>
     <message>
         <source>waiting for a radio</source>
         <extracomment>a cable&apos;s state word: no radio is on it yet</extracomment>
@@ -393,21 +421,46 @@
         <translation>一時停止中(無線機あり)</translation>
     </message>
     <message>
-        <source>starts when you resume</source>
-        <translation>再開すると始まります</translation>
+        <source>updating</source>
+        <extracomment>a cable&apos;s state word</extracomment>
+        <translation>書き込み中</translation>
     </message>
     <message>
-        <source>%1: no new radio</source>
-        <extracomment>a cable&apos;s state word: %1 says why no new radio starts (paused, stopping, ...)</extracomment>
-        <translation>%1: 新規開始なし</translation>
+        <source>completed</source>
+        <extracomment>a cable&apos;s state word: its radio&apos;s update completed</extracomment>
+        <translation>完了</translation>
     </message>
     <message>
-        <source>the radio on it is not updated: take it off</source>
-        <translation>載っている無線機は更新されません: 外してください</translation>
+        <source>failed</source>
+        <extracomment>a cable&apos;s state word: its radio&apos;s update failed</extracomment>
+        <translation>失敗</translation>
     </message>
     <message>
-        <source>the radio on it starts once the log takes records again</source>
-        <translation>載っている無線機はログに記録できるようになると始まります</translation>
+        <source>interrupted</source>
+        <extracomment>a cable&apos;s state word: its radio&apos;s update was stopped</extracomment>
+        <translation>中断</translation>
+    </message>
+    <message>
+        <source>wrong region</source>
+        <extracomment>a cable&apos;s state word: a radio for another region is on it</extracomment>
+        <translation>仕向地違い</translation>
+    </message>
+    <message>
+        <source>not a radio</source>
+        <extracomment>a cable&apos;s state word: what is on it answered what no RQ-V5 answers</extracomment>
+        <translation>無線機以外</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <extracomment>a cable&apos;s state word: a newer station told a state this program has no word for</extracomment>
+        <translation>不明</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <extracomment>the lost firmware; what to do
+----------
+check this cable; what happened and what to do</extracomment>
+        <translation>%1。%2</translation>
     </message>
     <message>
         <source>last radio: %1, not updated</source>
@@ -427,76 +480,64 @@
         <translation>前回の無線機: %1</translation>
     </message>
     <message>
-        <source>paused</source>
-        <extracomment>why no new radio starts</extracomment>
-        <translation>一時停止中</translation>
+        <source>An update begun here at %1 never ended. %2</source>
+        <translation>%1 にここで始まった更新は終わっていません。%2</translation>
     </message>
     <message>
-        <source>stopping</source>
-        <extracomment>why no new radio starts</extracomment>
-        <translation>停止中</translation>
+        <source>the program stopped before the update ended</source>
+        <translation>更新が終わる前にプログラムが止まりました</translation>
     </message>
     <message>
-        <source>waiting for the log</source>
-        <extracomment>why no new radio starts: the log takes no record</extracomment>
-        <translation>ログ待ち</translation>
+        <source>cable %1</source>
+        <translation>ケーブル %1</translation>
     </message>
     <message>
-        <source>%1; %2</source>
-        <extracomment>the lost firmware; what to do
-----------
-check this cable; what happened and what to do</extracomment>
-        <translation>%1。%2</translation>
+        <source>cable %1: %2</source>
+        <translation>ケーブル %1: %2</translation>
     </message>
     <message>
-        <source>unplugged</source>
-        <extracomment>a cable&apos;s state word: its adapter is not there</extracomment>
-        <translation>未接続</translation>
+        <source>%1  updating: leave the radio on</source>
+        <translation>%1  書き込み中: 無線機を外さないでください</translation>
     </message>
     <message>
-        <source>no signal</source>
-        <extracomment>a cable&apos;s state word: not even the cable&apos;s echo comes back</extracomment>
-        <translation>無信号</translation>
+        <source>%1  %2: %3</source>
+        <translation>%1  %2: %3</translation>
     </message>
     <message>
-        <source>in use</source>
-        <extracomment>a cable&apos;s state word: another program holds its port</extracomment>
-        <translation>使用中</translation>
+        <source>%1  the radio was seen again soon after its update: radios here may restart slower than the rearm time</source>
+        <translation>%1  更新直後に無線機が再び見えました: ここの無線機は再待機時間より再起動が遅いようです</translation>
     </message>
     <message>
-        <source>updating</source>
-        <extracomment>a cable&apos;s state word</extracomment>
-        <translation>書き込み中</translation>
+        <source>%1  unfinished: %2</source>
+        <translation>%1  未完了: %2</translation>
     </message>
     <message>
-        <source>completed</source>
-        <extracomment>a cable&apos;s state word: its radio&apos;s update completed</extracomment>
-        <translation>完了</translation>
+        <source>%1 in %2 s</source>
+        <translation>%1 (%2 秒)</translation>
     </message>
     <message>
-        <source>interrupted</source>
-        <extracomment>a cable&apos;s state word: its radio&apos;s update was stopped</extracomment>
-        <translation>中断</translation>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
-        <source>failed</source>
-        <extracomment>a cable&apos;s state word: its radio&apos;s update failed</extracomment>
-        <translation>失敗</translation>
+        <source>The last %1 radios on this cable: green completed, red failed</source>
+        <translation>このケーブルの直近 %1 台: 緑は完了、赤は失敗</translation>
     </message>
     <message>
-        <source>wrong region</source>
-        <extracomment>a cable&apos;s state word: a radio for another region is on it</extracomment>
-        <translation>仕向地違い</translation>
+        <source>in %1</source>
+        <translation>所要 %1</translation>
     </message>
     <message>
-        <source>not a radio</source>
-        <extracomment>a cable&apos;s state word: what is on it answered what no RQ-V5 answers</extracomment>
-        <translation>無線機以外</translation>
+        <source> · CRC-32 %1</source>
+        <translation> · CRC-32 %1</translation>
     </message>
     <message>
-        <source>unknown</source>
-        <extracomment>a cable&apos;s state word: a newer station told a state this program has no word for</extracomment>
-        <translation>不明</translation>
+        <source>write %1 % · %2</source>
+        <translation>書き込み %1 % · %2</translation>
+    </message>
+    <message>
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
     </message>
 </context>
 <context>
@@ -777,26 +818,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>グラフ入りの HTML ページ1枚として集計を PAGE に書き出します。ネットワークなしでどのブラウザーでも開けます。</translation>
     </message>
     <message>
-        <source>%1 of another region</source>
-        <translation>別の仕向地 %1 台</translation>
-    </message>
-    <message>
-        <source>%1 not an RQ-V5</source>
-        <translation>RQ-V5 以外 %1 台</translation>
-    </message>
-    <message>
-        <source>, </source>
-        <translation>、</translation>
-    </message>
-    <message>
-        <source>; %1 radio not updated: %2</source>
-        <translation>。未更新の無線機 %1 台: %2</translation>
-    </message>
-    <message>
-        <source>; %1 radios not updated: %2</source>
-        <translation>。未更新の無線機 %1 台: %2</translation>
-    </message>
-    <message>
         <source>%1 attempt, %2 passed, %3 failed, %4 unfinished, yield %5, median %6%7</source>
         <extracomment>the totals of a report line; %7 is the refused radios&apos; clause, or nothing</extracomment>
         <translation>書き込み %1 件、合格 %2、失敗 %3、未完了 %4、良品率 %5、中央値 %6%7</translation>
@@ -918,56 +939,14 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
 <context>
     <name>log_follow</name>
     <message>
-        <source>the log goes on in a new file (rotated)</source>
-        <translation>ログは新しいファイルに続きます(ローテート)</translation>
-    </message>
-    <message>
-        <source>%1 started on %2 (operator %3)</source>
-        <extracomment>%1 is the command (update, station), %2 the station&apos;s name</extracomment>
-        <translation>%2 で %1 を開始(作業者 %3)</translation>
-    </message>
-    <message>
-        <source>stopped (%1)</source>
-        <extracomment>%1 is how the run ended, as the log records it</extracomment>
-        <translation>停止(%1)</translation>
-    </message>
-    <message>
-        <source>%1  updating: leave the radio on</source>
-        <translation>%1  書き込み中: 無線機を外さないでください</translation>
-    </message>
-    <message>
-        <source>%1  the radio was seen again soon after its update: radios here may restart slower than the rearm time</source>
-        <translation>%1  更新直後に無線機が再び見えました: ここの無線機は再待機時間より再起動が遅いようです</translation>
-    </message>
-    <message>
         <source>rqv5flash: following %1; Ctrl-C ends
 </source>
         <translation>rqv5flash: %1 を追っています。Ctrl-C で終わります
 </translation>
     </message>
-    <message>
-        <source>%1  %2: %3</source>
-        <translation>%1  %2: %3</translation>
-    </message>
-    <message>
-        <source>%1  unfinished: %2</source>
-        <translation>%1  未完了: %2</translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <translation>%1 (%2)</translation>
-    </message>
-    <message>
-        <source>%1 in %2 s</source>
-        <translation>%1 (%2 秒)</translation>
-    </message>
 </context>
 <context>
     <name>log_html</name>
-    <message>
-        <source>the program stopped before the update ended</source>
-        <translation>更新が終わる前にプログラムが止まりました</translation>
-    </message>
     <message>
         <source>completed</source>
         <extracomment>a chart&apos;s legend: attempts that completed, failed, did not finish</extracomment>
@@ -1062,18 +1041,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>合計</translation>
     </message>
     <message>
-        <source>%1 of another region</source>
-        <translation>別の仕向地 %1 台</translation>
-    </message>
-    <message>
-        <source>%1 that answered as no RQ-V5 does</source>
-        <translation>RQ-V5 にはない応答 %1 台</translation>
-    </message>
-    <message>
-        <source>Radios not updated: %1.</source>
-        <translation>未更新の無線機: %1。</translation>
-    </message>
-    <message>
         <source>Radios per day</source>
         <translation>日別の台数</translation>
     </message>
@@ -1162,13 +1129,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>%1: not a serial device</source>
         <translation>%1: シリアルデバイスではありません</translation>
-    </message>
-</context>
-<context>
-    <name>port_holders</name>
-    <message>
-        <source>another program holds the port; ModemManager is running (pid %1) and may be the one: add the rule or stop it</source>
-        <translation>別のプログラムがポートを使っています。ModemManager (pid %1) が動いており、それかもしれません: ルールを追加するか止めてください</translation>
     </message>
 </context>
 <context>
@@ -1291,31 +1251,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>rqv5flash: the log %1 has %2 lines that hold no record; they are skipped
 </source>
         <translation>rqv5flash: ログ %1 に記録でない行が %2 行あります。飛ばします
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash: the update on %1 (%2) begun at %3 is still running in another run of the program
-</source>
-        <translation>rqv5flash: %3 に始まった %1(%2)の更新は、このプログラムの別の実行でまだ続いています
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio may need updating again
-</source>
-        <translation>rqv5flash: %3 に始まった %1(%2)の更新は終わっていません。無線機をもう一度更新する必要があるかもしれません
-</translation>
-    </message>
-    <message>
-        <source>  its end is now logged: unfinished
-</source>
-        <translation>  その終了を「未完了」としてログに記録しました
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash: the log %1 lacks the end of the update on %2 (%3) begun at %4: %5 %6
-</source>
-        <extracomment>%5 is how the update ended, %6 what it saw; both as the log records them</extracomment>
-        <translation>rqv5flash: ログ %1 に、%4 に始まった %2(%3)の更新の終了がありません: %5 %6
 </translation>
     </message>
 </context>
@@ -1602,14 +1537,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>ログ待ち</translation>
     </message>
     <message>
-        <source>stopping</source>
-        <translation>停止中</translation>
-    </message>
-    <message>
-        <source>paused</source>
-        <translation>一時停止中</translation>
-    </message>
-    <message>
         <source>%1 of %2 updating</source>
         <translation>%2 本中 %1 本を更新中</translation>
     </message>
@@ -1624,10 +1551,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>none today</source>
         <translation>今日はまだなし</translation>
-    </message>
-    <message>
-        <source>passed %1 · failed %2</source>
-        <translation>合格 %1 · 失敗 %2</translation>
     </message>
     <message>
         <source> · yield %1%</source>
@@ -1875,11 +1798,117 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
         <translation>--config %1 の %2 行目: &apos;%3&apos; は設定ではありません(%4)</translation>
     </message>
     <message>
-        <source>rqv5flash: %1: not there yet; its cable is shown unplugged until it appears
-</source>
-        <translation>rqv5flash: %1: まだありません。現れるまでそのケーブルは未接続と表示します
-</translation>
+        <source>Run the station on BUS: &apos;system&apos; (the service), &apos;session&apos; (the user&apos;s own) or &apos;none&apos;. Without --bus and without PORT, a station already running on the session bus, else on the system bus, is shown instead of starting another; otherwise the station runs here and is on the session bus when there is one.</source>
+        <translation>ステーションを BUS で動かします: &apos;system&apos;(サービス)、&apos;session&apos;(ユーザー自身のもの)、&apos;none&apos;。--bus も PORT もないときは、セッションバス、次にシステムバスですでに動いているステーションを、もう一つ始める代わりに表示します。それ以外ではステーションをここで動かし、セッションバスがあればそこに載せます。</translation>
     </message>
+    <message>
+        <source>--bus %1: system, session or none</source>
+        <translation>--bus %1: system、session、none のどれかです</translation>
+    </message>
+</context>
+<context>
+    <name>station_lines</name>
+    <message>
+        <source>wrong access code: boot block left as it is</source>
+        <translation>アクセスコード違い: ブートブロックはそのまま</translation>
+    </message>
+    <message>
+        <source>boot block written</source>
+        <translation>ブートブロックも書き込み</translation>
+    </message>
+    <message>
+        <source>boot block left as it is</source>
+        <translation>ブートブロックはそのまま</translation>
+    </message>
+    <message>
+        <source>image CRC-32 %1</source>
+        <translation>イメージ CRC-32 %1</translation>
+    </message>
+</context>
+<context>
+    <name>station_view</name>
+    <message>
+        <source>rqv5flash %1 station, image CRC-32 %2, log %3</source>
+        <translation>rqv5flash %1 ステーション、イメージ CRC-32 %2、ログ %3</translation>
+    </message>
+</context>
+<context>
+    <name>station_window</name>
+    <message>
+        <source>RQ-V5 Station</source>
+        <translation>RQ-V5 ステーション</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>ファームウェア</translation>
+    </message>
+    <message>
+        <source>Firmware images (*.mot *.s19 *.s28 *.s37 *.srec *.hex);;All files (*)</source>
+        <translation>ファームウェアイメージ (*.mot *.s19 *.s28 *.s37 *.srec *.hex);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>&amp;Pause</source>
+        <translation>一時停止(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Firmware...</source>
+        <translation>ファームウェア(&amp;F)...</translation>
+    </message>
+    <message>
+        <source>Log: %1</source>
+        <translation>ログ: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Resume</source>
+        <translation>再開(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Choose the firmware image the next radios get</source>
+        <translation>次の無線機に書き込むファームウェアイメージを選びます</translation>
+    </message>
+    <message>
+        <source>The station is stopping</source>
+        <translation>ステーションは停止中です</translation>
+    </message>
+    <message>
+        <source>Another image can be chosen once no radio is being updated</source>
+        <translation>更新中の無線機がなくなると、別のイメージを選べます</translation>
+    </message>
+    <message>
+        <source>built-in firmware</source>
+        <translation>内蔵ファームウェア</translation>
+    </message>
+    <message>
+        <source>   CRC-32 %1</source>
+        <translation>   CRC-32 %1</translation>
+    </message>
+    <message>
+        <source>Image: </source>
+        <translation>イメージ: </translation>
+    </message>
+    <message>
+        <source>Boot block written (access code)</source>
+        <translation>ブートブロックも書き込み(アクセスコード)</translation>
+    </message>
+    <message>
+        <source>Boot block left as it is</source>
+        <translation>ブートブロックはそのまま</translation>
+    </message>
+    <message>
+        <source>--access-code is not the access code; the boot block is left as it is</source>
+        <translation>--access-code がアクセスコードではありません。ブートブロックはそのままにします</translation>
+    </message>
+    <message>
+        <source>Close during the updates?</source>
+        <translation>更新中に閉じますか?</translation>
+    </message>
+    <message>
+        <source>Close and stop</source>
+        <translation>閉じて中止</translation>
+    </message>
+</context>
+<context>
+    <name>station_words</name>
     <message>
         <source>rqv5flash: stopping
 </source>
@@ -1896,36 +1925,6 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
         <source>rqv5flash: stopping: %1 updates still running; Ctrl-C again abandons them
 </source>
         <translation>rqv5flash: 停止します: 実行中の更新が %1 件あります。もう一度 Ctrl-C を押すと打ち切ります
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash: the log %1 could not be written (%2); no new radio is started until it takes records again, the updates in progress run to their end; the station keeps what it could not write and tries every few seconds
-</source>
-        <translation>rqv5flash: ログ %1 に書き込めませんでした(%2)。記録できるようになるまで新しい無線機は始めません。実行中の更新は最後まで続けます。ステーションは書けなかった記録を保ち、数秒ごとに書き直します
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash: the log %1 could not be written (%2); no new radio is started until it takes records again; the station keeps what it could not write and tries every few seconds
-</source>
-        <translation>rqv5flash: ログ %1 に書き込めませんでした(%2)。記録できるようになるまで新しい無線機は始めません。ステーションは書けなかった記録を保ち、数秒ごとに書き直します
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash: the log %1 takes records again; what was held is written, and radios start again
-</source>
-        <translation>rqv5flash: ログ %1 に再び記録できます。保留していた記録を書き込み、無線機の更新を再開します
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash: SIGTERM: no new radio starts; 1 update still running may take up to %1 s more to end, then it is abandoned
-</source>
-        <translation>rqv5flash: SIGTERM: 新しい無線機は始めません。実行中の更新1件は終わるまであと最大 %1 秒待ち、その後打ち切ります
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash: SIGTERM: no new radio starts; %1 updates still running may take up to %2 s more to end, then they are abandoned
-</source>
-        <translation>rqv5flash: SIGTERM: 新しい無線機は始めません。実行中の更新 %1 件は終わるまであと最大 %2 秒待ち、その後打ち切ります
 </translation>
     </message>
     <message>
@@ -1965,36 +1964,16 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
 </translation>
     </message>
     <message>
-        <source>rqv5flash: interrupted; abandoning the update at the next wait
+        <source>rqv5flash: SIGTERM: no new radio starts; 1 update still running may take up to %1 s more to end, then it is abandoned
 </source>
-        <translation>rqv5flash: 中断します。更新を次の待ちで打ち切ります
+        <translation>rqv5flash: SIGTERM: 新しい無線機は始めません。実行中の更新1件は終わるまであと最大 %1 秒待ち、その後打ち切ります
 </translation>
     </message>
     <message>
-        <source>rqv5flash: interrupted; abandoning %1 updates at the next wait
+        <source>rqv5flash: SIGTERM: no new radio starts; %1 updates still running may take up to %2 s more to end, then they are abandoned
 </source>
-        <translation>rqv5flash: 中断します。%1 件の更新を次の待ちで打ち切ります
+        <translation>rqv5flash: SIGTERM: 新しい無線機は始めません。実行中の更新 %1 件は終わるまであと最大 %2 秒待ち、その後打ち切ります
 </translation>
-    </message>
-    <message>
-        <source>rqv5flash: SIGTERM&apos;s grace time (%1 s) is over; abandoning the update at the next wait
-</source>
-        <translation>rqv5flash: SIGTERM の猶予時間(%1 秒)が過ぎました。更新を次の待ちで打ち切ります
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash: SIGTERM&apos;s grace time (%1 s) is over; abandoning %2 updates at the next wait
-</source>
-        <translation>rqv5flash: SIGTERM の猶予時間(%1 秒)が過ぎました。%2 件の更新を次の待ちで打ち切ります
-</translation>
-    </message>
-    <message>
-        <source>waiting for the log: 1 record held</source>
-        <translation>ログ待ち: 保留中の記録1件</translation>
-    </message>
-    <message>
-        <source>waiting for the log: %1 records held</source>
-        <translation>ログ待ち: 保留中の記録 %1 件</translation>
     </message>
     <message>
         <source>rqv5flash: SIGTERM: no new radio starts; the log is given up to %1 s more to take the record it could not write
@@ -2006,6 +1985,18 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
         <source>rqv5flash: SIGTERM: no new radio starts; the log is given up to %1 s more to take the %2 records it could not write
 </source>
         <translation>rqv5flash: SIGTERM: 新しい無線機は始めません。書き込めなかった記録 %2 件をログが受け付けるのを最大 %1 秒待ちます
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: interrupted; abandoning the update at the next wait
+</source>
+        <translation>rqv5flash: 中断します。更新を次の待ちで打ち切ります
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: interrupted; abandoning %1 updates at the next wait
+</source>
+        <translation>rqv5flash: 中断します。%1 件の更新を次の待ちで打ち切ります
 </translation>
     </message>
     <message>
@@ -2021,6 +2012,54 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
 </translation>
     </message>
     <message>
+        <source>rqv5flash: SIGTERM&apos;s grace time (%1 s) is over; abandoning the update at the next wait
+</source>
+        <translation>rqv5flash: SIGTERM の猶予時間(%1 秒)が過ぎました。更新を次の待ちで打ち切ります
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: SIGTERM&apos;s grace time (%1 s) is over; abandoning %2 updates at the next wait
+</source>
+        <translation>rqv5flash: SIGTERM の猶予時間(%1 秒)が過ぎました。%2 件の更新を次の待ちで打ち切ります
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: the log %1 could not be written (%2); no new radio is started until it takes records again, the updates in progress run to their end; the station keeps what it could not write and tries every few seconds
+</source>
+        <translation>rqv5flash: ログ %1 に書き込めませんでした(%2)。記録できるようになるまで新しい無線機は始めません。実行中の更新は最後まで続けます。ステーションは書けなかった記録を保ち、数秒ごとに書き直します
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: the log %1 could not be written (%2); no new radio is started until it takes records again; the station keeps what it could not write and tries every few seconds
+</source>
+        <translation>rqv5flash: ログ %1 に書き込めませんでした(%2)。記録できるようになるまで新しい無線機は始めません。ステーションは書けなかった記録を保ち、数秒ごとに書き直します
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: the log %1 takes records again; what was held is written, and radios start again
+</source>
+        <translation>rqv5flash: ログ %1 に再び記録できます。保留していた記録を書き込み、無線機の更新を再開します
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: %1: not there yet; its cable is shown unplugged until it appears
+</source>
+        <translation>rqv5flash: %1: まだありません。現れるまでそのケーブルは未接続と表示します
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: %1 was stopped during the erase or the write and has no working firmware; update it again.
+</source>
+        <translation>rqv5flash: %1 は消去か書き込みの途中で止まったため、動作するファームウェアがありません。もう一度更新してください。
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: %1 were stopped during the erase or the write and have no working firmware; update them again.
+</source>
+        <translation>rqv5flash: %1 は消去か書き込みの途中で止まったため、動作するファームウェアがありません。もう一度更新してください。
+</translation>
+    </message>
+    <message>
         <source>the bus cannot be reached, so no view can attach: %1</source>
         <translation>バスにつながらないため、ビューは接続できません: %1</translation>
     </message>
@@ -2029,180 +2068,46 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
         <translation>ステーションはバスに載っていないため、ビューは接続できません: %1</translation>
     </message>
     <message>
-        <source>Run the station on BUS: &apos;system&apos; (the service), &apos;session&apos; (the user&apos;s own) or &apos;none&apos;. Without --bus and without PORT, a station already running on the session bus, else on the system bus, is shown instead of starting another; otherwise the station runs here and is on the session bus when there is one.</source>
-        <translation>ステーションを BUS で動かします: &apos;system&apos;(サービス)、&apos;session&apos;(ユーザー自身のもの)、&apos;none&apos;。--bus も PORT もないときは、セッションバス、次にシステムバスですでに動いているステーションを、もう一つ始める代わりに表示します。それ以外ではステーションをここで動かし、セッションバスがあればそこに載せます。</translation>
+        <source>the log goes on in a new file (rotated)</source>
+        <translation>ログは新しいファイルに続きます(ローテート)</translation>
     </message>
     <message>
-        <source>--bus %1: system, session or none</source>
-        <translation>--bus %1: system、session、none のどれかです</translation>
-    </message>
-</context>
-<context>
-    <name>station_attach</name>
-    <message>
-        <source>rqv5flash: only root and the members of the group rqv5flash may pause the station; ask an administrator to add you (sudo adduser %1 rqv5flash), then log in again
-</source>
-        <translation>rqv5flash: ステーションを一時停止できるのは root とグループ rqv5flash のメンバーだけです。管理者に追加を頼み(sudo adduser %1 rqv5flash)、ログインし直してください
-</translation>
+        <source>%1 started on %2 (operator %3)</source>
+        <extracomment>%1 is the command (update, station), %2 the station&apos;s name</extracomment>
+        <translation>%2 で %1 を開始(作業者 %3)</translation>
     </message>
     <message>
-        <source>rqv5flash: showing the station running on the bus (version %1, image %2, log %3); &apos;p&apos; and Enter pause or resume it
-</source>
-        <translation>rqv5flash: バスで動いているステーションを表示しています(バージョン %1、イメージ %2、ログ %3)。p と Enter で一時停止・再開します
-</translation>
+        <source>stopped (%1)</source>
+        <extracomment>%1 is how the run ended, as the log records it</extracomment>
+        <translation>停止(%1)</translation>
     </message>
     <message>
-        <source>rqv5flash: the station has stopped; waiting for it to start again
-</source>
-        <translation>rqv5flash: ステーションが止まりました。再び始まるのを待っています
-</translation>
-    </message>
-</context>
-<context>
-    <name>station_lines</name>
-    <message>
-        <source>passed %1</source>
-        <translation>合格 %1</translation>
+        <source>%1 of another region</source>
+        <translation>別の仕向地 %1 台</translation>
     </message>
     <message>
-        <source>failed %1</source>
-        <translation>失敗 %1</translation>
+        <source>%1 that answered as no RQ-V5 does</source>
+        <translation>RQ-V5 にはない応答 %1 台</translation>
     </message>
     <message>
-        <source>yield %1</source>
-        <translation>良品率 %1</translation>
+        <source>%1 not an RQ-V5</source>
+        <translation>RQ-V5 以外 %1 台</translation>
     </message>
     <message>
-        <source>%1: no new radio</source>
-        <translation>%1: 新規開始なし</translation>
+        <source>, </source>
+        <translation>、</translation>
     </message>
     <message>
-        <source>wrong access code: boot block left as it is</source>
-        <translation>アクセスコード違い: ブートブロックはそのまま</translation>
+        <source>; %1 radio not updated: %2</source>
+        <translation>。未更新の無線機 %1 台: %2</translation>
     </message>
     <message>
-        <source>boot block written</source>
-        <translation>ブートブロックも書き込み</translation>
+        <source>; %1 radios not updated: %2</source>
+        <translation>。未更新の無線機 %1 台: %2</translation>
     </message>
     <message>
-        <source>boot block left as it is</source>
-        <translation>ブートブロックはそのまま</translation>
-    </message>
-    <message>
-        <source>%1 radios/h</source>
-        <translation>%1 台/時</translation>
-    </message>
-    <message>
-        <source>— radios/h</source>
-        <translation>— 台/時</translation>
-    </message>
-    <message>
-        <source>image CRC-32 %1</source>
-        <translation>イメージ CRC-32 %1</translation>
-    </message>
-    <message>
-        <source>left without working firmware: %1 — put it back on to update it</source>
-        <extracomment>the cable whose radio an abandoned update left without firmware</extracomment>
-        <translation>ファームウェアのない無線機: %1 — 載せ直して更新してください</translation>
-    </message>
-    <message>
-        <source>left without working firmware: %1 — put each back on to update it</source>
-        <extracomment>the cables whose radios an abandoned update left without firmware</extracomment>
-        <translation>ファームウェアのない無線機: %1 — それぞれ載せ直して更新してください</translation>
-    </message>
-</context>
-<context>
-    <name>station_view</name>
-    <message numerus="yes">
-        <source>... and %n more cables</source>
-        <translation>
-            <numerusform>... ほか %n 本のケーブル</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>waiting for a USB or ACM serial adapter</source>
-        <translation>USB または ACM シリアルアダプターを待っています</translation>
-    </message>
-    <message>
-        <source>waiting for a USB or ACM serial adapter; each is added as it is plugged in
-</source>
-        <translation>USB または ACM シリアルアダプターを待っています。差し込まれたものから順に加えます
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash %1 station, image CRC-32 %2, log %3</source>
-        <translation>rqv5flash %1 ステーション、イメージ CRC-32 %2、ログ %3</translation>
-    </message>
-    <message>
-        <source>cable %1</source>
-        <translation>ケーブル %1</translation>
-    </message>
-    <message>
-        <source>cable %1: %2</source>
-        <translation>ケーブル %1: %2</translation>
-    </message>
-</context>
-<context>
-    <name>station_window</name>
-    <message>
-        <source>passed %1 · failed %2</source>
-        <translation>合格 %1 · 失敗 %2</translation>
-    </message>
-    <message>
-        <source>The last %1 radios on this cable: green completed, red failed</source>
-        <translation>このケーブルの直近 %1 台: 緑は完了、赤は失敗</translation>
-    </message>
-    <message>
-        <source>RQ-V5 Station</source>
-        <translation>RQ-V5 ステーション</translation>
-    </message>
-    <message>
-        <source>Firmware</source>
-        <translation>ファームウェア</translation>
-    </message>
-    <message>
-        <source>Firmware images (*.mot *.s19 *.s28 *.s37 *.srec *.hex);;All files (*)</source>
-        <translation>ファームウェアイメージ (*.mot *.s19 *.s28 *.s37 *.srec *.hex);;すべてのファイル (*)</translation>
-    </message>
-    <message>
-        <source>The log could not be written (%1): no new radio is started until it takes records again; what it could not take is kept.</source>
-        <translation>ログに書き込めませんでした(%1)。ログが記録を受け付けるようになるまで新しい無線機は始めません。書き込めなかった記録は保持しています。</translation>
-    </message>
-    <message>
-        <source>The log takes records again: what was kept is written, and radios start again.</source>
-        <translation>ログが再び記録を受け付けます。保持していた記録を書き込み、無線機の更新を再開します。</translation>
-    </message>
-    <message>
-        <source>&amp;Pause</source>
-        <translation>一時停止(&amp;P)</translation>
-    </message>
-    <message>
-        <source>&amp;Firmware...</source>
-        <translation>ファームウェア(&amp;F)...</translation>
-    </message>
-    <message>
-        <source>Log: %1</source>
-        <translation>ログ: %1</translation>
-    </message>
-    <message>
-        <source>Passed %1   Failed %2   Yield %3   %4 radios/hour</source>
-        <translation>合格 %1   失敗 %2   良品率 %3   %4 台/時</translation>
-    </message>
-    <message>
-        <source>&amp;Resume</source>
-        <translation>再開(&amp;P)</translation>
-    </message>
-    <message>
-        <source>Choose the firmware image the next radios get</source>
-        <translation>次の無線機に書き込むファームウェアイメージを選びます</translation>
-    </message>
-    <message>
-        <source>The station is stopping</source>
-        <translation>ステーションは停止中です</translation>
-    </message>
-    <message>
-        <source>Another image can be chosen once no radio is being updated</source>
-        <translation>更新中の無線機がなくなると、別のイメージを選べます</translation>
+        <source>Radios not updated: %1.</source>
+        <translation>未更新の無線機: %1。</translation>
     </message>
     <message>
         <source>Paused: no new radio starts; press Resume (Alt+P)</source>
@@ -2217,44 +2122,152 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
         <translation>停止中: 新しい無線機は始めません</translation>
     </message>
     <message>
-        <source>built-in firmware</source>
-        <translation>内蔵ファームウェア</translation>
+        <source>The station has stopped; waiting for it to start again</source>
+        <translation>ステーションが止まりました。再び始まるのを待っています</translation>
     </message>
     <message>
-        <source>   CRC-32 %1</source>
-        <translation>   CRC-32 %1</translation>
+        <source>The log could not be written (%1): no new radio is started until it takes records again; what it could not take is kept.</source>
+        <translation>ログに書き込めませんでした(%1)。ログが記録を受け付けるようになるまで新しい無線機は始めません。書き込めなかった記録は保持しています。</translation>
     </message>
     <message>
-        <source>Image: </source>
-        <translation>イメージ: </translation>
-    </message>
-    <message>
-        <source>Boot block written (access code)</source>
-        <translation>ブートブロックも書き込み(アクセスコード)</translation>
-    </message>
-    <message>
-        <source>Boot block left as it is</source>
-        <translation>ブートブロックはそのまま</translation>
-    </message>
-    <message>
-        <source>--access-code is not the access code; the boot block is left as it is</source>
-        <translation>--access-code がアクセスコードではありません。ブートブロックはそのままにします</translation>
+        <source>The log takes records again: what was kept is written, and radios start again.</source>
+        <translation>ログが再び記録を受け付けます。保持していた記録を書き込み、無線機の更新を再開します。</translation>
     </message>
     <message>
         <source>%1 was refused: %2</source>
         <translation>%1 は受け付けられませんでした: %2</translation>
     </message>
     <message>
-        <source>Firmware refused</source>
-        <translation>ファームウェアを受け付けられません</translation>
-    </message>
-    <message>
         <source>A radio began updating: choose the file again once no radio is updating.</source>
         <translation>無線機の更新が始まりました。更新中の無線機がなくなってから、もう一度ファイルを選んでください。</translation>
     </message>
     <message>
+        <source>Firmware refused</source>
+        <translation>ファームウェアを受け付けられません</translation>
+    </message>
+    <message>
         <source>Firmware not changed</source>
         <translation>ファームウェアは変更されていません</translation>
+    </message>
+    <message>
+        <source>rqv5flash: showing the station running on the bus (version %1, image %2, log %3); &apos;p&apos; and Enter pause or resume it
+</source>
+        <translation>rqv5flash: バスで動いているステーションを表示しています(バージョン %1、イメージ %2、ログ %3)。p と Enter で一時停止・再開します
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: the station has stopped; waiting for it to start again
+</source>
+        <translation>rqv5flash: ステーションが止まりました。再び始まるのを待っています
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: only root and the members of the group rqv5flash may pause the station; ask an administrator to add you (sudo adduser %1 rqv5flash), then log in again
+</source>
+        <translation>rqv5flash: ステーションを一時停止できるのは root とグループ rqv5flash のメンバーだけです。管理者に追加を頼み(sudo adduser %1 rqv5flash)、ログインし直してください
+</translation>
+    </message>
+    <message>
+        <source>Only root and the members of the group rqv5flash may pause the station. Ask an administrator to add you (sudo adduser %1 rqv5flash), then log in again.</source>
+        <translation>ステーションを一時停止できるのは root とグループ rqv5flash のメンバーだけです。管理者に追加を頼み(sudo adduser %1 rqv5flash)、ログインし直してください。</translation>
+    </message>
+    <message>
+        <source>Only root and the members of the group rqv5flash may change the station&apos;s firmware. Ask an administrator to add you (sudo adduser %1 rqv5flash), then log in again.</source>
+        <translation>ステーションのファームウェアを変更できるのは root とグループ rqv5flash のメンバーだけです。管理者に追加を頼み(sudo adduser %1 rqv5flash)、ログインし直してください。</translation>
+    </message>
+    <message>
+        <source>Not paused</source>
+        <translation>一時停止していません</translation>
+    </message>
+    <message>
+        <source>%1: write %2 % (%3)
+</source>
+        <extracomment>a progress line: the port, how much of the write is done, the time so far</extracomment>
+        <translation>%1: 書き込み %2 % (%3)
+</translation>
+    </message>
+    <message>
+        <source>rqv5flash: interrupted; stopping every radio at its next wait
+</source>
+        <translation>rqv5flash: 中断します。各無線機を次の待ちで止めます
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n radios completed; interrupted.
+</source>
+        <translation>
+            <numerusform>%n 台中 %1 台が完了しました。中断しました。
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n radios completed.
+</source>
+        <translation>
+            <numerusform>%n 台中 %1 台が完了しました。
+</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>rqv5flash: the log %1 lacks the end of the update on %2 (%3) begun at %4: %5 %6
+</source>
+        <extracomment>%5 is how the update ended, %6 what it saw; both as the log records them</extracomment>
+        <translation>rqv5flash: ログ %1 に、%4 に始まった %2(%3)の更新の終了がありません: %5 %6
+</translation>
+    </message>
+    <message>
+        <source>paused</source>
+        <extracomment>why no new radio starts</extracomment>
+        <translation>一時停止中</translation>
+    </message>
+    <message>
+        <source>stopping</source>
+        <extracomment>why no new radio starts</extracomment>
+        <translation>停止中</translation>
+    </message>
+    <message>
+        <source>waiting for the log</source>
+        <extracomment>why no new radio starts: the log takes no record</extracomment>
+        <translation>ログ待ち</translation>
+    </message>
+    <message>
+        <source>waiting for the log: 1 record held</source>
+        <translation>ログ待ち: 保留中の記録1件</translation>
+    </message>
+    <message>
+        <source>waiting for the log: %1 records held</source>
+        <translation>ログ待ち: 保留中の記録 %1 件</translation>
+    </message>
+    <message>
+        <source>%1: no new radio</source>
+        <extracomment>a cable&apos;s state word, and the station&apos;s hold in a line: %1 says why no new radio starts (paused, stopping, ...)</extracomment>
+        <translation>%1: 新規開始なし</translation>
+    </message>
+    <message>
+        <source>left without working firmware: %1 — put it back on to update it</source>
+        <extracomment>the cable whose radio an abandoned update left without firmware</extracomment>
+        <translation>ファームウェアのない無線機: %1 — 載せ直して更新してください</translation>
+    </message>
+    <message>
+        <source>left without working firmware: %1 — put each back on to update it</source>
+        <extracomment>the cables whose radios an abandoned update left without firmware</extracomment>
+        <translation>ファームウェアのない無線機: %1 — それぞれ載せ直して更新してください</translation>
+    </message>
+    <message>
+        <source>waiting for a USB or ACM serial adapter</source>
+        <translation>USB または ACM シリアルアダプターを待っています</translation>
+    </message>
+    <message>
+        <source>waiting for a USB or ACM serial adapter; each is added as it is plugged in
+</source>
+        <translation>USB または ACM シリアルアダプターを待っています。差し込まれたものから順に加えます
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>... and %n more cables</source>
+        <translation>
+            <numerusform>... ほか %n 本のケーブル</numerusform>
+        </translation>
     </message>
     <message>
         <source>Radios are being updated. If you close now, their updates stop and those radios are left without working firmware until they are updated again.</source>
@@ -2269,69 +2282,58 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
         <translation>%1 と %2 で無線機を更新中です。いま閉じると更新が止まり、それらの無線機は更新し直すまでファームウェアのない状態になります。</translation>
     </message>
     <message>
-        <source>Close during the updates?</source>
-        <translation>更新中に閉じますか?</translation>
+        <source>rqv5flash: the update on %1 (%2) begun at %3 is still running in another run of the program
+</source>
+        <translation>rqv5flash: %3 に始まった %1(%2)の更新は、このプログラムの別の実行でまだ続いています
+</translation>
     </message>
     <message>
-        <source>Close and stop</source>
-        <translation>閉じて中止</translation>
+        <source>rqv5flash: the update on %1 (%2) begun at %3 never ended; the radio may need updating again
+</source>
+        <translation>rqv5flash: %3 に始まった %1(%2)の更新は終わっていません。無線機をもう一度更新する必要があるかもしれません
+</translation>
     </message>
     <message>
-        <source>in %1</source>
-        <translation>所要 %1</translation>
+        <source>  its end is now logged: unfinished
+</source>
+        <translation>  その終了を「未完了」としてログに記録しました
+</translation>
     </message>
     <message>
-        <source> · CRC-32 %1</source>
-        <translation> · CRC-32 %1</translation>
+        <source>passed %1 · failed %2</source>
+        <translation>合格 %1 · 失敗 %2</translation>
     </message>
     <message>
-        <source>write %1 % · %2</source>
-        <translation>書き込み %1 % · %2</translation>
+        <source>Passed %1   Failed %2   Yield %3   %4 radios/hour</source>
+        <translation>合格 %1   失敗 %2   良品率 %3   %4 台/時</translation>
     </message>
     <message>
-        <source>%1 · %2</source>
-        <translation>%1 · %2</translation>
+        <source>passed %1</source>
+        <translation>合格 %1</translation>
     </message>
     <message>
-        <source>An update begun here at %1 never ended. %2</source>
-        <translation>%1 にここで始まった更新は終わっていません。%2</translation>
+        <source>failed %1</source>
+        <translation>失敗 %1</translation>
     </message>
     <message>
-        <source>The station has stopped; waiting for it to start again</source>
-        <translation>ステーションが止まりました。再び始まるのを待っています</translation>
+        <source>yield %1</source>
+        <translation>良品率 %1</translation>
     </message>
     <message>
-        <source>Only root and the members of the group rqv5flash may pause the station. Ask an administrator to add you (sudo adduser %1 rqv5flash), then log in again.</source>
-        <translation>ステーションを一時停止できるのは root とグループ rqv5flash のメンバーだけです。管理者に追加を頼み(sudo adduser %1 rqv5flash)、ログインし直してください。</translation>
+        <source>%1 radios/h</source>
+        <translation>%1 台/時</translation>
     </message>
     <message>
-        <source>Not paused</source>
-        <translation>一時停止していません</translation>
-    </message>
-    <message>
-        <source>Only root and the members of the group rqv5flash may change the station&apos;s firmware. Ask an administrator to add you (sudo adduser %1 rqv5flash), then log in again.</source>
-        <translation>ステーションのファームウェアを変更できるのは root とグループ rqv5flash のメンバーだけです。管理者に追加を頼み(sudo adduser %1 rqv5flash)、ログインし直してください。</translation>
+        <source>— radios/h</source>
+        <translation>— 台/時</translation>
     </message>
 </context>
 <context>
     <name>update</name>
     <message>
-        <source>rqv5flash: interrupted; stopping every radio at its next wait
-</source>
-        <translation>rqv5flash: 中断します。各無線機を次の待ちで止めます
-</translation>
-    </message>
-    <message>
         <source>rqv5flash: --access-code is not the access code; the boot block is left as it is
 </source>
         <translation>rqv5flash: --access-code がアクセスコードではありません。ブートブロックはそのままにします
-</translation>
-    </message>
-    <message>
-        <source>%1: write %2 % (%3)
-</source>
-        <extracomment>a progress line: the port, how much of the write is done, the time so far</extracomment>
-        <translation>%1: 書き込み %2 % (%3)
 </translation>
     </message>
     <message>
@@ -2372,34 +2374,6 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
     <message>
         <source>%1 s</source>
         <translation>%1 秒</translation>
-    </message>
-    <message numerus="yes">
-        <source>%1 of %n radios completed; interrupted.
-</source>
-        <translation>
-            <numerusform>%n 台中 %1 台が完了しました。中断しました。
-</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%1 of %n radios completed.
-</source>
-        <translation>
-            <numerusform>%n 台中 %1 台が完了しました。
-</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>rqv5flash: %1 was stopped during the erase or the write and has no working firmware; update it again.
-</source>
-        <translation>rqv5flash: %1 は消去か書き込みの途中で止まったため、動作するファームウェアがありません。もう一度更新してください。
-</translation>
-    </message>
-    <message>
-        <source>rqv5flash: %1 were stopped during the erase or the write and have no working firmware; update them again.
-</source>
-        <translation>rqv5flash: %1 は消去か書き込みの途中で止まったため、動作するファームウェアがありません。もう一度更新してください。
-</translation>
     </message>
     <message>
         <source>Print the results as one JSON document on standard output; progress goes to standard error.</source>

@@ -26,6 +26,7 @@
 #include "skip_outside_ci.h"
 #include "srecord_writer.h"
 #include "station/cable_words.h"
+#include "station/station_words.h"
 #include "virtual_station.h"
 #include "window_fixture.h"
 

@@ -3,6 +3,7 @@
 // failure on a cable, the pauses with and without a radio on, a flagged cable.
 #include "cable_slots.h"
 #include "station/cable_words.h"
+#include "station/station_words.h"
 
 #include <QTest>
 

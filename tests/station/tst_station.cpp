@@ -6,6 +6,7 @@
 // running updates end or abandons them.
 #include "fillable_disk.h"
 #include "station/cable_words.h"
+#include "station/station_words.h"
 #include "virtual_station.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // A message said once: English for machines whatever translation is
 // installed, the translation for people, the same arguments in both.
-#include "link/said.h"
+#include "words/said.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

@@ -1,6 +1,6 @@
 #include "said.h"
 
-#include <QCoreApplication>
+#include "translate.h"
 
 namespace rqv5 {
 
@@ -70,7 +70,7 @@ QString Said::said(bool shown) const {
     if (source_) {
         if (shown) {
             // The translation puts in the count itself, as %n.
-            text = QCoreApplication::translate(context_, source_, disambiguation_, count_);
+            text = translate(context_, source_, disambiguation_, count_);
         } else {
             text = QString::fromUtf8(source_);
             if (count_ >= 0)
