@@ -1,19 +1,25 @@
 #include "settings_file.h"
 
 #include "db/conninfo.h"
-#include "language.h"
-#include "words/translate.h"
 
 #include <QFile>
 #include <sys/stat.h>
 
 namespace rqv5::cli {
 
-std::optional<QString> readSettingsFile(const QString& path, const QStringList& names,
-                                        QHash<QString, QString>& values) {
+namespace {
+
+Said said(const char* source) {
+    return {"settings", source};
+}
+
+} // namespace
+
+std::optional<Said> readSettingsFile(const QString& path, const QStringList& names,
+                                     QHash<QString, QString>& values) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return translate("settings", "--config %1: %2").arg(path, file.errorString());
+        return said(QT_TRANSLATE_NOOP("settings", "--config %1: %2")).arg(path).arg(file.errorString());
     int number = 0;
     while (!file.atEnd()) {
         ++number;
@@ -23,17 +29,20 @@ std::optional<QString> readSettingsFile(const QString& path, const QStringList& 
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QString name = line.left(equals).trimmed();
         if (equals < 0 || !names.contains(name))
-            return translate("settings", "--config %1 line %2: '%3' is no setting (%4)")
+            return said(QT_TRANSLATE_NOOP("settings", "--config %1 line %2: '%3' is no setting (%4)"))
                 .arg(path)
                 .arg(number)
-                .arg(equals < 0 ? line : name, names.join(QLatin1String(", ")));
+                .arg(equals < 0 ? line : name)
+                .arg(names.join(QLatin1String(", ")));
         values.insert(name, line.mid(equals + 1).trimmed());
     }
     struct stat st {};
     const QStringList secrets = db::conninfoSecrets(values.value(QStringLiteral("database")));
     if (!secrets.isEmpty() && ::fstat(file.handle(), &st) == 0 && (st.st_mode & 0077))
-        return translate("settings", "--config %1 holds %2 and others may read it: chmod 600 %1")
-            .arg(path, secrets.join(QLatin1String(", ")));
+        return said(
+                   QT_TRANSLATE_NOOP("settings", "--config %1 holds %2 and others may read it: chmod 600 %1"))
+            .arg(path)
+            .arg(secrets.join(QLatin1String(", ")));
     return std::nullopt;
 }
 

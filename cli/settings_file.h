@@ -1,5 +1,7 @@
 #pragma once
 
+#include "words/said.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -10,9 +12,10 @@ namespace rqv5::cli {
 // A command's settings file (--config): "name = value" lines, '#' comments and
 // blank lines between them, each name one of `names`. The values read go to
 // `values`. A file whose `database` holds a secret (a password, the client
-// key's passphrase) must be readable by its owner only. Returns why the file
-// was refused, naming the file and the line.
-std::optional<QString> readSettingsFile(const QString& path, const QStringList& names,
-                                        QHash<QString, QString>& values);
+// key's passphrase) must be readable by its owner only. A name given twice
+// takes its last value. Returns why the file was refused, naming the file and
+// the line.
+std::optional<Said> readSettingsFile(const QString& path, const QStringList& names,
+                                     QHash<QString, QString>& values);
 
 } // namespace rqv5::cli

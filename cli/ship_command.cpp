@@ -86,7 +86,7 @@ std::optional<std::chrono::seconds> deadlineSeconds(const QString& text) {
 std::optional<QString> readShipConfig(const QString& path, ShipSettings& settings) {
     QHash<QString, QString> values;
     if (auto error = readSettingsFile(path, {"database", "logs", "metrics", "deadline"}, values))
-        return error;
+        return error->shown();
     settings.database = values.value(QStringLiteral("database"));
     settings.logs = values.value(QStringLiteral("logs")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     settings.metrics = values.value(QStringLiteral("metrics"));

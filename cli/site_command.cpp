@@ -248,7 +248,7 @@ std::optional<QString> readSettings(const QCommandLineParser& p, const SiteOptio
         QHash<QString, QString> values;
         if (auto error =
                 readSettingsFile(p.value(o.config), {"database", "not-heard", "deadline", "origin"}, values))
-            return error;
+            return error->shown();
         settings.database = values.value(QStringLiteral("database"));
         settings.notHeard = values.value(QStringLiteral("not-heard"));
         settings.deadline = values.value(QStringLiteral("deadline"));

@@ -5,11 +5,11 @@
 #include "link/link.h"
 #include "link/link_options.h"
 #include "port_arguments.h"
+#include "settings_file.h"
 #include "station/station_words.h"
 #include "words/translate.h"
 #include "write_options.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -183,30 +183,15 @@ const QStringList ConfigNames{QStringLiteral("image"),       QStringLiteral("ima
 // The options a settings file stands for, and its ports; nullopt with `error`
 // set when it cannot be read or holds what is not a setting.
 std::optional<std::pair<QStringList, QStringList>> readConfigFile(const QString& path, Said& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = said(QT_TRANSLATE_NOOP("station", "--config %1: %2")).arg(path).arg(file.errorString());
+    QHash<QString, QString> values;
+    if (auto refusal = readSettingsFile(path, ConfigNames, values)) {
+        error = *refusal;
         return std::nullopt;
     }
     QStringList options;
     QStringList ports;
-    int number = 0;
-    while (!file.atEnd()) {
-        ++number;
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        const QString name = line.left(equals).trimmed();
-        QString value = line.mid(equals + 1).trimmed();
-        if (equals < 0 || !ConfigNames.contains(name)) {
-            error = said(QT_TRANSLATE_NOOP("station", "--config %1 line %2: '%3' is no setting (%4)"))
-                        .arg(path)
-                        .arg(number)
-                        .arg(equals < 0 ? line : name)
-                        .arg(ConfigNames.join(QStringLiteral(", ")));
-            return std::nullopt;
-        }
+    for (const QString& name : ConfigNames) {
+        QString value = values.value(name);
         if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
             value = value.mid(1, value.size() - 2);
         if (value.isEmpty()) // left empty: the option's default

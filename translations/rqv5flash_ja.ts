@@ -1790,14 +1790,6 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
         <translation>--stop-grace %1: 0 より大きい秒数を指定してください(10、75)</translation>
     </message>
     <message>
-        <source>--config %1: %2</source>
-        <translation>--config %1: %2</translation>
-    </message>
-    <message>
-        <source>--config %1 line %2: &apos;%3&apos; is no setting (%4)</source>
-        <translation>--config %1 の %2 行目: &apos;%3&apos; は設定ではありません(%4)</translation>
-    </message>
-    <message>
         <source>Run the station on BUS: &apos;system&apos; (the service), &apos;session&apos; (the user&apos;s own) or &apos;none&apos;. Without --bus and without PORT, a station already running on the session bus, else on the system bus, is shown instead of starting another; otherwise the station runs here and is on the session bus when there is one.</source>
         <translation>ステーションを BUS で動かします: &apos;system&apos;(サービス)、&apos;session&apos;(ユーザー自身のもの)、&apos;none&apos;。--bus も PORT もないときは、セッションバス、次にシステムバスですでに動いているステーションを、もう一つ始める代わりに表示します。それ以外ではステーションをここで動かし、セッションバスがあればそこに載せます。</translation>
     </message>

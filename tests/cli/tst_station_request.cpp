@@ -76,9 +76,8 @@ private slots:
         QTest::newRow("not a serial device") << QStringList{"/dev/null"} << "/dev/null: not a serial device";
         QTest::newRow("grace zero") << QStringList{"--stop-grace", "0"}
                                     << "--stop-grace 0: a number of seconds greater than 0 (10, 75)";
-        QTest::newRow("no config file")
-            << QStringList{"--config", "/nonexistent/station.conf"}
-            << "--config /nonexistent/station.conf: No such file or directory";
+        QTest::newRow("no config file") << QStringList{"--config", "/nonexistent/station.conf"}
+                                        << "--config /nonexistent/station.conf: No such file or directory";
     }
 
     void refuses() {
@@ -107,18 +106,26 @@ private slots:
                                  "rearm-after = 5\n"
                                  "stop-grace=20\n"
                                  "ports = LATER1 LATER2\n";
-        QTest::newRow("file alone") << settings << QStringList{} << "" << "Yuki Tanaka" << 5000 << 20000 << 2;
+        QTest::newRow("file alone") << settings << QStringList{} << ""
+                                    << "Yuki Tanaka" << 5000 << 20000 << 2;
         QTest::newRow("command line wins")
-            << settings << QStringList{"--rearm-after", "2", "--operator", "Ken", "LATER3"} << "" << "Ken"
-            << 2000 << 20000 << 1;
-        QTest::newRow("every adapter") << "ports =\n" << QStringList{} << "" << "" << 3000 << 75000 << 0;
+            << settings << QStringList{"--rearm-after", "2", "--operator", "Ken", "LATER3"} << ""
+            << "Ken" << 2000 << 20000 << 1;
+        QTest::newRow("every adapter") << "ports =\n"
+                                       << QStringList{} << ""
+                                       << "" << 3000 << 75000 << 0;
+        QTest::newRow("given twice: the last line wins")
+            << "rearm-after = 5\nports = LATER1\nrearm-after = 7\nports = LATER1 LATER2\n"
+            << QStringList{} << ""
+            << "" << 7000 << 75000 << 2;
         QTest::newRow("unknown setting")
             << "operator = x\nport = /dev/ttyUSB0\n"
             << QStringList{}
             << "--config CONF line 2: 'port' is no setting (image, image-label, operator, baud, access-code, "
                "log, metrics, rearm-after, stop-grace, ports)"
             << "" << 0 << 0 << 0;
-        QTest::newRow("a bad value") << "rearm-after = soon\n" << QStringList{}
+        QTest::newRow("a bad value") << "rearm-after = soon\n"
+                                     << QStringList{}
                                      << "--rearm-after soon: a number of seconds greater than 0 (0.5, 3, 10)"
                                      << "" << 0 << 0 << 0;
     }
@@ -140,7 +147,8 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(file.toUtf8());
         out.close();
-        const StationArguments read = readStationArguments(QStringList{"station", "--config", conf} + arguments);
+        const StationArguments read =
+            readStationArguments(QStringList{"station", "--config", conf} + arguments);
         if (!refusal.isEmpty()) {
             QCOMPARE(read.kind, StationArguments::Kind::Refused);
             QCOMPARE(read.refusal.english(), QString(refusal).replace("CONF", conf));
