@@ -1,6 +1,5 @@
 #include "slot_tile.h"
 
-#include "cli/language.h"
 #include "station/cable_words.h"
 #include "widgets.h"
 

@@ -3,7 +3,6 @@
 #include "bus/bus_names.h"
 #include "bus/local_feed.h"
 #include "cli/cli_output.h"
-#include "cli/language.h"
 #include "cli/run_record.h"
 #include "close_guard.h"
 #include "image/image_file.h"

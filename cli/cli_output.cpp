@@ -1,6 +1,5 @@
 #include "cli_output.h"
 
-#include "language.h"
 #include "words/translate.h"
 
 #include <QJsonDocument>
@@ -11,6 +10,10 @@
 #include <unistd.h>
 
 namespace rqv5::cli {
+
+QCommandLineOption jsonOption() {
+    return {QStringLiteral("json"), translate("cli_output", "Print one JSON object.")};
+}
 
 namespace {
 

@@ -50,6 +50,9 @@ void printHelp(const QString& text);
 // the usage exit status.
 int usageError(const QString& message, const QString& command = {});
 
+// The --json option of a command that prints one JSON object.
+QCommandLineOption jsonOption();
+
 // A command's parser: GNU-style options, and its own --help whose text starts
 // with the command's synopsis.
 struct CommandParser {

@@ -3,7 +3,6 @@
 #include "image/embedded_image.h"
 #include "image/image_file.h"
 #include "image/image_summary.h"
-#include "language.h"
 #include "words/translate.h"
 
 #include <QJsonArray>
@@ -118,7 +117,7 @@ int infoCommand(const QStringList& arguments) {
     const QCommandLineOption image(QStringLiteral("image"),
                                    translate("info", "Summarise FILE instead of the built-in firmware."),
                                    QStringLiteral("FILE"));
-    const QCommandLineOption json(QStringLiteral("json"), translate("info", "Print one JSON object."));
+    const QCommandLineOption json = jsonOption();
     command.parser.addOptions({image, json});
     if (const int status = command.parse(arguments); status >= 0)
         return status;

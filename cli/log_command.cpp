@@ -2,7 +2,6 @@
 #include "command_line.h"
 #include "commands.h"
 #include "db/conninfo.h"
-#include "language.h"
 #include "log_follow.h"
 #include "record/attempt_log.h"
 #include "report/csv_writer.h"
@@ -11,6 +10,7 @@
 #include "report/html_writer.h"
 #include "report/report.h"
 #include "report/text_writer.h"
+#include "settings_file.h"
 #include "words/translate.h"
 
 #include <QJsonArray>
@@ -39,7 +39,7 @@ struct LogOptions {
                                    QStringLiteral("TIME")};
     const QCommandLineOption csv{
         QStringLiteral("csv"), translate("log", "Print one CSV row per attempt, its start and end joined.")};
-    const QCommandLineOption json{QStringLiteral("json"), translate("log", "Print one JSON object.")};
+    const QCommandLineOption json = jsonOption();
     const QCommandLineOption follow{
         QStringLiteral("follow"),
         translate("log", "Print each record as it is added to FILE, a line a technician reads (time, cable, "
@@ -216,12 +216,9 @@ int reportDatabase(const CommandParser& command, const LogOptions& o, const Repo
             translate("log", "--database reports on the database; FILE... are for a report on files"),
             command.command);
     if (const auto problem = db::conninfoProblem(url))
-        return usageError(translate("log", "--database: %1").arg(*problem), command.command);
-    if (const QStringList secrets = db::conninfoSecrets(url); !secrets.isEmpty())
-        return usageError(translate("log", "--database holds %1, which every user sees in 'ps': put it in a "
-                                           "service file, a password also in ~/.pgpass or PGPASSFILE (%2)")
-                              .arg(secrets.join(QLatin1String(", ")), db::printableConninfo(url)),
-                          command.command);
+        return usageError(databaseProblemText(*problem), command.command);
+    if (!db::conninfoSecrets(url).isEmpty())
+        return usageError(databaseSecretsText(url), command.command);
     if (p.isSet(o.showSql)) {
         QString error;
         const auto statements = databaseStatements(url, request, error);

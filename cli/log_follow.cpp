@@ -3,7 +3,6 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "interrupt.h"
-#include "language.h"
 #include "record/attempt_record.h"
 #include "record/log_reader.h"
 #include "station/advice.h"

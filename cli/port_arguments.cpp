@@ -1,8 +1,8 @@
 #include "port_arguments.h"
 
-#include "language.h"
 #include "link/com_ports.h"
 #include "link/port_open_failure.h"
+#include "words/translate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 namespace rqv5::cli {
+
+QString portArgumentHelp() {
+    return translate("port_arguments", "A device path or COM1..COM16.");
+}
 
 namespace {
 

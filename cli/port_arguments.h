@@ -19,6 +19,9 @@ namespace rqv5::cli {
 std::optional<Said> collectPorts(const QStringList& named, bool all, QList<RadioPort>& ports,
                                  bool missingAllowed = false);
 
+// The PORT argument's help: "A device path or COM1..COM16.".
+QString portArgumentHelp();
+
 // Every port must be a serial device before any of them is opened: a
 // directory or /dev/null would only end as "Error" after the others started.
 // Nothing, or which port is none.

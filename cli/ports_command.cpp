@@ -1,6 +1,5 @@
 #include "cli_output.h"
 #include "commands.h"
-#include "language.h"
 #include "link/com_ports.h"
 #include "words/translate.h"
 
@@ -17,7 +16,7 @@ int portsCommand(const QStringList& arguments) {
                                     "ACM adapters first, then built-in ports; RQV5_COM<n> names the device "
                                     "of COMn. Ports past COM16 are listed without a number: give their "
                                     "device path to update."));
-    const QCommandLineOption json(QStringLiteral("json"), translate("ports", "Print one JSON object."));
+    const QCommandLineOption json = jsonOption();
     command.parser.addOption(json);
     if (const int status = command.parse(arguments); status >= 0)
         return status;

@@ -1,7 +1,6 @@
 #include "run_record.h"
 
 #include "cli_output.h"
-#include "language.h"
 #include "link/link.h"
 #include "link/update_sequence.h"
 #include "station/cable_words.h"

@@ -1,6 +1,7 @@
 #include "settings_file.h"
 
 #include "db/conninfo.h"
+#include "words/translate.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -44,6 +45,21 @@ std::optional<Said> readSettingsFile(const QString& path, const QStringList& nam
             .arg(path)
             .arg(secrets.join(QLatin1String(", ")));
     return std::nullopt;
+}
+
+QString noDatabaseText() {
+    return translate("settings", "no database given: --database URL");
+}
+
+QString databaseProblemText(const QString& problem) {
+    return translate("settings", "--database: %1").arg(problem);
+}
+
+QString databaseSecretsText(const QString& conninfo) {
+    return translate("settings",
+                     "--database holds %1, which every user sees in 'ps': put it in a service file, "
+                     "a password also in ~/.pgpass or PGPASSFILE (%2)")
+        .arg(db::conninfoSecrets(conninfo).join(QLatin1String(", ")), db::printableConninfo(conninfo));
 }
 
 } // namespace rqv5::cli

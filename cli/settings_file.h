@@ -18,4 +18,12 @@ namespace rqv5::cli {
 std::optional<Said> readSettingsFile(const QString& path, const QStringList& names,
                                      QHash<QString, QString>& values);
 
+// What is said of the database a command was given: none ("no database
+// given: --database URL"), one libpq cannot read (`problem` in its words), or
+// one whose conninfo holds a secret every user sees in 'ps' (named, with the
+// conninfo printed without it).
+QString noDatabaseText();
+QString databaseProblemText(const QString& problem);
+QString databaseSecretsText(const QString& conninfo);
+
 } // namespace rqv5::cli

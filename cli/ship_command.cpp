@@ -8,7 +8,6 @@
 #include "db/migrations.h"
 #include "db/pg_connection.h"
 #include "interrupt.h"
-#include "language.h"
 #include "notify/service_manager.h"
 #include "record/attempt_log.h"
 #include "record/attempt_record.h"
@@ -116,9 +115,9 @@ std::optional<QString> readSettings(const ShipParser& p, ShipSettings& settings)
     if (QString problem; !settings.deadline.isEmpty() && !db::deadlineFromText(settings.deadline, problem))
         return problem;
     if (settings.database.isEmpty())
-        return translate("ship", "no database given: --database URL");
+        return noDatabaseText();
     if (const auto problem = db::conninfoProblem(settings.database))
-        return translate("ship", "--database: %1").arg(*problem);
+        return databaseProblemText(*problem);
     if (settings.logs.isEmpty())
         settings.logs << defaultAttemptLogPath();
     return std::nullopt;

@@ -7,7 +7,6 @@
 #include "db/conninfo.h"
 #include "db/pg_connection.h"
 #include "interrupt.h"
-#include "language.h"
 #include "live_lines.h"
 #include "settings_file.h"
 #include "site/site_json.h"
@@ -256,10 +255,8 @@ std::optional<QString> readSettings(const QCommandLineParser& p, const SiteOptio
     }
     if (p.isSet(o.database)) {
         settings.database = p.value(o.database);
-        if (const QStringList secrets = db::conninfoSecrets(settings.database); !secrets.isEmpty())
-            return translate("site", "--database holds %1, which every user sees in 'ps': put it in a "
-                                     "service file, a password also in ~/.pgpass or PGPASSFILE (%2)")
-                .arg(secrets.join(QLatin1String(", ")), db::printableConninfo(settings.database));
+        if (!db::conninfoSecrets(settings.database).isEmpty())
+            return databaseSecretsText(settings.database);
     }
     if (p.isSet(o.notHeard))
         settings.notHeard = p.value(o.notHeard);
@@ -269,9 +266,9 @@ std::optional<QString> readSettings(const QCommandLineParser& p, const SiteOptio
     settings.serve = p.value(o.serve);
     settings.json = p.isSet(o.json);
     if (settings.database.isEmpty())
-        return translate("site", "no database given: --database URL");
+        return noDatabaseText();
     if (const auto problem = db::conninfoProblem(settings.database))
-        return translate("site", "--database: %1").arg(*problem);
+        return databaseProblemText(*problem);
     QString problem;
     if (!settings.deadline.isEmpty() && !db::deadlineFromText(settings.deadline, problem))
         return problem;

@@ -5,7 +5,6 @@
 #include "command_line.h"
 #include "commands.h"
 #include "interrupt.h"
-#include "language.h"
 #include "run_record.h"
 #include "station/service_notify.h"
 #include "station/station.h"
@@ -15,7 +14,7 @@
 #include "station_stop.h"
 #include "station_view.h"
 #include "update_report.h"
-#include "words/translate.h"
+#include "write_options.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -154,8 +153,7 @@ int runStationInTerminal(CheckedStation& checked) {
     const auto view = StationView::create(feed, checked.json ? stderr : stdout,
                                           {checked.wrongAccessCode, !checked.config.ports.isEmpty()});
     if (checked.wrongAccessCode)
-        view->message(translate(
-            "station", "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
+        view->message(wrongAccessCodeLine());
     for (const QString& warning : std::as_const(checked.warnings))
         view->message(warning);
     // What the log says of itself goes above the live lines, as every message

@@ -1,7 +1,6 @@
 #include "station_lines.h"
 
 #include "cli_output.h"
-#include "language.h"
 #include "live_lines.h"
 #include "station/advice.h"
 #include "station/cable_names.h"

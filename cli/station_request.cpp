@@ -1,7 +1,6 @@
 #include "station_request.h"
 
 #include "cli_output.h"
-#include "language.h"
 #include "link/link.h"
 #include "link/link_options.h"
 #include "port_arguments.h"
@@ -107,8 +106,7 @@ StationParser::StationParser()
               "cables completed theirs.")) {
     command.parser.addOptions(write.list() + QList<QCommandLineOption>{log, metrics, rearmAfter, stopGrace,
                                                                        config, json, window, bus});
-    command.parser.addPositionalArgument(QStringLiteral("PORT"),
-                                         translate("station", "A device path or COM1..COM16."),
+    command.parser.addPositionalArgument(QStringLiteral("PORT"), portArgumentHelp(),
                                          QStringLiteral("[PORT...]"));
 }
 

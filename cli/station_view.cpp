@@ -1,7 +1,6 @@
 #include "station_view.h"
 
 #include "cli_output.h"
-#include "language.h"
 #include "live_lines.h"
 #include "record/attempt_record.h"
 #include "station/advice.h"

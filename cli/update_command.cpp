@@ -2,13 +2,12 @@
 #include "command_line.h"
 #include "commands.h"
 #include "interrupt.h"
-#include "language.h"
 #include "station/station_words.h"
 #include "update_log.h"
 #include "update_progress.h"
 #include "update_report.h"
 #include "update_request.h"
-#include "words/translate.h"
+#include "write_options.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -66,8 +65,7 @@ int runUpdate(const UpdateRequest& request) {
     std::FILE* stream = request.json ? stderr : stdout;
     const auto progress = UpdateProgress::create(request.ports, stream);
     if (request.wrongAccessCode)
-        progress->message(translate(
-            "update", "rqv5flash: --access-code is not the access code; the boot block is left as it is\n"));
+        progress->message(wrongAccessCodeLine());
     InterruptNotifier interrupt(nullptr, InterruptNotifier::Second::Notifies);
     UpdateRunner runner(loaded->image, request.options, request.ports);
     log.watch(runner, *progress);

@@ -1,7 +1,6 @@
 #include "update_progress.h"
 
 #include "cli_output.h"
-#include "language.h"
 #include "live_lines.h"
 #include "station/station_words.h"
 

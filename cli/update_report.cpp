@@ -3,7 +3,6 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "image/image_summary.h"
-#include "language.h"
 #include "station/station_words.h"
 #include "update_progress.h"
 #include "words/translate.h"

@@ -1,7 +1,6 @@
 #include "update_request.h"
 
 #include "cli_output.h"
-#include "language.h"
 #include "link/link.h"
 #include "link/link_options.h"
 #include "port_arguments.h"
@@ -47,8 +46,7 @@ UpdateParser::UpdateParser()
                     "error, a refused image or a log that cannot be opened (no port is opened), 130 "
                     "after Ctrl-C.")) {
     command.parser.addOptions(write.list() + QList<QCommandLineOption>{json, log, all});
-    command.parser.addPositionalArgument(QStringLiteral("PORT"),
-                                         translate("update", "A device path or COM1..COM16."),
+    command.parser.addPositionalArgument(QStringLiteral("PORT"), portArgumentHelp(),
                                          QStringLiteral("PORT..."));
 }
 

@@ -1,12 +1,17 @@
 #include "write_options.h"
 
-#include "language.h"
 #include "link/link.h"
 #include "record/run_info.h"
+#include "words/translate.h"
 
 #include <algorithm>
 
 namespace rqv5::cli {
+
+QString wrongAccessCodeLine() {
+    return translate("write_options",
+                     "rqv5flash: --access-code is not the access code; the boot block is left as it is\n");
+}
 
 namespace {
 

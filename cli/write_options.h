@@ -1,6 +1,5 @@
 #pragma once
 
-#include "language.h"
 #include "link/radio_update.h"
 #include "words/said.h"
 #include "words/translate.h"
@@ -51,6 +50,9 @@ struct WriteSettings {
     QString operatorName; // --operator, else the login name
     QString imageLabel;   // --image-label; empty: the file's name or the built-in's
 };
+
+// The line said before the radios when --access-code is not the access code.
+QString wrongAccessCodeLine();
 
 // Reads them from a parsed command line; nothing, or what is wrong with one.
 std::optional<Said> readWriteOptions(const QCommandLineParser& parser, const WriteOptions& options,

@@ -558,6 +558,10 @@ Try &apos;%2&apos; for more information.
         <source>Show this help.</source>
         <translation>このヘルプを表示します。</translation>
     </message>
+    <message>
+        <source>Print one JSON object.</source>
+        <translation>JSON オブジェクトを1つ出力します。</translation>
+    </message>
 </context>
 <context>
     <name>command_line</name>
@@ -771,10 +775,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>内蔵ファームウェアの代わりに FILE の概要を表示します。</translation>
     </message>
     <message>
-        <source>Print one JSON object.</source>
-        <translation>JSON オブジェクトを1つ出力します。</translation>
-    </message>
-    <message>
         <source>info takes no arguments: &apos;%1&apos;</source>
         <translation>info は引数を取りません: &apos;%1&apos;</translation>
     </message>
@@ -804,10 +804,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>Print one CSV row per attempt, its start and end joined.</source>
         <translation>書き込みごとに開始と終了をまとめた CSV の行を出力します。</translation>
-    </message>
-    <message>
-        <source>Print one JSON object.</source>
-        <translation>JSON オブジェクトを1つ出力します。</translation>
     </message>
     <message>
         <source>Print each record as it is added to FILE, a line a technician reads (time, cable, outcome, what to do), following the log when it is rotated, until Ctrl-C.</source>
@@ -907,17 +903,9 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>--database はデータベースの報告です。FILE... はファイルの報告に使います</translation>
     </message>
     <message>
-        <source>--database: %1</source>
-        <translation>--database: %1</translation>
-    </message>
-    <message>
         <source>; %1 still running</source>
         <extracomment>attempts under way as the report is made, counted apart from the others</extracomment>
         <translation>、実行中 %1</translation>
-    </message>
-    <message>
-        <source>--database holds %1, which every user sees in &apos;ps&apos;: put it in a service file, a password also in ~/.pgpass or PGPASSFILE (%2)</source>
-        <translation>--database に %1 が含まれています。「ps」で全ユーザーに見えます。サービスファイルに書いてください。パスワードは ~/.pgpass や PGPASSFILE にも書けます(%2)</translation>
     </message>
     <message>
         <source>With --database, how long connecting and each statement may take before the report ends with an error (default 30).</source>
@@ -1130,16 +1118,16 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>%1: not a serial device</source>
         <translation>%1: シリアルデバイスではありません</translation>
     </message>
+    <message>
+        <source>A device path or COM1..COM16.</source>
+        <translation>デバイスのパスまたは COM1..COM16。</translation>
+    </message>
 </context>
 <context>
     <name>ports</name>
     <message>
         <source>List the serial ports as the window&apos;s COM menu numbers them: USB and ACM adapters first, then built-in ports; RQV5_COM&lt;n&gt; names the device of COMn. Ports past COM16 are listed without a number: give their device path to update.</source>
         <translation>シリアルポートをウィンドウのCOMメニューの番号で一覧します: USB と ACM のアダプターが先、内蔵ポートが後です。RQV5_COM&lt;n&gt; で COMn のデバイスを指定できます。COM16 より後のポートは番号なしで表示されます: update にはデバイスのパスを渡してください。</translation>
-    </message>
-    <message>
-        <source>Print one JSON object.</source>
-        <translation>JSON オブジェクトを1つ出力します。</translation>
     </message>
     <message>
         <source>ports takes no arguments: &apos;%1&apos;</source>
@@ -1268,6 +1256,18 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>--config %1 holds %2 and others may read it: chmod 600 %1</source>
         <translation>--config %1 に %2 が含まれていて、ほかのユーザーも読めます: chmod 600 %1</translation>
     </message>
+    <message>
+        <source>no database given: --database URL</source>
+        <translation>データベースの指定がありません: --database URL</translation>
+    </message>
+    <message>
+        <source>--database: %1</source>
+        <translation>--database: %1</translation>
+    </message>
+    <message>
+        <source>--database holds %1, which every user sees in &apos;ps&apos;: put it in a service file, a password also in ~/.pgpass or PGPASSFILE (%2)</source>
+        <translation>--database に %1 が含まれています。「ps」で全ユーザーに見えます。サービスファイルに書いてください。パスワードは ~/.pgpass や PGPASSFILE にも書けます(%2)</translation>
+    </message>
 </context>
 <context>
     <name>ship</name>
@@ -1294,14 +1294,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>Bring the database&apos;s schema up to date and end.</source>
         <translation>データベースのスキーマを最新にして終わります。</translation>
-    </message>
-    <message>
-        <source>no database given: --database URL</source>
-        <translation>データベースの指定がありません: --database URL</translation>
-    </message>
-    <message>
-        <source>--database: %1</source>
-        <translation>--database: %1</translation>
     </message>
     <message>
         <source>--metrics %1: %2</source>
@@ -1489,18 +1481,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>site takes no arguments: %1</source>
         <translation>site は引数を取りません: %1</translation>
-    </message>
-    <message>
-        <source>no database given: --database URL</source>
-        <translation>データベースの指定がありません: --database URL</translation>
-    </message>
-    <message>
-        <source>--database: %1</source>
-        <translation>--database: %1</translation>
-    </message>
-    <message>
-        <source>--database holds %1, which every user sees in &apos;ps&apos;: put it in a service file, a password also in ~/.pgpass or PGPASSFILE (%2)</source>
-        <translation>--database に %1 が含まれています。「ps」で全ユーザーに見えます。サービスファイルに書いてください。パスワードは ~/.pgpass や PGPASSFILE にも書けます(%2)</translation>
     </message>
     <message>
         <source>--not-heard %1: a number of seconds, 1 or more</source>
@@ -1736,12 +1716,6 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>ステーションのウィンドウにはディスプレイが必要です</translation>
     </message>
     <message>
-        <source>rqv5flash: --access-code is not the access code; the boot block is left as it is
-</source>
-        <translation>rqv5flash: --access-code がアクセスコードではありません。ブートブロックはそのままにします
-</translation>
-    </message>
-    <message>
         <source>Append every attempt&apos;s start and end record to FILE instead of ~/.local/state/rqv5flash/updates.jsonl.</source>
         <translation>各書き込みの開始と終了の記録を ~/.local/state/rqv5flash/updates.jsonl の代わりに FILE に追記します。</translation>
     </message>
@@ -1776,10 +1750,6 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
         <translation>更新ステーションを動かします: すべての PORT(PORT がなければ、後から差し込んだものも含めすべての USB と ACM のアダプター)を見張り、ケーブルに載せた無線機を載っている間に1回だけ更新し、すべての書き込みをログに記録します。Ctrl-C で新しい無線機は始めず、実行中の更新は最後まで続けます。2回目の Ctrl-C で打ち切ります。SIGHUP(端末が閉じた、ログアウト)は何回来ても1回目の Ctrl-C と同じです。SIGTERM(サービスマネージャー、シャットダウン)も同じで、--stop-grace の後まだ実行中の更新は打ち切ります。ログに記録できない間(ディスクがいっぱい)は新しい無線機を始めません。ステーションは書けなかった記録を保ち、数秒ごとに書き直して、ログに記録できるようになると再開します。PORT はデバイスのパス(/dev/ttyUSB0)か COM1..COM16 です。終了ステータス: 0 停止した、1 ログを書けなかった、2 使い方の誤り・受け付けないイメージ・開けないログ・書き込めないディレクトリーにある --metrics FILE(ポートは開きません)、130 更新を打ち切った。
 
 ケーブルごとに状態とすべきことを1行で示します: 「待機中」(無線機を載せてください)、「書き込み中」とステップ・パーセント・時間(無線機を外さないでください)、「完了」(外してください)、「失敗」と原因(外して載せ直し、もう一度試してください。同じケーブルで2回失敗したら別のケーブルを試してください)、「中断」(2回目の Ctrl-C で止まりました。無線機に動作するファームウェアがないかもしれないので載せ直してください)、「無信号」(ケーブルのエコーも返ってきません。ケーブルとアダプターを確かめてください)、「未接続」(アダプターを差し込んでください)、「仕向地違い」(別の仕向地の無線機です。外してください。更新しません)、「無線機以外」(RQ-V5 にはない応答か、求めていないバイトが来ました。外してください。10 秒ごとにだけ確認します)、「使用中」(別のプログラムがポートを使っています。分かればその名前を示します。閉じてください)、「停止中: 新規開始なし」(Ctrl-C、SIGHUP、SIGTERM の後)、「ログ待ち: 新規開始なし」(ログに記録できません)。「このケーブルを確認」は、他のケーブルが完了しているのに直近3台が失敗したケーブルに付きます。</translation>
-    </message>
-    <message>
-        <source>A device path or COM1..COM16.</source>
-        <translation>デバイスのパスまたは COM1..COM16。</translation>
     </message>
     <message>
         <source>--rearm-after %1: a number of seconds greater than 0 (0.5, 3, 10)</source>
@@ -2323,12 +2293,6 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
 <context>
     <name>update</name>
     <message>
-        <source>rqv5flash: --access-code is not the access code; the boot block is left as it is
-</source>
-        <translation>rqv5flash: --access-code がアクセスコードではありません。ブートブロックはそのままにします
-</translation>
-    </message>
-    <message>
         <source>PORT</source>
         <extracomment>a column heading of the table that ends an update</extracomment>
         <translation>ポート</translation>
@@ -2384,10 +2348,6 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
         <translation>ウィンドウの開始ボタンと同じく、すべての PORT の無線機を同時に更新します: 識別、接続、消去、書き込み、終了処理。PORT はデバイスのパス(/dev/ttyUSB0)か、ウィンドウと同じ番号の COM1..COM16 です。終了ステータス: 0 すべての無線機が完了、1 完了しなかった無線機があるかログの記録を書けなかった、2 使い方の誤り・受け付けないイメージ・開けないログ(ポートは開きません)、130 Ctrl-C で中断。</translation>
     </message>
     <message>
-        <source>A device path or COM1..COM16.</source>
-        <translation>デバイスのパスまたは COM1..COM16。</translation>
-    </message>
-    <message>
         <source>--all: no USB or ACM serial port found; check the cables</source>
         <translation>--all: USB や ACM のシリアルポートが見つかりません。ケーブルを確かめてください</translation>
     </message>
@@ -2425,6 +2385,12 @@ Each cable has a line with its state and what to do: &apos;waiting for a radio&a
     <message>
         <source>The image&apos;s name in the log (the default: the file&apos;s name, or &quot;built-in&quot; and the version).</source>
         <translation>ログに記録するイメージ名(既定: ファイル名、または &quot;built-in&quot; とバージョン)。</translation>
+    </message>
+    <message>
+        <source>rqv5flash: --access-code is not the access code; the boot block is left as it is
+</source>
+        <translation>rqv5flash: --access-code がアクセスコードではありません。ブートブロックはそのままにします
+</translation>
     </message>
 </context>
 </TS>
