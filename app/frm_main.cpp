@@ -423,7 +423,7 @@ void frmMain::writeButton(const std::function<std::int16_t()>& write, const QStr
     // been closed, is their only sign of work.
     Operation operation(*this);
     setHourglass(true);
-    showOutcome(write() == 0, passText, tr("Write failed."));
+    showOutcome(write() == 0, passText, outcomeWords(RadioOutcome::WriteFailed).shown());
     setHourglass(false);
 }
 
@@ -473,14 +473,14 @@ void frmMain::runLegacySequence(ProtocolMode mode) {
     QPushButton* pressed = cmdMacro[static_cast<std::size_t>(mode)];
     pressed->setEnabled(false);
     if (link_->ConnectDevice(mode) != ReplyOK)
-        showOutcome(false, {}, tr("Connect failed."));
+        showOutcome(false, {}, outcomeWords(RadioOutcome::ConnectFailed).shown());
     else if (link_->LegacyEraseOrEnd(QStringLiteral("ERASE"), mode) != 0)
-        showOutcome(false, {}, tr("Erase failed."));
+        showOutcome(false, {}, outcomeWords(RadioOutcome::EraseFailed).shown());
     else if (link_->LegacyWriteImage(mode) != 0)
-        showOutcome(false, {}, tr("Write failed."));
+        showOutcome(false, {}, outcomeWords(RadioOutcome::WriteFailed).shown());
     else
         showOutcome(link_->LegacyEraseOrEnd(QStringLiteral("END"), mode) == 0,
-                    tr("FLASH Memory writing completed."), tr("Disconnect failed."));
+                    tr("FLASH Memory writing completed."), outcomeWords(RadioOutcome::EndFailed).shown());
     pressed->setEnabled(true);
 }
 
@@ -531,12 +531,13 @@ void frmMain::revealServicePanel() {
 void frmMain::Command11_Click() {
     stepButton(
         Command11, [&] { return link_->ConnectDevice(ModeFlash); }, ReplyCT, tr("Connected."),
-        tr("Connect failed."));
+        outcomeWords(RadioOutcome::ConnectFailed).shown());
 }
 
 void frmMain::Command8_Click() {
     stepButton(
-        Command8, [&] { return link_->FlashErase(); }, ReplyBE, tr("Erased."), tr("Erase failed."));
+        Command8, [&] { return link_->FlashErase(); }, ReplyBE, tr("Erased."),
+        outcomeWords(RadioOutcome::EraseFailed).shown());
 }
 
 void frmMain::Command9_Click() {
@@ -545,7 +546,8 @@ void frmMain::Command9_Click() {
 
 void frmMain::Command10_Click() {
     stepButton(
-        Command10, [&] { return link_->FlashEnd(); }, ReplyED, tr("Disconnected."), tr("Disconnect failed."));
+        Command10, [&] { return link_->FlashEnd(); }, ReplyED, tr("Disconnected."),
+        outcomeWords(RadioOutcome::EndFailed).shown());
 }
 
 void frmMain::cmdCheckSum_Click() {
@@ -572,13 +574,14 @@ void frmMain::txtPinNumber_Change() {
 
 void frmMain::Command1_Click() {
     stepButton(
-        Command1, [&] { return link_->ConnectDevice(ModeE); }, 0, tr("Connected."), tr("Connect failed."));
+        Command1, [&] { return link_->ConnectDevice(ModeE); }, 0, tr("Connected."),
+        outcomeWords(RadioOutcome::ConnectFailed).shown());
 }
 
 void frmMain::cmbErase_Click() {
     stepButton(
         cmbErase, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("ERASE"), ModeE); }, 0, tr("Erased."),
-        tr("Erase failed."));
+        outcomeWords(RadioOutcome::EraseFailed).shown());
 }
 
 void frmMain::cmbWrite_Click() {
@@ -588,18 +591,19 @@ void frmMain::cmbWrite_Click() {
 void frmMain::cmbEnd_Click() {
     stepButton(
         cmbEnd, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("END"), ModeE); }, 0, tr("Disconnected"),
-        tr("Disconnect failed."));
+        outcomeWords(RadioOutcome::EndFailed).shown());
 }
 
 void frmMain::Command4_Click() {
     stepButton(
-        Command4, [&] { return link_->ConnectDevice(ModeFL); }, 0, tr("Connected."), tr("Connect failed."));
+        Command4, [&] { return link_->ConnectDevice(ModeFL); }, 0, tr("Connected."),
+        outcomeWords(RadioOutcome::ConnectFailed).shown());
 }
 
 void frmMain::Command7_Click() {
     stepButton(
         Command7, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("ERASE"), ModeFL); }, 0, tr("Erased."),
-        tr("Erase failed."));
+        outcomeWords(RadioOutcome::EraseFailed).shown());
 }
 
 void frmMain::Command6_Click() {
@@ -609,7 +613,7 @@ void frmMain::Command6_Click() {
 void frmMain::Command5_Click() {
     stepButton(
         Command5, [&] { return link_->LegacyEraseOrEnd(QStringLiteral("END"), ModeFL); }, 0,
-        tr("Disconnected."), tr("Disconnect failed."));
+        tr("Disconnected."), outcomeWords(RadioOutcome::EndFailed).shown());
 }
 
 // --- Port-pin panel --------------------------------------------------------------

@@ -1175,24 +1175,8 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>COMポート</translation>
     </message>
     <message>
-        <source>Write failed.</source>
-        <translation>書き込みに失敗しました。</translation>
-    </message>
-    <message>
-        <source>Connect failed.</source>
-        <translation>接続に失敗しました。</translation>
-    </message>
-    <message>
-        <source>Erase failed.</source>
-        <translation>消去に失敗しました。</translation>
-    </message>
-    <message>
         <source>FLASH Memory writing completed.</source>
         <translation>フラッシュメモリーへの書き込みが完了しました。</translation>
-    </message>
-    <message>
-        <source>Disconnect failed.</source>
-        <translation>切断に失敗しました。</translation>
     </message>
     <message>
         <source>Connected.</source>
