@@ -9,6 +9,7 @@
 #include "db/pg_connection.h"
 #include "interrupt.h"
 #include "notify/service_manager.h"
+#include "notify/watchdog.h"
 #include "record/attempt_log.h"
 #include "record/attempt_record.h"
 #include "settings_file.h"
@@ -138,11 +139,8 @@ int followLogs(ship::ShipRun& run, const ShipSettings& settings) {
     // Fed from the event loop, which nothing the database does can hold up:
     // only a program that no longer turns is restarted.
     const ServiceManager manager;
-    QTimer watchdog;
-    if (manager.watchdogUsec() > 0) {
-        QObject::connect(&watchdog, &QTimer::timeout, [&manager] { manager.send("WATCHDOG=1"); });
-        watchdog.start(int(std::clamp<qint64>(manager.watchdogUsec() / 2000, 1, 3600000)));
-    }
+    Watchdog watchdog(manager);
+    watchdog.start();
     QString lastStatus;
     QElapsedTimer written;
     QObject::connect(&run, &ship::ShipRun::stateChanged, &run, [&] {

@@ -143,6 +143,10 @@ private:
         if (const QString db = site::databaseText(model_); !db.isEmpty())
             for (const QString& line : (columns > 0 ? wrapText(db, columns) : db).split(QLatin1Char('\n')))
                 out << painted(line, Tone::Bad, colour_);
+        if (const QString reading = site::readingText(model_); !reading.isEmpty())
+            for (const QString& line :
+                 (columns > 0 ? wrapText(reading, columns) : reading).split(QLatin1Char('\n')))
+                out << line;
         const int width = nameWidth(all);
         int shown = 0;
         for (const site::BenchFacts& f : all) {
@@ -328,7 +332,8 @@ int siteCommand(const QStringList& arguments) {
     const bool terminal = !settings.json && ::isatty(STDOUT_FILENO) == 1;
     QString told;
     QObject::connect(&model, &site::SiteModel::databaseChanged, &model, [&] {
-        const QString text = site::databaseText(model);
+        const QString down = site::databaseText(model);
+        const QString text = down.isEmpty() ? site::readingText(model) : down;
         if (terminal || text == told)
             return;
         printErr(text.isEmpty() ? translate("site", "rqv5flash: the database answers again\n")

@@ -245,21 +245,29 @@ std::optional<QList<PgConnection::Notification>> PgConnection::notifications(std
 }
 
 PgResult PgConnection::fail(Wait why) {
+    // A statement on a connection closed for a reason fails for that reason:
+    // the first failure names the cause, the ones after it only follow.
+    if (why == Wait::Failed && !conn_ && closedFor_ != PgFailure::None)
+        return {closedFor_, closedWhy_};
     const QString server = host_.isEmpty() ? QStringLiteral("?") : host_;
     close();
     switch (why) {
     case Wait::Deadline:
-        return {PgFailure::Deadline, translate("database", "the database on %1 did not answer within %2 s")
-                                         .arg(server, seconds(deadline_))};
+        closedFor_ = PgFailure::Deadline;
+        closedWhy_ = translate("database", "the database on %1 did not answer within %2 s")
+                         .arg(server, seconds(deadline_));
+        break;
     case Wait::Interrupted:
-        return {PgFailure::Interrupted,
-                translate("database", "the wait for the database on %1 was interrupted").arg(server)};
+        closedFor_ = PgFailure::Interrupted;
+        closedWhy_ = translate("database", "the wait for the database on %1 was interrupted").arg(server);
+        break;
     case Wait::Ready:
     case Wait::Failed:
+        closedFor_ = PgFailure::Lost;
+        closedWhy_ = translate("database", "the connection to the database on %1 was lost").arg(server);
         break;
     }
-    return {PgFailure::Lost,
-            translate("database", "the connection to the database on %1 was lost").arg(server)};
+    return {closedFor_, closedWhy_};
 }
 
 bool PgConnection::open(const QString& conninfo, QString& error, const QString& applicationName) {
@@ -279,6 +287,11 @@ bool PgConnection::open(const QString& conninfo, QString& error, const QString& 
     }
     keywords.push_back("dbname");
     values.push_back(info.constData());
+    // Every text is read and sent as UTF-8, whatever the conninfo, the
+    // service or PGCLIENTENCODING say. It goes with the start-up message:
+    // PQsetClientEncoding would wait for its answer without a bound.
+    keywords.push_back("client_encoding");
+    values.push_back("UTF8");
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     conn_ = PQconnectStartParams(keywords.data(), values.data(), 1);
@@ -304,16 +317,18 @@ bool PgConnection::open(const QString& conninfo, QString& error, const QString& 
         }
     }
     host_ = host();
+    user_ = user();
     if (why.isEmpty() && conn_ && PQstatus(conn_) == CONNECTION_OK && PQsetnonblocking(conn_, 1) == 0) {
-        PQsetClientEncoding(conn_, "UTF8");
         // The server's notices ("already exists, skipping") are no news to the
         // user: libpq would print them on the standard error.
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
-        setUpSession();
-        if (isOpen())
+        // A server (or a pooler in front of it) may take the connection and
+        // then never answer: the session's set-up counts within the deadline.
+        if (const PgResult failed = setUpSession(until); failed.failure() == PgFailure::None && isOpen())
             return true;
-        why = translate("database", "the connection was lost as it was set up");
+        else
+            why = failed.error();
     }
     // libpq's message names the server and the user; a password is never in it.
     if (why.isEmpty())
@@ -329,21 +344,42 @@ bool PgConnection::open(const QString& conninfo, QString& error, const QString& 
 // The server gives up before the client's deadline: a statement, and a wait
 // for a lock still sooner so that a lock is named as such; and a backend whose
 // client went away ends within a second, so that it never commits later.
-void PgConnection::setUpSession() {
+PgResult PgConnection::setUpSession(Clock::time_point until) {
     // Each alone: a server too old for one of them still takes the others.
-    exec("SET statement_timeout = " + QByteArray::number(qint64(statementTimeout().count())));
-    exec("SET lock_timeout = " + QByteArray::number(qint64(lockTimeout().count())));
-    exec("SET client_connection_check_interval = 1000");
+    for (const QByteArray& setting :
+         {"SET statement_timeout = " + QByteArray::number(qint64(statementTimeout().count())),
+          "SET lock_timeout = " + QByteArray::number(qint64(lockTimeout().count())),
+          QByteArray("SET client_connection_check_interval = 1000")}) {
+        if (!isOpen() || !PQsendQuery(conn_, setting.constData()))
+            return fail(Wait::Failed);
+        if (PgResult r = collect(until); r.failure() != PgFailure::None)
+            return r;
+    }
+    return PgResult(PgFailure::None, {});
 }
 
 void PgConnection::close() {
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
+    closedFor_ = PgFailure::None;
 }
 
 bool PgConnection::isOpen() const {
     return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+bool PgConnection::checkIdle() {
+    if (!isOpen())
+        return false;
+    pollfd fd{PQsocket(conn_), POLLIN, 0};
+    if (fd.fd < 0 || ::poll(&fd, 1, 0) < 0)
+        return false;
+    if (fd.revents && (!PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK)) {
+        fail(Wait::Failed);
+        return false;
+    }
+    return true;
 }
 
 pg_result* PgConnection::nextResult(Clock::time_point until, std::optional<PgResult>& failure) {
@@ -429,90 +465,101 @@ PgResult PgConnection::execPrepared(const QByteArray& name, const QList<QByteArr
     return collect(Clock::now() + deadline_);
 }
 
-PgPipelineFailure PgConnection::execPipelined(const QList<PgStatement>& statements) {
-    PgPipelineFailure failure;
-    if (!isOpen() || PQenterPipelineMode(conn_) != 1) {
-        failure.index = 0;
-        failure.result = fail(Wait::Failed);
-        return failure;
-    }
-    const Clock::time_point until = Clock::now() + deadline_;
-    int sent = 0;
+namespace {
+
+// The connection failed at statement `at` of a pipeline: the first statement
+// that failed keeps its own error, unless the connection's failure says more
+// (a deadline, an interruption).
+void lostAt(PgPipelineFailure& outcome, int at, PgResult lost) {
+    if (outcome.index >= 0 && lost.failure() == PgFailure::Lost)
+        return;
+    if (outcome.index < 0)
+        outcome.index = at;
+    outcome.result = std::move(lost);
+}
+
+} // namespace
+
+bool PgConnection::sendPipeline(const QList<PgStatement>& statements, int& sent) {
+    sent = 0;
+    if (!isOpen() || PQenterPipelineMode(conn_) != 1)
+        return false;
     for (const PgStatement& s : statements) {
         const std::vector<const char*> values = pointers(s.parameters);
-        const int ok =
-            s.prepared.isEmpty()
-                ? PQsendQueryParams(conn_, s.sql.constData(), static_cast<int>(values.size()), nullptr,
-                                    values.data(), nullptr, nullptr, 0)
-                : PQsendQueryPrepared(conn_, s.prepared.constData(), static_cast<int>(values.size()),
-                                      values.data(), nullptr, nullptr, 0);
+        const int n = static_cast<int>(values.size());
+        const int ok = s.prepared.isEmpty()
+                           ? PQsendQueryParams(conn_, s.sql.constData(), n, nullptr, values.data(), nullptr,
+                                               nullptr, 0)
+                           : PQsendQueryPrepared(conn_, s.prepared.constData(), n, values.data(), nullptr,
+                                                 nullptr, 0);
         if (!ok)
-            break;
+            return false;
         ++sent;
     }
-    const bool synced = sent == statements.size() && PQpipelineSync(conn_) == 1;
-    if (!synced) {
-        failure.index = sent;
-        failure.result = fail(Wait::Failed);
-        return failure;
+    return PQpipelineSync(conn_) == 1;
+}
+
+std::optional<PgResult> PgConnection::skipResults(Clock::time_point until, bool toSync) {
+    while (isOpen()) {
+        std::optional<PgResult> lost;
+        pg_result* r = nextResult(until, lost);
+        if (!r) {
+            if (lost || !toSync)
+                return lost;
+            continue;
+        }
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync && toSync)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+PgPipelineFailure PgConnection::execPipelined(const QList<PgStatement>& statements) {
+    PgPipelineFailure outcome;
+    const Clock::time_point until = Clock::now() + deadline_;
+    int sent = 0;
+    if (!sendPipeline(statements, sent)) {
+        outcome.index = sent;
+        outcome.result = fail(Wait::Failed);
+        return outcome;
     }
     // Each statement's result, then the end of its results (null); the sync's last.
     for (int i = 0; i < sent && isOpen(); ++i) {
         std::optional<PgResult> lost;
         pg_result* r = nextResult(until, lost);
         if (!r) {
-            failure.index = i;
-            failure.result = lost ? std::move(*lost) : fail(Wait::Failed);
-            return failure;
+            lostAt(outcome, i, lost ? std::move(*lost) : fail(Wait::Failed));
+            return outcome;
         }
-        PgResult result(r);
         // A statement after a failed one is not run: its result says so.
-        if (PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
-            if (failure.index < 0)
-                failure.index = i;
-        } else if (!result.ok() && failure.index < 0) {
-            failure.index = i;
-            failure.result = std::move(result);
+        const bool aborted = PQresultStatus(r) == PGRES_PIPELINE_ABORTED;
+        PgResult result(r);
+        // A COMMIT of a transaction the server had rolled back is answered ROLLBACK.
+        const bool rolledBack = statements[i].sql == "COMMIT" && result.commandStatus() == "ROLLBACK";
+        if (outcome.index < 0 && (aborted || rolledBack || !result.ok())) {
+            outcome.index = i;
+            outcome.result = aborted      ? PgResult()
+                             : rolledBack ? PgResult(PgFailure::Lost, translate("database", "the commit was rolled back"))
+                                          : std::move(result);
         }
-        while (isOpen()) {
-            pg_result* end = nextResult(until, lost);
-            if (!end)
-                break;
-            PQclear(end);
-        }
-        if (lost) {
-            if (failure.index < 0 || lost->failure() != PgFailure::Lost) {
-                failure.index = failure.index < 0 ? i : failure.index;
-                failure.result = std::move(*lost);
-            }
-            return failure;
+        if (std::optional<PgResult> gone = skipResults(until, false)) {
+            lostAt(outcome, i, std::move(*gone));
+            return outcome;
         }
     }
-    while (isOpen()) {
-        std::optional<PgResult> lost;
-        pg_result* r = nextResult(until, lost);
-        if (!r) {
-            if (lost) {
-                if (failure.index < 0 || lost->failure() != PgFailure::Lost) {
-                    failure.index = failure.index < 0 ? sent : failure.index;
-                    failure.result = std::move(*lost);
-                }
-                return failure;
-            }
-            continue;
-        }
-        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-        PQclear(r);
-        if (sync)
-            break;
+    if (std::optional<PgResult> gone = skipResults(until, true)) {
+        lostAt(outcome, sent, std::move(*gone));
+        return outcome;
     }
     if (isOpen())
         PQexitPipelineMode(conn_);
-    if (failure.index < 0 && !isOpen()) {
-        failure.index = sent;
-        failure.result = fail(Wait::Failed);
+    if (outcome.index < 0 && !isOpen()) {
+        outcome.index = sent;
+        outcome.result = fail(Wait::Failed);
     }
-    return failure;
+    return outcome;
 }
 
 QByteArray PgConnection::literal(const QByteArray& text) const {
@@ -526,6 +573,16 @@ QByteArray PgConnection::literal(const QByteArray& text) const {
     return out;
 }
 
+QString PgConnection::setting(const char* keyword) const {
+    PQconninfoOption* options = conn_ ? PQconninfo(conn_) : nullptr;
+    QString value;
+    for (const PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (qstrcmp(o->keyword, keyword) == 0 && o->val)
+            value = QString::fromUtf8(o->val);
+    PQconninfoFree(options);
+    return value;
+}
+
 QString PgConnection::host() const {
     const char* h = conn_ ? PQhost(conn_) : nullptr;
     return h ? QString::fromUtf8(h) : host_;
@@ -533,7 +590,7 @@ QString PgConnection::host() const {
 
 QString PgConnection::user() const {
     const char* u = conn_ ? PQuser(conn_) : nullptr;
-    return u ? QString::fromUtf8(u) : QString();
+    return u ? QString::fromUtf8(u) : user_;
 }
 
 } // namespace rqv5::db

@@ -64,7 +64,8 @@ struct PgStatement {
     QList<QByteArray> parameters;
 };
 
-// The first statement of a pipeline that failed (index -1: none did).
+// The first statement of a pipeline that failed (index -1: none did). A
+// COMMIT answered with ROLLBACK (its transaction had failed) is one that failed.
 struct PgPipelineFailure {
     int index = -1;
     PgResult result;
@@ -107,6 +108,10 @@ public:
     void close();
     // Connected, and the connection not lost since.
     bool isOpen() const;
+    // Whether an idle connection is still there, without waiting: what the
+    // server sent meanwhile is read, and a connection it closed (a server shut
+    // down, a failover) or that the kernel gave up on is closed here too.
+    bool checkIdle();
 
     // Ends the wait in progress on another thread, or the next one: it fails
     // as interrupted and the connection is closed. Safe from any thread.
@@ -137,6 +142,11 @@ public:
     // for the few commands that take no parameters; empty when not connected.
     QByteArray literal(const QByteArray& text) const;
 
+    // What libpq took for `keyword` on this connection: from the conninfo, its
+    // service, the environment or the program's own defaults; empty when not
+    // connected or not set.
+    QString setting(const char* keyword) const;
+
     // The server (host name or socket directory) and the user, as libpq chose them.
     QString host() const;
     QString user() const;
@@ -149,13 +159,24 @@ private:
     // results or, with `failure` set, when none came.
     pg_result* nextResult(Clock::time_point until, std::optional<PgResult>& failure);
     PgResult collect(Clock::time_point until);
+    // A pipeline's statements and its sync sent; `sent`: how many went.
+    bool sendPipeline(const QList<PgStatement>& statements, int& sent);
+    // The results read past, up to the end of a statement's results (or, with
+    // `toSync`, up to the pipeline's sync): nothing, or why the connection failed.
+    std::optional<PgResult> skipResults(Clock::time_point until, bool toSync);
     PgResult fail(Wait why);
-    void setUpSession();
+    // The session's own limits, each statement by `until`: the first failure
+    // to get an answer (None: every one was answered).
+    PgResult setUpSession(Clock::time_point until);
 
     pg_conn* conn_ = nullptr;
     std::chrono::milliseconds deadline_ = DefaultDeadline;
     int wake_ = -1; // an eventfd: interrupt() makes it readable
     QString host_;  // kept past a close, for the messages
+    QString user_;
+    // Why the connection was closed under a statement (None: it was not).
+    PgFailure closedFor_ = PgFailure::None;
+    QString closedWhy_;
 };
 
 } // namespace rqv5::db

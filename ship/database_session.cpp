@@ -84,7 +84,37 @@ bool DatabaseSession::open(QString& error) {
             connection_.close();
             return false;
         }
+    if (!bench_.isEmpty() && (!connection_.prepare("mark", shipSql("mark"), error) || !readMarks(error))) {
+        connection_.close();
+        return false;
+    }
     return true;
+}
+
+bool DatabaseSession::readMarks(QString& error) {
+    const db::PgResult r = connection_.exec(shipSql("marks"), {bench_.toUtf8()});
+    if (!r.ok()) {
+        error =
+            translate("ship", "how far this bench's logs are shipped could not be read: %1").arg(cause(r));
+        return false;
+    }
+    marks_.clear();
+    for (int i = 0; i < r.rows(); ++i) {
+        LogMarks& log = marks_[r.value(i, "log")];
+        const QByteArray head = r.value(i, "head").toLatin1();
+        log.files.insert(head, {r.value(i, "shipped_to").toLongLong(), r.value(i, "lines").toLongLong()});
+        if (r.value(i, "newest") == QLatin1String("t"))
+            log.newest = head;
+    }
+    return true;
+}
+
+std::optional<RecordRow> DatabaseSession::markRow(const LogBatch& batch) const {
+    if (bench_.isEmpty() || batch.after.head.isEmpty())
+        return std::nullopt;
+    return RecordRow{"mark",
+                     {bench_.toUtf8(), batch.log.toUtf8(), batch.after.head,
+                      QByteArray::number(batch.after.offset), QByteArray::number(batch.after.lines)}};
 }
 
 QString DatabaseSession::cause(const db::PgResult& result) {
@@ -154,6 +184,8 @@ DatabaseSession::Step DatabaseSession::runFast(const QList<PreparedLine>& lines,
         statements.append({line.row.statement, {}, line.row.parameters});
     for (const RecordRow& row : stationRows(lines))
         statements.append({row.statement, {}, row.parameters});
+    if (currentMark_)
+        statements.append({currentMark_->statement, {}, currentMark_->parameters});
     statements.append({{}, RecordsNotify, {}});
     statements.append({{}, "COMMIT", {}});
     db::PgPipelineFailure failure = connection_.execPipelined(statements);
@@ -212,6 +244,11 @@ DatabaseSession::Step DatabaseSession::runOneByOne(const QList<PreparedLine>& li
             translate("ship", "every record of the batch was refused alike: %1").arg(failures.first().mid(6));
         return Step::Wait;
     }
+    if (currentMark_)
+        if (const db::PgResult marked =
+                connection_.execPrepared(currentMark_->statement, currentMark_->parameters);
+            !marked.ok())
+            return waits(marked, outcome);
     connection_.exec(RecordsNotify);
     const db::PgResult commit = connection_.exec("COMMIT");
     if (!commit.ok() || commit.commandStatus() != "COMMIT")
@@ -275,6 +312,7 @@ QList<PreparedLine> prepareLines(const LogBatch& batch, BatchOutcome& outcome) {
 BatchOutcome DatabaseSession::ship(const LogBatch& batch) {
     BatchOutcome outcome;
     currentFile_ = batch.file;
+    currentMark_ = markRow(batch);
     const QList<PreparedLine> lines = prepareLines(batch, outcome);
     Step step = Step::Wait;
     if (!isOpen())

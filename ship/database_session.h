@@ -2,7 +2,9 @@
 
 #include "db/pg_connection.h"
 #include "log_source.h"
+#include "record_rows.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -36,12 +38,21 @@ public:
     explicit DatabaseSession(QString conninfo, QString applicationName = {})
         : conninfo_(std::move(conninfo)), applicationName_(std::move(applicationName)) {}
 
+    // Before open(): each batch also marks, in its transaction, how far its
+    // file is shipped, as `bench` (the shipper's host name); open() reads the
+    // bench's marks.
+    void keepMarks(const QString& bench) { bench_ = bench; }
+    // The bench's marks as the last open() read them, by log (absolute path).
+    const QHash<QString, LogMarks>& marks() const { return marks_; }
+
     void setDeadline(std::chrono::milliseconds deadline) { connection_.setDeadline(deadline); }
     // Connects, checks the schema and prepares. False with `error` naming the
     // server and user (never the password).
     bool open(QString& error);
     bool isOpen() const { return connection_.isOpen(); }
     void close() { connection_.close(); }
+    // Whether the idle connection is still there (see PgConnection::checkIdle()).
+    bool checkIdle() { return connection_.checkIdle(); }
     // Ends the statement waited on (from another thread): the batch fails as
     // waiting and the connection is closed.
     void interrupt() { connection_.interrupt(); }
@@ -63,7 +74,15 @@ private:
     QString conninfo_;
     QString applicationName_;
     db::PgConnection connection_;
+    // The statement that marks how far the batch's file is shipped; none when
+    // no marks are kept.
+    std::optional<RecordRow> markRow(const LogBatch& batch) const;
+    bool readMarks(QString& error);
+
     QString currentFile_; // the batch's file, for the lines kept as unshipped
+    std::optional<RecordRow> currentMark_;
+    QString bench_; // empty: no marks kept
+    QHash<QString, LogMarks> marks_;
 };
 
 // Whether a statement's failure is about the values it was given (a record

@@ -35,6 +35,10 @@ std::optional<Cursor> loadCursor(const QString& logPath) {
     c.file.inode = o.value(QLatin1String("inode")).toString().toULongLong();
     c.offset = static_cast<qint64>(o.value(QLatin1String("offset")).toDouble());
     c.head = o.value(QLatin1String("head")).toString().toLatin1();
+    // -1: a cursor kept before lines were counted; counted from the file.
+    c.lines = o.contains(QLatin1String("lines"))
+                  ? static_cast<qint64>(o.value(QLatin1String("lines")).toDouble())
+                  : -1;
     return c;
 }
 
@@ -46,7 +50,8 @@ bool saveCursor(const QString& logPath, const Cursor& cursor, QString& error) {
                         {QStringLiteral("device"), QString::number(cursor.file.device)},
                         {QStringLiteral("inode"), QString::number(cursor.file.inode)},
                         {QStringLiteral("offset"), static_cast<double>(cursor.offset)},
-                        {QStringLiteral("head"), QString::fromLatin1(cursor.head)}};
+                        {QStringLiteral("head"), QString::fromLatin1(cursor.head)},
+                        {QStringLiteral("lines"), static_cast<double>(cursor.lines)}};
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0 ||
         !file.commit()) {
         error = QStringLiteral("%1: %2").arg(path, file.errorString());
@@ -86,6 +91,24 @@ QByteArray headOf(int fd) {
         if (line.size() > (1 << 24))
             return {};
     }
+}
+
+} // namespace rqv5::ship
+
+namespace rqv5::ship {
+
+qint64 linesBefore(int fd, qint64 offset) {
+    qint64 lines = 0;
+    char block[65536];
+    for (qint64 at = 0; at < offset;) {
+        const ssize_t got =
+            ::pread(fd, block, static_cast<size_t>(std::min<qint64>(sizeof block, offset - at)), at);
+        if (got <= 0)
+            break;
+        lines += QByteArrayView(block, got).count('\n');
+        at += got;
+    }
+    return lines;
 }
 
 } // namespace rqv5::ship

@@ -22,6 +22,7 @@ struct Cursor {
     FileIdentity file;
     qint64 offset = 0;
     QByteArray head;
+    qint64 lines = 0; // the file's lines before `offset`
 };
 
 // Where the cursor of the log at `logPath` is kept: in
@@ -40,5 +41,7 @@ std::optional<FileIdentity> identityOf(const QString& path);
 // The SHA-256 (hex) of the file's first whole line, newline included; empty
 // when it has none yet.
 QByteArray headOf(int fd);
+// How many lines end before byte `offset` of the file.
+qint64 linesBefore(int fd, qint64 offset);
 
 } // namespace rqv5::ship

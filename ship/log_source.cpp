@@ -2,9 +2,11 @@
 
 #include "words/translate.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,7 +28,8 @@ LogSource::LogSource(QString path, bool keepCursor) : path_(std::move(path)), ke
 
 LogSource::~LogSource() {
     closeFile(current_);
-    closeFile(before_);
+    for (Open& file : behind_)
+        closeFile(file);
 }
 
 void LogSource::closeFile(Open& file) {
@@ -45,7 +48,7 @@ bool LogSource::openAt(Open& file, const QString& name, qint64 offset) {
     openError_.clear();
     file.fd = fd;
     file.name = name;
-    file.at = {identityOf(fd), offset, headOf(fd)};
+    file.at = {identityOf(fd), offset, headOf(fd), offset > 0 ? linesBefore(fd, offset) : 0};
     return true;
 }
 
@@ -83,12 +86,18 @@ void LogSource::start() {
                       (saved->head.isEmpty() || saved->head == current_.at.head);
     if (same) {
         current_.at.offset = saved->offset;
+        current_.at.lines = saved->lines >= 0 ? saved->lines : linesBefore(current_.fd, saved->offset);
         return;
     }
     // Rotated while nothing ran: the rest of the file the cursor was counted in first.
-    if (const auto sibling = siblingWith(*saved); sibling && openAt(before_, *sibling, saved->offset)) {
-        notes_ << translate("ship", "%1 was rotated: the rest of %2 is shipped first").arg(path_, *sibling);
-        return;
+    if (const auto sibling = siblingWith(*saved); sibling) {
+        Open rotated;
+        if (openAt(rotated, *sibling, saved->offset)) {
+            behind_.push_back(rotated);
+            notes_
+                << translate("ship", "%1 was rotated: the rest of %2 is shipped first").arg(path_, *sibling);
+            return;
+        }
     }
     notes_ << translate("ship", "%1 was rotated and the file it was shipped from up to byte %2 is "
                                 "not beside it (compressed or removed?): ship that file with "
@@ -98,12 +107,12 @@ void LogSource::start() {
 }
 
 void LogSource::checkRotation() {
-    if (current_.fd < 0 || before_.fd >= 0)
+    if (current_.fd < 0 || !behind_.empty())
         return;
     const std::optional<FileIdentity> atPath = identityOf(path_);
     if (!atPath || *atPath != current_.at.file) {
         // Moved away (create): the open file is read to its end, then the new one.
-        before_ = current_;
+        behind_.push_back(current_);
         current_ = Open{};
         started_ = false;
         notes_ << translate("ship", "%1 was rotated (moved away); following the new file").arg(path_);
@@ -115,11 +124,13 @@ void LogSource::checkRotation() {
         return;
     // Copied away and truncated (copytruncate): what was not read is in the copy.
     const Cursor was = current_.at;
-    if (const auto copy = siblingWith(was); copy && openAt(before_, *copy, was.offset))
+    Open copied;
+    if (const auto copy = siblingWith(was); copy && openAt(copied, *copy, was.offset)) {
+        behind_.push_back(copied);
         notes_ << translate("ship", "%1 was rotated (copied and truncated); the rest of %2 "
                                     "is shipped first")
                       .arg(path_, *copy);
-    else if (was.offset > 0)
+    } else if (was.offset > 0)
         notes_ << translate("ship", "%1 was truncated; its lines after byte %2 were not found "
                                     "in a copy beside it")
                       .arg(path_)
@@ -128,7 +139,7 @@ void LogSource::checkRotation() {
 }
 
 void LogSource::watch() {
-    if (!started_ && before_.fd < 0)
+    if (!started_ && behind_.empty())
         start();
     else if (!started_)
         started_ = openAt(current_, path_, 0);
@@ -137,8 +148,18 @@ void LogSource::watch() {
 
 LogBatch LogSource::next(int maxLines, bool takeUnended) {
     watch();
-    if (before_.fd >= 0) {
-        LogBatch batch = readFrom(before_, maxLines, true);
+    // Rotated files long left by the writer: each read to its end, then closed.
+    while (behind_.size() > 1) {
+        LogBatch batch = readFrom(behind_.front(), maxLines, true);
+        batch.rotated = true;
+        if (!batch.lines.isEmpty())
+            return batch;
+        closeFile(behind_.front());
+        behind_.pop_front();
+    }
+    if (!behind_.empty()) {
+        Open& before = behind_.front();
+        LogBatch batch = readFrom(before, maxLines, true);
         batch.rotated = true;
         if (!batch.lines.isEmpty())
             return batch;
@@ -150,11 +171,12 @@ LogBatch LogSource::next(int maxLines, bool takeUnended) {
         // left. Until then it is kept and read again each time.
         if (current_.fd < 0 || sizeOf(current_.fd) == 0)
             return batch;
-        batch = readFrom(before_, maxLines, true);
+        batch = readFrom(before, maxLines, true);
         batch.rotated = true;
         if (!batch.lines.isEmpty())
             return batch;
-        closeFile(before_);
+        closeFile(before);
+        behind_.pop_front();
         // The rotated file is done: from now on the cursor counts in the new one.
         // (Not there yet: from the start of whatever file comes to the path.)
         QString error;
@@ -162,12 +184,12 @@ LogBatch LogSource::next(int maxLines, bool takeUnended) {
             notes_ << error;
     }
     if (current_.fd < 0)
-        return {path_, {}, {}};
+        return {QFileInfo(path_).absoluteFilePath(), path_, {}, {}};
     return readFrom(current_, maxLines, takeUnended);
 }
 
 LogBatch LogSource::readFrom(Open& file, int maxLines, bool takeUnended) {
-    LogBatch batch{file.name, {}, file.at};
+    LogBatch batch{QFileInfo(path_).absoluteFilePath(), file.name, {}, file.at};
     QByteArray buffer;
     qint64 at = file.at.offset;
     const qint64 size = sizeOf(file.fd);
@@ -212,24 +234,138 @@ LogBatch LogSource::readFrom(Open& file, int maxLines, bool takeUnended) {
     }
     batch.after = file.at;
     batch.after.offset = at;
+    batch.after.lines = file.at.lines + batch.lines.size();
     if (batch.after.head.isEmpty())
         batch.after.head = headOf(file.fd);
     return batch;
 }
 
 bool LogSource::shipped(const LogBatch& batch, QString& error) {
-    Open& file = batch.rotated ? before_ : current_;
-    if (file.fd >= 0 && file.at.file == batch.after.file)
-        file.at = batch.after;
+    Open* file = batch.rotated ? behindWith(batch.after.file) : &current_;
+    if (file && file->fd >= 0 && file->at.file == batch.after.file)
+        file->at = batch.after;
     return !keepCursor_ || saveCursor(path_, batch.after, error);
 }
 
 qint64 LogSource::pendingBytes() const {
     qint64 pending = 0;
-    for (const Open* f : {&before_, &current_})
-        if (f->fd >= 0)
-            pending += std::max<qint64>(0, sizeOf(f->fd) - f->at.offset);
+    for (const Open& f : behind_)
+        if (f.fd >= 0)
+            pending += std::max<qint64>(0, sizeOf(f.fd) - f.at.offset);
+    if (current_.fd >= 0)
+        pending += std::max<qint64>(0, sizeOf(current_.fd) - current_.at.offset);
     return pending;
+}
+
+LogSource::Open* LogSource::behindWith(const FileIdentity& file) {
+    for (Open& f : behind_)
+        if (f.fd >= 0 && f.at.file == file)
+            return &f;
+    return nullptr;
+}
+
+QList<LogSource::Sibling> LogSource::siblings() const {
+    const QFileInfo log(path_);
+    const QDir dir = log.absoluteDir();
+    QList<Sibling> found;
+    for (const QFileInfo& info : dir.entryInfoList({log.fileName() + QStringLiteral("?*")},
+                                                   QDir::Files | QDir::NoSymLinks, QDir::Name)) {
+        const int fd = ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        Sibling s{info.absoluteFilePath(), headOf(fd), identityOf(fd), sizeOf(fd),
+                  info.lastModified().toMSecsSinceEpoch()};
+        ::close(fd);
+        // A compressed file has no first line of a record: it is no file of the log here.
+        if (!s.head.isEmpty())
+            found.append(s);
+    }
+    return found;
+}
+
+Reconciliation LogSource::reconcile(const LogMarks& marks) {
+    Reconciliation r;
+    watch();
+    if (current_.fd < 0)
+        return r;
+    r.unmarked = marks.files.isEmpty();
+    // Every file of the log this bench has: those open (the rotated ones being
+    // read, the current one) and those beside it, oldest first.
+    struct File {
+        Open open;      // open here: its reading tells how far this bench shipped it
+        Sibling beside; // only beside the log: this bench shipped it to its end, or never
+        qint64 modified = 0;
+        bool current = false;
+        QByteArray head() const { return open.fd >= 0 ? open.at.head : beside.head; }
+        FileIdentity id() const { return open.fd >= 0 ? open.at.file : beside.file; }
+    };
+    const auto modifiedOf = [](int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 : 0;
+    };
+    QList<File> files;
+    for (const Open& f : behind_)
+        files.append({f, {}, modifiedOf(f.fd), false});
+    for (const Sibling& s : siblings())
+        if (std::none_of(files.cbegin(), files.cend(), [&](const File& f) { return f.id() == s.file; }) &&
+            s.file != current_.at.file)
+            files.append({{}, s, s.modified, false});
+    std::stable_sort(files.begin(), files.end(),
+                     [](const File& a, const File& b) { return a.modified < b.modified; });
+    files.append({current_, {}, 0, true});
+
+    // Files rotated after the newest one the database marked are files it has
+    // not heard of since: it lacks them whole. Those before it without a mark
+    // were shipped before marks were kept (or before this shipper): left.
+    qsizetype newestMarked = -1;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (marks.files.contains(files[i].head()))
+            newestMarked = i;
+    const bool newestHere =
+        std::any_of(files.cbegin(), files.cend(), [&](const File& f) { return f.head() == marks.newest; });
+
+    bool shippedBefore = false; // this bench had shipped some of the log
+    std::deque<Open> behind;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        File& f = files[i];
+        Open at = f.open;
+        const qint64 size = at.fd >= 0 ? sizeOf(at.fd) : f.beside.size;
+        const auto mark = marks.files.constFind(f.head());
+        // Where the database says the file is shipped to; nothing: leave it be.
+        std::optional<ShipMark> from;
+        if (mark != marks.files.cend() && mark->offset <= size)
+            from = *mark;
+        else if (mark == marks.files.cend() && (r.unmarked || i > newestMarked || f.current))
+            from = ShipMark{};
+        // How far this bench had shipped it: its reading, or a file left behind whole.
+        const qint64 local = at.fd >= 0 ? at.at.offset : size;
+        shippedBefore = shippedBefore || (f.open.fd >= 0 && local > 0);
+        if (from && at.fd < 0 && from->offset < size && !openAt(at, f.beside.name, 0))
+            from.reset();
+        if (from && at.fd >= 0) {
+            if (from->offset < local) {
+                const qint64 localLines = f.open.fd >= 0 ? f.open.at.lines : linesBefore(at.fd, local);
+                const qint64 lines = std::max<qint64>(0, localLines - from->lines);
+                r.again += lines;
+                if (!r.unmarked)
+                    r.lacked += lines;
+            }
+            // The database holds less than this bench shipped: read again from
+            // its mark. More (the bench's cursor lost): read on from its mark.
+            at.at.offset = from->offset;
+            at.at.lines = from->lines;
+        }
+        if (f.current)
+            current_ = at;
+        else if (at.fd >= 0)
+            behind.push_back(at);
+    }
+    behind_.swap(behind);
+    if (r.lacked > 0 && !marks.newest.isEmpty() && !newestHere)
+        r.lostAfter = marks.files.value(marks.newest);
+    if (r.unmarked && !shippedBefore)
+        r.again = 0; // nothing was shipped before: there is nothing to say
+    return r;
 }
 
 QStringList LogSource::takeNotes() {

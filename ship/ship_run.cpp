@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSysInfo>
+#include <climits>
 
 namespace rqv5::ship {
 
@@ -17,6 +19,7 @@ constexpr std::chrono::milliseconds FirstRetry{1000};
 constexpr std::chrono::milliseconds LongestRetry{15000};
 // Records younger than this are in the ordinary course of shipping, not waiting.
 constexpr qint64 WaitingShownSeconds = 5;
+constexpr qint64 IdleCheckMs = 1000;
 
 // How the server lists ship's session: the bench by its host name, so that a
 // site's administrator sees which bench holds a connection. The server keeps
@@ -41,8 +44,12 @@ std::chrono::milliseconds retryDelay(int failures) {
 ShipRun::ShipRun(const QString& conninfo, const QStringList& logs, std::function<void(const QString&)> say,
                  bool keepCursors, QObject* parent)
     : QObject(parent), conninfo_(conninfo), session_(conninfo, applicationName()),
-      printable_(db::printableConninfo(conninfo)), say_(std::move(say)),
+      printable_(db::printableConninfo(conninfo)), say_(std::move(say)), keepCursors_(keepCursors),
       clock_([] { return QDateTime::currentDateTimeUtc(); }) {
+    // What landed is the database's to say: a run that keeps how far its logs
+    // are shipped keeps it there too, beside the records.
+    if (keepCursors)
+        session_.keepMarks(QSysInfo::machineHostName());
     // Each log is opened now, so that a rotation before its first record is
     // shipped is followed too.
     for (const QString& log : logs) {
@@ -134,7 +141,8 @@ void ShipRun::pump() {
             QString error;
             const bool ok = session_.open(error);
             QMetaObject::invokeMethod(
-                this, [this, ok, error] { opened(ok, error); }, Qt::QueuedConnection);
+                this, [this, ok, error, marks = session_.marks()] { opened(ok, error, marks); },
+                Qt::QueuedConnection);
         });
         return;
     }
@@ -158,8 +166,29 @@ void ShipRun::pump() {
         });
         return;
     }
-    if (once_)
+    if (once_) {
         finishOnce(true);
+        return;
+    }
+    // Nothing to ship: the idle connection is looked at now and then, so
+    // that a server gone (a failover, a restore) is met again, and its marks
+    // read, without waiting for the next record.
+    if (!idleChecked_.isValid() || idleChecked_.msecsTo(now()) >= IdleCheckMs) {
+        idleChecked_ = now();
+        busy_ = true;
+        QMetaObject::invokeMethod(worker_, [this] {
+            const bool open = session_.checkIdle();
+            QMetaObject::invokeMethod(
+                this,
+                [this, open] {
+                    busy_ = false;
+                    sessionOpen_ = open;
+                    if (!open && !stopped_)
+                        pump();
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 void ShipRun::failed(const QString& error) {
@@ -175,7 +204,7 @@ void ShipRun::failed(const QString& error) {
     emit stateChanged();
 }
 
-void ShipRun::opened(bool ok, const QString& error) {
+void ShipRun::opened(bool ok, const QString& error, const QHash<QString, LogMarks>& marks) {
     busy_ = false;
     if (stopped_)
         return;
@@ -186,10 +215,54 @@ void ShipRun::opened(bool ok, const QString& error) {
     }
     if (!state_.databaseUp)
         say_(translate("ship", "shipping to %1").arg(printable_));
+    if (keepCursors_)
+        reconcile(marks);
     state_.databaseUp = true;
     state_.lastError.clear();
     failures_ = 0;
     pump();
+}
+
+// Every new connection may be to another server than the last (a standby
+// promoted) or to the same one gone back in time (a restore): the database's
+// marks, not the bench's cursors, say where each log is read on from.
+void ShipRun::reconcile(const QHash<QString, LogMarks>& marks) {
+    for (std::size_t i = 0; i < logs_.size(); ++i) {
+        LogSource& log = *logs_[i];
+        const QString path = QFileInfo(log.path()).absoluteFilePath();
+        const Reconciliation r = log.reconcile(marks.value(path));
+        const int lacked = int(qMin(r.lacked, qint64(INT_MAX)));
+        const int again = int(qMin(r.again, qint64(INT_MAX)));
+        for (const QString& note : log.takeNotes())
+            say_(note);
+        if (r.lacked > 0) {
+            ++state_.rewinds;
+            state_.lacked += r.lacked;
+            say_(translate("ship",
+                           "the database lacks %n records of %1 that it had taken (a failover or a "
+                           "restore); shipping them again",
+                           nullptr, lacked)
+                     .arg(log.path()));
+            if (r.lostAfter)
+                say_(translate("ship",
+                               "the database holds %1 only up to line %2 of a file no longer beside "
+                               "it (compressed or removed): the records after it in that file are "
+                               "not in the database; ship that file with 'rqv5flash ship --once FILE' "
+                               "(records shipped twice count once)")
+                         .arg(log.path())
+                         .arg(r.lostAfter->lines));
+        } else if (r.unmarked && r.again > 0) {
+            ++state_.rewinds;
+            say_(translate("ship",
+                           "the database holds no mark of how far %1 was shipped (a new database, "
+                           "one restored from before, or one filled by an older rqv5flash): the "
+                           "%n records this bench still holds are shipped again; those already "
+                           "there count once",
+                           nullptr, again)
+                     .arg(log.path()));
+        }
+    }
+    measure();
 }
 
 void ShipRun::shipped(std::size_t i, const LogBatch& batch, const BatchOutcome& outcome, bool open) {

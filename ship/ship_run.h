@@ -30,6 +30,8 @@ struct ShipState {
     QString lastError;   // why the database was not reached, printable
     qint64 connects = 0; // connections tried
     qint64 failures = 0; // connections and batches that failed
+    qint64 rewinds = 0;  // times the database held less of a log than was shipped
+    qint64 lacked = 0;   // records it no longer held, shipped again
 };
 
 // The first wait after `failures` tries in a row that failed: a second,
@@ -86,7 +88,9 @@ private:
     void tick();
     // Starts the next piece of work on the database's thread, when none runs.
     void pump();
-    void opened(bool ok, const QString& error);
+    void opened(bool ok, const QString& error, const QHash<QString, LogMarks>& marks);
+    // Each log read on from where the database's marks say it is shipped to.
+    void reconcile(const QHash<QString, LogMarks>& marks);
     void shipped(std::size_t log, const LogBatch& batch, const BatchOutcome& outcome, bool open);
     void failed(const QString& error);
     void measure();
@@ -101,6 +105,7 @@ private:
     std::vector<std::unique_ptr<LogSource>> logs_;
     std::vector<Track> tracks_;
     std::function<void(const QString&)> say_;
+    bool keepCursors_ = true;
     Clock clock_;
     std::chrono::milliseconds deadline_ = db::PgConnection::DefaultDeadline;
     ShipState state_;
@@ -111,6 +116,7 @@ private:
     std::size_t nextLog_ = 0; // whose batch goes next
     QDateTime nextTry_;       // not before this after a failure
     QDateTime busyUntil_;     // the work under way should have ended by then
+    QDateTime idleChecked_;   // when the idle connection was last looked at
     int failures_ = 0;
     bool once_ = false;
     bool onceOk_ = true;

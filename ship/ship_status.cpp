@@ -16,6 +16,12 @@ QString shipMetricsText(const ShipState& state, const QDateTime& now) {
            "Records the database refused, kept in unshipped_lines with why.", state.refused);
     metric("rqv5flash_ship_not_records_total", "counter",
            "Lines that hold no record, kept in unshipped_lines.", state.notRecords);
+    metric("rqv5flash_ship_rewinds_total", "counter",
+           "Times the database held less of a log than had been shipped (a failover or a restore), "
+           "and the log was shipped again from the database's mark.",
+           state.rewinds);
+    metric("rqv5flash_ship_lacked_records_total", "counter",
+           "Records shipped before that the database no longer held, shipped again.", state.lacked);
     metric("rqv5flash_ship_pending_bytes", "gauge", "Bytes of the logs not yet in the database.",
            state.pendingBytes);
     metric("rqv5flash_ship_waiting_seconds", "gauge",

@@ -77,6 +77,7 @@ struct SiteModel::Answer {
     bool ok = false;
     QString error;
     bool whole = false;
+    bool fresh = false; // a new connection: LISTEN was asked again
     bool refusedListen = false;
     bool records = false; // records came: today's counts may have changed
     bool spoke = false;   // the database answered a statement (waiting for notifications is no answer)
@@ -176,6 +177,7 @@ SiteModel::Answer SiteModel::read(db::PgConnection& c, const QString& conninfo,
         if (!c.open(conninfo, a.error, QStringLiteral("rqv5flash site")))
             return a;
         whole = true;
+        a.fresh = true;
         a.records = true;
         // Any role may LISTEN; a hot standby refuses it, and is then read
         // every second instead.
@@ -299,8 +301,11 @@ void SiteModel::answered(const Answer& a) {
     failures_ = 0;
     lastError_.clear();
     lostAt_ = {};
-    if (a.refusedListen)
-        polling_ = true;
+    // Each new connection may be to another server (a failover): a standby
+    // promoted takes LISTEN again, and a primary replaced by a standby refuses it.
+    const bool wasPolling = polling_;
+    if (a.fresh)
+        polling_ = a.refusedListen;
     if (a.whole)
         lastWhole_ = now();
     if (a.records)
@@ -359,7 +364,7 @@ void SiteModel::answered(const Answer& a) {
         silent_.remove(station);
         emit benchRemoved(station);
     }
-    if (!wasUp)
+    if (!wasUp || wasPolling != polling_)
         emit databaseChanged();
     for (const QString& station : std::as_const(changed))
         emit benchChanged(station);

@@ -104,6 +104,9 @@ public:
     bool everRead() const { return everRead_; }
     QString lastError() const { return lastError_; }
     QString printableDatabase() const { return printable_; }
+    // The server refused LISTEN (a hot standby): it is read every second
+    // instead of when told. Found anew at each connection.
+    bool polling() const { return polling_; }
 
     // Every bench, by name.
     const QList<Bench>& benches() const { return benches_; }

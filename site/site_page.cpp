@@ -74,6 +74,7 @@ QJsonObject siteHead(const SiteModel& model) {
     return QJsonObject{{QStringLiteral("heading"), siteText(model)},
                        {QStringLiteral("database_up"), model.databaseUp()},
                        {QStringLiteral("database"), model.databaseUp() ? QString() : databaseText(model)},
+                       {QStringLiteral("reading"), readingText(model)},
                        {QStringLiteral("image"), model.siteImage()}};
 }
 

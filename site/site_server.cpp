@@ -1,6 +1,7 @@
 #include "site_server.h"
 
 #include "notify/service_manager.h"
+#include "notify/watchdog.h"
 #include "site_page.h"
 #include "words/translate.h"
 
@@ -475,11 +476,8 @@ int serveSite(const SiteServeRequest& request) {
     model.start();
     // Fed from the event loop, which nothing the database does holds up.
     const ServiceManager manager;
-    QTimer watchdog;
-    if (manager.watchdogUsec() > 0) {
-        QObject::connect(&watchdog, &QTimer::timeout, [&manager] { manager.send("WATCHDOG=1"); });
-        watchdog.start(int(std::clamp<qint64>(manager.watchdogUsec() / 2000, 1, 3600000)));
-    }
+    Watchdog watchdog(manager);
+    watchdog.start();
     manager.send("READY=1");
     const int status = QCoreApplication::exec();
     manager.send("STOPPING=1");

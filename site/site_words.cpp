@@ -98,4 +98,11 @@ QString databaseText(const SiteModel& model) {
         .arg(when(model.lostAt().isValid() ? model.lostAt() : QDateTime::currentDateTimeUtc()), why);
 }
 
+QString readingText(const SiteModel& model) {
+    if (!model.databaseUp() || !model.polling())
+        return {};
+    return translate("site", "%1 refuses LISTEN (a hot standby): read every second")
+        .arg(model.printableDatabase());
+}
+
 } // namespace rqv5::site

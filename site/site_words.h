@@ -27,5 +27,8 @@ QString siteText(const SiteModel& model);
 // The last line of a terminal too short for every bench: "… and 3 more benches".
 QString moreBenchesText(int more);
 QString databaseText(const SiteModel& model);
+// How the database is read when it cannot tell of changes: "rqv5 on db2
+// refuses LISTEN (a hot standby): read every second"; empty otherwise.
+QString readingText(const SiteModel& model);
 
 } // namespace rqv5::site

@@ -33,11 +33,7 @@ void ServiceNotifier::ready() {
         return;
     status_ = stationStatusText(station_);
     send("READY=1\nSTATUS=" + status_.toUtf8());
-    if (watchdogUsec() > 0) {
-        connect(&watchdog_, &QTimer::timeout, this, [this] { send("WATCHDOG=1"); });
-        watchdog_.start(int(std::max<qint64>(1, watchdogUsec() / 2000)));
-        send("WATCHDOG=1");
-    }
+    watchdog_.start();
 }
 
 void ServiceNotifier::addNote(const QString& note) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notify/service_manager.h"
+#include "notify/watchdog.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -42,7 +43,7 @@ public:
     qint64 watchdogUsec() const { return manager_.watchdogUsec(); }
     // How often the watchdog is fed once ready: twice in its period, so that a
     // late turn of the event loop never lets the period pass; 0: not fed.
-    int watchdogPingMs() const { return watchdog_.isActive() ? watchdog_.interval() : 0; }
+    int watchdogPingMs() const { return watchdog_.intervalMs(); }
     // The station is started and its cables watched.
     void ready();
     // Said after the status from now on: how a stop went ("the stop's grace
@@ -56,7 +57,7 @@ private:
 
     const Station& station_;
     ServiceManager manager_;
-    QTimer watchdog_;
+    Watchdog watchdog_{manager_};
     QString status_; // as last sent
     QString note_;
     bool stopping_ = false;

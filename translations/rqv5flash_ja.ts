@@ -685,16 +685,16 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <translation>中断しました</translation>
     </message>
     <message>
-        <source>the connection was lost as it was set up</source>
-        <translation>接続の準備中に接続が切れました</translation>
-    </message>
-    <message>
         <source>--deadline: &apos;%1&apos; is no number of seconds from 1 to 86400</source>
         <translation>--deadline: 「%1」は 1 から 86400 までの秒数ではありません</translation>
     </message>
     <message>
         <source>the database&apos;s schema is at version %1, which rqv5flash %2 or later may write to: update rqv5flash</source>
         <translation>データベースのスキーマはバージョン %1 で、書き込めるのは rqv5flash %2 以降です: rqv5flash を更新してください</translation>
+    </message>
+    <message>
+        <source>the commit was rolled back</source>
+        <translation>コミットはロールバックされました</translation>
     </message>
 </context>
 <context>
@@ -1435,6 +1435,26 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
         <source>the commit was rolled back</source>
         <translation>コミットはロールバックされました</translation>
     </message>
+    <message>
+        <source>how far this bench&apos;s logs are shipped could not be read: %1</source>
+        <translation>このベンチのログをどこまで送ったかを読めませんでした: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>the database lacks %n records of %1 that it had taken (a failover or a restore); shipping them again</source>
+        <translation>
+            <numerusform>データベースは一度受け取った %1 の記録 %n 件を失っています (フェイルオーバーまたはリストア)。もう一度送ります</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the database holds %1 only up to line %2 of a file no longer beside it (compressed or removed): the records after it in that file are not in the database; ship that file with &apos;rqv5flash ship --once FILE&apos; (records shipped twice count once)</source>
+        <translation>データベースにある %1 は、もう隣にないファイル (圧縮または削除済み) の %2 行目までです: そのファイルのそれより後の記録はデータベースにありません。そのファイルを &apos;rqv5flash ship --once FILE&apos; で送ってください (二度送った記録は一度と数えます)</translation>
+    </message>
+    <message numerus="yes">
+        <source>the database holds no mark of how far %1 was shipped (a new database, one restored from before, or one filled by an older rqv5flash): the %n records this bench still holds are shipped again; those already there count once</source>
+        <translation>
+            <numerusform>データベースには %1 をどこまで送ったかの印がありません (新しいデータベース、以前の状態からのリストア、または古い rqv5flash が記録したもの): このベンチにまだある記録 %n 件をもう一度送ります。すでにある記録は一度と数えます</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>site</name>
@@ -1679,6 +1699,10 @@ Exit status: 0 success, 1 a radio did not complete, 2 a usage error or a refused
     <message>
         <source>--origin is for the page of --serve</source>
         <translation>--origin は --serve のページ用です</translation>
+    </message>
+    <message>
+        <source>%1 refuses LISTEN (a hot standby): read every second</source>
+        <translation>%1 は LISTEN を受け付けません (ホットスタンバイ): 毎秒読み直します</translation>
     </message>
 </context>
 <context>

@@ -141,8 +141,10 @@
     server.hidden = state.lostAt === null;
     server.textContent = state.lostAt === null ? '' : fill(words.lost, clock(state.lostAt));
     const database = $('database');
-    database.hidden = state.site.database_up || !state.site.database;
-    database.textContent = state.site.database_up ? '' : state.site.database;
+    // The database's absence, or how it is read when it cannot tell of changes.
+    const note = state.site.database_up ? state.site.reading || '' : state.site.database || '';
+    database.hidden = !note;
+    database.textContent = note;
     // What is shown may be old: the server is lost, or its database.
     $('main').classList.toggle('old', state.lostAt !== null || !state.site.database_up);
     document.body.dataset.server = state.lostAt === null ? 'live' : 'lost';

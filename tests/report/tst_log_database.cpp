@@ -390,7 +390,8 @@ private slots:
                    "DROP FUNCTION report_attempts_changed(), report_attempts_deleted(); "
                    "DROP TABLE report_attempts, report_places; "
                    "DROP FUNCTION report_figures_of(attempts); DROP FUNCTION report_image_key(text, text); "
-                   "DROP TABLE bench_cables, benches; ALTER TABLE schema_version DROP COLUMN oldest_writer; "
+                   "DROP TABLE bench_cables, benches, ship_marks; "
+                   "ALTER TABLE schema_version DROP COLUMN oldest_writer; "
                    "DELETE FROM schema_version WHERE version >= 3")
                 .ok());
         const ProgramRun refused = runInZone("UTC", {"log", "--database", in("older")});
@@ -606,7 +607,9 @@ private slots:
     void endsWhenTheDatabaseStopsAnswering_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QStringList>("form");
-        for (const QString fault : {"silent path", "a lock"}) {
+        // A connection that is made and then goes silent: at its first query
+        // (the session's set-up), or at the report's own first statement.
+        for (const QString fault : {"silent path", "a lock", "silent at query 1", "silent at query 4"}) {
             QTest::newRow(qPrintable(fault + ", text")) << fault << QStringList{};
             QTest::newRow(qPrintable(fault + ", by day")) << fault << QStringList{"--by", "day", "--json"};
             QTest::newRow(qPrintable(fault + ", csv")) << fault << QStringList{"--csv"};
@@ -627,6 +630,9 @@ private slots:
             QVERIFY2(holder.open(cluster->conninfo(), error), qPrintable(error));
             QVERIFY(holder.exec("BEGIN").ok());
             QVERIFY(holder.exec("LOCK TABLE attempts, report_attempts IN ACCESS EXCLUSIVE MODE").ok());
+        } else if (fault.startsWith("silent at query ")) {
+            proxy.goSilentAtExchange(fault.section(' ', -1).toInt());
+            server = proxy.dir();
         } else {
             proxy.goSilent();
             server = proxy.dir();
@@ -639,8 +645,10 @@ private slots:
         const ProgramRun run = finishProgram(process, 60000);
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(server.toUtf8()), run.err.constData());
-        QVERIFY2(run.err.contains(fault == "a lock" ? "lock timeout" : "no answer within 2 s"),
-                 run.err.constData());
+        const char* why = fault == "a lock"                ? "lock timeout"
+                          : fault.startsWith("silent at ") ? "did not answer within 2 s"
+                                                           : "no answer within 2 s";
+        QVERIFY2(run.err.contains(why), run.err.constData());
         holder.exec("ROLLBACK");
     }
 };

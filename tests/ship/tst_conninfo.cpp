@@ -50,6 +50,11 @@ private slots:
                                     << "(a connection string libpq cannot read)" << none;
         QTest::newRow("unreadable key passphrase") << "host=db1 sslpassword='hunter2"
                                                    << "(a connection string libpq cannot read)" << none;
+        // libpq's complaint quotes what it could not read: here the password.
+        QTest::newRow("a password that lost its =") << "host=db1 user=ship passwordhunter2"
+                                                    << "(a connection string libpq cannot read)" << none;
+        QTest::newRow("a URI's password badly escaped") << "postgresql://ship:hunter2%zz@db1/rqv5"
+                                                        << "(a connection string libpq cannot read)" << none;
     }
     void printedWithoutSecrets() {
         QFETCH(QString, conninfo);
@@ -59,7 +64,7 @@ private slots:
         QCOMPARE(conninfoSecrets(conninfo), secrets);
         QVERIFY(!printableConninfo(conninfo).contains("hunter2"));
         if (const auto problem = conninfoProblem(conninfo))
-            QVERIFY2(!problem->contains("hunter2"), qPrintable(*problem));
+            QVERIFY2(!problem->contains("hunter2") && !problem->isEmpty(), qPrintable(*problem));
     }
 };
 

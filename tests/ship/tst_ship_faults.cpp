@@ -13,6 +13,7 @@
 #include "silent_proxy.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,7 +236,19 @@ private slots:
     // its deadline, the figures say the database is down and records wait
     // (their wait counted from when they came, not from each poll), and the
     // records written meanwhile land through a new connection once one goes.
+    //
+    // The new connections tried meanwhile may be taken and then go silent
+    // too, at their first query or a later one: each ends by its deadline and
+    // the next is tried.
+    void silentPath_data() {
+        QTest::addColumn<int>("silentAt");
+        QTest::newRow("new connections unanswered") << 0;
+        QTest::newRow("new connections silent at the session's set-up") << 1;
+        QTest::newRow("new connections silent at the schema's check") << 4;
+        QTest::newRow("new connections silent at the statements' preparing") << 7;
+    }
     void silentPath() {
+        QFETCH(int, silentAt);
         PgCluster& pg = *cluster_;
         RQV5_REQUIRE_PG(pg);
         SilentProxy proxy(pg.socketDir());
@@ -247,11 +260,19 @@ private slots:
         QVERIFY(log.append(log.attempt(0)));
         run.follow();
         QTRY_COMPARE(ended(pg), 1);
-        proxy.goSilent();
+        if (silentAt > 0) {
+            proxy.goSilentAtExchange(silentAt);
+            proxy.freezeOpen();
+        } else {
+            proxy.goSilent();
+        }
+        const int connections = proxy.connections();
         QVERIFY(log.append(log.attempt(1) + log.attempt(2)));
         QTRY_VERIFY(run.state().waitingSince.isValid());
         const QDateTime since = run.state().waitingSince;
         QTRY_VERIFY2_WITH_TIMEOUT(said().contains("did not answer within 2 s"), qPrintable(said()), 20000);
+        // Each silent connection ended by its deadline: a second one was tried after it.
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.connections() >= connections + 2, 30000);
         QVERIFY(!run.state().databaseUp);
         QCOMPARE(run.state().waitingSince, since);
         QVERIFY(ship::shipMetricsText(run.state(), since.addSecs(70)).contains("waiting_seconds 70"));
@@ -299,6 +320,34 @@ private slots:
         QCOMPARE(c.exec("SHOW client_connection_check_interval").value(0, 0), "1s");
     }
 
+    // What a site's service file sets for its connections stands: the
+    // program's keepalives and time-outs fill in only what neither the
+    // conninfo nor its service sets, and the conninfo wins over both.
+    void serviceSettingsStand() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("pg_service.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[bench]\nhost=" + pg.socketDir().toUtf8() +
+                   "\nport=5432\nuser=rqv5\ndbname=rqv5\n"
+                   "keepalives_idle=99\nconnect_timeout=7\ntcp_user_timeout=1234\n");
+        file.close();
+        qputenv("PGSERVICEFILE", file.fileName().toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("PGSERVICEFILE"); });
+        db::PgConnection c;
+        QString error;
+        QVERIFY2(c.open("service=bench", error), qPrintable(error));
+        QCOMPARE(c.setting("keepalives_idle"), "99");
+        QCOMPARE(c.setting("connect_timeout"), "7");
+        QCOMPARE(c.setting("tcp_user_timeout"), "1234");
+        QCOMPARE(c.setting("keepalives_interval"), "5");
+        QCOMPARE(c.setting("client_encoding"), "UTF8");
+        QVERIFY2(c.open("service=bench keepalives_idle=42", error), qPrintable(error));
+        QCOMPARE(c.setting("keepalives_idle"), "42");
+        QCOMPARE(c.setting("connect_timeout"), "7");
+    }
+
     // The server stopped and started while a long log is shipped: each
     // record lands once whatever batch the restart fell in.
     void serverRestartedMidBatch() {
@@ -318,6 +367,128 @@ private slots:
         QCOMPARE(pg.scalar("SELECT count(*) FROM unshipped_lines"), "0");
     }
 
+    // The database goes back in time: a standby promoted without the last
+    // commits, or a restore from a backup. What the bench shipped after the
+    // copy the database now runs from was taken is shipped again from the
+    // database's own mark of each file, whatever the bench's cursor says, and
+    // ship says so; what is gone from the bench too is named. Every record is
+    // then in the database exactly once.
+    void databaseGoneBackInTime_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("attempts");  // in the database at the end
+        QTest::addColumn<QString>("words"); // what ship says of it
+        QTest::addColumn<qint64>("lacked"); // records the database had taken and lost
+        QTest::newRow("within one file, ship running throughout")
+            << "one file" << 6 << "the database lacks 6 records of" << qint64(6);
+        QTest::newRow("across a rotation, ship restarted")
+            << "rotated" << 6 << "the database lacks 6 records of" << qint64(6);
+        QTest::newRow("the file with its last mark compressed away")
+            << "compressed" << 4 << "only up to line 6 of a file no longer beside it" << qint64(2);
+        QTest::newRow("a copy from before the bench shipped")
+            << "before any" << 3 << "holds no mark of how far" << qint64(0);
+    }
+    void databaseGoneBackInTime() {
+        QFETCH(QString, how);
+        QFETCH(int, attempts);
+        QFETCH(QString, words);
+        QFETCH(qint64, lacked);
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        const auto shipAll = [&](ship::ShipRun& run) {
+            QTRY_VERIFY2_WITH_TIMEOUT(run.state().databaseUp && run.state().pendingBytes == 0 &&
+                                          !run.state().waitingSince.isValid(),
+                                      qPrintable(said()), 60000);
+        };
+        if (how == "before any")
+            QVERIFY(pg.save());
+        auto run = std::make_unique<ship::ShipRun>(pg.conninfo(), QStringList{log.path()}, sayer());
+        QVERIFY(log.append(log.attempt(0) + log.attempt(1) + log.attempt(2)));
+        run->follow();
+        QTRY_COMPARE_WITH_TIMEOUT(ended(pg), 3, 30000);
+        shipAll(*run); // and the cursor kept
+        if (how != "before any") {
+            QVERIFY(pg.save());
+            if (how == "one file") {
+                QVERIFY(log.append(log.attempt(3) + log.attempt(4) + log.attempt(5)));
+            } else {
+                run.reset();
+                QVERIFY(log.append(log.attempt(3) + log.attempt(4)));
+                QVERIFY(QFile::rename(log.path(), log.path() + ".1"));
+                QVERIFY(log.append(log.attempt(5)));
+                run = std::make_unique<ship::ShipRun>(pg.conninfo(), QStringList{log.path()}, sayer());
+                run->follow();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(ended(pg), 6, 60000);
+            shipAll(*run);
+            if (how == "compressed")
+                QVERIFY(QFile::rename(log.path() + ".1", log.path() + ".1.gz") &&
+                        QFile::resize(log.path() + ".1.gz", 10));
+        }
+        if (how != "one file")
+            run.reset();
+        said_.clear();
+        QVERIFY(pg.restore());
+        if (how != "one file") {
+            run = std::make_unique<ship::ShipRun>(pg.conninfo(), QStringList{log.path()}, sayer());
+            run->follow();
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(said().contains(words), qPrintable(said()), 60000);
+        shipAll(*run);
+        QTRY_COMPARE_WITH_TIMEOUT(ended(pg), attempts, 30000);
+        QCOMPARE(pg.scalar("SELECT count(*) FROM attempts").toInt(), attempts);
+        QCOMPARE(run->state().lacked, lacked);
+        QCOMPARE(run->state().rewinds, 1);
+        QVERIFY(ship::shipMetricsText(run->state(), QDateTime::currentDateTimeUtc())
+                    .contains(QStringLiteral("rqv5flash_ship_lacked_records_total %1").arg(lacked)));
+        // Once shipped again the database's marks and the bench agree: a new
+        // connection finds nothing to ship again.
+        said_.clear();
+        const qint64 connects = run->state().connects;
+        QVERIFY(pg.stop() && pg.start());
+        QTRY_VERIFY_WITH_TIMEOUT(run->state().connects > connects && run->state().databaseUp, 60000);
+        shipAll(*run);
+        QCOMPARE(run->state().rewinds, 1);
+        QVERIFY2(!said().contains("again"), qPrintable(said()));
+    }
+
+    // A failover to an asynchronous standby that had fallen behind: its
+    // stream stalled, the primary took more records and died, the standby
+    // was promoted. ship, given both servers, follows to the new primary and
+    // ships again what it lacks; every attempt is there once.
+    void failoverToAStandbyBehind() {
+        PgCluster primary;
+        RQV5_REQUIRE_PG(primary);
+        PgCluster standby(PgCluster::StandbyOf{primary});
+        RQV5_REQUIRE_PG(standby);
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        ship::ShipRun run(QStringLiteral("host=%1,%2 port=5432,5432 user=rqv5 dbname=rqv5 "
+                                         "target_session_attrs=read-write")
+                              .arg(primary.socketDir(), standby.socketDir()),
+                          {log.path()}, sayer());
+        run.setDeadline(std::chrono::seconds(3));
+        QVERIFY(log.append(log.attempt(0) + log.attempt(1)));
+        run.follow();
+        QTRY_COMPARE_WITH_TIMEOUT(ended(primary), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended(standby), 2, 30000);
+        QVERIFY(standby.stall());
+        QVERIFY(log.append(log.attempt(2) + log.attempt(3) + log.attempt(4)));
+        QTRY_COMPARE_WITH_TIMEOUT(ended(primary), 5, 30000);
+        QVERIFY(primary.stop());
+        QCOMPARE(ended(standby), 2);
+        said_.clear();
+        QVERIFY(standby.promote());
+        QVERIFY(log.append(log.attempt(5)));
+        QTRY_VERIFY2_WITH_TIMEOUT(said().contains("the database lacks 6 records of"), qPrintable(said()),
+                                  60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended(standby), 6, 60000);
+        QCOMPARE(standby.scalar("SELECT count(*) FROM attempts").toInt(), 6);
+        QCOMPARE(run.state().rewinds, 1);
+        QCOMPARE(run.state().lacked, 6);
+    }
+
     // On a virtual clock: after each failure the next try waits a second,
     // then two, then four; and the records' wait counts from when they came.
     void retryWaitsAndWaitingCounts() {
@@ -331,7 +502,8 @@ private slots:
         QVERIFY(log.append(log.attempt(0)));
         run.follow();
         const QDateTime came = now;
-        for (const int waitMs : {1000, 2000, 4000}) {
+        // Doubling up to 15 s, and no further.
+        for (const int waitMs : {1000, 2000, 4000, 8000, 15000, 15000}) {
             QTRY_COMPARE(run.state().failures, run.state().connects);
             const qint64 tries = run.state().connects;
             now = now.addMSecs(waitMs - 1);
@@ -343,7 +515,61 @@ private slots:
             QTRY_COMPARE(run.state().connects, tries + 1);
         }
         QCOMPARE(run.state().waitingSince, came);
-        QVERIFY(ship::shipMetricsText(run.state(), now).contains("rqv5flash_ship_waiting_seconds 7\n"));
+        QVERIFY(ship::shipMetricsText(run.state(), now).contains("rqv5flash_ship_waiting_seconds 45\n"));
+    }
+
+    // On a virtual clock: a statement whose thread does not come back (past
+    // its deadline, whatever holds it) leaves the database counted as up only
+    // until twice the deadline and five seconds have passed.
+    void stuckStatementCountsAsDown() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        SilentProxy proxy(pg.socketDir());
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        QDateTime now(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::utc());
+        ship::ShipRun run(proxy.conninfo("rqv5"), {log.path()}, sayer());
+        run.setClock([&now] { return now; });
+        run.setDeadline(std::chrono::seconds(600));
+        QVERIFY(log.append(log.attempt(0)));
+        run.follow();
+        QTRY_VERIFY(run.state().databaseUp && run.state().pendingBytes == 0);
+        proxy.goSilent();
+        QVERIFY(log.append(log.attempt(1)));
+        // Polls went by: the batch was sent, and hangs.
+        QSignalSpy polls(&run, &ship::ShipRun::stateChanged);
+        QTRY_VERIFY(polls.size() >= 4);
+        now = now.addSecs(2 * 600 + 4);
+        polls.clear();
+        QTRY_VERIFY(polls.size() >= 2);
+        QVERIFY(run.state().databaseUp);
+        now = now.addSecs(2);
+        QTRY_VERIFY(!run.state().databaseUp);
+        QVERIFY(ship::shipMetricsText(run.state(), now).contains("rqv5flash_ship_database_up 0"));
+    }
+
+    // The server answering a batch's COMMIT with ROLLBACK (a transaction it
+    // had rolled back): nothing counts as landed and the cursor stays; the
+    // batch goes again once a commit is answered as one.
+    void commitAnsweredWithRollback() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        SilentProxy proxy(pg.socketDir());
+        QTemporaryDir dir;
+        BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
+        ship::ShipRun run(proxy.conninfo("rqv5"), {log.path()}, sayer());
+        QVERIFY(log.append(log.attempt(0)));
+        run.follow();
+        QTRY_VERIFY(run.state().databaseUp && run.state().pendingBytes == 0);
+        proxy.answerCommitWithRollback(true);
+        QVERIFY(log.append(log.attempt(1)));
+        QTRY_VERIFY2_WITH_TIMEOUT(said().contains("the commit was rolled back"), qPrintable(said()), 20000);
+        QCOMPARE(run.state().records, 2);
+        QVERIFY(!run.state().databaseUp);
+        QVERIFY(run.state().pendingBytes > 0);
+        QCOMPARE(ship::loadCursor(log.path())->offset, log.attempt(0).size());
+        proxy.answerCommitWithRollback(false);
+        QTRY_VERIFY_WITH_TIMEOUT(run.state().records == 4 && run.state().pendingBytes == 0, 30000);
     }
 };
 

@@ -75,6 +75,9 @@ private slots:
         QCOMPARE(factsOf(model, name).doing, site::BenchDoing::Idle);
 
         // A radio part way through its update: the site shows it updating.
+        // Each write of what the bench shows is a sign of life too: a bench
+        // busy changing needs no heartbeat to be heard.
+        pg.rows(QStringLiteral("UPDATE benches SET heard = now() - interval '1 hour'"));
         published->v.cables[0]->putOnAt(1000);
         for (std::int64_t ms = 2000; ms < UpdateSpanMs && published->v.slot(0).state != SlotState::Updating;
              ms += 1000)
@@ -102,6 +105,25 @@ private slots:
         QVERIFY(published->published);
         QTRY_COMPARE(model.bench(name)->cables.size(), 3);
         QCOMPARE(factsOf(model, name).doing, site::BenchDoing::Idle);
+    }
+
+    // A bench not heard since another day says the day too.
+    void notHeardSaysTheDay_data() {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<QString>("said");
+        const QDate today = QDate::currentDate();
+        QTest::newRow("today") << 0 << "not heard since 14:02";
+        QTest::newRow("yesterday") << 1 << "not heard since " + today.addDays(-1).toString(Qt::ISODate) + " 14:02";
+        QTest::newRow("last year") << 400
+                                   << "not heard since " + today.addDays(-400).toString(Qt::ISODate) + " 14:02";
+    }
+    void notHeardSaysTheDay() {
+        QFETCH(int, daysAgo);
+        QFETCH(QString, said);
+        site::BenchFacts f;
+        f.doing = site::BenchDoing::NotHeard;
+        f.heard = QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(14, 2)).toUTC();
+        QCOMPARE(site::doingText(f), said);
     }
 
     // A bench whose shipper stops writing shows as not heard once the time
@@ -285,7 +307,18 @@ private slots:
     // is found by the next read's deadline, at the latest by the whole read
     // due every 30 s of the view's clock: the picture is kept and marked old,
     // no bench is blamed for it, and a healed path brings it back.
+    //
+    // The new connections tried meanwhile may be made and then go silent at
+    // their first query or a later one: each ends by its deadline.
+    void silentPath_data() {
+        QTest::addColumn<int>("silentAt");
+        QTest::newRow("new connections unanswered") << 0;
+        QTest::newRow("new connections silent at the session's set-up") << 1;
+        QTest::newRow("new connections silent at LISTEN") << 4;
+        QTest::newRow("new connections silent at the first read") << 5;
+    }
     void silentPath() {
+        QFETCH(int, silentAt);
         PgCluster& pg = *cluster_;
         RQV5_REQUIRE_PG(pg);
         writeBench(pg, "bench-a", true, stationState("V5.2"), {cableState("A1", "waiting")});
@@ -296,17 +329,68 @@ private slots:
         model.setDeadline(std::chrono::seconds(2));
         model.start();
         QTRY_VERIFY(model.databaseUp() && model.bench("bench-a"));
-        proxy.goSilent();
+        if (silentAt > 0) {
+            proxy.goSilentAtExchange(silentAt);
+            proxy.freezeOpen();
+        } else {
+            proxy.goSilent();
+        }
+        const int connections = proxy.connections();
         clock.advance(61000);
         QTRY_VERIFY_WITH_TIMEOUT(!model.databaseUp(), 15000);
         model.checkSilence();
         QVERIFY(model.bench("bench-a"));
         QCOMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::Idle);
         QVERIFY(site::databaseText(model).contains("did not answer within 2 s"));
+        // Each silent connection ended by its deadline: another was tried after it.
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.connections() >= connections + 2, 30000);
         proxy.heal();
         writeBench(pg, "bench-a", true, stationState("V5.2", "paused"), {cableState("A1", "waiting")});
         QTRY_VERIFY_WITH_TIMEOUT(model.databaseUp(), 30000);
         QTRY_COMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::Paused);
+    }
+
+    // The site over a primary and its streaming standby. A view of the hot
+    // standby, which refuses LISTEN, reads every second instead and says so.
+    // A view given both servers follows a failover: it connects to the
+    // standby promoted, LISTENs there anew and reads every bench again.
+    void followsAFailover() {
+        PgCluster primary;
+        RQV5_REQUIRE_PG(primary);
+        resetAndMigrate(primary);
+        writeBench(primary, "bench-a", true, stationState("V5.2"), {cableState("A1", "waiting")});
+        PgCluster standby(PgCluster::StandbyOf{primary});
+        RQV5_REQUIRE_PG(standby);
+
+        site::SiteModel onStandby(standby.conninfo());
+        onStandby.start();
+        QTRY_VERIFY_WITH_TIMEOUT(onStandby.databaseUp() && onStandby.bench("bench-a"), 15000);
+        QVERIFY(onStandby.polling());
+        QVERIFY2(site::readingText(onStandby).contains("refuses LISTEN (a hot standby): read every second"),
+                 qPrintable(site::readingText(onStandby)));
+        writeBench(primary, "bench-a", true, stationState("V5.2", "paused"), {cableState("A1", "waiting")});
+        QTRY_COMPARE_WITH_TIMEOUT(factsOf(onStandby, "bench-a").doing, site::BenchDoing::Paused, 15000);
+
+        // On a clock that stands still only a notification brings a change.
+        VirtualClock clock;
+        site::SiteModel following(QStringLiteral("host=%1,%2 port=5432,5432 user=rqv5 dbname=rqv5 "
+                                                 "target_session_attrs=read-write")
+                                      .arg(primary.socketDir(), standby.socketDir()));
+        following.setClock(clock.clock());
+        following.setDeadline(std::chrono::seconds(2));
+        following.start();
+        QTRY_VERIFY(following.databaseUp() && following.bench("bench-a"));
+        QVERIFY(!following.polling());
+        QVERIFY(site::readingText(following).isEmpty());
+
+        QVERIFY(primary.stop());
+        QTRY_VERIFY_WITH_TIMEOUT(!following.databaseUp(), 15000);
+        QVERIFY(standby.promote());
+        writeBench(standby, "bench-b", true, stationState("V5.2"), {cableState("B1", "waiting")});
+        QTRY_VERIFY_WITH_TIMEOUT(following.databaseUp() && following.bench("bench-b"), 30000);
+        QVERIFY(!following.polling());
+        writeBench(standby, "bench-c", true, stationState("V5.2"), {cableState("C1", "updating")});
+        QTRY_VERIFY_WITH_TIMEOUT(following.bench("bench-c"), 15000);
     }
 
     // A notification is only a hint, as any role may send one: one naming

@@ -104,7 +104,8 @@ private slots:
         QCOMPARE(told.join('|').count("READY=1"), 1);
     }
 
-    // The watchdog is fed, at half its period, by the process systemd meant:
+    // The watchdog is fed, at half its period (the station, the shipper and
+    // the site feed it alike), by the process systemd meant:
     // WATCHDOG_PID (which systemd always sets) naming this one or absent.
     void watchdog_data() {
         QTest::addColumn<QString>("usec");

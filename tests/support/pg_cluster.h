@@ -53,6 +53,21 @@ public:
             tlsConninfo_ = out.trimmed();
         }
     }
+    // A streaming standby of `primary` (asynchronous, hot: it takes reads),
+    // in a directory of its own.
+    struct StandbyOf {
+        const PgCluster& primary;
+    };
+    explicit PgCluster(StandbyOf standby) {
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ExeGroup | QFile::ExeOther);
+        QString out;
+        ok_ = standby.primary.ok() &&
+              run(QStringLiteral("standby"), &out, {standby.primary.socketDir(), socketDir()});
+        missing_ = standby.primary.missing();
+        conninfo_ = out.trimmed();
+        port_ = QStringLiteral("5432");
+    }
     ~PgCluster() { run(QStringLiteral("destroy")); }
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
@@ -84,6 +99,13 @@ public:
 
     bool stop() { return run(QStringLiteral("stop")); }
     bool start() { return run(QStringLiteral("start")); }
+    // A copy of the data as it is now (the server stopped a moment), and the
+    // server started again from it later: the database gone back in time.
+    bool save() { return run(QStringLiteral("save")); }
+    // A standby's: it stops receiving its primary's changes; it is made a primary.
+    bool stall() { return run(QStringLiteral("stall")); }
+    bool promote() { return run(QStringLiteral("promote")); }
+    bool restore() { return run(QStringLiteral("restore")); }
 
     // The rows of `sql` run as the superuser, each as its columns' text (NULL
     // as a null QString); an empty list with error() set when it failed.
@@ -115,9 +137,10 @@ public:
     }
 
 private:
-    bool run(const QString& command, QString* out = nullptr) {
+    bool run(const QString& command, QString* out = nullptr, QStringList dirs = {}) {
         QProcess p;
-        p.start(QStringLiteral(RQV5_SOURCE_DIR "/scripts/pg-cluster"), {command, socketDir()});
+        p.start(QStringLiteral(RQV5_SOURCE_DIR "/scripts/pg-cluster"),
+                QStringList{command} + (dirs.isEmpty() ? QStringList{socketDir()} : dirs));
         p.waitForFinished(120000);
         if (out)
             *out = QString::fromUtf8(p.readAllStandardOutput());
@@ -144,7 +167,8 @@ inline QString shippingRights(const QString& role, const QString& lacking = {}) 
     QString sql = QStringLiteral("GRANT SELECT ON schema_version TO %1; "
                                  "GRANT SELECT, INSERT, UPDATE ON attempts, runs, stations TO %1; "
                                  "GRANT INSERT ON refused_radios, too_soon, unshipped_lines TO %1; "
-                                 "GRANT SELECT, INSERT, UPDATE, DELETE ON benches, bench_cables TO %1; ")
+                                 "GRANT SELECT, INSERT, UPDATE, DELETE ON benches, bench_cables TO %1; "
+                                 "GRANT SELECT, INSERT, UPDATE ON ship_marks TO %1; ")
                       .arg(role);
     if (!lacking.isEmpty())
         sql += QStringLiteral("REVOKE %1 FROM %2; ").arg(lacking, role);
