@@ -26,8 +26,11 @@ run: build
 run-station: build
 	@scripts/run --station
 
+# The tests run side by side, one per core: each has its own cluster, bus and folders.
+TEST_JOBS ?= $(shell nproc)
+
 test: build
-	@cd $(BUILD) && ctest --output-on-failure --timeout 600
+	@cd $(BUILD) && ctest --output-on-failure --timeout 600 --parallel $(TEST_JOBS)
 
 bench: build
 	@scripts/bench $(BUILD)

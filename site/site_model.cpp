@@ -31,6 +31,7 @@ constexpr int AllCablesEvery = 30;
 constexpr qint64 PollMs = 1000;
 // Today's counts are read again at most this often while records come.
 constexpr qint64 CountEveryMs = 2000;
+constexpr int RetryCheckMs = 100;
 constexpr std::chrono::milliseconds FirstRetry{1000};
 constexpr std::chrono::milliseconds LongestRetry{15000};
 
@@ -97,8 +98,14 @@ SiteModel::SiteModel(const QString& conninfo, QObject* parent)
         checkSilence();
         countToday();
     });
-    retry_.setSingleShot(true);
-    connect(&retry_, &QTimer::timeout, this, &SiteModel::cycle);
+    // The next read waits on the model's clock, looked at a few times a second.
+    retry_.setInterval(RetryCheckMs);
+    connect(&retry_, &QTimer::timeout, this, [this] {
+        if (now() < retryAt_)
+            return;
+        retry_.stop();
+        cycle();
+    });
 }
 
 SiteModel::~SiteModel() {
@@ -290,7 +297,7 @@ void SiteModel::answered(const Answer& a) {
         ++failures_;
         if (changed)
             emit databaseChanged();
-        retry_.start(int(retryDelay(failures_).count()));
+        readAgainIn(retryDelay(failures_).count());
         return;
     }
     const bool wasUp = up_;
@@ -371,9 +378,14 @@ void SiteModel::answered(const Answer& a) {
     checkSilence();
     countToday();
     if (polling_)
-        retry_.start(int(PollMs));
+        readAgainIn(PollMs);
     else
         QMetaObject::invokeMethod(this, &SiteModel::cycle, Qt::QueuedConnection);
+}
+
+void SiteModel::readAgainIn(qint64 ms) {
+    retryAt_ = now() + ms;
+    retry_.start();
 }
 
 void SiteModel::checkSilence() {

@@ -157,6 +157,8 @@ private:
     std::unique_ptr<db::DbThread> count_; // today's counts, beside
     QTimer silence_;
     QTimer retry_;
+    qint64 retryAt_ = 0; // on the model's clock
+    void readAgainIn(qint64 ms);
     QList<Bench> benches_;
     QSet<QString> silent_; // told as silent
     bool up_ = false;

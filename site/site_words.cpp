@@ -68,7 +68,8 @@ QString siteText(const SiteModel& model) {
     int updating = 0;
     int needing = 0;
     for (const BenchFacts& f : all) {
-        updating += f.updating;
+        // As the tiles show them: a paused or silent bench's cables are not counted as updating.
+        updating += f.doing == BenchDoing::Updating ? f.updating : 0;
         needing += f.needsSomeone ? 1 : 0;
     }
     QString text =

@@ -608,8 +608,11 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QStringList>("form");
         // A connection that is made and then goes silent: at its first query
-        // (the session's set-up), or at the report's own first statement.
-        for (const QString fault : {"silent path", "a lock", "silent at query 1", "silent at query 4"}) {
+        // (the session's set-up, the same for every form), at the report's
+        // own first statement, or at one of its counting statements.
+        QTest::newRow("silent at query 1, text") << "silent at query 1" << QStringList{};
+        QTest::newRow("silent at query 8, text") << "silent at query 8" << QStringList{};
+        for (const QString fault : {"silent path", "a lock", "silent at query 12"}) {
             QTest::newRow(qPrintable(fault + ", text")) << fault << QStringList{};
             QTest::newRow(qPrintable(fault + ", by day")) << fault << QStringList{"--by", "day", "--json"};
             QTest::newRow(qPrintable(fault + ", csv")) << fault << QStringList{"--csv"};
@@ -639,15 +642,15 @@ private slots:
         }
         const QString url = fault == "a lock" ? cluster->conninfo() : proxy.conninfo("rqv5");
         QProcess process;
-        startProgram(process, QStringList{"log", "--database", url, "--deadline", "2"} + form);
+        startProgram(process, QStringList{"log", "--database", url, "--deadline", "1"} + form);
         QVERIFY(process.waitForStarted());
         // Bounded, whatever it waits on: well within a minute.
         const ProgramRun run = finishProgram(process, 60000);
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(server.toUtf8()), run.err.constData());
         const char* why = fault == "a lock"                ? "lock timeout"
-                          : fault.startsWith("silent at ") ? "did not answer within 2 s"
-                                                           : "no answer within 2 s";
+                          : fault.startsWith("silent at ") ? "did not answer within 1 s"
+                                                           : "no answer within 1 s";
         QVERIFY2(run.err.contains(why), run.err.constData());
         holder.exec("ROLLBACK");
     }

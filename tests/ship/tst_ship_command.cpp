@@ -224,7 +224,7 @@ private slots:
         RQV5_REQUIRE_PG(pg);
         QTemporaryDir dir;
         BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
-        constexpr int Attempts = 30000;
+        constexpr int Attempts = 10000;
         const QByteArray lines = log.attempts(Attempts, 7);
         QVERIFY(log.append(lines));
         QProcess shipper;

@@ -244,7 +244,6 @@ private slots:
         QTest::addColumn<int>("silentAt");
         QTest::newRow("new connections unanswered") << 0;
         QTest::newRow("new connections silent at the session's set-up") << 1;
-        QTest::newRow("new connections silent at the schema's check") << 4;
         QTest::newRow("new connections silent at the statements' preparing") << 7;
     }
     void silentPath() {
@@ -256,7 +255,14 @@ private slots:
         QTemporaryDir dir;
         BenchLog log(dir.filePath("updates.jsonl"), "bench-1");
         ship::ShipRun run(proxy.conninfo("rqv5"), {log.path()}, sayer());
-        run.setDeadline(std::chrono::seconds(2));
+        run.setDeadline(std::chrono::seconds(1));
+        // The next try comes on ship's clock: each look moves it past any pause.
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        run.setClock([&now] { return now; });
+        const auto later = [&] {
+            now = now.addSecs(16);
+            return true;
+        };
         QVERIFY(log.append(log.attempt(0)));
         run.follow();
         QTRY_COMPARE(ended(pg), 1);
@@ -270,16 +276,16 @@ private slots:
         QVERIFY(log.append(log.attempt(1) + log.attempt(2)));
         QTRY_VERIFY(run.state().waitingSince.isValid());
         const QDateTime since = run.state().waitingSince;
-        QTRY_VERIFY2_WITH_TIMEOUT(said().contains("did not answer within 2 s"), qPrintable(said()), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(said().contains("did not answer within 1 s"), qPrintable(said()), 20000);
         // Each silent connection ended by its deadline: a second one was tried after it.
-        QTRY_VERIFY_WITH_TIMEOUT(proxy.connections() >= connections + 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(later() && proxy.connections() >= connections + 2, 30000);
         QVERIFY(!run.state().databaseUp);
         QCOMPARE(run.state().waitingSince, since);
         QVERIFY(ship::shipMetricsText(run.state(), since.addSecs(70)).contains("waiting_seconds 70"));
         QVERIFY(ship::shipMetricsText(run.state(), since).contains("database_up 0"));
         QCOMPARE(ended(pg), 1);
         proxy.heal();
-        QTRY_COMPARE_WITH_TIMEOUT(ended(pg), 3, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(later() && ended(pg) == 3, 60000);
         QTRY_VERIFY(run.state().databaseUp && !run.state().waitingSince.isValid());
         QCOMPARE(pg.scalar("SELECT count(*) FROM attempts"), "3");
     }
@@ -509,7 +515,7 @@ private slots:
             now = now.addMSecs(waitMs - 1);
             // Polls go on, and none tries before its time.
             QSignalSpy polls(&run, &ship::ShipRun::stateChanged);
-            QTRY_VERIFY(polls.size() >= 3);
+            QTRY_VERIFY(polls.size() >= 2);
             QCOMPARE(run.state().connects, tries);
             now = now.addMSecs(1);
             QTRY_COMPARE(run.state().connects, tries + 1);

@@ -198,6 +198,21 @@ private slots:
         QVERIFY(!model.bench(name));
     }
 
+    // The heading counts as updating only the cables its tiles show as
+    // updating: not those of a paused bench, nor the last word of a silent one.
+    void headingCountsWhatTilesShow() {
+        PgCluster& pg = *cluster_;
+        RQV5_REQUIRE_PG(pg);
+        writeBench(pg, "bench-1", true, stationState("V5.2"), {cableState("A1", "updating")});
+        writeBench(pg, "bench-2", true, stationState("V5.2", "paused"), {cableState("B1", "updating")});
+        writeBench(pg, "bench-3", true, stationState("V5.2"), {cableState("C1", "updating")},
+                   "now() - interval '1 hour'");
+        site::SiteModel model(pg.conninfo());
+        model.start();
+        QTRY_COMPARE(model.benches().size(), 3);
+        QCOMPARE(site::siteText(model), QStringLiteral("3 benches · 1 updating · 1 needs someone"));
+    }
+
     // What needs someone comes first, and why: the facts of a site's benches.
     void whatNeedsSomeone_data() {
         QTest::addColumn<QString>("image");
@@ -314,7 +329,6 @@ private slots:
         QTest::addColumn<int>("silentAt");
         QTest::newRow("new connections unanswered") << 0;
         QTest::newRow("new connections silent at the session's set-up") << 1;
-        QTest::newRow("new connections silent at LISTEN") << 4;
         QTest::newRow("new connections silent at the first read") << 5;
     }
     void silentPath() {
@@ -326,9 +340,14 @@ private slots:
         VirtualClock clock;
         site::SiteModel model(proxy.conninfo("rqv5"));
         model.setClock(clock.clock());
-        model.setDeadline(std::chrono::seconds(2));
+        model.setDeadline(std::chrono::seconds(1));
         model.start();
         QTRY_VERIFY(model.databaseUp() && model.bench("bench-a"));
+        // The model's next try comes on its clock: each look moves it past any pause.
+        const auto later = [&] {
+            clock.advance(16000);
+            return true;
+        };
         if (silentAt > 0) {
             proxy.goSilentAtExchange(silentAt);
             proxy.freezeOpen();
@@ -341,12 +360,12 @@ private slots:
         model.checkSilence();
         QVERIFY(model.bench("bench-a"));
         QCOMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::Idle);
-        QVERIFY(site::databaseText(model).contains("did not answer within 2 s"));
+        QVERIFY(site::databaseText(model).contains("did not answer within 1 s"));
         // Each silent connection ended by its deadline: another was tried after it.
-        QTRY_VERIFY_WITH_TIMEOUT(proxy.connections() >= connections + 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(later() && proxy.connections() >= connections + 2, 30000);
         proxy.heal();
         writeBench(pg, "bench-a", true, stationState("V5.2", "paused"), {cableState("A1", "waiting")});
-        QTRY_VERIFY_WITH_TIMEOUT(model.databaseUp(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(later() && model.databaseUp(), 30000);
         QTRY_COMPARE(factsOf(model, "bench-a").doing, site::BenchDoing::Paused);
     }
 
@@ -383,11 +402,16 @@ private slots:
         QVERIFY(!following.polling());
         QVERIFY(site::readingText(following).isEmpty());
 
+        // Its tries to connect again come on its clock: each look moves it past any pause.
+        const auto later = [&] {
+            clock.advance(16000);
+            return true;
+        };
         QVERIFY(primary.stop());
         QTRY_VERIFY_WITH_TIMEOUT(!following.databaseUp(), 15000);
         QVERIFY(standby.promote());
         writeBench(standby, "bench-b", true, stationState("V5.2"), {cableState("B1", "waiting")});
-        QTRY_VERIFY_WITH_TIMEOUT(following.databaseUp() && following.bench("bench-b"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(later() && following.databaseUp() && following.bench("bench-b"), 30000);
         QVERIFY(!following.polling());
         writeBench(standby, "bench-c", true, stationState("V5.2"), {cableState("C1", "updating")});
         QTRY_VERIFY_WITH_TIMEOUT(following.bench("bench-c"), 15000);

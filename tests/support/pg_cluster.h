@@ -25,6 +25,7 @@
 #include "db/pg_connection.h"
 #include "skip_outside_ci.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -52,6 +53,7 @@ public:
             ok_ = run(QStringLiteral("tls-conninfo"), &out);
             tlsConninfo_ = out.trimmed();
         }
+        keep();
     }
     // A streaming standby of `primary` (asynchronous, hot: it takes reads),
     // in a directory of its own.
@@ -67,6 +69,7 @@ public:
         missing_ = standby.primary.missing();
         conninfo_ = out.trimmed();
         port_ = QStringLiteral("5432");
+        keep();
     }
     ~PgCluster() { run(QStringLiteral("destroy")); }
     PgCluster(const PgCluster&) = delete;
@@ -137,6 +140,22 @@ public:
     }
 
 private:
+    // A test killed (by its time limit, or -9) takes its cluster with it: a
+    // keeper outside the test watches it and removes the cluster once it is
+    // gone. The server runs on its own (pg_ctl made it a daemon), so nothing
+    // else would stop it.
+    void keep() {
+        if (!ok_)
+            return;
+        QProcess::startDetached(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec </dev/null >/dev/null 2>&1; while kill -0 %1 2>/dev/null; do sleep 1; "
+                            "done; \"$0\" destroy \"$1\"; rm -rf \"$2\"")
+                 .arg(QCoreApplication::applicationPid()),
+             QStringLiteral(RQV5_SOURCE_DIR "/scripts/pg-cluster"), socketDir(), dir_.path()});
+    }
+
     bool run(const QString& command, QString* out = nullptr, QStringList dirs = {}) {
         QProcess p;
         p.start(QStringLiteral(RQV5_SOURCE_DIR "/scripts/pg-cluster"),

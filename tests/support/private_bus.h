@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace rqv5::test {
 
@@ -60,6 +62,8 @@ public:
         daemon_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                               QStringLiteral("--print-address=1"), QStringLiteral("--nopidfile")});
         daemon_.setProcessChannelMode(QProcess::SeparateChannels);
+        // A test killed (by its time limit) takes its bus with it.
+        daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         if (daemon_.program().isEmpty())
             return;
         daemon_.start();
