@@ -82,10 +82,10 @@ std::optional<int> migrate(PgConnection& connection, QString& error) {
         !step("CREATE TABLE IF NOT EXISTS schema_version (version integer PRIMARY KEY, name text NOT NULL, "
               "applied timestamptz NOT NULL DEFAULT now())"))
         return fail(connection, error, error);
-    const PgResult current = connection.exec("SELECT coalesce(max(version), 0) FROM schema_version");
+    const PgResult current = connection.exec("SELECT coalesce(max(version), 0) AS version FROM schema_version");
     if (!current.ok())
         return fail(connection, error, current.error());
-    const int was = current.value(0, 0).toInt();
+    const int was = current.value(0, "version").toInt();
     if (was > latestSchemaVersion()) {
         // Newer than this program: nothing to apply. It is used as it is when
         // its steps let this program write, and left alone either way.

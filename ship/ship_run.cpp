@@ -1,5 +1,6 @@
 #include "ship_run.h"
 
+#include "db/connection_habits.h"
 #include "db/conninfo.h"
 #include "words/translate.h"
 
@@ -15,31 +16,17 @@ namespace {
 
 constexpr int BatchLines = 2000;
 constexpr int PollMs = 250;
-constexpr std::chrono::milliseconds FirstRetry{1000};
-constexpr std::chrono::milliseconds LongestRetry{15000};
 // Records younger than this are in the ordinary course of shipping, not waiting.
 constexpr qint64 WaitingShownSeconds = 5;
 constexpr qint64 IdleCheckMs = 1000;
 
 // How the server lists ship's session: the bench by its host name, so that a
-// site's administrator sees which bench holds a connection. The server keeps
-// 63 bytes of ASCII.
+// site's administrator sees which bench holds a connection.
 QString applicationName() {
-    QString name = QStringLiteral("rqv5flash ship ") + QSysInfo::machineHostName();
-    for (QChar& c : name)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            c = QLatin1Char('?');
-    return name.left(63);
+    return db::applicationName(QStringLiteral("rqv5flash ship ") + QSysInfo::machineHostName());
 }
 
 } // namespace
-
-std::chrono::milliseconds retryDelay(int failures) {
-    std::chrono::milliseconds delay = FirstRetry;
-    for (int i = 1; i < failures && delay < LongestRetry; ++i)
-        delay *= 2;
-    return std::min(delay, LongestRetry);
-}
 
 ShipRun::ShipRun(const QString& conninfo, const QStringList& logs, std::function<void(const QString&)> say,
                  bool keepCursors, QObject* parent)
@@ -198,7 +185,7 @@ void ShipRun::failed(const QString& error) {
     state_.lastError = error;
     ++failures_;
     ++state_.failures;
-    nextTry_ = now().addMSecs(qint64(retryDelay(failures_).count()));
+    nextTry_ = now().addMSecs(qint64(db::retryDelay(failures_).count()));
     if (once_)
         finishOnce(false);
     emit stateChanged();

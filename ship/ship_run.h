@@ -34,9 +34,6 @@ struct ShipState {
     qint64 lacked = 0;   // records it no longer held, shipped again
 };
 
-// The first wait after `failures` tries in a row that failed: a second,
-// doubling, up to LongestRetry.
-std::chrono::milliseconds retryDelay(int failures);
 
 // Ships the logs' records into the database: once (what they hold now), or
 // following them until stopped, a poll a quarter of a second apart.

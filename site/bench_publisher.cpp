@@ -1,6 +1,7 @@
 #include "bench_publisher.h"
 
 #include "bus/station_feed.h"
+#include "db/connection_habits.h"
 #include "site/site_sql.h"
 #include "words/translate.h"
 
@@ -12,25 +13,12 @@ namespace rqv5::site {
 
 namespace {
 
-constexpr std::chrono::milliseconds FirstRetry{1000};
-constexpr std::chrono::milliseconds LongestRetry{15000};
 constexpr int TickMs = 250;
 
-std::chrono::milliseconds retryDelay(int failures) {
-    std::chrono::milliseconds delay = FirstRetry;
-    for (int i = 1; i < failures && delay < LongestRetry; ++i)
-        delay *= 2;
-    return std::min(delay, LongestRetry);
-}
-
 // How the server lists the connection that carries the bench's state: the
-// bench by its name, apart from the records' connection. 63 bytes of ASCII.
+// bench by its name, apart from the records' connection.
 QString applicationName(const QString& station) {
-    QString name = QStringLiteral("rqv5flash ship %1 live").arg(station);
-    for (QChar& c : name)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            c = QLatin1Char('?');
-    return name.left(63);
+    return db::applicationName(QStringLiteral("rqv5flash ship %1 live").arg(station));
 }
 
 QByteArray json(const QJsonObject& object) {
@@ -98,7 +86,7 @@ void BenchPublisher::pump() {
     if (busy_ || stopped_)
         return;
     if (failuresInARow_ > 0 && sinceFailure_.isValid() &&
-        sinceFailure_.elapsed() < retryDelay(failuresInARow_).count())
+        sinceFailure_.elapsed() < db::retryDelay(failuresInARow_).count())
         return;
     const bool due = !sinceWrite_.isValid() || sinceWrite_.elapsed() >= Coalesce.count();
     Write write;

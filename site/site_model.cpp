@@ -2,6 +2,7 @@
 
 #include "bus/remote_view.h"
 #include "db/conninfo.h"
+#include "db/connection_habits.h"
 #include "report/database_reader.h"
 #include "site/site_sql.h"
 
@@ -32,15 +33,6 @@ constexpr qint64 PollMs = 1000;
 // Today's counts are read again at most this often while records come.
 constexpr qint64 CountEveryMs = 2000;
 constexpr int RetryCheckMs = 100;
-constexpr std::chrono::milliseconds FirstRetry{1000};
-constexpr std::chrono::milliseconds LongestRetry{15000};
-
-std::chrono::milliseconds retryDelay(int failures) {
-    std::chrono::milliseconds delay = FirstRetry;
-    for (int i = 1; i < failures && delay < LongestRetry; ++i)
-        delay *= 2;
-    return std::min(delay, LongestRetry);
-}
 
 struct BenchRow {
     QString station;
@@ -297,7 +289,7 @@ void SiteModel::answered(const Answer& a) {
         ++failures_;
         if (changed)
             emit databaseChanged();
-        readAgainIn(retryDelay(failures_).count());
+        readAgainIn(db::retryDelay(failures_).count());
         return;
     }
     const bool wasUp = up_;
